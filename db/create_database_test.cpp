@@ -82,7 +82,7 @@ TEST_P(CreatedDatabase, TwelveCharacterLookupFindsLongerIdsThroughItsIndex)
     const QString lookup = "SELECT Id FROM Master WHERE {first12(Id)} = {first12(?)}";
     EXPECT_EQ(conn.ExecuteScalar(lookup, {"ABC123456789"}).toString(), "abc123456789-2");
     const QString plan = Plan("SELECT Id FROM Master WHERE {first12(Id)} = " +
-                              conn.dialect().first12("'ABC123456789'"));
+                              conn.dialect().First12("'ABC123456789'"));
     EXPECT_TRUE(plan.contains("ix_master_id_12", Qt::CaseInsensitive)) << plan.toStdString();
 }
 
@@ -123,8 +123,8 @@ TEST_P(CreatedDatabase, DeliversTrackingCodesAndHashedAdminAccount)
     EXPECT_EQ(admin.Field("user_id").toString(), "ADMIN");
     EXPECT_EQ(admin.Field("user_name").toString(), "Administrator");
     EXPECT_EQ(admin.Field("user_level").toLong(), 1);
-    EXPECT_TRUE(admin.Field("usrModify").toBool());
-    EXPECT_TRUE(admin.Field("usrDelete").toBool());
+    EXPECT_TRUE(admin.Field("usrModify").ToBool());
+    EXPECT_TRUE(admin.Field("usrDelete").ToBool());
     const QString stored = admin.Field("user_Password").toString();
     EXPECT_FALSE(stored.contains("s3cret"));
     EXPECT_TRUE(crypto::VerifyPassword("s3cret pass", stored));

@@ -40,7 +40,7 @@ QString CreateTable(const db::Dialect &dialect, const Table &table)
 
 QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index &index, bool ifMissing = false)
 {
-    const QString columns = IsPrefix12(index.kind) ? dialect.first12(Name(index.columns.front()))
+    const QString columns = IsPrefix12(index.kind) ? dialect.First12(Name(index.columns.front()))
                                                    : JoinNames(index.columns, ", ");
     const QString unique = IsUnique(index.kind) ? "UNIQUE " : "";
     const QString where = index.where.empty() ? QString() : " WHERE " + Name(index.where);

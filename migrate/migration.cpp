@@ -18,7 +18,7 @@ constexpr qint64 ChunkSize = 2000;
 
 // Fills the empty columns of one visit table from the master rows whose
 // identity numbers lie between the two parameters.
-QString fill(const QString &table)
+QString Fill(const QString &table)
 {
     const auto empty = [](const char *column) {
         return QStringLiteral("COALESCE(%1, '') = ''").arg(QLatin1String(column));
@@ -45,7 +45,7 @@ qint64 Migrate(db::Connection &connection, const Progress &progress)
              db::LockType::ReadOnly);
     const qint64 total = ids.RecordCount();
     report(0, total);
-    const QStringList statements{fill(QStringLiteral("RegistrationOut")), fill(QStringLiteral("ARCHREG"))};
+    const QStringList statements{Fill(QStringLiteral("RegistrationOut")), Fill(QStringLiteral("ARCHREG"))};
     for (qint64 first = 0; first < total; first += ChunkSize) {
         const qint64 last = std::min(first + ChunkSize, total) - 1;
         const db::Params range{ids.ValueAt(first, 0), ids.ValueAt(last, 0)};

@@ -25,7 +25,7 @@ QByteArray DemoPhoto()
     return QByteArray::fromStdString(bytes);
 }
 
-QString trimmed(const QString &field) { return QString(field).remove(QChar(0)).trimmed(); }
+QString Trimmed(const QString &field) { return QString(field).remove(QChar(0)).trimmed(); }
 
 // Settings of the client library: the demo provisioning (owner-only), the
 // photo file and the log in a scratch folder.
@@ -49,7 +49,7 @@ public:
     }
     ClientSettings(const ClientSettings &) = delete;
     ClientSettings &operator=(const ClientSettings &) = delete;
-    const fs::path &dir() const { return dir_; }
+    const fs::path &Dir() const { return dir_; }
 
 private:
     fs::path dir_;
@@ -71,18 +71,18 @@ void ReadWholeCard(const ClientSettings &settings)
                                  t[23], t[24], t[25], properties),
               0);
     EXPECT_EQ(t[3].size(), 82);
-    EXPECT_EQ(trimmed(t[3]), "NURUL DEMO BINTI CONTOH");
+    EXPECT_EQ(Trimmed(t[3]), "NURUL DEMO BINTI CONTOH");
     EXPECT_EQ(t[5].size(), 15);
-    EXPECT_EQ(trimmed(t[5]), "800513990001");
-    EXPECT_EQ(trimmed(t[6]), "P");
-    EXPECT_EQ(trimmed(t[0]), "02"); // the card's second version
-    EXPECT_EQ(trimmed(t[1]), "01a8");
+    EXPECT_EQ(Trimmed(t[5]), "800513990001");
+    EXPECT_EQ(Trimmed(t[6]), "P");
+    EXPECT_EQ(Trimmed(t[0]), "02"); // the card's second version
+    EXPECT_EQ(Trimmed(t[1]), "01a8");
     EXPECT_EQ(birth, QDate(1980, 5, 13));
     EXPECT_EQ(issue, QDate(2015, 6, 1));
     EXPECT_EQ(gcExpiry, QDate(1990, 1, 1)); // zero on the card
-    EXPECT_EQ(trimmed(t[19]), "NO 1 JALAN CONTOH 2/3");
-    EXPECT_EQ(trimmed(t[22]), "040480");
-    EXPECT_EQ(trimmed(t[23]), "PETALING JAYA");
+    EXPECT_EQ(Trimmed(t[19]), "NO 1 JALAN CONTOH 2/3");
+    EXPECT_EQ(Trimmed(t[22]), "040480");
+    EXPECT_EQ(Trimmed(t[23]), "PETALING JAYA");
     EXPECT_EQ(t[25], QString(12, QChar(0)));
 
     QByteArray image;
@@ -93,7 +93,7 @@ void ReadWholeCard(const ClientSettings &settings)
     EXPECT_EQ(image.size(), 5001);
     EXPECT_EQ(image.left(size), photo.left(size));
     struct stat st {};
-    ASSERT_EQ(::stat((settings.dir() / "Photo.jpg").c_str(), &st), 0);
+    ASSERT_EQ(::stat((settings.Dir() / "Photo.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, size);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -103,7 +103,7 @@ void ReadWholeCard(const ClientSettings &settings)
                                  d[5], d[6], d[7], j[9], j[10], j[11], d[8], j[12], j[13], d[9], j[14], j[15],
                                  properties),
               0);
-    EXPECT_EQ(trimmed(j[3]), "PDLCDLPSV");
+    EXPECT_EQ(Trimmed(j[3]), "PDLCDLPSV");
     EXPECT_EQ(d[0], QDate(2010, 1, 1));
     EXPECT_EQ(d[3], QDate(2031, 1, 1));
     EXPECT_EQ(d[8], QDate(2020, 1, 15));
@@ -113,7 +113,7 @@ void ReadWholeCard(const ClientSettings &settings)
     EXPECT_EQ(reader->getImmigrationData(passport, passportType, passportExpiry, sing, singType, singExpiry, brunei,
                                          bruneiType, bruneiExpiry, properties),
               0);
-    EXPECT_EQ(trimmed(passport), "A00000001");
+    EXPECT_EQ(Trimmed(passport), "A00000001");
     EXPECT_EQ(passportExpiry, QDate(2030, 1, 31));
 
     reader->CloseReader();

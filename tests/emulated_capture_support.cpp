@@ -74,7 +74,7 @@ void StubEmulatedCamera::Install()
                                  .friendlyName = friendlyName_,
                                  .camera = [] {
                                      auto camera = std::make_unique<usb::SimulatedCamera>();
-                                     camera->setFrameSource(StubCameraFrame);
+                                     camera->SetFrameSource(StubCameraFrame);
                                      return camera;
                                  }});
 }

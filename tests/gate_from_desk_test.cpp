@@ -69,8 +69,8 @@ protected:
                               rs.Field(QStringLiteral("Description")).toString())
                          .arg(rs.Field(QStringLiteral("Qty")).toLong())
                          .arg(out.isNull() ? QStringLiteral("inside")
-                                           : out.toDate().toString(Qt::ISODate) + u' ' +
-                                                 rs.Field(QStringLiteral("ItemTimeOut")).toTime().toString());
+                                           : out.ToDate().toString(Qt::ISODate) + u' ' +
+                                                 rs.Field(QStringLiteral("ItemTimeOut")).ToTime().toString());
         }
         return lines;
     }
@@ -106,7 +106,7 @@ TEST_F(GateFromDeskTest, GoodsDeclaredAtCheckInLeaveOneByOneThroughTheGateAtChec
     SaveConfirmed();
 
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IDNo FROM ItemDeclaration_Master")).toString(), Card);
-    EXPECT_FALSE(Scalar(QStringLiteral("SELECT FlagOut FROM ItemDeclaration_Master")).toBool());
+    EXPECT_FALSE(Scalar(QStringLiteral("SELECT FlagOut FROM ItemDeclaration_Master")).ToBool());
     EXPECT_EQ(Lines(),
               (QStringList{"1: LT-450 / LT-450 in its bag / 1 / inside", "2: CAM-7 / CAM-7 in its bag / 1 / inside"}));
     const qint64 declaration = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).toLong();
@@ -136,12 +136,12 @@ TEST_F(GateFromDeskTest, GoodsDeclaredAtCheckInLeaveOneByOneThroughTheGateAtChec
     // The tick keeps the time as the list shows it, to the minute.
     EXPECT_EQ(Lines(), (QStringList{"1: LT-450 / LT-450 in its bag / 1 / 2026-03-05 17:05:00",
                                     "2: CAM-7 / CAM-7 in its bag / 1 / inside"}));
-    EXPECT_TRUE(Scalar(QStringLiteral("SELECT FlagOut FROM ItemDeclaration_Master")).toBool());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT DateOut FROM ItemDeclaration_Master")).toDate(), Today);
+    EXPECT_TRUE(Scalar(QStringLiteral("SELECT FlagOut FROM ItemDeclaration_Master")).ToBool());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DateOut FROM ItemDeclaration_Master")).ToDate(), Today);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedByOut FROM ItemDeclaration_Master")).toString(), "GUARD");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).toString(), Card);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).toTime(), QTime(17, 5));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).ToTime(), QTime(17, 5));
 }
 
 class PropertyFromDeskTest : public GateFromDeskTest {
@@ -200,8 +200,8 @@ protected:
                          .arg(rs.Field(QStringLiteral("LineNo")).toLong())
                          .arg(rs.Field(QStringLiteral("Model")).toString(),
                               back.isNull() ? QStringLiteral("out")
-                                            : back.toDate().toString(Qt::ISODate) + u' ' +
-                                                  rs.Field(QStringLiteral("PRReturnTime")).toTime().toString());
+                                            : back.ToDate().toString(Qt::ISODate) + u' ' +
+                                                  rs.Field(QStringLiteral("PRReturnTime")).ToTime().toString());
         }
         return lines;
     }
@@ -246,7 +246,7 @@ TEST_F(PropertyFromDeskTest, PropertyReleasedAtTheDeskComesBackLineByLineAndTheR
     Click(Reg().cmdPropertyRelease);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PropertyRelease_Master")).toLong(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT BearerIDNo FROM PropertyRelease_Master")).toString(), Card);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM PropertyRelease_Master")).toTime(), QTime(16, 10));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM PropertyRelease_Master")).ToTime(), QTime(16, 10));
     EXPECT_EQ(ReleasedLines(), QStringList({"1: Drill / out", "2: Ladder / out", "3: Cable / out"}));
     Click(Reg().CmdCancelReg);
 

@@ -33,7 +33,7 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
 {
     ASSERT_TRUE(Scalar(QStringLiteral("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?"),
                        {QStringLiteral("CONTRACT")})
-                    .toBool());
+                    .ToBool());
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"), QStringLiteral("CONTRACT"));
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
@@ -67,7 +67,7 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT STRemarks FROM SafetyTraining WHERE STIdenNo = ? AND STLineNo = 1"), {Card})
                   .toString(),
               QStringLiteral("Site induction"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT STExpiryDate FROM SafetyTraining WHERE STIdenNo = ?"), {Card}).toDate(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT STExpiryDate FROM SafetyTraining WHERE STIdenNo = ?"), {Card}).ToDate(),
               Today.addYears(1).addDays(-1));
 
     // Only the confirmation now: the training question would fail the

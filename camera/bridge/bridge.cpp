@@ -65,14 +65,14 @@ LONG bind(BridgeContext &c)
 {
     if (c.graphBuilder == nullptr &&
         com::FAILED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
-                                          filters::ICaptureGraphBuilder2::iid,
+                                          filters::ICaptureGraphBuilder2::Iid,
                                           reinterpret_cast<void **>(&c.graphBuilder))))
         return code::NoGraphBuilder;
     Ptr<filters::IEnumMoniker> monikers;
     {
         Ptr<filters::ICreateDevEnum> devices;
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                              filters::ICreateDevEnum::iid, devices.PutVoid())))
+                                              filters::ICreateDevEnum::Iid, devices.PutVoid())))
             return code::NoDeviceEnumerator;
         if (devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
             !monikers)
@@ -86,7 +86,7 @@ LONG bind(BridgeContext &c)
     Ptr<filters::IMoniker> moniker;
     while (c.filter == nullptr && monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
         Ptr<filters::IPropertyBag> bag;
-        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.PutVoid())))
+        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::Iid, bag.PutVoid())))
             continue;
         com::VARIANT name;
         com::VariantInit(&name);
@@ -102,7 +102,7 @@ LONG bind(BridgeContext &c)
         // The whole name, byte for byte: one longer than the scratch field
         // is never taken for the part that fits.
         if (std::string_view(ansi.constData(), ansi.size()) == std::string_view(c.description))
-            moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, reinterpret_cast<void **>(&c.filter));
+            moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::Iid, reinterpret_cast<void **>(&c.filter));
     }
     return c.filter != nullptr ? code::ok : code::NoSuchDevice;
 }
@@ -113,7 +113,7 @@ LONG WithInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
     BridgeContext *c = ContextOf(handle);
     if (c == nullptr || c->filter == nullptr)
         return code::BadArgument;
-    c->filter->QueryInterface(I::iid, face.PutVoid());
+    c->filter->QueryInterface(I::Iid, face.PutVoid());
     return face ? code::ok : code::NoInterface;
 }
 
@@ -130,7 +130,7 @@ struct PropertyFamily {
 
 constexpr PropertyFamily<filters::IAMVideoProcAmp> procAmp{filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 8,
                                                            code::ProcAmpGetFailed, code::ProcAmpSetFailed};
-constexpr PropertyFamily<filters::IAMCameraControl> cameraControl{filters::PROPSETID_VIDCAP_CAMERACONTROL, 6,
+constexpr PropertyFamily<filters::IAMCameraControl> CameraControl{filters::PROPSETID_VIDCAP_CAMERACONTROL, 6,
                                                                   code::CameraGetFailed, code::CameraSetFailed};
 
 template <class I>
@@ -173,7 +173,7 @@ LONG StandardSet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
 }
 
 template <class I>
-LONG range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG *out)
+LONG Range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG *out)
 {
     if (index > family.last || out == nullptr)
         return code::BadArgument;
@@ -185,7 +185,7 @@ LONG range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, L
                : code::ok;
 }
 
-LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
+LONG Custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
 {
     if (ContextOf(handle) == nullptr || ContextOf(handle)->filter == nullptr)
         return code::BadArgument;
@@ -214,7 +214,7 @@ LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomPayload payloa
 {
     if (value == nullptr)
         return code::BadArgument;
-    const LONG r = custom(handle, id, false, payload);
+    const LONG r = Custom(handle, id, false, payload);
     if (r == code::ok)
         *value = payload.value;
     return r;
@@ -223,7 +223,7 @@ LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomPayload payloa
 LONG CustomSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value, CustomPayload payload = {})
 {
     payload.value = value;
-    return custom(handle, id, true, payload);
+    return Custom(handle, id, true, payload);
 }
 
 // A registry value's name: at most 63 printable characters, so that the
@@ -257,7 +257,7 @@ LONG useCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardw
     return bind(*c);
 }
 
-LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, LONG checkPresence)
+LONG UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, LONG checkPresence)
 {
     BridgeContext *c = ContextOf(handle);
     if (c == nullptr || text == nullptr || hardwareKey == nullptr)
@@ -338,7 +338,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
 RVCAMIF_EXPORT LONG DS2WDM_UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey,
                                      LONG checkPresence)
 {
-    return guarded([&] { return useCamera(handle, text, hardwareKey, checkPresence); });
+    return guarded([&] { return UseCamera(handle, text, hardwareKey, checkPresence); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_UseCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey,
@@ -359,22 +359,22 @@ RVCAMIF_EXPORT LONG DS2WDM_SetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LO
 
 RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmpRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
 {
-    return guarded([&] { return range(handle, procAmp, index, out); });
+    return guarded([&] { return Range(handle, procAmp, index, out); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
-    return guarded([&] { return StandardGet(handle, cameraControl, index, value, flags); });
+    return guarded([&] { return StandardGet(handle, CameraControl, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_SetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
-    return guarded([&] { return StandardSet(handle, cameraControl, index, value, flags); });
+    return guarded([&] { return StandardSet(handle, CameraControl, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
 {
-    return guarded([&] { return range(handle, cameraControl, index, out); });
+    return guarded([&] { return Range(handle, CameraControl, index, out); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)

@@ -35,8 +35,8 @@ namespace {
 using namespace filters::testing;
 namespace code = rvcamif_codes;
 
-constexpr const char *cameraName = "Orvanta WebCam Halo";
-constexpr const char *hardwareKey = "USB\\VID_F1C7&PID_401A";
+constexpr const char *CameraName = "Orvanta WebCam Halo";
+constexpr const char *HardwareKey = "USB\\VID_F1C7&PID_401A";
 
 // One handle on simulated cameras; the handle's apartment and the object
 // ledger balance at its end.
@@ -63,7 +63,7 @@ struct Bridge {
     SimulatedCamera &add(const char *name)
     {
         names_.push_back(name);
-        return cameras_.add(registry::toUtf16(name), TestCameraAnswer());
+        return cameras_.add(registry::ToUtf16(name), TestCameraAnswer());
     }
     long CameraList(char *buffer, size_t size) const
     {
@@ -75,7 +75,7 @@ struct Bridge {
             std::memcpy(buffer, list.data(), list.size());
         return static_cast<long>(list.size());
     }
-    LONG bind(const char *name = cameraName) { return DS2WDM_UseCamera2(handle_, name, hardwareKey, 0); }
+    LONG bind(const char *name = CameraName) { return DS2WDM_UseCamera2(handle_, name, HardwareKey, 0); }
 
     size_t objects_ = com::LiveObjects();
     size_t blocks_ = win32::GlobalLedger::LiveCount();
@@ -96,43 +96,43 @@ TEST_F(BridgeTest, BindingCodes)
         LONG result;
     };
     const Case cases[] = {
-        {"no capture device", [](Bridge &) {}, cameraName, code::NoDevices},
+        {"no capture device", [](Bridge &) {}, CameraName, code::NoDevices},
         {"the graph builder fails",
          [](Bridge &t) {
-             t.add(cameraName);
+             t.add(CameraName);
              filters::faults().graphBuilder = true;
          },
-         cameraName, code::NoGraphBuilder},
+         CameraName, code::NoGraphBuilder},
         {"the device enumerator fails",
          [](Bridge &t) {
-             t.add(cameraName);
+             t.add(CameraName);
              filters::faults().deviceEnumerator = true;
          },
-         cameraName, code::NoDeviceEnumerator},
+         CameraName, code::NoDeviceEnumerator},
         {"the category fails",
          [](Bridge &t) {
-             t.add(cameraName);
+             t.add(CameraName);
              filters::faults().category = true;
          },
-         cameraName, code::NoDevices},
-        {"another name", [](Bridge &t) { t.add("Gate camera"); }, cameraName, code::NoSuchDevice},
-        {"the name in another case", [](Bridge &t) { t.add(cameraName); }, "orvanta webcam halo", code::NoSuchDevice},
-        {"a part of the name", [](Bridge &t) { t.add(cameraName); }, "Orvanta WebCam", code::NoSuchDevice},
-        {"the bind fails", [](Bridge &t) { t.add(cameraName).bindFails = true; }, cameraName, code::NoSuchDevice},
+         CameraName, code::NoDevices},
+        {"another name", [](Bridge &t) { t.add("Gate camera"); }, CameraName, code::NoSuchDevice},
+        {"the name in another case", [](Bridge &t) { t.add(CameraName); }, "orvanta webcam halo", code::NoSuchDevice},
+        {"a part of the name", [](Bridge &t) { t.add(CameraName); }, "Orvanta WebCam", code::NoSuchDevice},
+        {"the bind fails", [](Bridge &t) { t.add(CameraName).bindFails = true; }, CameraName, code::NoSuchDevice},
         {"an unreadable name is passed over",
          [](Bridge &t) {
-             t.add(cameraName).nameUnreadable = true;
-             t.add(cameraName);
+             t.add(CameraName).nameUnreadable = true;
+             t.add(CameraName);
          },
-         cameraName, code::ok},
-        {"the exact name", [](Bridge &t) { t.add(cameraName); }, cameraName, code::ok},
+         CameraName, code::ok},
+        {"the exact name", [](Bridge &t) { t.add(CameraName); }, CameraName, code::ok},
     };
     for (const Case &c : cases) {
         Bridge t;
         {
             const filters::FaultScope clear(false, false, false);
             c.setUp(t);
-            EXPECT_EQ(DS2WDM_UseCamera2(t.handle_, c.description, hardwareKey, 0), c.result) << c.what;
+            EXPECT_EQ(DS2WDM_UseCamera2(t.handle_, c.description, HardwareKey, 0), c.result) << c.what;
         }
         LONG value = 0, flags = 0;
         EXPECT_EQ(DS2WDM_GetVideoProcAmp(t.handle_, 0, &value, &flags),
@@ -143,32 +143,32 @@ TEST_F(BridgeTest, BindingCodes)
 
 TEST_F(BridgeTest, UseCameraTakesTheFirstDescriptionHoldingTheText)
 {
-    SimulatedCamera &first = add(cameraName);
+    SimulatedCamera &first = add(CameraName);
     SimulatedCamera &second = add("Orvanta WebCam Halo #2");
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", hardwareKey, 0), code::ok);
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", HardwareKey, 0), code::ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 10, 2), code::ok);
     EXPECT_EQ(first.sent().size(), 1u);
     EXPECT_EQ(second.sent().size(), 0u);
     // Each by its exact name.
     for (SimulatedCamera *camera : {&first, &second}) {
         DS2WDM_HANDLE other = DS2WDM_Init();
-        const std::string name = registry::toUtf8(camera->friendlyName());
-        EXPECT_EQ(DS2WDM_UseCamera2(other, name.c_str(), hardwareKey, 0), code::ok);
+        const std::string name = registry::ToUtf8(camera->friendlyName());
+        EXPECT_EQ(DS2WDM_UseCamera2(other, name.c_str(), HardwareKey, 0), code::ok);
         const size_t before = camera->sent().size();
         EXPECT_EQ(DS2WDM_SetVideoProcAmp(other, 0, 20, 2), code::ok);
         EXPECT_EQ(camera->sent().size(), before + 1) << name;
         EXPECT_EQ(DS2WDM_Reset(other), code::ok);
     }
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "webcam", hardwareKey, 0), code::NoMatch) << "case-sensitive";
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "webcam", HardwareKey, 0), code::NoMatch) << "case-sensitive";
     first.bindFails = true;
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", hardwareKey, 0), code::ok) << "a failed binding moves on";
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", HardwareKey, 0), code::ok) << "a failed binding moves on";
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 30, 2), code::ok);
     EXPECT_EQ(second.sent().size(), 2u);
 }
 
 TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
 {
-    add(cameraName);
+    add(CameraName);
     // A list that grows by an entry the first n times it is asked.
     const auto growing = [this](int n) {
         auto asked = std::make_shared<int>(0);
@@ -197,7 +197,7 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
     for (const Case &c : cases) {
         if (c.list)
             rvcamif::SetDeviceList(c.list);
-        EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, hardwareKey, 0), c.result) << c.what;
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, HardwareKey, 0), c.result) << c.what;
         LONG value;
         EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::BadArgument) << c.what;
     }
@@ -205,7 +205,7 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
 
 TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
 {
-    SimulatedCamera &camera = add(cameraName);
+    SimulatedCamera &camera = add(CameraName);
     LONG value = 0, flags = 0, range[5];
     DS2WDM_HANDLE unbound = DS2WDM_Init();
     const std::string longName(64, 'n');
@@ -231,10 +231,10 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
         [&] { return DS2WDM_Set_Registry(handle_, "Snap\nShot", 1); },
         [&] { return DS2WDM_GetVideoProcAmp(nullptr, 0, &value, &flags); },
         [&] { return DS2WDM_Reset(nullptr); },
-        [&] { return DS2WDM_UseCamera(nullptr, "Halo", hardwareKey, 0); },
-        [&] { return DS2WDM_UseCamera(handle_, nullptr, hardwareKey, 0); },
-        [&] { return DS2WDM_UseCamera2(handle_, cameraName, nullptr, 0); },
-        [&] { return DS2WDM_UseCamera2(handle_, longDescription.c_str(), hardwareKey, 0); },
+        [&] { return DS2WDM_UseCamera(nullptr, "Halo", HardwareKey, 0); },
+        [&] { return DS2WDM_UseCamera(handle_, nullptr, HardwareKey, 0); },
+        [&] { return DS2WDM_UseCamera2(handle_, CameraName, nullptr, 0); },
+        [&] { return DS2WDM_UseCamera2(handle_, longDescription.c_str(), HardwareKey, 0); },
         [&] { return DS2WDM_GetCustomControlGUID(nullptr); },
         [&] { return DS2WDM_SetCustomControlGUID(nullptr); },
     };
@@ -246,10 +246,10 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
         << "63 characters go out (our test camera has no registry item)";
     // The presence table is the 9x family's; on either family here it
     // cannot be opened.
-    for (const auto version : {win32::OsVersion::nt(5, 1, 2600), win32::OsVersion::Windows9x(4, 10, 2222)}) {
+    for (const auto version : {win32::OsVersion::Nt(5, 1, 2600), win32::OsVersion::Windows9x(4, 10, 2222)}) {
         win32::SetOsVersion(version);
-        EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::NotPresent);
-        EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::NotPresent);
+        EXPECT_EQ(DS2WDM_UseCamera2(handle_, CameraName, HardwareKey, 1), code::NotPresent);
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", HardwareKey, 1), code::NotPresent);
     }
     win32::SetOsVersion({});
     EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
@@ -264,7 +264,7 @@ std::vector<uint8_t> InstanceOf(const SentRequest &sent)
 
 TEST_F(BridgeTest, RequestsGoOutByteForByte)
 {
-    SimulatedCamera &camera = add(cameraName);
+    SimulatedCamera &camera = add(CameraName);
     ASSERT_EQ(bind(), code::ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 7, 12, 1), code::ok);
     rvcamif::StandardRequest standard{};
@@ -320,7 +320,7 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
 
 TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
 {
-    SimulatedCamera &camera = add(cameraName);
+    SimulatedCamera &camera = add(CameraName);
     ASSERT_EQ(bind(), code::ok);
     LONG value = 0, flags = 0, range[5];
     struct Call {
@@ -380,7 +380,7 @@ TEST(BridgeApartments, EachHandleEntersAndLeavesOnceAndOnlyWhatItEntered)
     DS2WDM_HANDLE b = DS2WDM_Init();
     EXPECT_EQ(com::ApartmentCount(), 2);
     ASSERT_EQ(win32::GlobalLedger::LiveCount(), blocks + 2);
-    const auto record = win32::GlobalLedger::live().back();
+    const auto record = win32::GlobalLedger::Live().back();
     EXPECT_TRUE(record.movable);
     EXPECT_EQ(record.locks, 1u) << "locked for the handle's life";
     EXPECT_EQ(DS2WDM_Reset(a), code::ok);
@@ -438,13 +438,13 @@ TEST_F(BridgeTest, TheLibraryExportsThePlainNamesOnly)
         EXPECT_FALSE(ownExport(hidden)) << hidden << ": the rest is hidden";
 
     // Loaded by name, it binds and sets like the linked code.
-    add(cameraName);
+    add(CameraName);
     auto init = reinterpret_cast<decltype(&DS2WDM_Init)>(::dlsym(library, "DS2WDM_Init"));
     auto use = reinterpret_cast<decltype(&DS2WDM_UseCamera2)>(::dlsym(library, "DS2WDM_UseCamera2"));
     auto set = reinterpret_cast<decltype(&DS2WDM_SetVideoProcAmp)>(::dlsym(library, "DS2WDM_SetVideoProcAmp"));
     auto reset = reinterpret_cast<decltype(&DS2WDM_Reset)>(::dlsym(library, "DS2WDM_Reset"));
     DS2WDM_HANDLE loaded = init();
-    EXPECT_EQ(use(loaded, cameraName, hardwareKey, 0), code::ok);
+    EXPECT_EQ(use(loaded, CameraName, HardwareKey, 0), code::ok);
     EXPECT_EQ(set(loaded, 0, 199, 2), code::ok);
     EXPECT_EQ(testCameraState().brightness, 199);
     EXPECT_EQ(reset(loaded), code::ok);
@@ -461,23 +461,23 @@ protected:
         NTSTATUS status;
         PDRIVER_OBJECT driver = machine().LoadDriver("TestCam", TestCameraDriverEntry, status);
         usb::PortOptions options;
-        options.friendlyName = cameraName;
+        options.friendlyName = CameraName;
         pdo_ = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
-        EXPECT_EQ(machine().pnp().addDevice(driver, pdo_), STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().AddDevice(driver, pdo_), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         // Its setup's record: an imaging device of that description.
-        devices::InstallDevice(machine().registry(), {machine().pnp().instancePath(pdo_),
+        devices::InstallDevice(machine().registry(), {machine().Pnp().InstancePath(pdo_),
                                                       win32::GUID_DEVCLASS_IMAGE,
                                                       "Image",
-                                                      {hardwareKey},
-                                                      cameraName,
+                                                      {HardwareKey},
+                                                      CameraName,
                                                       "Orvanta",
                                                       "TestCam",
                                                       {ks::CategoryCapture, ks::CategoryVideo}});
     }
     ~BridgeOnTheStack() override
     {
-        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
         bus_.reset();
         EndMachine();
     }
@@ -488,7 +488,7 @@ protected:
 TEST_F(BridgeOnTheStack, SetsReadsAndRangesReachTheDriver)
 {
     DS2WDM_HANDLE handle = DS2WDM_Init();
-    ASSERT_EQ(DS2WDM_UseCamera(handle, "WebCam", hardwareKey, 0), code::ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle, "WebCam", HardwareKey, 0), code::ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 200, 2), code::ok);
     LONG value = 0, flags = 0, range[5];
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle, 0, &value, &flags), code::ok);
@@ -501,7 +501,7 @@ TEST_F(BridgeOnTheStack, SetsReadsAndRangesReachTheDriver)
     EXPECT_EQ(value, 1);
     EXPECT_EQ(DS2WDM_Get_DRVSTATUS(handle, &value), code::CustomGetFailed) << "not in the table";
     EXPECT_EQ(DS2WDM_Reset(handle), code::ok);
-    EXPECT_EQ(machine().io().openHandles(), 0u);
+    EXPECT_EQ(machine().io().OpenHandles(), 0u);
     EXPECT_EQ(com::ApartmentCount(), 0);
 }
 

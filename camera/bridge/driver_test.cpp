@@ -46,12 +46,12 @@ protected:
     ~BridgeOnTheDriver() override
     {
         EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
-        EXPECT_EQ(machine().io().openHandles(), 0u);
+        EXPECT_EQ(machine().io().OpenHandles(), 0u);
     }
 
     kernel::Machine &machine() { return installed_.machine(); }
 
-    std::optional<uint32_t> setting(const char *name)
+    std::optional<uint32_t> Setting(const char *name)
     {
         const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
@@ -73,9 +73,9 @@ TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 0), code::ok);
     EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(setting("Flicker60"), 0u);
+    EXPECT_EQ(Setting("Flicker60"), 0u);
     EXPECT_EQ(DS2WDM_Set_Registry(handle_, "TimerTrigger", 1), code::ok);
-    EXPECT_EQ(setting("TimerTrigger"), 1u);
+    EXPECT_EQ(Setting("TimerTrigger"), 1u);
     EXPECT_EQ(DS2WDM_SetCameraControl(handle_, 4, 1, 2), code::ok);
     EXPECT_EQ(DS2WDM_GetCameraControl(handle_, 4, &value, &flags), code::ok);
     EXPECT_EQ(value, 1);
@@ -133,14 +133,14 @@ TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesByt
         u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::all().back()));
     ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0), code::ok);
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 1), code::ok);
-    EXPECT_EQ(setting("Flicker60"), 1u) << "the driver's own handler and registry code";
+    EXPECT_EQ(Setting("Flicker60"), 1u) << "the driver's own handler and registry code";
     CustomCameraProperty sent;
     ASSERT_EQ(camera.sent().back().data.size(), sizeof sent);
     std::memcpy(&sent, camera.sent().back().data.data(), sizeof sent);
     EXPECT_EQ(sent.Property.Set, rvcamvd::CustomCameraSet);
     EXPECT_EQ(sent.Property.Id, ULONG{rvcamvd::kCustomFlicker});
     EXPECT_EQ(sent.Value, 1);
-    EXPECT_EQ(machine().io().openHandles(), 0u) << "past the I/O manager";
+    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "past the I/O manager";
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-__attribute__((constructor)) void attached()
+__attribute__((constructor)) void Attached()
 {
     try {
         rvcampn::Attach();
@@ -13,7 +13,7 @@ __attribute__((constructor)) void attached()
     }
 }
 
-__attribute__((destructor)) void detached()
+__attribute__((destructor)) void Detached()
 {
     try {
         rvcampn::Detach();

@@ -26,7 +26,7 @@ using rvcam::common::DebugTrace;
 namespace {
 
 constexpr DWORD HardwareIdBytes = 259;
-constexpr size_t longestName = 259;
+constexpr size_t LongestName = 259;
 
 struct State {
     std::mutex lock;
@@ -58,7 +58,7 @@ public:
     bool valid() const { return set_ != INVALID_HANDLE_VALUE; }
     HDEVINFO handle() const { return set_; }
     // The elements in enumeration order.
-    std::vector<SP_DEVINFO_DATA> devices() const
+    std::vector<SP_DEVINFO_DATA> Devices() const
     {
         std::vector<SP_DEVINFO_DATA> out;
         SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
@@ -93,7 +93,7 @@ private:
 
 std::string TextProperty(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property)
 {
-    char text[longestName + 1] = {};
+    char text[LongestName + 1] = {};
     if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, nullptr, reinterpret_cast<LPBYTE>(text),
                                            sizeof text - 1, nullptr))
         return {};
@@ -102,7 +102,7 @@ std::string TextProperty(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property)
 
 bool ReadText(HKEY key, const char *name, std::string &text)
 {
-    char buffer[longestName + 1] = {};
+    char buffer[LongestName + 1] = {};
     DWORD type = 0;
     DWORD size = sizeof buffer - 1;
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) != ERROR_SUCCESS ||
@@ -113,7 +113,7 @@ bool ReadText(HKEY key, const char *name, std::string &text)
 }
 
 // Texts go in with their terminators.
-bool writeText(HKEY key, const char *name, const std::string &text)
+bool WriteText(HKEY key, const char *name, const std::string &text)
 {
     const LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                                        static_cast<DWORD>(text.size() + 1));
@@ -170,8 +170,8 @@ std::string WithCount(const std::string &name, int count)
     char number[16];
     std::snprintf(number, sizeof number, " #%d", count);
     std::string result = name + number;
-    if (result.size() > longestName)
-        result.resize(longestName);
+    if (result.size() > LongestName)
+        result.resize(LongestName);
     return result;
 }
 
@@ -237,7 +237,7 @@ int PatchFriendlyNames()
         return 0;
     }
     std::vector<SP_DEVINFO_DATA> cameras;
-    for (SP_DEVINFO_DATA device : set.devices()) {
+    for (SP_DEVINFO_DATA device : set.Devices()) {
         if (IsCamera(set.handle(), &device))
             cameras.push_back(device);
     }
@@ -273,13 +273,13 @@ int PatchFriendlyNames()
             DebugTrace("cannot open a camera's capture interface key (error %u)", GetLastError());
             continue;
         }
-        writeText(captureKey.get(), "FriendlyName", name);
+        WriteText(captureKey.get(), "FriendlyName", name);
         if (!SetupDiSetDeviceRegistryPropertyA(set.handle(), &device, SPDRP_DEVICEDESC,
                                                reinterpret_cast<const BYTE *>(name.c_str()),
                                                static_cast<DWORD>(name.size() + 1)))
             DebugTrace("cannot set a camera's description (error %u)", GetLastError());
-        writeText(driver.get(), "FriendlyName", name);
-        writeText(driver.get(), "DriverDesc", name);
+        WriteText(driver.get(), "FriendlyName", name);
+        WriteText(driver.get(), "DriverDesc", name);
         WriteDword(driver.get(), "DescPatched", 1);
         break;
     }
@@ -297,7 +297,7 @@ void SetStillImageLabels()
     if (resources == nullptr)
         return;
     DeviceSet set(&GUID_DEVCLASS_IMAGE, 0);
-    for (SP_DEVINFO_DATA device : set.devices()) {
+    for (SP_DEVINFO_DATA device : set.Devices()) {
         std::string maker = TextProperty(set.handle(), &device, SPDRP_MFG);
         for (char &c : maker)
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -314,7 +314,7 @@ void SetStillImageLabels()
             // The sub-keys come with the driver package; they are never made here.
             if (LoadStringA(resources, id, text, sizeof text) > 0 &&
                 RegOpenKeyExA(driver.get(), subKey, 0, KEY_SET_VALUE, event.out()) == ERROR_SUCCESS)
-                writeText(event.get(), nullptr, text);
+                WriteText(event.get(), nullptr, text);
         }
     }
 }
@@ -349,7 +349,7 @@ void PostInstallWork(HWND, bool startWizard)
 int QueryCameraStatus()
 {
     DeviceSet set(nullptr, DIGCF_ALLCLASSES);
-    for (SP_DEVINFO_DATA device : set.devices()) {
+    for (SP_DEVINFO_DATA device : set.Devices()) {
         if (!IsCamera(set.handle(), &device))
             continue;
         ULONG status = 0, problem = 0;
@@ -372,7 +372,7 @@ void RunOnceOrStart(int status, int count)
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, KEY_SET_VALUE, key.out()) == ERROR_SUCCESS) {
             const std::string path = SystemProgramPath(WizardProgram);
             if (!path.empty())
-                writeText(key.get(), RunOnceName, "\"" + path + "\" /d:" + std::to_string(count));
+                WriteText(key.get(), RunOnceName, "\"" + path + "\" /d:" + std::to_string(count));
         } else {
             DebugTrace("cannot open the run-once key");
         }

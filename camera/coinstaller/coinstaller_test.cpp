@@ -33,7 +33,7 @@ namespace {
 
 using namespace win32;
 
-constexpr const char *packageText = R"([Version]
+constexpr const char *PackageText = R"([Version]
 Class=Image
 ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}
 [Device]
@@ -97,7 +97,7 @@ protected:
         EXPECT_EQ(ResourceModules::LoadedCount(), 0);
         EXPECT_EQ(DeviceSetLedger::OpenSets(), 0u);
         EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
-        EXPECT_EQ(ServiceManager::openHandles(), 0u);
+        EXPECT_EQ(ServiceManager::OpenHandles(), 0u);
     }
 
     // A driver still loaded at the end would hold its pool.
@@ -120,21 +120,21 @@ protected:
     std::string text(const std::string &storePath, const char *value = "")
     {
         const auto v = machine().registry().value(storePath, value);
-        const auto t = v ? v->asString() : std::nullopt;
-        return t ? registry::toUtf8(*t) : "(none)";
+        const auto t = v ? v->AsString() : std::nullopt;
+        return t ? registry::ToUtf8(*t) : "(none)";
     }
 
-    std::string instanceKey(const char *instance) { return std::string(devices::EnumKey) + "\\" + instance; }
-    std::string interfaceKey(const char *instance)
+    std::string InstanceKey(const char *instance) { return std::string(devices::EnumKey) + "\\" + instance; }
+    std::string InterfaceKey(const char *instance)
     {
         return std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(ks::CategoryCapture) + "\\" +
                devices::InterfaceKeyName(instance, ks::CategoryCapture) + "\\Device Parameters";
     }
 
-    std::vector<std::vector<std::string>> launched(const char *program)
+    std::vector<std::vector<std::string>> Launched(const char *program)
     {
         std::vector<std::vector<std::string>> out;
-        for (const auto &launch : LaunchLedger::launches()) {
+        for (const auto &launch : LaunchLedger::Launches()) {
             if (launch.program == HostProgramPath(program))
                 out.push_back(launch.arguments);
         }
@@ -150,7 +150,7 @@ protected:
         return opened.status == STATUS_SUCCESS;
     }
 
-    devices::DriverPackage package_ = *devices::ParseDriverPackage(packageText);
+    devices::DriverPackage package_ = *devices::ParseDriverPackage(PackageText);
     FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::entry(CoInstallerEntryPoint)}}};
     FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}}};
     devices::testing::ScriptedStart start_{{ks::CategoryCapture}};
@@ -162,30 +162,30 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     const auto first = install(CameraOne);
     ASSERT_EQ(first.error, NO_ERROR);
     // The first camera keeps its names and is marked.
-    EXPECT_EQ(text(instanceKey(CameraOne), "DeviceDesc"), name);
+    EXPECT_EQ(text(InstanceKey(CameraOne), "DeviceDesc"), name);
     EXPECT_EQ(text(first.driverKey, "FriendlyName"), name);
     EXPECT_EQ(machine().registry().value(first.driverKey, "DescPatched")->AsDword(), 1u);
-    EXPECT_EQ(text(interfaceKey(CameraOne), "FriendlyName"), "(none)");
+    EXPECT_EQ(text(InterfaceKey(CameraOne), "FriendlyName"), "(none)");
     EXPECT_TRUE(HalServiceOpens());
 
     const auto second = install(CameraTwo);
     ASSERT_EQ(second.error, NO_ERROR);
     const std::string numbered = std::string(name) + " #2";
-    EXPECT_EQ(text(interfaceKey(CameraTwo), "FriendlyName"), numbered);
-    EXPECT_EQ(text(instanceKey(CameraTwo), "DeviceDesc"), numbered);
+    EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), numbered);
+    EXPECT_EQ(text(InstanceKey(CameraTwo), "DeviceDesc"), numbered);
     EXPECT_EQ(text(second.driverKey, "FriendlyName"), numbered);
     EXPECT_EQ(text(second.driverKey, "DriverDesc"), numbered);
     EXPECT_EQ(machine().registry().value(second.driverKey, "DescPatched")->AsDword(), 1u);
     // The marked first camera kept its names.
-    EXPECT_EQ(text(instanceKey(CameraOne), "DeviceDesc"), name);
+    EXPECT_EQ(text(InstanceKey(CameraOne), "DeviceDesc"), name);
 
-    EXPECT_EQ(launched(WizardProgram),
+    EXPECT_EQ(Launched(WizardProgram),
               (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
     EXPECT_EQ(text(second.driverKey + "\\Events\\LaunchApp"), "Start the camera program");
     EXPECT_EQ(text(second.driverKey + "\\Events\\NewPicture"), "Take the new picture");
     EXPECT_EQ(registrations, 2);
     EXPECT_TRUE(HalServiceOpens());
-    EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
+    EXPECT_EQ(ServiceManager::Starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
     start_.unplug(CameraOne);
     start_.unplug(CameraTwo);
 }
@@ -195,10 +195,10 @@ TEST_F(CoInstallerTest, AnUnpluggedCameraStillCountsForTheNextOnesNumber)
     ASSERT_EQ(install(CameraOne).error, NO_ERROR);
     start_.unplug(CameraOne);
     ASSERT_EQ(install(CameraTwo).error, NO_ERROR);
-    EXPECT_EQ(text(interfaceKey(CameraTwo), "FriendlyName"), std::string(name) + " #2");
+    EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), std::string(name) + " #2");
     // The status read is the first camera's: unplugged, it has none, so the
     // second installation starts no wizard.
-    EXPECT_EQ(launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
+    EXPECT_EQ(Launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
     start_.unplug(CameraTwo);
 }
 
@@ -211,8 +211,8 @@ TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
     ASSERT_EQ(devices::RunDeviceInstall(renamed, CameraTwo, start_.hooks()).error, NO_ERROR);
     // One camera's description equals its friendly name only when setup left
     // them so; this one was named by hand and keeps that name, unnumbered.
-    EXPECT_EQ(text(interfaceKey(CameraTwo), "FriendlyName"), "Front desk camera");
-    EXPECT_EQ(text(instanceKey(CameraTwo), "DeviceDesc"), "Front desk camera");
+    EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), "Front desk camera");
+    EXPECT_EQ(text(InstanceKey(CameraTwo), "DeviceDesc"), "Front desk camera");
     start_.unplug(CameraOne);
     start_.unplug(CameraTwo);
 }
@@ -228,7 +228,7 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
     EXPECT_TRUE(HalServiceOpens());
     // The key is opened, never made: without it nothing is written.
     EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(RunOnceKey)));
-    EXPECT_EQ(ServiceManager::starts().size(), 1u);
+    EXPECT_EQ(ServiceManager::Starts().size(), 1u);
 
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -236,11 +236,11 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
     RegCloseKey(key);
     RunOnceOrStart(1, 2);
     EXPECT_EQ(text("Machine\\" + std::string(RunOnceKey), RunOnceName), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
-    EXPECT_TRUE(launched(WizardProgram).empty());
+    EXPECT_TRUE(Launched(WizardProgram).empty());
 
     // A camera whose status cannot be read gets nothing.
     RunOnceOrStart(-1, 2);
-    EXPECT_EQ(ServiceManager::starts().size(), 2u);
+    EXPECT_EQ(ServiceManager::Starts().size(), 2u);
     EXPECT_EQ(QueryCameraStatus(), -1);
 }
 
@@ -249,10 +249,10 @@ TEST_F(CoInstallerTest, TheDestroyStepRunsOnceAfterAnInstallationWasSeen)
     start_.start(CameraOne);
     devices::RunDeviceInstall(package_, CameraOne,
                               {[](const std::string &) { return devices::StartOutcome::Started; }});
-    EXPECT_EQ(launched(WizardProgram).size(), 1u);
+    EXPECT_EQ(Launched(WizardProgram).size(), 1u);
     COINSTALLER_CONTEXT_DATA context{FALSE, 0, nullptr};
     EXPECT_EQ(CoInstallerEntryPoint(DIF_DESTROYPRIVATEDATA, nullptr, nullptr, &context), NO_ERROR);
-    EXPECT_EQ(launched(WizardProgram).size(), 1u);
+    EXPECT_EQ(Launched(WizardProgram).size(), 1u);
     EXPECT_EQ(CoInstallerEntryPoint(DIF_SELECTDEVICE, nullptr, nullptr, &context), NO_ERROR);
     start_.unplug(CameraOne);
 }
@@ -289,9 +289,9 @@ TEST_F(CoInstallerTest, RundllCommandsAreTheLeadingNumber)
     for (const auto &c : cases) {
         std::string line = c.line;
         EXPECT_EQ(RunDLL32EP(nullptr, nullptr, line.data(), 1), c.result) << c.line;
-        EXPECT_EQ(launched(DriverInstaller).size(), c.installerStarts) << c.line;
+        EXPECT_EQ(Launched(DriverInstaller).size(), c.installerStarts) << c.line;
     }
-    EXPECT_EQ(launched(DriverInstaller)[0],
+    EXPECT_EQ(Launched(DriverInstaller)[0],
               (std::vector<std::string>{"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll"}));
     EXPECT_EQ(RunDLL32EP(nullptr, nullptr, nullptr, 1), -515);
 }
@@ -327,7 +327,7 @@ TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
                                                   "RvcamVd",
                                                   {ks::CategoryCapture}});
     EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x106, nullptr), 0u);
-    EXPECT_EQ(launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
+    EXPECT_EQ(Launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
     EXPECT_EQ(LastCameraCount(), 1);
     start_.unplug(CameraOne);
 }
@@ -348,10 +348,10 @@ TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
         {OsVersion::Windows9x(4, 0, 950), 1, {}, 0},
         {OsVersion::Windows9x(4, 10, 1998), 2, {{"-q"}, {}}, 0},
         {OsVersion::Windows9x(4, 90, 3000), 16, {{"-q"}, {}}, 0},
-        {OsVersion::nt(4, 0, 1381), 4, {}, 1},
-        {OsVersion::nt(5, 0, 2195), 8, {}, 1},
-        {OsVersion::nt(5, 1, 2600), 32, {}, 1},
-        {OsVersion::nt(6, 0, 6000), 0, {}, 0},
+        {OsVersion::Nt(4, 0, 1381), 4, {}, 1},
+        {OsVersion::Nt(5, 0, 2195), 8, {}, 1},
+        {OsVersion::Nt(5, 1, 2600), 32, {}, 1},
+        {OsVersion::Nt(6, 0, 6000), 0, {}, 0},
     };
     for (const auto &c : cases) {
         Detach();
@@ -359,12 +359,12 @@ TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
         SetOsVersion(c.version);
         LaunchLedger::SetRecording(false);
         LaunchLedger::SetRecording(true);
-        const size_t startsBefore = ServiceManager::starts().size();
+        const size_t startsBefore = ServiceManager::Starts().size();
         EXPECT_EQ(GetOsKind(), c.kind) << c.kind;
         StopStillImageMonitoring();
         StartStillImageMonitoring();
-        EXPECT_EQ(launched(StillMonitor), c.monitor) << c.kind;
-        EXPECT_EQ(ServiceManager::starts().size() - startsBefore, c.serviceStarts) << c.kind;
+        EXPECT_EQ(Launched(StillMonitor), c.monitor) << c.kind;
+        EXPECT_EQ(ServiceManager::Starts().size() - startsBefore, c.serviceStarts) << c.kind;
     }
 }
 
@@ -381,7 +381,7 @@ TEST_F(CoInstallerWithoutResourcesTest, NoWaitBoxAndNoLabelsButTheRestRuns)
     const auto outcome = install(CameraOne);
     EXPECT_EQ(outcome.error, NO_ERROR);
     EXPECT_EQ(text(outcome.driverKey + "\\Events\\LaunchApp"), "(none)");
-    EXPECT_EQ(launched(WizardProgram).size(), 1u);
+    EXPECT_EQ(Launched(WizardProgram).size(), 1u);
     EXPECT_FALSE(trace_.empty());
     EXPECT_EQ(trace_.front().rfind("RvcamPn: RvcamPn.crl is missing", 0), 0u) << trace_.front();
     start_.unplug(CameraOne);

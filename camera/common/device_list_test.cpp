@@ -39,8 +39,8 @@ protected:
         if (!plugged)
             return;
         PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
-        machine().interfaces().setState(link, true);
+        const std::string link = machine().Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
+        machine().Interfaces().SetState(link, true);
     }
 
     std::string list()
@@ -71,7 +71,7 @@ TEST_F(DeviceListTest, ListHoldsEachPresentImagingDevicesDescription)
     // Left out rather than ending the list early or cut short.
     device("USB\\VID_F1C7&PID_401A\\4", std::string(MaxDeviceDescription, 'L'));
     device("USB\\VID_F1C7&PID_401A\\5", "no description");
-    machine().registry().deleteValue(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
+    machine().registry().DeleteValue(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
     device("USB\\VID_F1C7&PID_401A\\6", std::string(MaxDeviceDescription - 1, 'F'));
 
     const std::string expected = std::string("Orvanta WebCam Halo\0Orvanta WebCam Halo #2\0", 43) +

@@ -11,7 +11,7 @@ namespace {
 
 constexpr DWORD InfoHeaderSize = sizeof(BITMAPINFOHEADER);
 // No picture block grows past this; larger sizes are a corrupt header.
-constexpr uint64_t maxBlock = 1ULL << 30;
+constexpr uint64_t MaxBlock = 1ULL << 30;
 
 bool IsInfo(const void *dib)
 {
@@ -22,11 +22,11 @@ bool IsInfo(const void *dib)
 
 const BITMAPINFOHEADER *info(const void *dib) { return static_cast<const BITMAPINFOHEADER *>(dib); }
 
-const BITMAPCOREHEADER *core(const void *dib) { return static_cast<const BITMAPCOREHEADER *>(dib); }
+const BITMAPCOREHEADER *Core(const void *dib) { return static_cast<const BITMAPCOREHEADER *>(dib); }
 
-WORD bitCount(const void *dib) { return IsInfo(dib) ? info(dib)->biBitCount : core(dib)->bcBitCount; }
+WORD bitCount(const void *dib) { return IsInfo(dib) ? info(dib)->biBitCount : Core(dib)->bcBitCount; }
 
-WORD tableLength(WORD bits)
+WORD TableLength(WORD bits)
 {
     switch (bits) {
     case 1: return 2;
@@ -54,9 +54,9 @@ std::vector<Step> steps(WORD count, float scale)
     return out;
 }
 
-float scaleFactor(WORD to, LONG from) { return static_cast<float>(static_cast<long double>(to) / from); }
+float ScaleFactor(WORD to, LONG from) { return static_cast<float>(static_cast<long double>(to) / from); }
 
-BYTE blend(BYTE tl, BYTE tr, BYTE bl, BYTE br, double fx, double fy)
+BYTE Blend(BYTE tl, BYTE tr, BYTE bl, BYTE br, double fx, double fy)
 {
     const double top = tl + fx * (tr - tl);
     const double bottom = bl + fx * (br - bl);
@@ -83,7 +83,7 @@ using Steps = std::vector<Step>;
 
 // 8-bit pictures whose indexes do not blend: the nearest pixel, kept inside
 // the source.
-void nearest(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, const Steps &across,
+void Nearest(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, const Steps &across,
              const Steps &down)
 {
     for (LONG i = 0; i < to.rows; ++i) {
@@ -98,7 +98,7 @@ void nearest(const BYTE *source, const Geometry &from, BYTE *target, const Geome
 }
 
 template <int channels>
-void bilinear(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, const Steps &across,
+void Bilinear(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, const Steps &across,
               const Steps &down)
 {
     for (LONG i = 0; i < to.rows; ++i) {
@@ -116,34 +116,34 @@ void bilinear(const BYTE *source, const Geometry &from, BYTE *target, const Geom
             }
             const BYTE *bl = tl + from.rowSize;
             for (int c = 0; c < channels; ++c)
-                out[c] = blend(tl[c], tl[channels + c], bl[c], bl[channels + c], x.fraction, y.fraction);
+                out[c] = Blend(tl[c], tl[channels + c], bl[c], bl[channels + c], x.fraction, y.fraction);
         }
     }
 }
 
-void resample(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, bool blendIndexes)
+void Resample(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, bool blendIndexes)
 {
-    const Steps across = steps(static_cast<WORD>(to.width), scaleFactor(to.width, from.width));
-    const Steps down = steps(static_cast<WORD>(to.rows), scaleFactor(to.rows, from.rows));
+    const Steps across = steps(static_cast<WORD>(to.width), ScaleFactor(to.width, from.width));
+    const Steps down = steps(static_cast<WORD>(to.rows), ScaleFactor(to.rows, from.rows));
     if (from.bits == 24)
-        bilinear<3>(source, from, target, to, across, down);
+        Bilinear<3>(source, from, target, to, across, down);
     else if (blendIndexes)
-        bilinear<1>(source, from, target, to, across, down);
+        Bilinear<1>(source, from, target, to, across, down);
     else
-        nearest(source, from, target, to, across, down);
+        Nearest(source, from, target, to, across, down);
 }
 
 } // namespace
 
-LONG GetDibWidth(const void *dib) { return IsInfo(dib) ? info(dib)->biWidth : core(dib)->bcWidth; }
+LONG GetDibWidth(const void *dib) { return IsInfo(dib) ? info(dib)->biWidth : Core(dib)->bcWidth; }
 
-LONG GetDibHeight(const void *dib) { return IsInfo(dib) ? info(dib)->biHeight : core(dib)->bcHeight; }
+LONG GetDibHeight(const void *dib) { return IsInfo(dib) ? info(dib)->biHeight : Core(dib)->bcHeight; }
 
 WORD GetDibColorCount(const void *dib)
 {
     if (IsInfo(dib) && info(dib)->biClrUsed != 0)
         return static_cast<WORD>(info(dib)->biClrUsed);
-    return tableLength(bitCount(dib));
+    return TableLength(bitCount(dib));
 }
 
 DWORD GetDibPaletteSize(const void *dib)
@@ -164,7 +164,7 @@ DWORD DibRowSize(LONG width, WORD bits)
 {
     const uint64_t bitsPerRow = static_cast<uint64_t>(std::abs(static_cast<int64_t>(width))) * bits;
     const uint64_t size = (bitsPerRow + 31) / 32 * 4;
-    return size > maxBlock ? 0 : static_cast<DWORD>(size);
+    return size > MaxBlock ? 0 : static_cast<DWORD>(size);
 }
 
 bool DibFitsBlock(const void *dib, SIZE_T size)
@@ -189,12 +189,12 @@ bool DibFitsBlock(const void *dib, SIZE_T size)
 
 HGLOBAL CreatePackedDib(LONG width, LONG height, WORD bitCount, LONG xPelsPerMeter, LONG yPelsPerMeter)
 {
-    const WORD colours = tableLength(bitCount);
+    const WORD colours = TableLength(bitCount);
     const uint64_t rowSize = DibRowSize(width, bitCount);
     const uint64_t rows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(height)));
     const uint64_t imageSize = rowSize * rows;
     const uint64_t blockSize = InfoHeaderSize + 4 * (colours + rowSize / 4 * rows);
-    if (width < 0 || (rowSize == 0 && width != 0 && bitCount != 0) || blockSize > maxBlock)
+    if (width < 0 || (rowSize == 0 && width != 0 && bitCount != 0) || blockSize > MaxBlock)
         return nullptr;
     HGLOBAL block = win32::GlobalAlloc(win32::GHND, static_cast<SIZE_T>(blockSize));
     if (block == nullptr)
@@ -261,7 +261,7 @@ HGLOBAL ResizeDib(HGLOBAL dib, WORD newWidth, WORD newHeight)
         blendIndexes = GreyRamp(table, colours);
     }
     const Geometry to{newWidth, newHeight, from.bits, DibRowSize(newWidth, from.bits)};
-    resample(GetDibBits(source), from, GetDibBits(target), to, blendIndexes);
+    Resample(GetDibBits(source), from, GetDibBits(target), to, blendIndexes);
     win32::GlobalUnlock(result);
     unlockSource();
     return result;

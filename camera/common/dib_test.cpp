@@ -25,7 +25,7 @@ public:
     explicit Locked(HGLOBAL block) : block_(block), p_(static_cast<BYTE *>(win32::GlobalLock(block))) {}
     ~Locked() { win32::GlobalUnlock(block_); }
     BYTE *get() const { return p_; }
-    const BITMAPINFOHEADER &header() const { return *reinterpret_cast<const BITMAPINFOHEADER *>(p_); }
+    const BITMAPINFOHEADER &Header() const { return *reinterpret_cast<const BITMAPINFOHEADER *>(p_); }
 
 private:
     HGLOBAL block_;
@@ -55,7 +55,7 @@ TEST_F(DibTest, CreatedBitmapHasTheSizesOfItsBitCount)
         EXPECT_EQ(win32::GlobalFlags(block) & win32::GMEM_LOCKCOUNT, 0u) << "handed out unlocked";
         {
             const Locked dib(block);
-            const BITMAPINFOHEADER &h = dib.header();
+            const BITMAPINFOHEADER &h = dib.Header();
             EXPECT_EQ(h.biSize, 40u);
             EXPECT_EQ(h.biWidth, c.width);
             EXPECT_EQ(h.biHeight, c.height);
@@ -146,7 +146,7 @@ HGLOBAL GreyPicture(LONG width, LONG height, const std::vector<BYTE> &values)
 std::vector<BYTE> BlueChannel(HGLOBAL block)
 {
     const Locked dib(block);
-    const LONG width = dib.header().biWidth, height = dib.header().biHeight;
+    const LONG width = dib.Header().biWidth, height = dib.Header().biHeight;
     std::vector<BYTE> out;
     for (LONG y = 0; y < height; ++y) {
         for (LONG x = 0; x < width; ++x)
@@ -182,9 +182,9 @@ TEST_F(DibTest, ResizeBlendsInsideAndRepeatsThePixelAtTheRightAndLowerEdges)
         EXPECT_EQ(BlueChannel(source), c.source) << "the source is left as it was";
         {
             const Locked dib(result);
-            EXPECT_EQ(dib.header().biBitCount, 24);
-            EXPECT_EQ(dib.header().biXPelsPerMeter, 100);
-            EXPECT_EQ(dib.header().biYPelsPerMeter, 200);
+            EXPECT_EQ(dib.Header().biBitCount, 24);
+            EXPECT_EQ(dib.Header().biXPelsPerMeter, 100);
+            EXPECT_EQ(dib.Header().biYPelsPerMeter, 200);
         }
         EXPECT_EQ(win32::GlobalFlags(source) & win32::GMEM_LOCKCOUNT, 0u);
         win32::GlobalFree(result);

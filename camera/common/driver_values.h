@@ -8,9 +8,9 @@ namespace rvcam::common {
 
 constexpr const char *CameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
 
-constexpr int driverReady = 3;
+constexpr int DriverReady = 3;
 constexpr int DriverStreaming = 5;
-constexpr int driverStopped = 7;
+constexpr int DriverStopped = 7;
 constexpr int DriverRemoved = 8;
 
 } // namespace rvcam::common

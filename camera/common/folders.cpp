@@ -15,7 +15,7 @@ namespace rvcam::common {
 namespace {
 
 // The formatting buffers of these routines held 512 bytes.
-constexpr size_t maxPath = 511;
+constexpr size_t MaxPath = 511;
 
 bool EndsWithBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
 
@@ -39,7 +39,7 @@ HANDLE MakeTestFile(std::string_view folder, std::string &path)
         const unsigned salt = static_cast<unsigned>(::getpid()) << 12 ^ win32::GetTickCount() ^ serial++;
         std::snprintf(name, sizeof(name), "~%08X.tmp", salt);
         path = InFolder(folder, name);
-        if (path.size() > maxPath)
+        if (path.size() > MaxPath)
             return INVALID_HANDLE_VALUE;
         const HANDLE file = win32::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, win32::CREATE_NEW,
                                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -80,7 +80,7 @@ int MakeDirectoryPath(LPCSTR path)
     if (path == nullptr)
         return 0;
     const std::string_view text(path);
-    if (text.size() > maxPath)
+    if (text.size() > MaxPath)
         return 0;
     std::string prefix;
     bool first = true;
@@ -109,7 +109,7 @@ int ListFolderFiles(LPCSTR folder, int maximum, win32::WIN32_FIND_DATAA *files)
     if (folder == nullptr)
         return 0;
     const std::string pattern = InFolder(folder, "*.*");
-    if (pattern.size() > maxPath)
+    if (pattern.size() > MaxPath)
         return 0;
     win32::WIN32_FIND_DATAA found;
     const HANDLE search = win32::FindFirstFileA(pattern.c_str(), &found);

@@ -6,7 +6,7 @@ namespace rvcam::common {
 
 namespace {
 
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool EntryHolds(std::string_view entry, std::string_view id)
 {
@@ -25,7 +25,7 @@ bool EntryHolds(std::string_view entry, std::string_view id)
 bool SameWithoutCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
 }
 
 bool HardwareIdListHolds(std::span<const uint8_t> list, std::string_view id)

@@ -30,7 +30,7 @@ bool AcceptableName(const char *text, bool printable)
     return true;
 }
 
-bool acceptable(const char *subKey, const char *name)
+bool Acceptable(const char *subKey, const char *name)
 {
     return AcceptableName(subKey, false) && AcceptableName(name, true);
 }
@@ -51,7 +51,7 @@ private:
 };
 
 // The whole value, asked for its size first; nothing when missing.
-std::optional<std::vector<BYTE>> readValue(HKEY key, const char *name, DWORD &type)
+std::optional<std::vector<BYTE>> ReadValue(HKEY key, const char *name, DWORD &type)
 {
     DWORD size = 0;
     if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
@@ -66,7 +66,7 @@ std::optional<std::vector<BYTE>> readValue(HKEY key, const char *name, DWORD &ty
 int FirstFourBytes(HKEY key, const char *name)
 {
     DWORD type = 0;
-    const auto data = readValue(key, name, type);
+    const auto data = ReadValue(key, name, type);
     if (!data || data->size() < 4)
         return -1;
     int32_t number;
@@ -115,7 +115,7 @@ int IsWindowsNT(int *build)
 
 int ReadHklmDwordWin9x(const char *subKey, const char *name)
 {
-    if (!acceptable(subKey, name))
+    if (!Acceptable(subKey, name))
         return refused;
     Key key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
@@ -125,7 +125,7 @@ int ReadHklmDwordWin9x(const char *subKey, const char *name)
 
 int ReadHklmDwordNT(const char *subKey, const char *name)
 {
-    if (!acceptable(subKey, name))
+    if (!Acceptable(subKey, name))
         return refused;
     Key key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
@@ -140,13 +140,13 @@ int ReadHklmDword(const char *subKey, const char *name)
 
 int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
 {
-    if (!acceptable(subKey, name) || buffer == nullptr)
+    if (!Acceptable(subKey, name) || buffer == nullptr)
         return refused;
     Key key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
         return 0;
     DWORD type = 0;
-    const auto data = readValue(key.get(), name, type);
+    const auto data = ReadValue(key.get(), name, type);
     if (!data)
         return 0;
     return CopyTerminated(*data, buffer, Win9xStringBuffer) ? 1 : refused;
@@ -154,13 +154,13 @@ int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
 
 int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
 {
-    if (!acceptable(subKey, name) || buffer == nullptr)
+    if (!Acceptable(subKey, name) || buffer == nullptr)
         return refused;
     Key key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return -1;
     DWORD type = 0;
-    const auto data = readValue(key.get(), name, type);
+    const auto data = ReadValue(key.get(), name, type);
     if (!data || type != REG_SZ)
         return 0;
     return CopyTerminated(*data, buffer, NtStringBuffer) ? 1 : 0;
@@ -173,7 +173,7 @@ int ReadHklmString(const char *subKey, const char *name, char *buffer)
 
 int WriteHklmStringWin9x(const char *subKey, const char *name, const char *text)
 {
-    if (!acceptable(subKey, name) || text == nullptr)
+    if (!Acceptable(subKey, name) || text == nullptr)
         return refused;
     Key key;
     if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
@@ -183,7 +183,7 @@ int WriteHklmStringWin9x(const char *subKey, const char *name, const char *text)
 
 int WriteHklmStringNT(const char *subKey, const char *name, const char *text)
 {
-    if (!acceptable(subKey, name) || text == nullptr)
+    if (!Acceptable(subKey, name) || text == nullptr)
         return refused;
     Key key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,

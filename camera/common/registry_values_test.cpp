@@ -40,7 +40,7 @@ TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
         int nt;
         int build;
     } cases[] = {
-        {win32::OsVersion::nt(5, 1, 2600), 1, 2600},
+        {win32::OsVersion::Nt(5, 1, 2600), 1, 2600},
         {win32::OsVersion::Windows9x(4, 10, 1998), 0, 0},
         {win32::OsVersion::Windows9x(3, 10, 0x1234), 0, 0x1234},
     };
@@ -54,12 +54,12 @@ TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
 
 TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
 {
-    set("SnapShot", registry::Value::dword(2));
-    set("Negative", registry::Value::dword(0xFFFFFFFE));
+    set("SnapShot", registry::Value::Dword(2));
+    set("Negative", registry::Value::Dword(0xFFFFFFFE));
     const uint8_t six[] = {1, 0, 0, 0, 9, 9};
-    set("Long", registry::Value::binary(six));
+    set("Long", registry::Value::Binary(six));
     const uint8_t two[] = {1, 0};
-    set("Short", registry::Value::binary(two));
+    set("Short", registry::Value::Binary(two));
     const struct {
         const char *subKey;
         const char *name;
@@ -78,7 +78,7 @@ TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
 TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
 {
     set("Name", registry::Value::string(u"Halo"));
-    set("Number", registry::Value::dword(0x41424344));
+    set("Number", registry::Value::Dword(0x41424344));
     set("Fits127", registry::Value::string(std::u16string(127, u'a')));
     set("Over127", registry::Value::string(std::u16string(128, u'a')));
     set("Fits259", registry::Value::string(std::u16string(259, u'b')));

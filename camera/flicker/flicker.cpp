@@ -29,7 +29,7 @@ constexpr LANGID SixtyHertz[] = {
 static_assert(std::size(SixtyHertz) == 23);
 
 template <size_t N>
-int indexIn(const LANGID (&table)[N], LANGID language)
+int IndexIn(const LANGID (&table)[N], LANGID language)
 {
     for (size_t i = 0; i < N; ++i) {
         if (table[i] == language)
@@ -80,7 +80,7 @@ private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
-std::string errorText(LONG error)
+std::string ErrorText(LONG error)
 {
     char text[512] = {};
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error),
@@ -105,7 +105,7 @@ bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
                                       sizeof mode);
         if (result != ERROR_SUCCESS) {
             log.line("Fail to write the camera's %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz",
-                     errorText(result).c_str());
+                     ErrorText(result).c_str());
             written = false;
         }
     }
@@ -115,8 +115,8 @@ bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
 
 } // namespace
 
-int FiftyHertzIndex(LANGID language) { return indexIn(FiftyHertz, language); }
-int SixtyHertzIndex(LANGID language) { return indexIn(SixtyHertz, language); }
+int FiftyHertzIndex(LANGID language) { return IndexIn(FiftyHertz, language); }
+int SixtyHertzIndex(LANGID language) { return IndexIn(SixtyHertz, language); }
 
 int RunFlickerSetup(const RegistryCalls &calls)
 {
@@ -144,7 +144,7 @@ int RunFlickerSetup(const RegistryCalls &calls)
     if (const LONG result = calls.set(key, FlickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
                                       sizeof mode);
         result != ERROR_SUCCESS) {
-        log.line("Fail to write %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz", errorText(result).c_str());
+        log.line("Fail to write %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz", ErrorText(result).c_str());
         written = false;
     }
     calls.close(key);

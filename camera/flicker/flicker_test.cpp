@@ -59,7 +59,7 @@ TEST_F(FlickerTest, TheCamerasOwnValueIsKept)
 {
     const std::string camera = std::string("Machine\\") + CameraSettingsKey;
     machine().registry().CreateKey(camera);
-    machine().registry().setValue(camera, FlickerValue, registry::Value::dword(0));
+    machine().registry().setValue(camera, FlickerValue, registry::Value::Dword(0));
     EXPECT_EQ(RunFlickerSetup(), 0);
     EXPECT_EQ(flicker(FlickerDefaultKey), 1u);
     EXPECT_EQ(flicker(CameraSettingsKey), 0u);

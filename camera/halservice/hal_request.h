@@ -33,10 +33,10 @@ constexpr uint32_t IOCTL_HALSVC_SET_VALUE = 0x23400C;
 constexpr uint32_t IOCTL_HALSVC_NOTHING = 0x234010;
 constexpr uint32_t IOCTL_HALSVC_CLOSE_KEY = 0x234014;
 
-constexpr uint32_t halResultDone = 0;
-constexpr uint32_t halResultUnknownFunction = 0x6100;
+constexpr uint32_t HalResultDone = 0;
+constexpr uint32_t HalResultUnknownFunction = 0x6100;
 // A set value or close key that did not happen (bad token, bad data).
-constexpr uint32_t halResultFailed = 0x6102;
+constexpr uint32_t HalResultFailed = 0x6102;
 constexpr uint32_t HalVersion = 0x100;
 // The most data one set value takes.
 constexpr uint32_t HalMaximumData = 4096;

@@ -17,7 +17,7 @@ namespace halservice {
 namespace {
 
 constexpr ULONG BufferTag = kernel::PoolTag("HalS");
-constexpr ULONG deviceType = 0x23;
+constexpr ULONG DeviceType = 0x23;
 constexpr char16_t deviceName[] = u"\\Device\\RVCAM_CDI";
 constexpr char16_t linkName[] = u"\\DosDevices\\RVCAM_CDI";
 constexpr char16_t mapperKey[] =
@@ -37,7 +37,7 @@ OpenKey keys[MaximumKeys];
 uint32_t generation = 0;
 
 // The text of a field up to its terminator; FALSE when there is none.
-bool terminated(const char *field, size_t size, ANSI_STRING &text)
+bool Terminated(const char *field, size_t size, ANSI_STRING &text)
 {
     const void *end = std::memchr(field, 0, size);
     if (end == nullptr)
@@ -46,7 +46,7 @@ bool terminated(const char *field, size_t size, ANSI_STRING &text)
     return true;
 }
 
-WCHAR upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
+WCHAR Upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
 
 // The mapper's key or a key below it.
 bool UnderMapperKey(const UNICODE_STRING &path)
@@ -56,7 +56,7 @@ bool UnderMapperKey(const UNICODE_STRING &path)
     if (chars < prefix)
         return false;
     for (size_t i = 0; i < prefix; ++i) {
-        if (upper(path.Buffer[i]) != upper(mapperKey[i]))
+        if (Upper(path.Buffer[i]) != Upper(mapperKey[i]))
             return false;
     }
     return chars == prefix || path.Buffer[prefix] == u'\\';
@@ -76,11 +76,11 @@ uint32_t openKey(PFILE_OBJECT file, HalServiceRequest &r)
 {
     r.KeyOut = 0;
     ANSI_STRING ansi;
-    if (!terminated(r.Text, sizeof r.Text, ansi))
-        return halResultDone;
+    if (!Terminated(r.Text, sizeof r.Text, ansi))
+        return HalResultDone;
     UNICODE_STRING path;
     if (!NT_SUCCESS(RtlAnsiStringToUnicodeString(&path, &ansi, TRUE)))
-        return halResultDone;
+        return HalResultDone;
     if (UnderMapperKey(path)) {
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
@@ -104,12 +104,12 @@ uint32_t openKey(PFILE_OBJECT file, HalServiceRequest &r)
         }
     }
     RtlFreeUnicodeString(&path);
-    return halResultDone;
+    return HalResultDone;
 }
 
 // The data of a set value in the driver's buffer, as the value type wants
 // it; FALSE, with nothing allocated, when it cannot be taken.
-bool valueData(const HalServiceRequest &r, ULONG &type, PVOID &data, ULONG &size)
+bool ValueData(const HalServiceRequest &r, ULONG &type, PVOID &data, ULONG &size)
 {
     if (r.DataSize > HalMaximumData || (r.ValueType == REG_DWORD && r.DataSize < 4))
         return false;
@@ -144,13 +144,13 @@ bool valueData(const HalServiceRequest &r, ULONG &type, PVOID &data, ULONG &size
 uint32_t setValue(PFILE_OBJECT file, const HalServiceRequest &r)
 {
     ANSI_STRING ansi;
-    if (!terminated(r.Text, sizeof r.Text, ansi))
-        return halResultFailed;
+    if (!Terminated(r.Text, sizeof r.Text, ansi))
+        return HalResultFailed;
     ULONG type = 0;
     PVOID data = nullptr;
     ULONG size = 0;
-    if (!valueData(r, type, data, size))
-        return halResultFailed;
+    if (!ValueData(r, type, data, size))
+        return HalResultFailed;
     UNICODE_STRING name;
     NTSTATUS status = RtlAnsiStringToUnicodeString(&name, &ansi, TRUE);
     if (NT_SUCCESS(status)) {
@@ -161,7 +161,7 @@ uint32_t setValue(PFILE_OBJECT file, const HalServiceRequest &r)
         RtlFreeUnicodeString(&name);
     }
     ExFreePool(data);
-    return NT_SUCCESS(status) ? halResultDone : halResultFailed;
+    return NT_SUCCESS(status) ? HalResultDone : HalResultFailed;
 }
 
 uint32_t CloseKey(PFILE_OBJECT file, uint32_t token)
@@ -173,9 +173,9 @@ uint32_t CloseKey(PFILE_OBJECT file, uint32_t token)
         *k = {};
     ExReleaseFastMutex(&keysLock);
     if (key == nullptr)
-        return halResultFailed;
+        return HalResultFailed;
     ZwClose(key);
-    return halResultDone;
+    return HalResultDone;
 }
 
 void CloseKeysOf(PFILE_OBJECT file)
@@ -199,16 +199,16 @@ void CloseKeysOf(PFILE_OBJECT file)
 uint32_t ControlFunction(PFILE_OBJECT file, ULONG function, HalServiceRequest &r)
 {
     switch (function) {
-    case 1: r.KeyHandle = HalVersion; return halResultDone;
+    case 1: r.KeyHandle = HalVersion; return HalResultDone;
     case 2: return openKey(file, r);
     case 3: return setValue(file, r);
-    case 4: return halResultDone;
+    case 4: return HalResultDone;
     case 5: return CloseKey(file, r.KeyHandle);
-    default: return halResultUnknownFunction;
+    default: return HalResultUnknownFunction;
     }
 }
 
-NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
+NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
 {
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = information;
@@ -220,19 +220,19 @@ NTSTATUS dispatch(PDEVICE_OBJECT, PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     switch (stack->MajorFunction) {
-    case IRP_MJ_CLEANUP: CloseKeysOf(stack->FileObject); return complete(irp, STATUS_SUCCESS, 0);
+    case IRP_MJ_CLEANUP: CloseKeysOf(stack->FileObject); return Complete(irp, STATUS_SUCCESS, 0);
     case IRP_MJ_DEVICE_CONTROL: break;
-    default: return complete(irp, STATUS_SUCCESS, 0);
+    default: return Complete(irp, STATUS_SUCCESS, 0);
     }
     const auto &control = stack->Parameters.DeviceIoControl;
     if (control.InputBufferLength < sizeof(HalServiceRequest) ||
         control.OutputBufferLength < sizeof(HalServiceRequest) || irp->AssociatedIrp.SystemBuffer == nullptr)
-        return complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
+        return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
     HalServiceRequest request;
     std::memcpy(&request, irp->AssociatedIrp.SystemBuffer, sizeof request);
     request.Result = ControlFunction(stack->FileObject, (control.IoControlCode / 4) & 0xFFF, request);
     std::memcpy(irp->AssociatedIrp.SystemBuffer, &request, sizeof request);
-    return complete(irp, STATUS_SUCCESS, control.OutputBufferLength);
+    return Complete(irp, STATUS_SUCCESS, control.OutputBufferLength);
 }
 
 void unload(PDRIVER_OBJECT)
@@ -245,12 +245,12 @@ void unload(PDRIVER_OBJECT)
     theDevice = nullptr;
 }
 
-NTSTATUS createDevice(PDRIVER_OBJECT driver)
+NTSTATUS CreateDevice(PDRIVER_OBJECT driver)
 {
     UNICODE_STRING name;
     RtlInitUnicodeString(&name, deviceName);
     PDEVICE_OBJECT device = nullptr;
-    const NTSTATUS status = IoCreateDevice(driver, 8, &name, deviceType, 0, FALSE, &device);
+    const NTSTATUS status = IoCreateDevice(driver, 8, &name, DeviceType, 0, FALSE, &device);
     if (!NT_SUCCESS(status))
         return status;
     UNICODE_STRING link;
@@ -282,5 +282,5 @@ extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_O
         k = {};
     if (theDevice != nullptr)
         return STATUS_SUCCESS;
-    return createDevice(driver);
+    return CreateDevice(driver);
 }

@@ -70,7 +70,7 @@ protected:
     uint32_t OpenMapperKey(kernel::Handle handle = 0)
     {
         const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(MapperPath), handle);
-        EXPECT_EQ(r.Result, halResultDone);
+        EXPECT_EQ(r.Result, HalResultDone);
         return r.KeyOut;
     }
 
@@ -99,11 +99,11 @@ protected:
 TEST_F(HalService, VersionNothingAndUnknownFunctions)
 {
     const HalServiceRequest version = call(IOCTL_HALSVC_VERSION, record());
-    EXPECT_EQ(version.Result, halResultDone);
+    EXPECT_EQ(version.Result, HalResultDone);
     EXPECT_EQ(version.KeyHandle, HalVersion);
-    EXPECT_EQ(call(IOCTL_HALSVC_NOTHING, record()).Result, halResultDone);
-    EXPECT_EQ(call(0x234018, record()).Result, halResultUnknownFunction);
-    EXPECT_EQ(call(0x234000, record()).Result, halResultUnknownFunction);
+    EXPECT_EQ(call(IOCTL_HALSVC_NOTHING, record()).Result, HalResultDone);
+    EXPECT_EQ(call(0x234018, record()).Result, HalResultUnknownFunction);
+    EXPECT_EQ(call(0x234000, record()).Result, HalResultUnknownFunction);
 }
 
 TEST_F(HalService, AShortRecordIsRefusedUntouched)
@@ -135,12 +135,12 @@ TEST_F(HalService, OpensOnlyTheMapperKeyAndKeysBelowIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(c.path));
-        EXPECT_EQ(r.Result, halResultDone);
+        EXPECT_EQ(r.Result, HalResultDone);
         EXPECT_EQ(r.KeyOut != 0, c.opens);
         if (r.KeyOut != 0) {
             HalServiceRequest close = record();
             close.KeyHandle = r.KeyOut;
-            EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultDone);
+            EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, HalResultDone);
         }
     }
     HalServiceRequest unterminated = record();
@@ -157,17 +157,17 @@ TEST_F(HalService, AClientWritesTheDevicePathAndTheUserViewReadsItBack)
     // The size the client passes is the text's length without terminator.
     EXPECT_EQ(
         setValue(token, "DevicePath", std::span(reinterpret_cast<const uint8_t *>(path.data()), path.size()), REG_SZ),
-        halResultDone);
+        HalResultDone);
     const uint8_t number[] = {0x78, 0x56, 0x34, 0x12, 0xFF};
-    EXPECT_EQ(setValue(token, "Count", number, REG_DWORD), halResultDone);
+    EXPECT_EQ(setValue(token, "Count", number, REG_DWORD), HalResultDone);
     HalServiceRequest close = record();
     close.KeyHandle = token;
-    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultDone);
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, HalResultDone);
 
     const auto devicePath = MapperValue("DevicePath");
     ASSERT_TRUE(devicePath);
     EXPECT_EQ(devicePath->type, REG_SZ);
-    EXPECT_EQ(devicePath->asString(), registry::toUtf16(path));
+    EXPECT_EQ(devicePath->AsString(), registry::ToUtf16(path));
     EXPECT_EQ(devicePath->data.size(), (path.size() + 1) * 2);
     EXPECT_EQ(MapperValue("Count")->AsDword(), 0x12345678u);
 }
@@ -179,23 +179,23 @@ TEST_F(HalService, BadSetValuesWriteNothingAndSayFailed)
     const std::vector<uint8_t> text = {'a', 'b', 'c', 0, 'd'};
     const std::vector<uint8_t> big(HalMaximumData + 1, 'x');
     const uint8_t three[] = {1, 2, 3};
-    EXPECT_EQ(setValue(token, "Short", three, REG_DWORD), halResultFailed);
-    EXPECT_EQ(setValue(token, "Big", big, REG_SZ), halResultFailed);
-    EXPECT_EQ(setValue(token, "Past", text, REG_SZ, 4096), halResultFailed);
-    EXPECT_EQ(setValue(token + 1, "Token", text, REG_SZ), halResultFailed);
+    EXPECT_EQ(setValue(token, "Short", three, REG_DWORD), HalResultFailed);
+    EXPECT_EQ(setValue(token, "Big", big, REG_SZ), HalResultFailed);
+    EXPECT_EQ(setValue(token, "Past", text, REG_SZ, 4096), HalResultFailed);
+    EXPECT_EQ(setValue(token + 1, "Token", text, REG_SZ), HalResultFailed);
     {
         HalServiceRequest r = record("Address");
         r.KeyHandle = token;
         r.DataAddress = 0x1234;
         r.DataSize = 4;
         r.ValueType = REG_SZ;
-        EXPECT_EQ(call(IOCTL_HALSVC_SET_VALUE, r).Result, halResultFailed);
+        EXPECT_EQ(call(IOCTL_HALSVC_SET_VALUE, r).Result, HalResultFailed);
     }
     for (const char *name : {"Short", "Big", "Past", "Token", "Address"})
         EXPECT_FALSE(MapperValue(name)) << name;
     // Text ends at its first zero byte.
-    EXPECT_EQ(setValue(token, "Cut", text, REG_SZ), halResultDone);
-    EXPECT_EQ(MapperValue("Cut")->asString(), u"abc");
+    EXPECT_EQ(setValue(token, "Cut", text, REG_SZ), HalResultDone);
+    EXPECT_EQ(MapperValue("Cut")->AsString(), u"abc");
 }
 
 TEST_F(HalService, TokensBelongToTheHandleThatOpenedThem)
@@ -205,9 +205,9 @@ TEST_F(HalService, TokensBelongToTheHandleThatOpenedThem)
     ASSERT_NE(token, 0u);
     HalServiceRequest close = record();
     close.KeyHandle = token;
-    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultFailed);
-    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, halResultDone);
-    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, halResultFailed);
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, HalResultFailed);
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, HalResultDone);
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, HalResultFailed);
 
     // A key the handle leaves open is closed with the handle.
     EXPECT_NE(OpenMapperKey(other), 0u);

@@ -34,7 +34,7 @@ uint32_t open(HwxParam &block)
     std::memcpy(block.open.DeviceName, cameraDeviceName, sizeof cameraDeviceName);
     HGLOBAL memory = win32::GlobalAlloc(win32::GHND, sizeof(HwxInstance));
     if (memory == nullptr)
-        return hwxFailed;
+        return HwxFailed;
     auto *instance = new (win32::GlobalLock(memory)) HwxInstance{};
     instance->Tag = HwxInstance::tag;
     instance->One = 1;
@@ -43,7 +43,7 @@ uint32_t open(HwxParam &block)
         instances.insert(instance);
     }
     block.open.Instance = instance;
-    return hwxSuccess;
+    return HwxSuccess;
 }
 
 uint32_t close(HwxInstance *instance)
@@ -51,7 +51,7 @@ uint32_t close(HwxInstance *instance)
     {
         const std::lock_guard lock(instancesLock);
         if (instances.erase(instance) == 0)
-            return hwxFailed;
+            return HwxFailed;
     }
     for (auto &event : instance->Events)
         event.store(nullptr);
@@ -60,7 +60,7 @@ uint32_t close(HwxInstance *instance)
     HGLOBAL memory = win32::GlobalHandle(instance);
     win32::GlobalUnlock(memory);
     win32::GlobalFree(memory);
-    return hwxSuccess;
+    return HwxSuccess;
 }
 
 // The slot of an event kind; none for another number.
@@ -71,58 +71,58 @@ std::optional<size_t> SlotOf(uint32_t kind)
     return kind - KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC;
 }
 
-uint32_t subscribe(HwxInstance *instance, const HwxParam &block)
+uint32_t Subscribe(HwxInstance *instance, const HwxParam &block)
 {
     const auto slot = SlotOf(block.subscription.Kind);
     if (!isOpen(instance) || !slot)
-        return hwxFailed;
+        return HwxFailed;
     instance->Events[*slot].store(block.subscription.Event);
     if (instance->Thread == nullptr) {
         try {
             instance->Thread = new PollThread(*instance);
         } catch (...) {
-            return hwxFailed;
+            return HwxFailed;
         }
     }
-    return hwxSuccess;
+    return HwxSuccess;
 }
 
-uint32_t unsubscribe(HwxInstance *instance, const HwxParam &block)
+uint32_t Unsubscribe(HwxInstance *instance, const HwxParam &block)
 {
     const auto slot = SlotOf(block.subscription.Kind);
     if (!isOpen(instance) || !slot)
-        return hwxFailed;
+        return HwxFailed;
     instance->Events[*slot].store(nullptr);
-    return hwxSuccess;
+    return HwxSuccess;
 }
 
 uint32_t command(HwxInstance *instance, uint32_t number, HwxParam &block)
 {
     switch (number) {
-    case KVH_HWX_QUERY_VERSION: block.words.Value = HwxVersion; return hwxSuccess;
+    case KVH_HWX_QUERY_VERSION: block.words.Value = HwxVersion; return HwxSuccess;
     case KVH_HWX_QUERY_HW_CAPABILITIES:
         block.words.Value = 1;
         block.words.Value2 = 1;
-        return hwxSuccess;
+        return HwxSuccess;
     case KVH_HWX_OPEN: return open(block);
     case KVH_HWX_CLOSE: return close(instance);
-    case KVH_HWX_EVENT_SUBSCRIBE: return subscribe(instance, block);
-    case KVH_HWX_EVENT_UNSUBSCRIBE: return unsubscribe(instance, block);
+    case KVH_HWX_EVENT_SUBSCRIBE: return Subscribe(instance, block);
+    case KVH_HWX_EVENT_UNSUBSCRIBE: return Unsubscribe(instance, block);
     case KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ:
         if (!isOpen(instance))
-            return hwxFailed;
+            return HwxFailed;
         block.words.Value = ImageFormatCount;
-        return hwxSuccess;
+        return HwxSuccess;
     case KVH_HWX_STI_QUERY_IMAGE_FORMAT:
         if (!isOpen(instance)) {
             block.formats.Count = 0;
-            return hwxFailed;
+            return HwxFailed;
         }
         block.formats.Count = ImageFormatCount;
         std::copy(std::begin(ImageFormats), std::end(ImageFormats), block.formats.Formats);
-        return hwxSuccess;
-    case KVH_HWX_STI_CAPTURE_IMAGE: return isOpen(instance) ? CaptureStill(block.capture) : hwxFailed;
-    default: return hwxUnknownCommand;
+        return HwxSuccess;
+    case KVH_HWX_STI_CAPTURE_IMAGE: return isOpen(instance) ? CaptureStill(block.capture) : HwxFailed;
+    default: return HwxUnknownCommand;
     }
 }
 
@@ -135,12 +135,12 @@ extern "C" __attribute__((visibility("default"))) uint32_t
 rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block)
 {
     if (block == nullptr)
-        return hwx::hwxFailed;
+        return hwx::HwxFailed;
     uint32_t result;
     try {
         result = hwx::command(instance, command, *block);
     } catch (...) {
-        result = hwx::hwxFailed;
+        result = hwx::HwxFailed;
     }
     block->Result = result;
     return result;

@@ -47,14 +47,14 @@ protected:
     }
 
     kernel::Machine &machine() { return installed_.machine(); }
-    std::optional<uint32_t> setting(const char *name)
+    std::optional<uint32_t> Setting(const char *name)
     {
         const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
     void SetSetting(const char *name, uint32_t value)
     {
-        machine().registry().setValue(rvcamvd::SettingsKey, name, registry::Value::dword(value));
+        machine().registry().setValue(rvcamvd::SettingsKey, name, registry::Value::Dword(value));
     }
 
     // The capture pin runs at 352 x 288 RGB24 (its first RGB24 range) and a
@@ -86,20 +86,20 @@ protected:
             return;
         stopReading_ = true;
         reader_.join();
-        pin_->setState(KSSTATE_STOP);
+        pin_->SetState(KSSTATE_STOP);
         pin_.reset();
     }
 
     static HwxInstance *OpenPlugin()
     {
         HwxParam block{};
-        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, KVH_HWX_OPEN, &block), hwxSuccess);
+        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, KVH_HWX_OPEN, &block), HwxSuccess);
         return block.open.Instance;
     }
     static void ClosePlugin(HwxInstance *instance)
     {
         HwxParam block{};
-        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_CLOSE, &block), hwxSuccess);
+        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_CLOSE, &block), HwxSuccess);
     }
 
     // What setup leaves for the camera: the bridge binds the present
@@ -116,14 +116,14 @@ protected:
 TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
 {
     StartStreaming();
-    ASSERT_EQ(setting("DriverStatus"), 5u);
+    ASSERT_EQ(Setting("DriverStatus"), 5u);
     HwxInstance *instance = OpenPlugin();
     std::vector<uint8_t> full(304128, 0xAB), small(57600, 0xAB);
     HwxParam block{};
     block.capture = {3, static_cast<uint32_t>(full.size()), full.data()};
-    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), HwxSuccess);
     block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
-    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), HwxSuccess);
     ClosePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
@@ -134,8 +134,8 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     ASSERT_EQ(bytes.size(), rvcamvd::StillFileBytes);
     EXPECT_NE(std::count(full.begin(), full.end(), 0xAB), static_cast<long>(full.size()));
     EXPECT_GT(std::set<uint8_t>(small.begin(), small.end()).size(), 16u) << "a picture, not a fill";
-    EXPECT_EQ(setting("SnapShot"), 0u) << "the plug-in gave the result back";
-    EXPECT_EQ(setting("SnapShoot"), 0u);
+    EXPECT_EQ(Setting("SnapShot"), 0u) << "the plug-in gave the result back";
+    EXPECT_EQ(Setting("SnapShoot"), 0u);
 }
 
 TEST_F(PluginOnTheDriver, WithoutStreamingTheStillIsRefused)
@@ -144,7 +144,7 @@ TEST_F(PluginOnTheDriver, WithoutStreamingTheStillIsRefused)
     std::vector<uint8_t> small(57600, 0xAB);
     HwxParam block{};
     block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
-    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxFailed);
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), HwxFailed);
     EXPECT_EQ(small, std::vector<uint8_t>(57600, 0xAB));
     ClosePlugin(instance);
 }
@@ -157,10 +157,10 @@ TEST_F(PluginOnTheDriver, TheButtonTriggerIsResetThroughTheDriver)
     HwxParam block{};
     block.subscription.Event = capture.handle();
     block.subscription.Kind = KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC;
-    ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_EVENT_SUBSCRIBE, &block), hwxSuccess);
+    ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_EVENT_SUBSCRIBE, &block), HwxSuccess);
     SetSetting("TimerTrigger", 1);
     EXPECT_TRUE(capture.WaitForSets(1, 10s));
-    EXPECT_EQ(setting("TimerTrigger"), 0u) << "written back by the driver's registry property";
+    EXPECT_EQ(Setting("TimerTrigger"), 0u) << "written back by the driver's registry property";
     ClosePlugin(instance);
 }
 

@@ -22,10 +22,10 @@ constexpr uint32_t KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ = 0x1307;
 constexpr uint32_t KVH_HWX_STI_QUERY_IMAGE_FORMAT = 0x1308;
 constexpr uint32_t KVH_HWX_STI_CAPTURE_IMAGE = 0x1309;
 
-constexpr uint32_t hwxSuccess = 0;
-constexpr uint32_t hwxUnknownCommand = 0x6100;
-constexpr uint32_t hwxFailed = 0x6102;
-constexpr uint32_t hwxBufferTooSmall = 0x6103;
+constexpr uint32_t HwxSuccess = 0;
+constexpr uint32_t HwxUnknownCommand = 0x6100;
+constexpr uint32_t HwxFailed = 0x6102;
+constexpr uint32_t HwxBufferTooSmall = 0x6103;
 
 constexpr uint32_t HwxVersion = 0x100;
 

@@ -45,7 +45,7 @@ struct Bridge {
 void SetCameraValue(const std::string &name, LONG value)
 {
     registry::UserView(kernel::Machine::current().registry())
-        .setValue(CameraKey, name, registry::Value::dword(static_cast<uint32_t>(value)));
+        .setValue(CameraKey, name, registry::Value::Dword(static_cast<uint32_t>(value)));
 }
 
 std::optional<uint32_t> CameraValue(const char *name)
@@ -150,11 +150,11 @@ protected:
     static HwxInstance *open()
     {
         HwxParam block{};
-        EXPECT_EQ(call(nullptr, KVH_HWX_OPEN, block), hwxSuccess);
+        EXPECT_EQ(call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
         return block.open.Instance;
     }
 
-    static uint32_t subscribe(HwxInstance *instance, uint32_t kind, HostEvent *event)
+    static uint32_t Subscribe(HwxInstance *instance, uint32_t kind, HostEvent *event)
     {
         HwxParam block{};
         block.subscription.Event = event->handle();
@@ -170,7 +170,7 @@ protected:
 
     // The poll threads sleep on the machine's clock, moving it at each pass:
     // the predicate is checked at each of its steps.
-    bool eventually(const std::function<bool()> &holds) { return kernel::testing::WaitOnClock(machine(), holds); }
+    bool Eventually(const std::function<bool()> &holds) { return kernel::testing::WaitOnClock(machine(), holds); }
 
     uint32_t capture(HwxInstance *instance, uint32_t index, std::vector<uint8_t> &buffer)
     {
@@ -193,17 +193,17 @@ TEST_F(Plugin, QueriesFillTheBlock)
 {
     HwxInstance *instance = open();
     HwxParam block{};
-    EXPECT_EQ(call(nullptr, KVH_HWX_QUERY_VERSION, block), hwxSuccess);
+    EXPECT_EQ(call(nullptr, KVH_HWX_QUERY_VERSION, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 0x100u);
     block = {};
-    EXPECT_EQ(call(nullptr, KVH_HWX_QUERY_HW_CAPABILITIES, block), hwxSuccess);
+    EXPECT_EQ(call(nullptr, KVH_HWX_QUERY_HW_CAPABILITIES, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 1u);
     EXPECT_EQ(block.words.Value2, 1u);
     block = {};
-    EXPECT_EQ(call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), hwxSuccess);
+    EXPECT_EQ(call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 4u);
     block = {};
-    EXPECT_EQ(call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), hwxSuccess);
+    EXPECT_EQ(call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), HwxSuccess);
     EXPECT_EQ(block.formats.Count, 4u);
     const uint32_t expected[4][3] = {{160, 120, 57600}, {176, 144, 76032}, {320, 240, 230400}, {352, 288, 304128}};
     for (size_t i = 0; i < 4; ++i) {
@@ -212,20 +212,20 @@ TEST_F(Plugin, QueriesFillTheBlock)
         EXPECT_EQ(block.formats.Formats[i].Bytes, expected[i][2]);
     }
     block.formats.Count = 9;
-    EXPECT_EQ(call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), hwxFailed);
+    EXPECT_EQ(call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), HwxFailed);
     EXPECT_EQ(block.formats.Count, 0u);
-    EXPECT_EQ(call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), hwxFailed);
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), HwxFailed);
+    EXPECT_EQ(close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, UnknownCommandsAndANullBlock)
 {
     for (const uint32_t command : {0x1300u, 0x130Au, 0u}) {
         HwxParam block{};
-        EXPECT_EQ(call(nullptr, command, block), hwxUnknownCommand) << command;
+        EXPECT_EQ(call(nullptr, command, block), HwxUnknownCommand) << command;
     }
     for (uint32_t command = KVH_HWX_QUERY_VERSION; command <= KVH_HWX_STI_CAPTURE_IMAGE; ++command)
-        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, command, nullptr), hwxFailed) << command;
+        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, command, nullptr), HwxFailed) << command;
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u);
 }
 
@@ -233,38 +233,38 @@ TEST_F(Plugin, OpenGivesANamedInstanceInGlobalMemoryAndCloseFreesIt)
 {
     HwxParam block{};
     std::memset(block.open.DeviceName, 'x', sizeof block.open.DeviceName);
-    ASSERT_EQ(call(nullptr, KVH_HWX_OPEN, block), hwxSuccess);
+    ASSERT_EQ(call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
     EXPECT_STREQ(block.open.DeviceName, "Orvanta WebCam Halo");
     HwxInstance *instance = block.open.Instance;
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->Tag, 4407873u);
     EXPECT_EQ(instance->One, 1u);
-    const auto live = win32::GlobalLedger::live();
+    const auto live = win32::GlobalLedger::Live();
     ASSERT_EQ(live.size(), 1u);
     EXPECT_TRUE(live[0].movable);
     EXPECT_EQ(live[0].locks, 1u);
 
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u);
-    EXPECT_EQ(close(instance), hwxFailed) << "a closed instance is refused";
-    EXPECT_EQ(close(nullptr), hwxFailed);
+    EXPECT_EQ(close(instance), HwxFailed) << "a closed instance is refused";
+    EXPECT_EQ(close(nullptr), HwxFailed);
 }
 
 TEST_F(Plugin, SubscriptionsNeedAnOpenInstanceAndAKnownKind)
 {
     HostEvent event;
-    EXPECT_EQ(subscribe(nullptr, KVH_HWX_EVENT_DEVCHG_CONNECT, &event), hwxFailed);
+    EXPECT_EQ(Subscribe(nullptr, KVH_HWX_EVENT_DEVCHG_CONNECT, &event), HwxFailed);
     auto *stranger = reinterpret_cast<HwxInstance *>(&event);
-    EXPECT_EQ(subscribe(stranger, KVH_HWX_EVENT_DEVCHG_CONNECT, &event), hwxFailed) << "before any open";
+    EXPECT_EQ(Subscribe(stranger, KVH_HWX_EVENT_DEVCHG_CONNECT, &event), HwxFailed) << "before any open";
     HwxInstance *instance = open();
     for (const uint32_t kind : {255u, 260u, 0u}) {
-        EXPECT_EQ(subscribe(instance, kind, &event), hwxFailed) << kind;
+        EXPECT_EQ(Subscribe(instance, kind, &event), HwxFailed) << kind;
         HwxParam block{};
         block.subscription.Kind = kind;
-        EXPECT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), hwxFailed) << kind;
+        EXPECT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), HwxFailed) << kind;
     }
     EXPECT_EQ(instance->Thread, nullptr) << "no thread for a refused subscription";
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
@@ -273,8 +273,8 @@ TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
     const DWORD start = win32::GetTickCount();
     HwxInstance *instance = open();
     HostEvent connect, disconnect;
-    ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), hwxSuccess);
-    ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_DISCONNECT, &disconnect), hwxSuccess);
+    ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), HwxSuccess);
+    ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_DISCONNECT, &disconnect), HwxSuccess);
     EXPECT_EQ(instance->Running.load(), 1u) << "the subscription returns once the thread runs";
     EXPECT_TRUE(connect.WaitForSets(3, RealLimit));
     EXPECT_EQ(disconnect.sets(), 0u);
@@ -284,7 +284,7 @@ TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
     const uint32_t connects = connect.sets();
     EXPECT_TRUE(disconnect.WaitForSets(4, RealLimit));
     EXPECT_EQ(connect.sets(), connects);
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
     // One pass, and one event, every 250 ms of the clock.
     const double passes = (win32::GetTickCount() - start) / 250.0;
     EXPECT_NEAR(connect.sets() + disconnect.sets(), passes, 1.5);
@@ -303,14 +303,14 @@ TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
         SetCameraValue("DriverStatus", c.status);
         HwxInstance *instance = open();
         HostEvent capture, launch;
-        ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC, &capture), hwxSuccess);
-        ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_SNAPBTN_LAUNCH_APP, &launch), hwxSuccess);
+        ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC, &capture), HwxSuccess);
+        ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_SNAPBTN_LAUNCH_APP, &launch), HwxSuccess);
         SetCameraValue("TimerTrigger", 1);
-        EXPECT_TRUE(eventually([] { return CameraValue("TimerTrigger") == 0u; }));
+        EXPECT_TRUE(Eventually([] { return CameraValue("TimerTrigger") == 0u; }));
         // A few passes more: the trigger fires once.
         const DWORD now = win32::GetTickCount();
-        EXPECT_TRUE(eventually([now] { return win32::GetTickCount() - now > 1000; }));
-        EXPECT_EQ(close(instance), hwxSuccess);
+        EXPECT_TRUE(Eventually([now] { return win32::GetTickCount() - now > 1000; }));
+        EXPECT_EQ(close(instance), HwxSuccess);
         EXPECT_EQ(capture.sets(), c.captures);
         EXPECT_EQ(launch.sets(), c.launches);
         const std::lock_guard lock(bridge.mutex);
@@ -325,23 +325,23 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
     SetCameraValue("DriverStatus", 3);
     HwxInstance *instance = open();
     HostEvent connect;
-    ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), hwxSuccess);
+    ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), HwxSuccess);
     EXPECT_TRUE(connect.WaitForSets(1, RealLimit));
     HwxParam block{};
     block.subscription.Kind = KVH_HWX_EVENT_DEVCHG_CONNECT;
-    ASSERT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), hwxSuccess);
+    ASSERT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), HwxSuccess);
     // A pass under way may have taken the event before the slot was cleared:
     // two whole passes later none can still hold it.
     const auto wholePass = [this] {
         SetCameraValue("TimerTrigger", 1);
-        return eventually([] { return CameraValue("TimerTrigger") == 0u; });
+        return Eventually([] { return CameraValue("TimerTrigger") == 0u; });
     };
     ASSERT_TRUE(wholePass());
     ASSERT_TRUE(wholePass());
     const uint32_t sets = connect.sets();
     EXPECT_TRUE(wholePass()) << "the thread still polls";
     EXPECT_EQ(connect.sets(), sets);
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
@@ -350,16 +350,16 @@ TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
     HwxInstance *first = open();
     HwxInstance *second = open();
     HostEvent a, b;
-    ASSERT_EQ(subscribe(first, KVH_HWX_EVENT_DEVCHG_CONNECT, &a), hwxSuccess);
-    ASSERT_EQ(subscribe(second, KVH_HWX_EVENT_DEVCHG_CONNECT, &b), hwxSuccess);
+    ASSERT_EQ(Subscribe(first, KVH_HWX_EVENT_DEVCHG_CONNECT, &a), HwxSuccess);
+    ASSERT_EQ(Subscribe(second, KVH_HWX_EVENT_DEVCHG_CONNECT, &b), HwxSuccess);
     EXPECT_NE(first->Thread, second->Thread);
     EXPECT_TRUE(a.WaitForSets(2, RealLimit));
     EXPECT_TRUE(b.WaitForSets(2, RealLimit));
-    EXPECT_EQ(close(first), hwxSuccess);
+    EXPECT_EQ(close(first), HwxSuccess);
     const uint32_t setsAfterClose = a.sets();
     EXPECT_TRUE(b.WaitForSets(b.sets() + 3, RealLimit)) << "the second instance's thread goes on";
     EXPECT_EQ(a.sets(), setsAfterClose) << "the first one's thread has ended";
-    EXPECT_EQ(close(second), hwxSuccess);
+    EXPECT_EQ(close(second), HwxSuccess);
 }
 
 TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
@@ -375,16 +375,16 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
         uint32_t result;
     };
     const Case cases[] = {
-        {"a byte short", 5, 0, 57599, true, hwxBufferTooSmall},
-        {"not streaming", 7, 0, 57600, true, hwxFailed},
-        {"no status", -1, 0, 57600, true, hwxFailed},
-        {"index past the formats", 5, 4, 304128, true, hwxFailed},
-        {"no buffer", 5, 0, 57600, false, hwxFailed},
+        {"a byte short", 5, 0, 57599, true, HwxBufferTooSmall},
+        {"not streaming", 7, 0, 57600, true, HwxFailed},
+        {"no status", -1, 0, 57600, true, HwxFailed},
+        {"index past the formats", 5, 4, 304128, true, HwxFailed},
+        {"no buffer", 5, 0, 57600, false, HwxFailed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.status < 0)
-            registry::UserView(machine().registry()).deleteValue(CameraKey, "DriverStatus");
+            registry::UserView(machine().registry()).DeleteValue(CameraKey, "DriverStatus");
         else
             SetCameraValue("DriverStatus", c.status);
         std::vector<uint8_t> buffer(c.size, 0xAB);
@@ -395,9 +395,9 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
     }
     std::vector<uint8_t> buffer(57600);
     SetCameraValue("DriverStatus", 5);
-    EXPECT_EQ(capture(nullptr, 0, buffer), hwxFailed);
+    EXPECT_EQ(capture(nullptr, 0, buffer), HwxFailed);
     EXPECT_TRUE(bridge.writes.empty());
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
@@ -405,7 +405,7 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
     SetCameraValue("DriverStatus", 5);
     HwxInstance *instance = open();
     std::vector<uint8_t> buffer(304128 + 16, 0xAB);
-    ASSERT_EQ(capture(instance, 3, buffer), hwxSuccess);
+    ASSERT_EQ(capture(instance, 3, buffer), HwxSuccess);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 304128, bridge.still.begin() + 1024));
     EXPECT_EQ(buffer[304128], 0xAB) << "nothing past the format's bytes";
     using W = std::pair<std::string, LONG>;
@@ -414,7 +414,7 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
                                   {"SnapShot", 0}, {"SnapShoot", 1}, {"SnapShot", 0}};
     EXPECT_EQ(bridge.writes, twice);
     EXPECT_EQ(bridge.bound, 7) << "one bound bridge handle a write";
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
@@ -425,7 +425,7 @@ TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
         const HwxImageFormat f = ImageFormats[index];
         SCOPED_TRACE(f.Width);
         std::vector<uint8_t> buffer(f.Bytes, 0xAB);
-        ASSERT_EQ(capture(instance, index, buffer), hwxSuccess);
+        ASSERT_EQ(capture(instance, index, buffer), HwxSuccess);
         // Red stays, blue follows the column and green the row of the
         // source, so the rows keep their order and direction.
         const size_t row = f.Width * 3;
@@ -436,7 +436,7 @@ TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
         EXPECT_GT(buffer[(f.Height - 1) * row + 1], 200) << "the last row is from the source's top";
         EXPECT_GT(buffer[(f.Width - 1) * 3], 200) << "the last column from the source's right";
     }
-    EXPECT_EQ(close(instance), hwxSuccess);
+    EXPECT_EQ(close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
@@ -482,7 +482,7 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
         HwxInstance *instance = open();
         std::vector<uint8_t> buffer(57600, 0xAB);
         const DWORD start = win32::GetTickCount();
-        EXPECT_EQ(capture(instance, 0, buffer), hwxFailed);
+        EXPECT_EQ(capture(instance, 0, buffer), HwxFailed);
         EXPECT_EQ(buffer, std::vector<uint8_t>(57600, 0xAB));
         if (!c.writes.empty()) {
             EXPECT_EQ(bridge.writes, c.writes);
@@ -494,7 +494,7 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
         } else {
             EXPECT_LT(waited, 5000u);
         }
-        EXPECT_EQ(close(instance), hwxSuccess);
+        EXPECT_EQ(close(instance), HwxSuccess);
     }
 }
 
@@ -507,7 +507,7 @@ TEST(PluginLibrary, ExportsTheEntryPointAloneByItsPlainName)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(dlsym(library, "_ZN3hwx12CaptureStillERKNS_8HwxParam7CaptureE"), nullptr);
     HwxParam block{};
-    EXPECT_EQ(entry(nullptr, KVH_HWX_QUERY_VERSION, &block), hwxSuccess);
+    EXPECT_EQ(entry(nullptr, KVH_HWX_QUERY_VERSION, &block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 0x100u);
     dlclose(library);
 }

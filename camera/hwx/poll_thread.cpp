@@ -45,7 +45,7 @@ void PollThread::pass()
             SetEvent(event);
     };
     const int status = ReadCameraValue("DriverStatus");
-    if (status == rvcam::common::driverReady)
+    if (status == rvcam::common::DriverReady)
         signal(connected);
     else if (status == rvcam::common::DriverRemoved)
         signal(disconnected);
@@ -53,7 +53,7 @@ void PollThread::pass()
         WriteCameraValue("TimerTrigger", 0);
         if (status == rvcam::common::DriverStreaming)
             signal(capturePicture);
-        else if (status == rvcam::common::driverReady || status == rvcam::common::driverStopped)
+        else if (status == rvcam::common::DriverReady || status == rvcam::common::DriverStopped)
             signal(launchApplication);
     }
 }

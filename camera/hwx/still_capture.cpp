@@ -21,7 +21,7 @@ using rvcam::common::ResizeDib;
 
 constexpr int RawWidth = 352;
 constexpr int RawHeight = 288;
-constexpr DWORD rawHeader = 1024;
+constexpr DWORD RawHeader = 1024;
 constexpr DWORD RawPixels = RawWidth * RawHeight * 3;
 
 // One request to the driver: SnapShot reset first, so that a result left
@@ -54,14 +54,14 @@ HGLOBAL ReadRawStill()
     const UINT length = win32::GetWindowsDirectoryA(folder, sizeof folder);
     if (length == 0 || length >= sizeof folder)
         return nullptr;
-    const std::string path = std::string(folder) + stillFile;
+    const std::string path = std::string(folder) + StillFile;
     HANDLE file = win32::CreateFileA(path.c_str(), win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
                                      win32::OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     HGLOBAL dib = CreatePackedDib(RawWidth, RawHeight, 24, 0, 0);
     bool read = false;
-    if (dib != nullptr && win32::SetFilePointer(file, rawHeader, nullptr, win32::FILE_BEGIN) == rawHeader) {
+    if (dib != nullptr && win32::SetFilePointer(file, RawHeader, nullptr, win32::FILE_BEGIN) == RawHeader) {
         void *bits = win32::GlobalLock(dib);
         DWORD got = 0;
         read = win32::ReadFile(file, GetDibBits(bits), RawPixels, &got, nullptr) && got == RawPixels;
@@ -81,27 +81,27 @@ uint32_t CaptureStill(const HwxParam::Capture &request)
 {
     if (ReadCameraValue("DriverStatus") != rvcam::common::DriverStreaming || request.Buffer == nullptr ||
         request.FormatIndex >= ImageFormatCount)
-        return hwxFailed;
+        return HwxFailed;
     const HwxImageFormat &format = ImageFormats[request.FormatIndex];
     if (request.BufferSize < format.Bytes)
-        return hwxBufferTooSmall;
+        return HwxBufferTooSmall;
     if (!RequestStill(true) || !RequestStill(false))
-        return hwxFailed;
+        return HwxFailed;
     HGLOBAL picture = ReadRawStill();
     if (picture == nullptr)
-        return hwxFailed;
+        return HwxFailed;
     if (format.Width != RawWidth || format.Height != RawHeight) {
         HGLOBAL resized = ResizeDib(picture, static_cast<WORD>(format.Width), static_cast<WORD>(format.Height));
         win32::GlobalFree(picture);
         if (resized == nullptr)
-            return hwxFailed;
+            return HwxFailed;
         picture = resized;
     }
     void *bits = win32::GlobalLock(picture);
     std::memcpy(request.Buffer, GetDibBits(bits), format.Bytes);
     win32::GlobalUnlock(picture);
     win32::GlobalFree(picture);
-    return hwxSuccess;
+    return HwxSuccess;
 }
 
 } // namespace hwx

@@ -42,9 +42,9 @@ const Entry kTexts[PageTextCount] = {
     {"LOC_ID_60HZ", "60 Hz"},
     {"LOC_ID_OUTDOOR", "Outdoor"},
 };
-const Entry kNull = {"LOC_ID_NULL", "NULL"};
+const Entry Null = {"LOC_ID_NULL", "NULL"};
 
-const Entry &EntryOf(unsigned index) { return index < unsigned(PageTextCount) ? kTexts[index] : kNull; }
+const Entry &EntryOf(unsigned index) { return index < unsigned(PageTextCount) ? kTexts[index] : Null; }
 
 QString Bounded(const QString &path) { return path.size() > PagePathMax ? QString() : path; }
 

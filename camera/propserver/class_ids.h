@@ -21,7 +21,7 @@ inline constexpr GUID CLSID_CameraControlPage = {
 
 // Flicker modes: 0 50 Hz, 1 60 Hz, 2 outdoor.
 struct IKNCustomCameraProp : com::IUnknown {
-    static constexpr GUID iid = CLSID_CustomCameraProp;
+    static constexpr GUID Iid = CLSID_CustomCameraProp;
     // E_INVALIDARG for a null pointer, without a request.
     virtual com::HRESULT GetFlicker(int32_t *mode) = 0;
     virtual com::HRESULT SetFlicker(int32_t mode) = 0;

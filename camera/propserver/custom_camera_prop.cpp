@@ -18,7 +18,7 @@ com::IUnknown *CustomCameraPropPlugin::Create(com::ServerModule &module, com::IU
         return plugin->nonDelegating();
     }
     com::Ptr<filters::IKsObject> object;
-    *result = outer->QueryInterface(filters::IKsObject::iid, object.PutVoid());
+    *result = outer->QueryInterface(filters::IKsObject::Iid, object.PutVoid());
     if (com::SUCCEEDED(*result)) {
         plugin->kernel_ = object->KsGetObjectHandle();
         if (plugin->kernel_ == nullptr)
@@ -29,8 +29,8 @@ com::IUnknown *CustomCameraPropPlugin::Create(com::ServerModule &module, com::IU
 
 com::HRESULT CustomCameraPropPlugin::NonDelegatingQueryInterface(const GUID &wanted, void **out)
 {
-    if (out != nullptr && wanted == IKNCustomCameraProp::iid)
-        return give(static_cast<IKNCustomCameraProp *>(this), out);
+    if (out != nullptr && wanted == IKNCustomCameraProp::Iid)
+        return Give(static_cast<IKNCustomCameraProp *>(this), out);
     return ServerObject::NonDelegatingQueryInterface(wanted, out);
 }
 

@@ -44,4 +44,4 @@ RVCAMDX_EXPORT com::HRESULT DllGetClassObject(const GUID *clsid, const GUID *iid
     }
 }
 
-RVCAMDX_EXPORT com::HRESULT DllCanUnloadNow() { return propserver::Module().canUnloadNow(); }
+RVCAMDX_EXPORT com::HRESULT DllCanUnloadNow() { return propserver::Module().CanUnloadNow(); }

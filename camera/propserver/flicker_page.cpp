@@ -32,7 +32,7 @@ com::HRESULT AntiFlickerPage::GetPageInfo(filters::PROPPAGEINFO *info)
 
 com::HRESULT AntiFlickerPage::ConnectObject(com::IUnknown *object)
 {
-    const com::HRESULT hr = object->QueryInterface(IKNCustomCameraProp::iid, flicker_.PutVoid());
+    const com::HRESULT hr = object->QueryInterface(IKNCustomCameraProp::Iid, flicker_.PutVoid());
     font_.Make();
     return hr;
 }

@@ -44,8 +44,8 @@ dialogs::DialogModel *CameraPropertyPageBase::Dialog() const { return dialog_.ge
 
 com::HRESULT CameraPropertyPageBase::NonDelegatingQueryInterface(const GUID &wanted, void **out)
 {
-    if (out != nullptr && wanted == filters::IPropertyPage::iid)
-        return give(static_cast<filters::IPropertyPage *>(this), out);
+    if (out != nullptr && wanted == filters::IPropertyPage::Iid)
+        return Give(static_cast<filters::IPropertyPage *>(this), out);
     return ServerObject::NonDelegatingQueryInterface(wanted, out);
 }
 

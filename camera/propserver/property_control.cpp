@@ -52,12 +52,12 @@ void PropertyControl::initialise()
     }
     if (row_.valueBox != 0)
         dialog_.SetEnabled(row_.valueBox, true);
-    showValue();
+    ShowValue();
     ShowAuto();
     dialog_.SetEnabled(row_.label, true);
 }
 
-void PropertyControl::showValue()
+void PropertyControl::ShowValue()
 {
     if (row_.slider != 0)
         dialog_.SetPosition(row_.slider, int(value_ + offset_));
@@ -101,7 +101,7 @@ void PropertyControl::Scrolled(int code)
     if (!valid_ || !LiveCode(code))
         return;
     send(dialog_.Position(row_.slider) - offset_, mode_);
-    showValue();
+    ShowValue();
 }
 
 void PropertyControl::AutoClicked()
@@ -111,7 +111,7 @@ void PropertyControl::AutoClicked()
     const bool checked = dialog_.Checked(row_.autoBox);
     const bool sent = HasValueControl() ? send(value_, checked ? 1 : 2) : send(checked ? 1 : 0, mode_);
     if (!sent) {
-        showValue();
+        ShowValue();
         ShowAuto();
     }
 }
@@ -128,7 +128,7 @@ void PropertyControl::ApplyDefault()
         return;
     committedValue_ = default_;
     send(default_, committedMode_);
-    showValue();
+    ShowValue();
     ShowAuto();
 }
 

@@ -32,7 +32,7 @@ private:
     void initialise();
     // Sends value and mode; when the camera refuses, shows what it holds.
     bool send(LONG value, LONG mode);
-    void showValue();
+    void ShowValue();
     void ShowAuto();
     bool HasValueControl() const { return row_.slider != 0 || row_.valueBox != 0; }
 

@@ -6,8 +6,8 @@ namespace propserver {
 
 namespace {
 
-const RangedPageKind procAmp{&filters::IAMVideoProcAmp::iid, ProcAmpTemplate, ProcAmpRows, 0, u"Video Proc Amp"};
-const RangedPageKind cameraControl{&filters::IAMCameraControl::iid, CameraControlTemplate, CameraControlRows, 1,
+const RangedPageKind procAmp{&filters::IAMVideoProcAmp::Iid, ProcAmpTemplate, ProcAmpRows, 0, u"Video Proc Amp"};
+const RangedPageKind CameraControl{&filters::IAMCameraControl::Iid, CameraControlTemplate, CameraControlRows, 1,
                                    u"Camera Control"};
 
 com::IUnknown *Create(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result, const RangedPageKind &kind)
@@ -34,7 +34,7 @@ com::IUnknown *RangedPage::CreateProcAmp(com::ServerModule &module, com::IUnknow
 
 com::IUnknown *RangedPage::CreateCameraControl(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result)
 {
-    return Create(module, outer, result, cameraControl);
+    return Create(module, outer, result, CameraControl);
 }
 
 com::HRESULT RangedPage::GetPageInfo(filters::PROPPAGEINFO *info)

@@ -23,27 +23,27 @@ TEST_F(ServerTest, ExportsGiveClassObjectsForTheFourClassesOnly)
     ASSERT_TRUE(get && canUnload);
 
     void *out = &out;
-    EXPECT_EQ(get(&filters::IBaseFilter::iid, &com::IClassFactory::iid, &out), com::CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(get(&CLSID_ProcAmpPage, &filters::IPropertyPage::iid, &out), com::E_NOINTERFACE)
+    EXPECT_EQ(get(&filters::IBaseFilter::Iid, &com::IClassFactory::Iid, &out), com::CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(get(&CLSID_ProcAmpPage, &filters::IPropertyPage::Iid, &out), com::E_NOINTERFACE)
         << "only IUnknown or IClassFactory, even for a known class";
     EXPECT_EQ(out, nullptr);
     for (const GUID *clsid :
          {&CLSID_CustomCameraProp, &CLSID_AntiFlickerPage, &CLSID_ProcAmpPage, &CLSID_CameraControlPage}) {
         Ptr<com::IClassFactory> factory;
-        EXPECT_EQ(get(clsid, &com::IUnknown::iid, factory.PutVoid()), com::S_OK);
+        EXPECT_EQ(get(clsid, &com::IUnknown::Iid, factory.PutVoid()), com::S_OK);
         EXPECT_EQ(canUnload(), com::S_FALSE) << "a class object lives";
     }
     EXPECT_EQ(canUnload(), com::S_OK);
 
     // The plug-in needs the filter around it; alone it leaves nothing behind.
     Ptr<com::IClassFactory> factory;
-    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::iid, factory.PutVoid()), com::S_OK);
-    EXPECT_EQ(factory->CreateInstance(nullptr, com::IUnknown::iid, &out), com::VFW_E_NEED_OWNER);
+    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::Iid, factory.PutVoid()), com::S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, com::IUnknown::Iid, &out), com::VFW_E_NEED_OWNER);
     EXPECT_EQ(out, nullptr);
     factory->LockServer(1);
     factory.reset();
     EXPECT_EQ(canUnload(), com::S_FALSE) << "locked";
-    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::iid, factory.PutVoid()), com::S_OK);
+    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::Iid, factory.PutVoid()), com::S_OK);
     factory->LockServer(0);
     factory->LockServer(0);
     factory.reset();

@@ -12,7 +12,7 @@ using storage::StorageContext;
 
 namespace {
 
-StorageContext *context(StorageHandle h) { return static_cast<StorageContext *>(h); }
+StorageContext *Context(StorageHandle h) { return static_cast<StorageContext *>(h); }
 
 bool GoodMedia(int media) { return media == 0 || media == 1; }
 
@@ -31,7 +31,7 @@ int CountOf(StorageHandle h, int *count, int media, uint32_t storage::TableCount
 {
     if (!h || !count || !GoodMedia(media))
         return 1;
-    *count = int(context(h)->media(media)->counts.*kind);
+    *count = int(Context(h)->media(media)->counts.*kind);
     return 0;
 }
 
@@ -50,19 +50,19 @@ STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)
     return guarded(1, [&] {
         if (!h)
             return 1;
-        delete context(h);
+        delete Context(h);
         return 0;
     });
 }
 
 STORAGE_EXPORT int KNPPCAPI_Download(StorageHandle h)
 {
-    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->DownloadAll(true) : 1; });
+    return guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(true) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadAll(StorageHandle h)
 {
-    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->DownloadAll(false) : 1; });
+    return guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(false) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, const char *name)
@@ -70,7 +70,7 @@ STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, co
     return guarded(0, [&] {
         if (!h || !name || !GoodMedia(media))
             return 0;
-        StorageContext *c = context(h);
+        StorageContext *c = Context(h);
         const int index = c->MapFileNameToIndex(media, name);
         DownloadProgress &progress = c->progress();
         if (index < 0 || strnlen(name, sizeof progress.OutputPath) == sizeof progress.OutputPath)
@@ -90,7 +90,7 @@ STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n,
     return guarded(0u, [&]() -> uint32_t {
         if (!h || !GoodMedia(media))
             return 0;
-        StorageContext *c = context(h);
+        StorageContext *c = Context(h);
         if (!ReadyItems(c, media))
             return 0;
         uint16_t found = 0;
@@ -99,10 +99,10 @@ STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n,
             return 0;
         if (type)
             *type = int16_t(found);
-        const uint32_t itemSize = c->getFileByIdx(index, nullptr, 0);
+        const uint32_t itemSize = c->GetFileByIdx(index, nullptr, 0);
         if (itemSize == 0 || !buffer || size < itemSize)
             return itemSize;
-        return c->getFileByIdx(index, static_cast<uint8_t *>(buffer), size) == itemSize ? itemSize : 0;
+        return c->GetFileByIdx(index, static_cast<uint8_t *>(buffer), size) == itemSize ? itemSize : 0;
     });
 }
 
@@ -110,27 +110,27 @@ STORAGE_EXPORT int KNPPCAPI_ProcessItem(StorageHandle h, int16_t type, uint32_t 
                                         const char *path)
 {
     return guarded(int(storage::errorArguments), [&] {
-        return h ? context(h)->processItem(type, size, static_cast<const uint8_t *>(data), path) : 1;
+        return h ? Context(h)->ProcessItem(type, size, static_cast<const uint8_t *>(data), path) : 1;
     });
 }
 
 STORAGE_EXPORT int KNPPCAPI_AbortProcess(StorageHandle h)
 {
-    return guarded(0, [&] { return h ? context(h)->bulk().AbortProcess(context(h)->transfer()) : 0; });
+    return guarded(0, [&] { return h ? Context(h)->Bulk().AbortProcess(Context(h)->transfer()) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
 {
     return guarded(0, [&] {
-        if (!h || !GoodMedia(media) || n < 0 || n >= int(context(h)->media(media)->counts.valid))
+        if (!h || !GoodMedia(media) || n < 0 || n >= int(Context(h)->media(media)->counts.valid))
             return 0;
-        StorageContext *c = context(h);
+        StorageContext *c = Context(h);
         if (!ReadyItems(c, media))
             return 0;
         const int index = c->FindNthValidFile(media, n, nullptr);
         if (index < 0)
             return 0;
-        const int result = c->bulk().DeleteFile(c->transfer(), index);
+        const int result = c->Bulk().DeleteFile(c->transfer(), index);
         if (result)
             c->ForgetEntry(media, index);
         return result;
@@ -142,11 +142,11 @@ STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char 
     return guarded(0, [&] {
         if (!h || !GoodMedia(media))
             return 0;
-        StorageContext *c = context(h);
+        StorageContext *c = Context(h);
         const int index = c->MapFileNameToIndex(media, name);
         if (index < 0 || !c->switchMedia(media) || !c->PreparePictureFolder())
             return 0;
-        const int result = c->bulk().DeleteFile(c->transfer(), index);
+        const int result = c->Bulk().DeleteFile(c->transfer(), index);
         if (result)
             c->ForgetEntry(media, index);
         return result;
@@ -158,10 +158,10 @@ STORAGE_EXPORT int KNPPCAPI_FormatMemory(StorageHandle h, int media)
     return guarded(0, [&] {
         if (!h || !GoodMedia(media))
             return 0;
-        StorageContext *c = context(h);
+        StorageContext *c = Context(h);
         if (!c->switchMedia(media))
             return 0;
-        const int result = c->bulk().FormatMemory(c->transfer());
+        const int result = c->Bulk().FormatMemory(c->transfer());
         if (result)
             c->ForgetMedia(media);
         return result;
@@ -178,29 +178,29 @@ STORAGE_EXPORT int KNPPCAPI_EraseAllFile(StorageHandle h, int media)
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
 {
     return guarded(0u, [&]() -> uint32_t {
-        if (!h || !GoodMedia(media) || !context(h)->switchMedia(media))
+        if (!h || !GoodMedia(media) || !Context(h)->switchMedia(media))
             return 0;
-        return context(h)->bulk().GetTotalSpace(context(h)->transfer());
+        return Context(h)->Bulk().GetTotalSpace(Context(h)->transfer());
     });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
 {
     return guarded(0u, [&]() -> uint32_t {
-        if (!h || !GoodMedia(media) || !context(h)->switchMedia(media))
+        if (!h || !GoodMedia(media) || !Context(h)->switchMedia(media))
             return 0;
-        return context(h)->bulk().GetFreeSpace(context(h)->transfer());
+        return Context(h)->Bulk().GetFreeSpace(Context(h)->transfer());
     });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalFileSize(StorageHandle h, int media)
 {
-    return h && GoodMedia(media) ? context(h)->media(media)->counts.totalSize : 0;
+    return h && GoodMedia(media) ? Context(h)->media(media)->counts.totalSize : 0;
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetFileCount(StorageHandle h, int media)
 {
-    return h && GoodMedia(media) ? context(h)->media(media)->counts.valid : 0;
+    return h && GoodMedia(media) ? Context(h)->media(media)->counts.valid : 0;
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumVdoClip(StorageHandle h, int *count, int media)
@@ -233,28 +233,28 @@ STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void 
     return guarded(0, [&] {
         if (!h || !entry || !GoodMedia(media))
             return 0;
-        const int index = context(h)->FindNthValidFile(media, n, nullptr);
+        const int index = Context(h)->FindNthValidFile(media, n, nullptr);
         if (index < 0)
             return 0;
-        std::memcpy(entry, &context(h)->media(media)->table[size_t(index) * storage::fatEntrySize],
-                    storage::fatEntrySize);
+        std::memcpy(entry, &Context(h)->media(media)->table[size_t(index) * storage::FatEntrySize],
+                    storage::FatEntrySize);
         return 1;
     });
 }
 
 STORAGE_EXPORT int KNPPCAPI_SwitchMedia(StorageHandle h, int media)
 {
-    return guarded(0, [&] { return h && GoodMedia(media) ? context(h)->switchMedia(media) : 0; });
+    return guarded(0, [&] { return h && GoodMedia(media) ? Context(h)->switchMedia(media) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
 {
-    return guarded(255, [&] { return h ? context(h)->bulk().GetSwitchMediaStatus(context(h)->transfer()) : 255; });
+    return guarded(255, [&] { return h ? Context(h)->Bulk().GetSwitchMediaStatus(Context(h)->transfer()) : 255; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GenerateFileTable(StorageHandle h)
 {
-    return guarded(0, [&] { return h ? context(h)->GenerateFileTable() : 0; });
+    return guarded(0, [&] { return h ? Context(h)->GenerateFileTable() : 0; });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, unsigned long size, void *buffer)
@@ -262,8 +262,8 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, u
     return guarded(0u, [&]() -> uint32_t {
         if (!h)
             return 0;
-        StorageContext *c = context(h);
-        const uint32_t tableSize = c->bulk().GetFileHeader(c->transfer(), table);
+        StorageContext *c = Context(h);
+        const uint32_t tableSize = c->Bulk().GetFileHeader(c->transfer(), table);
         c->ItemTableStale();
         if (!buffer || tableSize == 0 || size < tableSize)
             return tableSize;
@@ -273,7 +273,7 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, u
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFWVer(StorageHandle h, uint32_t value)
 {
-    return guarded(0u, [&] { return h ? context(h)->bulk().GetFWVer(context(h)->transfer(), value) : 0u; });
+    return guarded(0u, [&] { return h ? Context(h)->Bulk().GetFWVer(Context(h)->transfer(), value) : 0u; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_SetDownloadPath(StorageHandle h, const char *text)
@@ -281,7 +281,7 @@ STORAGE_EXPORT int KNPPCAPI_SetDownloadPath(StorageHandle h, const char *text)
     return guarded(0, [&] {
         if (!h || !text)
             return 0;
-        DownloadProgress &progress = context(h)->progress();
+        DownloadProgress &progress = Context(h)->progress();
         const size_t length = strnlen(text, sizeof progress.CameraPath - 1);
         std::memset(progress.CameraPath, 0, sizeof progress.CameraPath);
         std::memcpy(progress.CameraPath, text, length);
@@ -293,5 +293,5 @@ STORAGE_EXPORT const uint32_t *KNPPCAPI_GetAllChkSum(StorageHandle h, int *count
 {
     if (count)
         *count = 0;
-    return h ? context(h)->checksums() : nullptr;
+    return h ? Context(h)->Checksums() : nullptr;
 }

@@ -9,8 +9,8 @@ namespace storage {
 namespace {
 
 constexpr uint8_t DeletedMark = 0xE5;
-constexpr uint8_t attrFolder = 0x10;
-constexpr uint8_t attrArchive = 0x20;
+constexpr uint8_t AttrFolder = 0x10;
+constexpr uint8_t AttrArchive = 0x20;
 
 bool ShortNameByte(uint8_t c)
 {
@@ -18,19 +18,19 @@ bool ShortNameByte(uint8_t c)
            (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
 }
 
-bool padding(uint8_t c) { return c == ' ' || c == 0; }
+bool Padding(uint8_t c) { return c == ' ' || c == 0; }
 
 // Valid characters, then padding only; the name part may not be empty.
 bool FieldValid(const uint8_t *field, size_t length, bool mayBeEmpty)
 {
     size_t used = 0;
-    while (used < length && !padding(field[used])) {
+    while (used < length && !Padding(field[used])) {
         if (!ShortNameByte(field[used]))
             return false;
         ++used;
     }
     for (size_t i = used; i < length; ++i)
-        if (!padding(field[i]))
+        if (!Padding(field[i]))
             return false;
     return mayBeEmpty || used > 0;
 }
@@ -39,7 +39,7 @@ std::string FieldText(const uint8_t *field, size_t length)
 {
     std::string text;
     for (size_t i = 0; i < length; ++i)
-        if (!padding(field[i]))
+        if (!Padding(field[i]))
             text += char(field[i]);
     return text;
 }
@@ -48,19 +48,19 @@ std::string FieldText(const uint8_t *field, size_t length)
 
 bool HasShortName(const uint8_t *entry) { return FieldValid(entry, 8, false) && FieldValid(entry + 8, 3, true); }
 
-uint32_t entrySize(const uint8_t *entry)
+uint32_t EntrySize(const uint8_t *entry)
 {
     return uint32_t(entry[28]) | uint32_t(entry[29]) << 8 | uint32_t(entry[30]) << 16 | uint32_t(entry[31]) << 24;
 }
 
 bool IsListedFile(const uint8_t *entry)
 {
-    return (entry[11] & attrArchive) && entry[0] != DeletedMark && entrySize(entry) != 0 && HasShortName(entry);
+    return (entry[11] & AttrArchive) && entry[0] != DeletedMark && EntrySize(entry) != 0 && HasShortName(entry);
 }
 
 bool IsListedFolder(const uint8_t *entry)
 {
-    return (entry[11] & attrFolder) && entry[0] != DeletedMark && HasShortName(entry);
+    return (entry[11] & AttrFolder) && entry[0] != DeletedMark && HasShortName(entry);
 }
 
 std::string FatNameText(const uint8_t *entry, bool folder)
@@ -68,7 +68,7 @@ std::string FatNameText(const uint8_t *entry, bool folder)
     if (entry[0] == DeletedMark)
         return std::string();
     std::string text = FieldText(entry, 8);
-    if (!padding(entry[8]))
+    if (!Padding(entry[8]))
         text += '.' + FieldText(entry + 8, 3);
     if (folder && !text.empty())
         text += '\\';
@@ -109,7 +109,7 @@ uint16_t ClassifyFile(std::string_view cameraPath, std::string_view nameText)
 TableCounts CountTable(const uint8_t *table, size_t size)
 {
     TableCounts counts;
-    for (size_t at = 0; at + fatEntrySize <= size; at += fatEntrySize) {
+    for (size_t at = 0; at + FatEntrySize <= size; at += FatEntrySize) {
         const uint8_t *entry = table + at;
         if (!IsListedFile(entry))
             continue;
@@ -124,7 +124,7 @@ TableCounts CountTable(const uint8_t *table, size_t size)
         case DSC_IMGTYPE_HIRES: ++counts.jpeg, ++counts.otherJpeg; break;
         default: ++counts.other; break;
         }
-        const uint64_t rounded = (uint64_t(entrySize(entry)) + 511) / 512 * 512;
+        const uint64_t rounded = (uint64_t(EntrySize(entry)) + 511) / 512 * 512;
         counts.totalSize = uint32_t(std::min<uint64_t>(uint64_t(counts.totalSize) + rounded, UINT32_MAX));
     }
     return counts;

@@ -11,7 +11,7 @@
 
 namespace storage {
 
-constexpr size_t fatEntrySize = 32;
+constexpr size_t FatEntrySize = 32;
 constexpr char PictureFolder[] = "QD120";
 
 // Name bytes of the 8.3 set only: upper-case letters, digits and the allowed
@@ -21,7 +21,7 @@ bool HasShortName(const uint8_t *entry);
 bool IsListedFile(const uint8_t *entry);
 // A folder with a valid name (which leaves out "." and "..") and not deleted.
 bool IsListedFolder(const uint8_t *entry);
-uint32_t entrySize(const uint8_t *entry);
+uint32_t EntrySize(const uint8_t *entry);
 
 // "NAME.EXT" without padding ("" for a deleted entry); a folder's text ends in
 // a backslash.

@@ -60,7 +60,7 @@ public:
     LockedDib(const LockedDib &) = delete;
     LockedDib &operator=(const LockedDib &) = delete;
     HGLOBAL handle() const { return block_; }
-    const void *dib() const { return bits_; }
+    const void *Dib() const { return bits_; }
 
 private:
     HGLOBAL block_;
@@ -79,12 +79,12 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
     int result = errorRawWork;
     {
         LockedDib loaded(LoadBmpFile(work.c_str()));
-        LockedDib resized(loaded.dib() ? rvcam::common::ResizeDib(loaded.handle(), RawJpegWidth, RawJpegHeight)
+        LockedDib resized(loaded.Dib() ? rvcam::common::ResizeDib(loaded.handle(), RawJpegWidth, RawJpegHeight)
                                        : nullptr);
         const JpegLibrary *jpeg = jpegLibrary();
-        if (resized.dib() && static_cast<const BITMAPINFOHEADER *>(resized.dib())->biBitCount == 24) {
+        if (resized.Dib() && static_cast<const BITMAPINFOHEADER *>(resized.Dib())->biBitCount == 24) {
             const bool saved = jpeg && jpeg->SaveBMPImg(outputPath, RawJpegQuality, RawJpegWidth, RawJpegHeight,
-                                                        rvcam::common::GetDibBits(resized.dib()));
+                                                        rvcam::common::GetDibBits(resized.Dib()));
             result = saved ? errorNone : errorOutput;
         }
     }
@@ -94,7 +94,7 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
 
 } // namespace
 
-int StorageContext::processItem(int type, uint32_t size, const uint8_t *data, const char *outputPath)
+int StorageContext::ProcessItem(int type, uint32_t size, const uint8_t *data, const char *outputPath)
 {
     if (!data || size == 0 || !outputPath || !*outputPath || strnlen(outputPath, MAX_PATH) == MAX_PATH)
         return errorArguments;

@@ -23,7 +23,7 @@ using testing::Recorder;
 const char WorkFile[] = "C:\\Documents and Settings\\User\\Application Data\\QD781TWN\\KNRawData.BMP";
 
 // Two 2 x 2 cells side by side: orange-ish, then blue-ish.
-std::vector<uint8_t> TwoCellRaw() { return rawFile(4, 2, {200, 100, 10, 20, 100, 50, 20, 250}); }
+std::vector<uint8_t> TwoCellRaw() { return RawFile(4, 2, {200, 100, 10, 20, 100, 50, 20, 250}); }
 
 // The pixel's blue, green and red at (x, y) counted from the top of a locked 24-bit DIB.
 std::array<int, 3> PixelAt(const void *dib, int x, int y)
@@ -62,7 +62,7 @@ TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
     win32::GlobalFree(picture);
     EXPECT_EQ(JPEG_2Dib("C:\\OUT\\MISSING.JPG"), nullptr);
     // A file that is no JPEG: the decoder's error comes back as no picture, nothing left allocated.
-    std::ofstream(memory.outputs() / "BAD.JPG", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+    std::ofstream(memory.Outputs() / "BAD.JPG", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
     EXPECT_EQ(JPEG_2Dib("C:\\OUT\\BAD.JPG"), nullptr);
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     const uint8_t pixel[4] = {};
@@ -82,7 +82,7 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
         const char *path;
         int result;
     };
-    std::vector<uint8_t> oddRaw = rawFile(3, 2, std::vector<uint8_t>(6, 1));
+    std::vector<uint8_t> oddRaw = RawFile(3, 2, std::vector<uint8_t>(6, 1));
     std::vector<uint8_t> shortRaw = TwoCellRaw();
     shortRaw.pop_back();
     const Case cases[] = {
@@ -115,7 +115,7 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
             EXPECT_EQ(memory.output(file), c.data) << c.label;
         }
         if (c.result != errorNone && !file.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(memory.outputs() / file)) << c.label;
+            EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / file)) << c.label;
         }
         EXPECT_EQ(win32::GetFileAttributesA(WorkFile), win32::INVALID_FILE_ATTRIBUTES) << c.label;
         KNPPCAPI_Reset(h);
@@ -205,7 +205,7 @@ TEST(LoadBmpFileTest, TakesThePixelsFromTheirOffsetAndRefusesBadFiles)
     for (const Case &c : cases) {
         CameraMemory memory;
         {
-            std::ofstream out(memory.outputs() / "A.BMP", std::ios::binary);
+            std::ofstream out(memory.Outputs() / "A.BMP", std::ios::binary);
             out.write(reinterpret_cast<const char *>(c.file.data()), std::streamsize(c.file.size()));
         }
         // Another reader that lets no one write: a read-only open still works.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t RawHeaderSize = 8;
 
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 template <typename T>
 void put(std::vector<uint8_t> &out, size_t at, const T &value)
@@ -23,7 +23,7 @@ std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size)
 {
     if (!raw || size < RawHeaderSize || std::memcmp(raw, "RVRW", 4) != 0)
         return {};
-    const uint16_t width = le16(raw + 4), height = le16(raw + 6);
+    const uint16_t width = Le16(raw + 4), height = Le16(raw + 6);
     if (width < 2 || height < 2 || width > MaxRawSide || height > MaxRawSide || width % 2 || height % 2 ||
         size - RawHeaderSize < uint32_t(width) * height)
         return {};
@@ -63,7 +63,7 @@ std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size)
     return out;
 }
 
-std::vector<uint8_t> rawFile(uint16_t width, uint16_t height, const std::vector<uint8_t> &samples)
+std::vector<uint8_t> RawFile(uint16_t width, uint16_t height, const std::vector<uint8_t> &samples)
 {
     std::vector<uint8_t> out = {
         'R', 'V', 'R', 'W', uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};

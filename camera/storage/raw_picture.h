@@ -20,6 +20,6 @@ constexpr uint16_t MaxRawSide = 4096;
 std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size);
 
 // A RAW file of that layout from samples, for tests and the stand-in's fixtures.
-std::vector<uint8_t> rawFile(uint16_t width, uint16_t height, const std::vector<uint8_t> &samples);
+std::vector<uint8_t> RawFile(uint16_t width, uint16_t height, const std::vector<uint8_t> &samples);
 
 } // namespace storage

@@ -20,7 +20,7 @@ void PauseAfterQuery() { win32::Sleep(10); }
 
 // Copies a text into a fixed field, always terminated; false when it does not fit.
 template <size_t N>
-bool putText(char (&field)[N], std::string_view text)
+bool PutText(char (&field)[N], std::string_view text)
 {
     if (text.size() >= N)
         return false;
@@ -31,7 +31,7 @@ bool putText(char (&field)[N], std::string_view text)
 
 std::string_view FieldText(const char *field, size_t size) { return std::string_view(field, strnlen(field, size)); }
 
-std::string upper(std::string_view text)
+std::string Upper(std::string_view text)
 {
     std::string out(text);
     for (char &c : out)
@@ -151,7 +151,7 @@ bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
     return true;
 }
 
-uint32_t StorageContext::getFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize)
+uint32_t StorageContext::GetFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize)
 {
     const uint32_t size = bulk_.GetFileByIdx(h_, index);
     PauseAfterQuery();
@@ -185,9 +185,9 @@ bool StorageContext::PreparePictureFolder()
     std::vector<uint8_t> root;
     if (!bulk_.GenerateRootFileHeaderTable(h_) || !ReadPreparedTable(root))
         return false;
-    for (size_t at = 0; at + fatEntrySize <= root.size(); at += fatEntrySize)
+    for (size_t at = 0; at + FatEntrySize <= root.size(); at += FatEntrySize)
         if (IsListedFolder(&root[at]) && FatNameText(&root[at], false) == PictureFolder)
-            return bulk_.GenerateFileHeaderTableByIdx(h_, int(at / fatEntrySize)) != 0;
+            return bulk_.GenerateFileHeaderTableByIdx(h_, int(at / FatEntrySize)) != 0;
     return false;
 }
 
@@ -228,8 +228,8 @@ void StorageContext::Recount()
 void StorageContext::ForgetEntry(int media, int index)
 {
     MediaRecord &record = media_[size_t(media)];
-    const size_t at = size_t(index) * fatEntrySize;
-    if (at + fatEntrySize <= record.table.size())
+    const size_t at = size_t(index) * FatEntrySize;
+    if (at + FatEntrySize <= record.table.size())
         record.table[at] = 0xE5;
     Recount();
 }
@@ -242,7 +242,7 @@ void StorageContext::ForgetMedia(int media)
 
 int StorageContext::DownloadOneFile(int index)
 {
-    const uint32_t size = getFileByIdx(index, nullptr, 0);
+    const uint32_t size = GetFileByIdx(index, nullptr, 0);
     if (size == 0 || !bulk_.AbortProcess(h_))
         return fail(errorFile);
     cbParam_.Skip = 0;
@@ -275,7 +275,7 @@ int StorageContext::DownloadOneFile(int index)
     }
     cbParam_.Status = statusData;
     accumulate_ = true;
-    const uint32_t got = getFileByIdx(index, buffer.data(), size);
+    const uint32_t got = GetFileByIdx(index, buffer.data(), size);
     accumulate_ = false;
     if (cbParam_.ErrorCode == errorNone && got != size)
         fail(errorRead); // the camera changed its mind about the file
@@ -284,7 +284,7 @@ int StorageContext::DownloadOneFile(int index)
         return int(cbParam_.ErrorCode);
     }
     const std::string outputPath(FieldText(cbParam_.OutputPath, sizeof cbParam_.OutputPath));
-    fail(processItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
+    fail(ProcessItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
     if (cbParam_.ErrorCode == errorNone && callback_) {
         cbParam_.Status = statusFileSaved;
         cbParam_.TotalBytes = grandTotal_;
@@ -309,7 +309,7 @@ int StorageContext::DownloadAll(bool downloadMode)
     downloadMode_ = downloadMode;
     stop_ = false;
     itemTablePrepared_ = false;
-    putText(cbParam_.CameraPath, "0:\\");
+    PutText(cbParam_.CameraPath, "0:\\");
     cbParam_.Media = 0;
     // A media that cannot be made current is reported, not passed over as an empty walk.
     const int result = switchMedia(0) ? WalkFolder(-1, 0) : int(errorDirectory);
@@ -341,24 +341,24 @@ int StorageContext::WalkTable(int depth)
     std::vector<uint8_t> table;
     if (!ReadPreparedTable(table))
         return cbParam_.ErrorCode == errorArguments ? int(errorRead) : int(cbParam_.ErrorCode);
-    for (size_t at = 0; at + fatEntrySize <= table.size() && !stop_; at += fatEntrySize) {
+    for (size_t at = 0; at + FatEntrySize <= table.size() && !stop_; at += FatEntrySize) {
         const uint8_t *entry = &table[at];
-        const int index = int(at / fatEntrySize);
+        const int index = int(at / FatEntrySize);
         if (IsListedFile(entry)) {
             const std::string name = FatNameText(entry, false);
-            putText(cbParam_.Name, name);
+            PutText(cbParam_.Name, name);
             cbParam_.wImgType = ClassifyFile(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
             if (const int result = DownloadOneFile(index))
                 return result;
         } else if (IsListedFolder(entry)) {
             const std::string parent(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath));
-            if (depth + 1 > MaxFolderDepth || !putText(cbParam_.CameraPath, parent + FatNameText(entry, true)))
+            if (depth + 1 > MaxFolderDepth || !PutText(cbParam_.CameraPath, parent + FatNameText(entry, true)))
                 return errorDirectory;
             if (const int result = WalkFolder(index, depth + 1))
                 return result;
             if (downloadMode_ && FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath).substr(2) == "\\QD120\\")
                 stop_ = true;
-            putText(cbParam_.CameraPath, parent);
+            PutText(cbParam_.CameraPath, parent);
         }
     }
     return errorNone;
@@ -371,16 +371,16 @@ int StorageContext::FindNthValidFile(int media, int n, uint16_t *type)
         return -1;
     std::memset(cbParam_.Name, 0, sizeof cbParam_.Name);
     int seen = 0;
-    for (size_t at = 0; at + fatEntrySize <= record->table.size(); at += fatEntrySize) {
+    for (size_t at = 0; at + FatEntrySize <= record->table.size(); at += FatEntrySize) {
         const uint8_t *entry = &record->table[at];
         if (!IsListedFile(entry) || seen++ != n)
             continue;
         const std::string name = FatNameText(entry, false);
-        putText(cbParam_.Name, name);
+        PutText(cbParam_.Name, name);
         const uint16_t found = ClassifyFile(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
         if (type)
             *type = found;
-        return int(at / fatEntrySize);
+        return int(at / FatEntrySize);
     }
     return -1;
 }
@@ -395,11 +395,11 @@ int StorageContext::MapFileNameToIndex(int media, const char *name)
     if (const auto slash = file.find_last_of("\\/"); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
     const auto dot = file.rfind('.');
-    const std::string key = upper(file.substr(0, dot));
-    const std::string extension = dot == std::string_view::npos ? std::string() : upper(file.substr(dot + 1));
+    const std::string key = Upper(file.substr(0, dot));
+    const std::string extension = dot == std::string_view::npos ? std::string() : Upper(file.substr(dot + 1));
     if (key.empty())
         return -1;
-    for (size_t at = 0; at + fatEntrySize <= record->table.size(); at += fatEntrySize) {
+    for (size_t at = 0; at + FatEntrySize <= record->table.size(); at += FatEntrySize) {
         const uint8_t *entry = &record->table[at];
         if (!IsListedFile(entry))
             continue;
@@ -408,9 +408,9 @@ int StorageContext::MapFileNameToIndex(int media, const char *name)
         if (text.substr(0, entryDot) != key ||
             (!extension.empty() && (entryDot == std::string::npos || text.substr(entryDot + 1) != extension)))
             continue;
-        putText(cbParam_.Name, text);
+        PutText(cbParam_.Name, text);
         cbParam_.wImgType = TypeOfName(text);
-        return int(at / fatEntrySize);
+        return int(at / FatEntrySize);
     }
     return -1;
 }

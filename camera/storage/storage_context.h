@@ -32,7 +32,7 @@ public:
     DownloadProgress &progress() { return cbParam_; }
     const MediaRecord *media(int media) const;
     BulkHandle transfer() const { return h_; }
-    const TransferLibrary &bulk() const { return bulk_; }
+    const TransferLibrary &Bulk() const { return bulk_; }
 
     // The walk of the on-board memory: in download mode up to and with the
     // picture folder of the root, else everything. A storageError.
@@ -40,7 +40,7 @@ public:
     // The file at an index of the prepared table, saved where the callback says.
     int DownloadOneFile(int index);
     // Saves a downloaded item of a type at a path; a storageError.
-    int processItem(int type, uint32_t size, const uint8_t *data, const char *outputPath);
+    int ProcessItem(int type, uint32_t size, const uint8_t *data, const char *outputPath);
 
     // The n-th valid file of the media's scanned table: its index, or -1.
     int FindNthValidFile(int media, int n, uint16_t *type);
@@ -70,9 +70,9 @@ public:
     bool DownloadToBuf(uint32_t size, uint8_t *buffer);
     // The size of the file at an index, starting its transfer; its bytes too
     // when the buffer holds them (0 when that read failed).
-    uint32_t getFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize);
+    uint32_t GetFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize);
 
-    const uint32_t *checksums() const { return checksums_.data(); }
+    const uint32_t *Checksums() const { return checksums_.data(); }
 
 private:
     StorageContext(const TransferLibrary &bulk, DownloadCallback callback, void *value);

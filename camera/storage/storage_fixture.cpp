@@ -68,7 +68,7 @@ CameraMemory::CameraMemory()
     root_ = fs::temp_directory_path() / ("rvcamap-" + std::to_string(random()));
     drive_ = root_ / "c";
     fs::create_directories(media());
-    fs::create_directories(outputs());
+    fs::create_directories(Outputs());
     transfer::SetFixture(root_.c_str());
     win32::SetDriveFolder('C', drive_);
 }
@@ -100,7 +100,7 @@ bool CameraMemory::exists(const std::string &path) const { return fs::exists(med
 
 std::vector<uint8_t> CameraMemory::output(const std::string &name) const
 {
-    std::ifstream in(outputs() / name, std::ios::binary);
+    std::ifstream in(Outputs() / name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -119,7 +119,7 @@ void Recorder::callback(void *value, DownloadProgress *progress)
         self->answer(*progress);
 }
 
-std::vector<uint16_t> Recorder::statuses() const
+std::vector<uint16_t> Recorder::Statuses() const
 {
     std::vector<uint16_t> out;
     for (const Call &call : calls)
@@ -127,7 +127,7 @@ std::vector<uint16_t> Recorder::statuses() const
     return out;
 }
 
-std::vector<std::string> Recorder::begun() const
+std::vector<std::string> Recorder::Begun() const
 {
     std::vector<std::string> out;
     for (const Call &call : calls)

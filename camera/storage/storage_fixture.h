@@ -45,7 +45,7 @@ public:
 
     std::filesystem::path media() const { return root_ / "0"; }
     // The host folder behind C:\OUT, where the recorder saves.
-    std::filesystem::path outputs() const { return drive_ / "OUT"; }
+    std::filesystem::path Outputs() const { return drive_ / "OUT"; }
     std::vector<uint8_t> output(const std::string &name) const;
 
 private:
@@ -72,9 +72,9 @@ public:
     std::vector<Call> calls;
 
     static void callback(void *value, DownloadProgress *progress);
-    std::vector<uint16_t> statuses() const;
+    std::vector<uint16_t> Statuses() const;
     // The names of the files that began (status 1), in order.
-    std::vector<std::string> begun() const;
+    std::vector<std::string> Begun() const;
 };
 
 } // namespace storage::testing

@@ -27,7 +27,7 @@ struct Storage {
     StorageHandle h;
 };
 
-std::vector<uint16_t> collapsed(const std::vector<uint16_t> &statuses)
+std::vector<uint16_t> Collapsed(const std::vector<uint16_t> &statuses)
 {
     std::vector<uint16_t> out;
     for (const uint16_t s : statuses)
@@ -109,7 +109,7 @@ TEST(StorageScanTest, AnOddSizedTableCountsWholeEntriesOnly)
         EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), c.files) << c.tableSize;
         recorder.calls.clear();
         EXPECT_EQ(KNPPCAPI_Download(s.h), 0) << c.tableSize;
-        EXPECT_EQ(int(recorder.begun().size()), c.files) << c.tableSize;
+        EXPECT_EQ(int(recorder.Begun().size()), c.files) << c.tableSize;
     }
 }
 
@@ -125,7 +125,7 @@ TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsT
     EXPECT_EQ(KNPPCAPI_GetTotalFileSize(s.h, 0), 0u);
 
     EXPECT_EQ(KNPPCAPI_Download(s.h), 0);
-    EXPECT_EQ(recorder.begun(), (std::vector<std::string>{"PIC0001.JPG", "NOTE.TXT"}));
+    EXPECT_EQ(recorder.Begun(), (std::vector<std::string>{"PIC0001.JPG", "NOTE.TXT"}));
     EXPECT_EQ(memory.output("NOTE.TXT"), PatternBytes(100));
     for (const auto &call : recorder.calls) {
         if (call.status == statusFileBegins) {
@@ -210,7 +210,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
         Recorder recorder;
         Storage s(&recorder);
         EXPECT_EQ(c.walk(s.h), 0);
-        EXPECT_EQ(recorder.begun(), c.files);
+        EXPECT_EQ(recorder.Begun(), c.files);
         std::vector<std::string> where;
         std::vector<uint16_t> types;
         for (const auto &call : recorder.calls)
@@ -224,7 +224,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
         EXPECT_EQ(where, std::vector<std::string>(paths.begin(), paths.begin() + long(c.files.size())));
         EXPECT_EQ(types, std::vector<uint16_t>(kinds.begin(), kinds.begin() + long(c.files.size())));
         EXPECT_EQ(memory.output("Y.JPG"), PatternBytes(30));
-        EXPECT_EQ(collapsed(recorder.statuses()).back(), statusFileSaved);
+        EXPECT_EQ(Collapsed(recorder.Statuses()).back(), statusFileSaved);
     }
 }
 
@@ -249,7 +249,7 @@ TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
     // The tables' packets come first with the status of data (2); then the two files.
     const auto first = std::find(files.begin(), files.end(), uint16_t(statusFileBegins));
     EXPECT_EQ(
-        collapsed(std::vector<uint16_t>(first, files.end())),
+        Collapsed(std::vector<uint16_t>(first, files.end())),
         (std::vector<uint16_t>{statusFileBegins, statusFileSkipped, statusFileBegins, statusData, statusFileSaved}));
     EXPECT_TRUE(memory.output("PIC0001.JPG").empty());
     EXPECT_EQ(memory.output("PIC0002.JPG"), PatternBytes(600));
@@ -288,7 +288,7 @@ TEST_P(StorageFaultTest, EndsTheWalkWithItsCodeAndSavesNothingHalfDone)
     recorder.calls.clear();
 
     EXPECT_EQ(KNPPCAPI_Download(s.h), c.result);
-    EXPECT_FALSE(std::filesystem::exists(memory.outputs() / "PIC0001.JPG"));
+    EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / "PIC0001.JPG"));
     ASSERT_FALSE(recorder.calls.empty());
     EXPECT_EQ(recorder.calls.back().status, statusError);
     EXPECT_EQ(recorder.calls.back().errorCode, uint32_t(c.result));
@@ -362,7 +362,7 @@ TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
     Storage s(&recorder);
     EXPECT_EQ(KNPPCAPI_Download(s.h), errorAborted);
     EXPECT_EQ(memory.output("PIC0001.JPG"), PatternBytes(700));
-    EXPECT_FALSE(std::filesystem::exists(memory.outputs() / "PIC0002.JPG"));
+    EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / "PIC0002.JPG"));
     EXPECT_TRUE(memory.exists("QD120/PIC0002.JPG"));
 }
 
@@ -485,8 +485,8 @@ TEST(StorageItemTest, DownloadsByExactName)
         Recorder recorder;
         Storage s(&recorder);
         ASSERT_EQ(KNPPCAPI_DownloadAll(s.h), 0) << "leaves another folder prepared";
-        std::filesystem::remove_all(memory.outputs());
-        std::filesystem::create_directories(memory.outputs());
+        std::filesystem::remove_all(memory.Outputs());
+        std::filesystem::create_directories(memory.Outputs());
         recorder.choosePath = false;
         EXPECT_EQ(KNPPCAPI_DownloadOneFileByName(s.h, 0, c.name), c.saved ? 1 : 0) << c.name;
         if (c.saved) {

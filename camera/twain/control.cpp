@@ -124,8 +124,8 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
         *previewStarted = 0;
     control->interactive = interactive;
     switch (control->driverStatus) {
-    case driverReady:
-    case driverStopped:
+    case DriverReady:
+    case DriverStopped:
         if (!StartPreview(*control)) {
             DestroyControl(control);
             return nullptr;

@@ -54,7 +54,7 @@ TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
             camera("Orvanta WebCam Halo");
             plugged = true;
         }
-        setDword("DriverStatus", c.status);
+        SetDword("DriverStatus", c.status);
         outside.failingDevices = c.previewBuilds ? std::vector<std::string>{}
                                                  : std::vector<std::string>{"Orvanta WebCam Halo"};
         boxes.clear();
@@ -74,7 +74,7 @@ TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsIts
     camera("Other camera");
     camera("Orvanta WebCam Halo");
     camera("Orvanta WebCam Halo #2");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     outside.failingDevices = {"Orvanta WebCam Halo"};
     ASSERT_NE(create(), nullptr);
     EXPECT_EQ(outside.built, std::vector<std::string>{"Orvanta WebCam Halo #2"});
@@ -89,7 +89,7 @@ TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsIts
 TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothing)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     const size_t blocks = win32::GlobalLedger::LiveCount();
     outside.uiFails = true;
     EXPECT_EQ(create(), nullptr);
@@ -105,7 +105,7 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
 TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     // The fake window's client area starts at (300, 200) on the screen; the
     // video view lies at (10, 20) in it.
     const HWND window = reinterpret_cast<HWND>(0x8888);
@@ -127,7 +127,7 @@ TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
 TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 5);
+    SetDword("DriverStatus", 5);
     ASSERT_NE(create(), nullptr);
     static std::vector<int> codes;
     codes.clear();
@@ -149,7 +149,7 @@ TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
     EXPECT_EQ(outside.settingsOpened, std::vector<std::string>{"Orvanta WebCam Halo|VID_F1C7&PID_401A|kn680vex.LOC"});
     EXPECT_EQ(outside.graphCalls, std::vector<std::string>{"stop"});
     // Settings only while the camera streams.
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     outside.event(2, 3);
     EXPECT_EQ(outside.settingsOpened.size(), 1u);
 }

@@ -23,7 +23,7 @@ int starCounter = 0;
 
 namespace {
 
-bool fits(const std::string &path, char *out)
+bool Fits(const std::string &path, char *out)
 {
     if (path.size() >= MAX_PATH)
         return false;
@@ -79,10 +79,10 @@ void FileBegins(TwainControl &control, DownloadProgress &progress, const char *t
     if ((extension || control.saveAll) && IsShortFileName(progress.Name, sizeof progress.Name, extension)) {
         if (control.saveAll)
             placed = CreateSaveAllPath(control, progress);
-        else if (progress.wImgType == kindClip || progress.wImgType == kindAudio)
-            placed = fits(std::string(control.clipsFolder) + progress.Name, progress.OutputPath);
+        else if (progress.wImgType == KindClip || progress.wImgType == KindAudio)
+            placed = Fits(std::string(control.clipsFolder) + progress.Name, progress.OutputPath);
         else
-            placed = fits(control.workPicture, progress.OutputPath);
+            placed = Fits(control.workPicture, progress.OutputPath);
     }
     control.refused = placed ? 0 : 1;
     if (!placed) {
@@ -92,7 +92,7 @@ void FileBegins(TwainControl &control, DownloadProgress &progress, const char *t
         progress.Skip = 1;
         return;
     }
-    if (!control.saveAll && progress.wImgType == kindClip && control.clipCount < MaxClips)
+    if (!control.saveAll && progress.wImgType == KindClip && control.clipCount < MaxClips)
         std::snprintf(control.clips[control.clipCount++], MAX_PATH, "%s", progress.OutputPath);
     char text[LocalizedSize + 16];
     std::snprintf(text, sizeof text, "%s %d", title, control.thumbnailCounter);
@@ -104,9 +104,9 @@ void FileSaved(TwainControl &control, const DownloadProgress &progress)
     if (control.refused)
         return;
     if (!control.saveAll) {
-        if (progress.wImgType == kindClip)
+        if (progress.wImgType == KindClip)
             AddClipThumbnail(control, progress.OutputPath);
-        else if (progress.wImgType >= 18 && progress.wImgType <= kindRaw &&
+        else if (progress.wImgType >= 18 && progress.wImgType <= KindRaw &&
                  !AddPictureThumbnail(control, progress.OutputPath))
             return;
     }
@@ -177,7 +177,7 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
     char title[LocalizedSize] = {};
     LoadLocalizedText(&control, 26, title, 0);
     switch (progress->Status) {
-    case progressScanning: {
+    case ProgressScanning: {
         static const char *const stars[] = {"*", "**", "***", "****", "*****"};
         char text[LocalizedSize + 8];
         std::snprintf(text, sizeof text, "%s %s", title, stars[starCounter]);
@@ -185,8 +185,8 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
         SetStatusPopupText(control.popup, text);
         break;
     }
-    case progressFileBegins: FileBegins(control, *progress, title); break;
-    case progressFileSaved: FileSaved(control, *progress); break;
+    case ProgressFileBegins: FileBegins(control, *progress, title); break;
+    case ProgressFileSaved: FileSaved(control, *progress); break;
     default: break;
     }
 }
@@ -209,7 +209,7 @@ bool PrepareClipsFolder(TwainControl &control)
     }
     const DWORD attributes = win32::GetFileAttributesA(folder.c_str());
     if (attributes == win32::INVALID_FILE_ATTRIBUTES || !(attributes & win32::FILE_ATTRIBUTE_DIRECTORY) ||
-        !fits(folder, control.clipsFolder))
+        !Fits(folder, control.clipsFolder))
         return false;
     return DeleteClipFiles(control) == 1;
 }

@@ -18,7 +18,7 @@ protected:
     DownloadTest()
     {
         camera("Orvanta WebCam Halo");
-        setDword("DriverStatus", 5);
+        SetDword("DriverStatus", 5);
         profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
         win32::LaunchLedger::SetRecording(true);
     }
@@ -42,7 +42,7 @@ protected:
         advance(static_cast<int>(DownloadDelay));
     }
 
-    std::vector<int> kinds()
+    std::vector<int> Kinds()
     {
         std::vector<int> k;
         for (const auto &image : outside.images)
@@ -69,7 +69,7 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
     advance(999);
     EXPECT_TRUE(outside.images.empty());
     advance(1);
-    EXPECT_EQ(kinds(), (std::vector<int>{5, 7, 8, 2, 3}));
+    EXPECT_EQ(Kinds(), (std::vector<int>{5, 7, 8, 2, 3}));
     EXPECT_EQ(control->clipCount, 1);
     EXPECT_EQ(std::string(control->clips[0]), std::string(control->clipsFolder) + "MOV0001.AVI");
     EXPECT_EQ(control->thumbnailCounter, 7);
@@ -107,7 +107,7 @@ TEST_F(DownloadTest, CraftedEntriesAreNeitherSavedListedNorOpened)
         EXPECT_STREQ(p.OutputPath, "") << p.Name;
     }
     outside.event(14, 3, 0);
-    EXPECT_TRUE(win32::LaunchLedger::launches().empty());
+    EXPECT_TRUE(win32::LaunchLedger::Launches().empty());
 }
 
 TEST_F(DownloadTest, OnlyTheFirstThousandClipsAreListedAndEveryOneGetsAThumbnail)
@@ -152,12 +152,12 @@ TEST_F(DownloadTest, ClipViewersGetTheClipAsAnArgumentAndEndWithTheControl)
     outside.event(14, 3, -1);
     outside.event(14, 3, 1);
     outside.event(14, 3, 0);
-    auto launches = win32::LaunchLedger::launches();
+    auto launches = win32::LaunchLedger::Launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, "/usr/bin/clip-viewer");
     EXPECT_EQ(launches[0].arguments, std::vector<std::string>{HostPath(control->clips[0]).string()});
     destroy();
-    EXPECT_TRUE(win32::LaunchLedger::launches()[0].ended);
+    EXPECT_TRUE(win32::LaunchLedger::Launches()[0].ended);
     win32::SetFileViewer(".AVI", "");
 }
 

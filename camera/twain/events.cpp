@@ -9,9 +9,9 @@
 namespace twain {
 namespace {
 
-constexpr int enter = 1;
+constexpr int Enter = 1;
 constexpr int leave = 2;
-constexpr int press = 3;
+constexpr int Press = 3;
 
 void HostCall(TwainControl &control, int code)
 {
@@ -22,11 +22,11 @@ void HostCall(TwainControl &control, int code)
 // A button's tooltip on entering, hidden on leaving; true when pressed.
 bool button(TwainControl &control, const UiEvent &event, int tooltip)
 {
-    if (event.Action == enter)
+    if (event.Action == Enter)
         ShowTooltip(control, tooltip);
     else if (event.Action == leave)
         ShowTooltip(control, 0);
-    return event.Action == press;
+    return event.Action == Press;
 }
 
 } // namespace
@@ -112,7 +112,7 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
         break;
     case 13: ShowTooltip(control, 0); break;
     case 14:
-        if (e.Action == press)
+        if (e.Action == Press)
             OpenClipViewer(control, e.Value1);
         break;
     default: break;

@@ -10,7 +10,7 @@ namespace twain {
 namespace {
 
 // The platform's path limit, terminator included.
-constexpr size_t maxPath = 260;
+constexpr size_t MaxPath = 260;
 
 bool ShortNameCharacter(char c)
 {
@@ -104,12 +104,12 @@ bool IsShortFileName(const char *name, size_t size, const char *extension)
 const char *ExtensionOfKind(int kind)
 {
     switch (kind) {
-    case kindClip: return "AVI";
+    case KindClip: return "AVI";
     case 18:
     case 19:
     case 20: return "JPG";
-    case kindRaw: return "RAW";
-    case kindAudio: return "WAV";
+    case KindRaw: return "RAW";
+    case KindAudio: return "WAV";
     default: return nullptr;
     }
 }
@@ -149,7 +149,7 @@ std::string SaveAllRoot(const std::string &folder, const std::string &stamp)
     const bool driveRoot = folder.size() == 3 && folder[2] == '\\';
     const bool endsWithSeparator = !folder.empty() && folder.back() == '\\';
     const std::string root = folder + (driveRoot || endsWithSeparator ? "" : "\\") + stamp + "\\";
-    return root.size() < maxPath ? root : std::string();
+    return root.size() < MaxPath ? root : std::string();
 }
 
 } // namespace twain

@@ -50,7 +50,7 @@ std::vector<char> ImagingDevices()
     return {};
 }
 
-bool runPreview(TwainControl &control, const char *description)
+bool RunPreview(TwainControl &control, const char *description)
 {
     const OutsideCalls &c = control.calls;
     if (!c.CapInit || !c.CapBuildPreview || !c.CapStartPreview)
@@ -85,8 +85,8 @@ bool StartPreview(TwainControl &control)
         // The full description names the camera from now on, so one that
         // would not fit the field whole is passed over.
         const size_t length = std::strlen(description);
-        if (length < textSize && std::string_view(description).find(control.deviceName) != std::string_view::npos &&
-            runPreview(control, description)) {
+        if (length < TextSize && std::string_view(description).find(control.deviceName) != std::string_view::npos &&
+            RunPreview(control, description)) {
             std::memcpy(control.deviceName, description, length + 1);
             return true;
         }

@@ -84,7 +84,7 @@ bool ReadCameraProfile(TwainControl &control, const std::string &folder)
     const char *pro = control.profilePath;
     std::string value;
     const auto required = [&](const char *section, const char *key, char *out) {
-        return ReadProfileValue(pro, section, key, textSize, value) && CopyText(value, out, textSize);
+        return ReadProfileValue(pro, section, key, TextSize, value) && CopyText(value, out, TextSize);
     };
     if (!required("TWAIN_DS", "PRODNAME", control.productName) || !required("USB_CAMERA", "VID_PID", control.vidPid) ||
         !required("USB_CAMERA", "DEVICE_NAME", control.deviceName) ||

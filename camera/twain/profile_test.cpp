@@ -73,7 +73,7 @@ using ProfileTest = testing::TwainTest;
 TEST_F(ProfileTest, RequiredValuesThatAreMissingNullOrTooLongFailTheCreation)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     const struct {
         const char *key;
         std::string value;
@@ -96,7 +96,7 @@ TEST_F(ProfileTest, RequiredValuesThatAreMissingNullOrTooLongFailTheCreation)
 TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     const struct {
         const char *fileName;
         const char *logo;
@@ -127,7 +127,7 @@ TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
 TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     WriteLocalization("ID_LOC_BTN_SNAPSHOT=Foto\nID_LOC_BTN_EXIT=" + std::string(300, 'E') + "\n");
     ASSERT_NE(create(), nullptr);
     EXPECT_EQ(outside.captions, (std::vector<std::string>{"Foto", "Coloring", "Transfer", "TransferAll", "Exit"}));
@@ -141,7 +141,7 @@ TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
 TEST_F(ProfileTest, ThumbnailTooltipsFormatTheirKindsSize)
 {
     camera("Orvanta WebCam Halo");
-    setDword("DriverStatus", 3);
+    SetDword("DriverStatus", 3);
     profile["USB_CAMERA/BURST_WIDTH"] = "320";
     profile["USB_CAMERA/BURST_HEIGHT"] = "240";
     ASSERT_NE(create(), nullptr);

@@ -25,7 +25,7 @@ constexpr const char *SavePathValue = "TWNSAVEALLPATH";
 
 // The user's own key under HKEY_USERS: the login name, when it is one a key
 // name can be.
-std::string userKey()
+std::string UserKey()
 {
     const passwd *user = getpwuid(geteuid());
     if (!user || !user->pw_name || !*user->pw_name || std::strchr(user->pw_name, '\\') ||
@@ -42,7 +42,7 @@ bool CreateSaveAllPath(TwainControl &control, DownloadProgress &progress)
     if (!CameraFolders(progress.CameraPath, sizeof progress.CameraPath, folders))
         return false;
     std::string name(progress.Name, strnlen(progress.Name, sizeof progress.Name));
-    if (progress.wImgType == kindRaw)
+    if (progress.wImgType == KindRaw)
         name = name.substr(0, name.find('.')) + ".JPG";
     std::string folder = std::string(control.saveAllRoot) + (progress.Media == 1 ? "ExternalMemCard" : "OnBoardMem");
     for (const std::string &part : folders)
@@ -56,7 +56,7 @@ bool CreateSaveAllPath(TwainControl &control, DownloadProgress &progress)
 
 std::string RememberedSaveAllFolder()
 {
-    const std::string user = userKey();
+    const std::string user = UserKey();
     if (!user.empty()) {
         HKEY key = nullptr;
         if (win32::RegOpenKeyExA(win32::HKEY_USERS, user.c_str(), 0, KEY_READ, &key) == 0) {
@@ -78,7 +78,7 @@ std::string RememberedSaveAllFolder()
 
 void RememberSaveAllFolder(const char *folder)
 {
-    const std::string user = userKey();
+    const std::string user = UserKey();
     HKEY key = nullptr;
     if (user.empty() || win32::RegCreateKeyExA(win32::HKEY_USERS, user.c_str(), 0, nullptr, 0, win32::KEY_WRITE,
                                                nullptr, &key, nullptr) != 0)

@@ -14,7 +14,7 @@ protected:
     SnapshotTest()
     {
         camera("Orvanta WebCam Halo");
-        setDword("DriverStatus", 5);
+        SetDword("DriverStatus", 5);
     }
 
     // The driver's still file with its header and a picture whose first byte
@@ -27,7 +27,7 @@ protected:
         win32::testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", bytes);
     }
 
-    std::vector<std::string> writes()
+    std::vector<std::string> Writes()
     {
         std::vector<std::string> names;
         for (const auto &w : outside.writes)
@@ -47,7 +47,7 @@ TEST_F(SnapshotTest, APreviewGrabIsCopiedRowByRowAndResizedToTheSnapshotSize)
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 12);
     EXPECT_EQ(outside.images[0].height, 2);
-    EXPECT_EQ(writes(), std::vector<std::string>{"SnapShot=0"});
+    EXPECT_EQ(Writes(), std::vector<std::string>{"SnapShot=0"});
 
     // Same pixel count: not resized; each 18-byte row lands at its padded place.
     control->snapWidth = 12;
@@ -106,15 +106,15 @@ TEST_F(SnapshotTest, TheDriversStillIsArmedAfterAResetAndReadAt352By288)
     profile["RAW_DATA/MODE"] = "1";
     profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\twain_32\\SnapRaw.dat";
     ASSERT_NE(create(), nullptr);
-    setDword("SnapShot", 1); // left from an earlier still
+    SetDword("SnapShot", 1); // left from an earlier still
     outside.onWrite = [this](const testing::RegistryWrite &w) {
         if (w.name == "SnapShoot" && w.value == 1)
-            setDword("SnapShot", 1);
+            SetDword("SnapShot", 1);
         else if (w.name == "SnapShot")
-            setDword("SnapShot", w.value);
+            SetDword("SnapShot", w.value);
     };
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
-    EXPECT_EQ(writes(), (std::vector<std::string>{"SnapShot=0", "SnapShoot=1", "SnapShot=0"}));
+    EXPECT_EQ(Writes(), (std::vector<std::string>{"SnapShot=0", "SnapShoot=1", "SnapShot=0"}));
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 352);
     EXPECT_EQ(outside.images[0].height, 288);
@@ -132,7 +132,7 @@ TEST_F(SnapshotTest, AStillThatNeverComesFallsBackToTheGrabAfterTheWait)
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
     EXPECT_GE(win32::GetTickCount() - start, SnapshotWait);
     EXPECT_LT(win32::GetTickCount() - start, SnapshotWait + 2 * snapshotPoll);
-    EXPECT_EQ(writes(), (std::vector<std::string>{"SnapShot=0", "SnapShoot=1", "SnapShoot=0", "SnapShot=0"}));
+    EXPECT_EQ(Writes(), (std::vector<std::string>{"SnapShot=0", "SnapShoot=1", "SnapShoot=0", "SnapShot=0"}));
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 640);
     // A missing still file gives no picture.
@@ -147,28 +147,28 @@ TEST_F(SnapshotTest, TheCameraCheckFollowsRemovalReturnAndTheCamerasButton)
     ASSERT_NE(create(), nullptr);
 
     // Without the button setting the button's value is left alone.
-    setDword("SnapShot", 1);
+    SetDword("SnapShot", 1);
     outside.event(8, 0);
     EXPECT_TRUE(outside.images.empty());
-    EXPECT_EQ(dword("SnapShot"), 1);
+    EXPECT_EQ(Dword("SnapShot"), 1);
 
     control->cameraButton = 1;
     outside.event(8, 0);
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 352);
-    setDword("SnapShot", 2);
+    SetDword("SnapShot", 2);
     outside.event(8, 0);
     ASSERT_EQ(outside.images.size(), 2u);
     EXPECT_EQ(outside.images[1].width, 640);
     EXPECT_EQ(outside.states, (std::vector<int>{StateReady, StateReady}));
 
     control->downloaded = 1;
-    setDword("DriverStatus", 8);
+    SetDword("DriverStatus", 8);
     outside.event(8, 0);
     EXPECT_EQ(outside.running, 0);
     EXPECT_EQ(control->downloaded, 0);
     EXPECT_EQ(outside.states.back(), StateAbsent);
-    setDword("DriverStatus", 5);
+    SetDword("DriverStatus", 5);
     outside.event(8, 0);
     EXPECT_EQ(outside.running, 1);
     EXPECT_EQ(outside.states.back(), StateReady);

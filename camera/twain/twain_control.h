@@ -8,7 +8,7 @@
 
 namespace twain {
 
-constexpr int textSize = 128;
+constexpr int TextSize = 128;
 constexpr int MaxClips = 1000;
 constexpr int MaxViewers = 64;
 
@@ -21,9 +21,9 @@ constexpr int HostTransfer = 1001;
 constexpr int HostTransferAll = 1002;
 
 // DriverStatus values the control acts on.
-using rvcam::common::driverReady;
+using rvcam::common::DriverReady;
 using rvcam::common::DriverRemoved;
-using rvcam::common::driverStopped;
+using rvcam::common::DriverStopped;
 using rvcam::common::DriverStreaming;
 
 using PopupTimerCallback = void (*)(struct TwainControl *control);
@@ -58,12 +58,12 @@ struct TwainControl {
     HINSTANCE uiInstance;
     HWND uiWindow;
     RECT view;
-    char productName[textSize];
-    char vidPid[textSize];
-    char deviceName[textSize];
-    char locName[textSize];
+    char productName[TextSize];
+    char vidPid[TextSize];
+    char deviceName[TextSize];
+    char locName[TextSize];
     int driverStatus;
-    char keyName[textSize];
+    char keyName[TextSize];
     PreviewHandle preview;
     uint32_t width;
     uint32_t height;

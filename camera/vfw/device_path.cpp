@@ -67,7 +67,7 @@ private:
     HDEVINFO set_;
 };
 
-bool driverLoaded(const win32::SP_DEVINFO_DATA &device)
+bool DriverLoaded(const win32::SP_DEVINFO_DATA &device)
 {
     ULONG status = 0, problem = 0;
     return win32::CM_Get_DevNode_Status(&status, &problem, device.DevInst, 0) == win32::CR_SUCCESS &&
@@ -135,7 +135,7 @@ std::optional<std::string> CaptureInterfacePath()
     const DeviceSet set(ks::CategoryCapture, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
     win32::SP_DEVINFO_DATA device;
     for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
-        if (!set.HoldsCamera(device) || !driverLoaded(device))
+        if (!set.HoldsCamera(device) || !DriverLoaded(device))
             continue;
         if (auto path = FirstInterfacePath(set, device))
             return path;
@@ -157,7 +157,7 @@ bool WriteDevicePath()
 
     const auto opened = service->call(halservice::IOCTL_HALSVC_OPEN_KEY,
                                       WithText(std::string("\\Registry\\Machine\\") + mapperKey));
-    if (!opened || opened->Result != halservice::halResultDone || opened->KeyOut == 0)
+    if (!opened || opened->Result != halservice::HalResultDone || opened->KeyOut == 0)
         return false;
 
     PathField field{};
@@ -174,7 +174,7 @@ bool WriteDevicePath()
     HalServiceRequest close{};
     close.KeyHandle = opened->KeyOut;
     service->call(halservice::IOCTL_HALSVC_CLOSE_KEY, close);
-    return written && written->Result == halservice::halResultDone;
+    return written && written->Result == halservice::HalResultDone;
 }
 
 } // namespace vfw

@@ -55,15 +55,15 @@ struct MapperCall {
 std::vector<MapperCall> mapperCalls;
 LRESULT mapperAnswer = 0;
 
-std::optional<std::u16string> devicePath()
+std::optional<std::u16string> DevicePath()
 {
     const auto v = registry::UserView(kernel::Machine::current().registry()).value(MapperUserKey, "DevicePath");
-    return v ? v->asString() : std::nullopt;
+    return v ? v->AsString() : std::nullopt;
 }
 
 LRESULT FakeMapperProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parameter1, LPARAM parameter2)
 {
-    mapperCalls.push_back({driverId, driver, message, parameter1, parameter2, devicePath()});
+    mapperCalls.push_back({driverId, driver, message, parameter1, parameter2, DevicePath()});
     return mapperAnswer;
 }
 
@@ -96,13 +96,13 @@ public:
     {
         DriverProc(1, driver(), DRV_FREE, 0, 0);
         EXPECT_TRUE(win32::Modules::loaded().empty());
-        EXPECT_EQ(machine().io().openHandles(), 0u);
+        EXPECT_EQ(machine().io().OpenHandles(), 0u);
         EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
         EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
         for (PDEVICE_OBJECT d : functions_)
             function_.removeDevice(d);
         for (PDEVICE_OBJECT d : physicals_) {
-            machine().interfaces().forget(d);
+            machine().Interfaces().forget(d);
             bus_.removeDevice(d);
         }
         if (halService_ != nullptr)
@@ -122,18 +122,18 @@ public:
                                                                                     {ks::CategoryCapture}});
         if (c.serviceName)
             machine().registry().setValue(driverKey, "RvHalServiceName",
-                                          registry::Value::string(registry::toUtf16(*c.serviceName)));
+                                          registry::Value::string(registry::ToUtf16(*c.serviceName)));
         if (!c.plugged)
             return std::nullopt;
         PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, c.instance);
         physicals_.push_back(physical);
         if (c.driverLoaded)
-            functions_.push_back(function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical));
+            functions_.push_back(function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical));
         if (!c.captureInterface)
             return std::nullopt;
-        const std::string link = machine().interfaces().RegisterInterface(physical, c.instance, ks::CategoryCapture,
+        const std::string link = machine().Interfaces().RegisterInterface(physical, c.instance, ks::CategoryCapture,
                                                                           u"global");
-        EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Interfaces().SetState(link, true), STATUS_SUCCESS);
         return "\\\\?\\" + link.substr(4);
     }
 
@@ -154,7 +154,7 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
     EXPECT_EQ(DriverProc(3, driver(), DRV_LOAD, 10, 20), 0x77);
     ASSERT_EQ(mapperCalls.size(), 1u);
     EXPECT_EQ(mapperCalls[0].message, DRV_LOAD);
-    EXPECT_EQ(mapperCalls[0].devicePath, registry::toUtf16(*path));
+    EXPECT_EQ(mapperCalls[0].devicePath, registry::ToUtf16(*path));
     const auto value = registry::UserView(machine().registry()).value(MapperUserKey, "DevicePath");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, REG_SZ);
@@ -165,10 +165,10 @@ TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
 {
     const auto path = install({});
     ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    registry::UserView(machine().registry()).deleteValue(MapperUserKey, "DevicePath");
+    registry::UserView(machine().registry()).DeleteValue(MapperUserKey, "DevicePath");
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(mapperCalls.size(), 2u);
-    EXPECT_FALSE(devicePath());
+    EXPECT_FALSE(DevicePath());
 
     mapperAnswer = 0;
     EXPECT_EQ(DriverProc(1, driver(), DRV_FREE, 0, 0), 1) << "a free answers 1 whatever the mapper says";
@@ -176,7 +176,7 @@ TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
     EXPECT_FALSE(MapperLoaded());
     mapperAnswer = 1;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    EXPECT_EQ(devicePath(), registry::toUtf16(*path));
+    EXPECT_EQ(DevicePath(), registry::ToUtf16(*path));
 }
 
 TEST_F(VfwDriver, OtherMessagesGoToTheMapperOrToTheDefaultProcedure)
@@ -209,7 +209,7 @@ struct RefusedLoad {
 
 class VfwRefusedLoad : public VfwDriver, public ::testing::WithParamInterface<RefusedLoad> {};
 
-Camera with(std::function<void(Camera &)> change)
+Camera With(std::function<void(Camera &)> change)
 {
     Camera c;
     change(c);
@@ -219,18 +219,18 @@ Camera with(std::function<void(Camera &)> change)
 const RefusedLoad RefusedLoads[] = {
     {"mapper missing", {}, [](VfwDriver &) { win32::Modules::RemoveFake("Vfwwdm32.dll"); }},
     {"mapper without DriverProc", {}, [](VfwDriver &) { win32::Modules::RegisterFake("Vfwwdm32.dll", {}); }},
-    {"camera unplugged", with([](Camera &c) { c.plugged = false; }), {}},
-    {"camera's driver not loaded", with([](Camera &c) { c.driverLoaded = false; }), {}},
-    {"no capture interface", with([](Camera &c) { c.captureInterface = false; }), {}},
-    {"another camera", with([](Camera &c) { c.hardwareIds = {"USB\\VID_F1C7&PID_401B"}; }), {}},
-    {"not an imaging device", with([](Camera &c) { c.setupClass = MediaClass; }), {}},
-    {"no service name", with([](Camera &c) { c.serviceName.reset(); }), {}},
-    {"service name a path", with([](Camera &c) { c.serviceName = "..\\RVCAM_CDI"; }), {}},
-    {"no such service", with([](Camera &c) { c.serviceName = "RVCAM_NONE"; }), {}},
+    {"camera unplugged", With([](Camera &c) { c.plugged = false; }), {}},
+    {"camera's driver not loaded", With([](Camera &c) { c.driverLoaded = false; }), {}},
+    {"no capture interface", With([](Camera &c) { c.captureInterface = false; }), {}},
+    {"another camera", With([](Camera &c) { c.hardwareIds = {"USB\\VID_F1C7&PID_401B"}; }), {}},
+    {"not an imaging device", With([](Camera &c) { c.setupClass = MediaClass; }), {}},
+    {"no service name", With([](Camera &c) { c.serviceName.reset(); }), {}},
+    {"service name a path", With([](Camera &c) { c.serviceName = "..\\RVCAM_CDI"; }), {}},
+    {"no such service", With([](Camera &c) { c.serviceName = "RVCAM_NONE"; }), {}},
     {"mapper key missing",
      {},
      [](VfwDriver &) {
-         kernel::Machine::current().registry().DeleteKey(*registry::UserView::storePath(MapperUserKey));
+         kernel::Machine::current().registry().DeleteKey(*registry::UserView::StorePath(MapperUserKey));
      }},
     {"service not running",
      {},
@@ -248,8 +248,8 @@ TEST_P(VfwRefusedLoad, UnloadsTheMapperAndWritesNothing)
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
     EXPECT_TRUE(mapperCalls.empty());
     EXPECT_FALSE(MapperLoaded());
-    EXPECT_FALSE(devicePath());
-    EXPECT_EQ(machine().io().openHandles(), 0u);
+    EXPECT_FALSE(DevicePath());
+    EXPECT_EQ(machine().io().OpenHandles(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VfwRefusedLoad, ::testing::ValuesIn(RefusedLoads),
@@ -264,27 +264,27 @@ TEST_F(VfwDriver, TheFirstPresentLoadedCameraGivesThePathAndTheService)
 {
     // Installed first, unplugged, with a service that is not there: only a
     // present camera names the service.
-    install(with([](Camera &c) {
+    install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\1";
         c.serviceName = "RVCAM_OLD";
         c.plugged = false;
     }));
     install({"USB\\VID_046D&PID_0001\\1", {"USB\\VID_046D&PID_0001"}});
-    install(with([](Camera &c) {
+    install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\2";
         c.driverLoaded = false;
     }));
-    install(with([](Camera &c) {
+    install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\3";
         c.captureInterface = false;
     }));
-    const auto path = install(with([](Camera &c) {
+    const auto path = install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\4";
         c.hardwareIds = {"usb\\vid_f1c7&pid_401a"};
     }));
-    install(with([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
+    install(With([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    EXPECT_EQ(devicePath(), registry::toUtf16(*path));
+    EXPECT_EQ(DevicePath(), registry::ToUtf16(*path));
 }
 
 TEST(HardwareIdList, ServiceNameMustBePlain)
@@ -308,7 +308,7 @@ struct Recorded {
     std::string data;
 };
 std::vector<Recorded> recorded;
-uint32_t setValueResult = halservice::halResultDone;
+uint32_t setValueResult = halservice::HalResultDone;
 
 NTSTATUS RecordingDispatch(PDEVICE_OBJECT, PIRP irp)
 {
@@ -323,7 +323,7 @@ NTSTATUS RecordingDispatch(PDEVICE_OBJECT, PIRP irp)
         }
         halservice::HalServiceRequest answer{};
         answer.KeyOut = r.code == halservice::IOCTL_HALSVC_OPEN_KEY ? 0x4711 : 0;
-        answer.Result = r.code == halservice::IOCTL_HALSVC_SET_VALUE ? setValueResult : halservice::halResultDone;
+        answer.Result = r.code == halservice::IOCTL_HALSVC_SET_VALUE ? setValueResult : halservice::HalResultDone;
         std::memcpy(irp->AssociatedIrp.SystemBuffer, &answer, sizeof answer);
         irp->IoStatus.Information = sizeof answer;
         recorded.push_back(r);
@@ -363,7 +363,7 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     PDRIVER_OBJECT recorder = machine().LoadDriver("REC_CDI", RecordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
-    const std::string path = *install(with([](Camera &c) { c.serviceName = "REC_CDI"; }));
+    const std::string path = *install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(recorded.size(), 3u);
@@ -405,15 +405,15 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     PDRIVER_OBJECT recorder = machine().LoadDriver("REC_CDI", RecordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
-    const std::string path = *install(with([](Camera &c) { c.serviceName = "REC_CDI"; }));
+    const std::string path = *install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
-    setValueResult = halservice::halResultFailed;
+    setValueResult = halservice::HalResultFailed;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
     EXPECT_FALSE(MapperLoaded());
     ASSERT_EQ(recorded.size(), 3u) << "the key is closed after a refused set";
     EXPECT_EQ(recorded[2].code, halservice::IOCTL_HALSVC_CLOSE_KEY);
 
-    setValueResult = halservice::halResultDone;
+    setValueResult = halservice::HalResultDone;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(recorded.size(), 6u);
     DriverProc(1, driver(), DRV_FREE, 0, 0);

@@ -64,7 +64,7 @@ protected:
             sheets::DestroyPropertySheetPage(a.page);
     }
 
-    QString module(const QByteArray &profile)
+    QString Module(const QByteArray &profile)
     {
         const QString path = folder_.filePath(QStringLiteral("RvcamVx.dll"));
         QFile file(folder_.filePath(QStringLiteral("RvcamVx.pro")));
@@ -94,11 +94,11 @@ TEST_F(ExtensionTest, TheProfileNamesTheCameraUnlessAValueIsMissingOrBeginsWithN
         {"another section", "[CAMERA]\r\nDEVICE_NAME=WebCam\r\nVID_PID=x\r\n", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SettingsExtension::Make(module(c.profile)) != nullptr, c.named) << c.what;
+        EXPECT_EQ(SettingsExtension::Make(Module(c.profile)) != nullptr, c.named) << c.what;
     EXPECT_EQ(SettingsExtension::Make(folder_.filePath(QStringLiteral("Other.dll"))), nullptr) << "no profile";
 
     const auto cut = SettingsExtension::Make(
-        module("[USB_CAMERA]\r\nDEVICE_NAME=" + QByteArray(200, 'A') + "\r\nVID_PID=x\r\n"));
+        Module("[USB_CAMERA]\r\nDEVICE_NAME=" + QByteArray(200, 'A') + "\r\nVID_PID=x\r\n"));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->Profile().deviceName.size(), DescriptionMax);
     EXPECT_EQ(WithExtension(QStringLiteral("/lib/libRvcamVx.so"), QStringLiteral("pro")), "/lib/libRvcamVx.pro");
@@ -107,7 +107,7 @@ TEST_F(ExtensionTest, TheProfileNamesTheCameraUnlessAValueIsMissingOrBeginsWithN
 
 TEST_F(ExtensionTest, EachCallAddsNewPagesForACameraFoundByContainment)
 {
-    auto extension = SettingsExtension::Make(module("[USB_CAMERA]\r\nDEVICE_NAME=WebCam\r\nVID_PID=x\r\n"));
+    auto extension = SettingsExtension::Make(Module("[USB_CAMERA]\r\nDEVICE_NAME=WebCam\r\nVID_PID=x\r\n"));
     ASSERT_TRUE(extension);
     EXPECT_TRUE(pages::testing::ExportedCamera().calls.isEmpty()) << "nothing bound at load";
 
@@ -144,7 +144,7 @@ TEST_F(ExtensionTest, EachCallAddsNewPagesForACameraFoundByContainment)
 
 TEST_F(ExtensionTest, ACameraThatIsNotThereGivesNoPages)
 {
-    auto extension = SettingsExtension::Make(module("[USB_CAMERA]\r\nDEVICE_NAME=Other Cam\r\nVID_PID=x\r\n"));
+    auto extension = SettingsExtension::Make(Module("[USB_CAMERA]\r\nDEVICE_NAME=Other Cam\r\nVID_PID=x\r\n"));
     ASSERT_TRUE(extension);
     EXPECT_EQ(extension->AddPages(AddPage, 0), 0u);
     EXPECT_EQ(extension->AddPages(nullptr, 0), 0u);

@@ -28,10 +28,10 @@ std::optional<Builder> MakeBuilder()
 {
     Builder builder;
     if (com::SUCCEEDED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
-                                             filters::ICaptureGraphBuilder2::iid, builder.v2.PutVoid())))
+                                             filters::ICaptureGraphBuilder2::Iid, builder.v2.PutVoid())))
         return builder;
     if (com::SUCCEEDED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder, nullptr, com::CLSCTX_INPROC_SERVER,
-                                             filters::ICaptureGraphBuilder::iid, builder.v1.PutVoid())))
+                                             filters::ICaptureGraphBuilder::Iid, builder.v1.PutVoid())))
         return builder;
     return std::nullopt;
 }
@@ -146,7 +146,7 @@ std::optional<BoundCamera> BindCamera(const std::string &friendlyName)
     {
         com::Ptr<filters::ICreateDevEnum> devices;
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                              filters::ICreateDevEnum::iid, devices.PutVoid())) ||
+                                              filters::ICreateDevEnum::Iid, devices.PutVoid())) ||
             devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
             !monikers)
             return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<BoundCamera> BindCamera(const std::string &friendlyName)
     com::Ptr<filters::IMoniker> moniker;
     while (!camera.filter && monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
         com::Ptr<filters::IPropertyBag> bag;
-        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.PutVoid())))
+        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::Iid, bag.PutVoid())))
             continue;
         com::VARIANT name;
         com::VariantInit(&name);
@@ -164,12 +164,12 @@ std::optional<BoundCamera> BindCamera(const std::string &friendlyName)
             const QByteArray ansi =
                 core::ToAnsi(QString::fromUtf16(name.bstrVal, com::SysStringLen(name.bstrVal))).left(63);
             if (SameText(ansi, friendlyName))
-                moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, camera.filter.PutVoid());
+                moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::Iid, camera.filter.PutVoid());
         }
         com::VariantClear(&name);
     }
     if (!camera.filter ||
-        com::FAILED(camera.filter->QueryInterface(filters::IKsPropertySet::iid, camera.properties.PutVoid())))
+        com::FAILED(camera.filter->QueryInterface(filters::IKsPropertySet::Iid, camera.properties.PutVoid())))
         return std::nullopt;
     return camera;
 }
@@ -185,7 +185,7 @@ GraphFactory PlatformGraphFactory()
             return nullptr;
         Ptr<filters::IGraphBuilder> graph;
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_FilterGraph, nullptr, com::CLSCTX_INPROC_SERVER,
-                                              filters::IGraphBuilder::iid, graph.PutVoid())))
+                                              filters::IGraphBuilder::Iid, graph.PutVoid())))
             return nullptr;
         const HRESULT given = builder->v2 ? builder->v2->SetFiltergraph(graph.get())
                                           : builder->v1->SetFiltergraph(graph.get());

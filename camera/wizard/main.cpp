@@ -23,7 +23,7 @@ int main(int argc, char **argv)
 
     std::string why;
     if (const services::ProcessMachine *machine = services::ProcessMachine::Get(why)) {
-        for (const services::BootDevice &device : machine->devices()) {
+        for (const services::BootDevice &device : machine->Devices()) {
             if (!NT_SUCCESS(device.status))
                 std::fprintf(stderr, "RvcamCf: %s did not start, status %lu\n", device.instancePath.c_str(),
                              static_cast<unsigned long>(device.status));

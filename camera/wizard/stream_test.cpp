@@ -21,7 +21,7 @@ protected:
     ProxyStreamTest()
     {
         EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
-        EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph_.PutVoid()),
+        EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::Iid, graph_.PutVoid()),
                   com::S_OK);
     }
     ~ProxyStreamTest() override
@@ -40,7 +40,7 @@ protected:
             return filter;
         graph_->AddFilter(filter.get(), nullptr);
         Ptr<ICaptureGraphBuilder2> builder;
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid());
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::Iid, builder.PutVoid());
         builder->SetFiltergraph(graph_.get());
         EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter.get(), nullptr, nullptr),
                   VFW_S_NOPREVIEWPIN);
@@ -118,7 +118,7 @@ TEST_F(ProxyStreamTest, ReleasingTheRunningFilterStopsAndClosesThePin)
 
     filter.reset();
     graph_.reset();
-    EXPECT_EQ(machine().io().openHandles(), 0u) << "the filter closed its handle";
+    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "the filter closed its handle";
     EXPECT_TRUE(host_.OpenPin(adapter_, 0, Rgb24Format(), status)) << "the pin was closed";
     EXPECT_EQ(status, STATUS_SUCCESS);
 }

@@ -20,7 +20,7 @@ struct PageEntry {
     bool runPreview;
 };
 constexpr PageEntry PageTable[] = {{IDD_WIZARD_FRAME, true}, {IDD_ANTI_FLICKER, true}};
-constexpr int lastPosition = int(std::size(PageTable)) - 1;
+constexpr int LastPosition = int(std::size(PageTable)) - 1;
 
 } // namespace
 
@@ -238,7 +238,7 @@ void Wizard::StartWizard()
 void Wizard::Step(int delta)
 {
     const int next = position_ + delta;
-    if (position_ < 1 || next < 1 || next > lastPosition)
+    if (position_ < 1 || next < 1 || next > LastPosition)
         return;
     frame_->SetEnabled(delta < 0 ? IDC_NEXT : IDC_BACK, true);
     position_ = next;
@@ -247,7 +247,7 @@ void Wizard::Step(int delta)
     CreatePage();
     if (position_ == 1)
         frame_->SetEnabled(IDC_BACK, false);
-    if (position_ == lastPosition)
+    if (position_ == LastPosition)
         frame_->SetEnabled(IDC_NEXT, false);
     if (PageTable[position_].runPreview)
         SetRunning(true);

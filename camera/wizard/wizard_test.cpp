@@ -22,7 +22,7 @@ using dialogs::Message;
 using dialogs::MessageKind;
 using forms::testing::ExpectedBox;
 
-constexpr const char *program = "C:\\Program Files\\Orvanta\\RvcamCf.exe";
+constexpr const char *Program = "C:\\Program Files\\Orvanta\\RvcamCf.exe";
 const QString LostText = testing::TestResources().String(IDS_CAMERA_LOST);
 const QString MissingText = testing::TestResources().String(IDS_NO_CAMERA);
 
@@ -45,7 +45,7 @@ protected:
     }
     Wizard &start(const char *commandLine)
     {
-        wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), program, {4, 3}});
+        wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), Program, {4, 3}});
         wizard_->Notify = [this](Wizard::Event e) { events_.push_back(e); };
         started_ = wizard_->Start(commandLine);
         return *wizard_;
@@ -85,7 +85,7 @@ TEST_F(WizardTest, WithoutItsResourceModuleTheProgramEndsWithOneAndShowsNothing)
 {
     camera();
     loader_.fails = true;
-    SetRunValue(program, 1);
+    SetRunValue(Program, 1);
     Wizard &w = start("/s /first");
     EXPECT_EQ(started_, 1);
     EXPECT_TRUE(w.Ended());
@@ -110,7 +110,7 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
         SCOPED_TRACE(c.line);
         filters::testing::SimulatedCameras cameras;
         cameras.add(c.plugged, filters::testing::TestCameraAnswer());
-        SetRunValue(program, 2);
+        SetRunValue(Program, 2);
         graphs_.calls.clear();
         Wizard &w = start(c.line);
         EXPECT_EQ(started_, 0);
@@ -366,7 +366,7 @@ TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)
 TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
 {
     camera();
-    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), program, {4, 3}});
+    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), Program, {4, 3}});
     WizardWindows windows(*wizard_);
     bool ended = false;
     windows.Ended = [&] { ended = true; };
@@ -402,7 +402,7 @@ TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
 TEST_F(WizardTest, APostedRunDoesNotOutliveTheWindows)
 {
     camera();
-    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), program, {4, 3}});
+    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), Program, {4, 3}});
     auto windows = std::make_unique<WizardWindows>(*wizard_);
     ASSERT_EQ(wizard_->Start(""), 0);
     ASSERT_TRUE(wizard_->HasPosted()) << "the start command";

@@ -87,7 +87,7 @@ TEST_F(OneMachineTest, TheCardIsReadThroughTheUsbBackendWhileTheEmulatedCameraPr
         if (QR_StartSession(opened[1], &session) == QR_OK && QR_StartSession(opened[0], &session) == QR_OK) {
             authenticated = qrt::test::AuthenticateDemoSam(opened[1]);
             int exchanges = 0;
-            if ((qrt::test::selectIdentity(opened[0]) >> 8) == 0x61)
+            if ((qrt::test::SelectIdentity(opened[0]) >> 8) == 0x61)
                 region = qrt::test::ReadRegion(opened[0], 0x0001, 0, 40, &exchanges);
             QR_EndSession(opened[0]);
         }

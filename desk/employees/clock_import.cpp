@@ -56,8 +56,8 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
     bool breakDone = false;
     for (const records::TrackingRow &row : rows) {
         for (const core::Value *t : {&row.timeOut, &row.timeIn})
-            if (!t->isNull() && (!latest.isValid() || t->toTime() > latest))
-                latest = t->toTime();
+            if (!t->isNull() && (!latest.isValid() || t->ToTime() > latest))
+                latest = t->ToTime();
         breakDone = breakDone ||
                     (row.trackingCode == records::BreakCode && !row.timeIn.isNull() && !row.timeOut.isNull());
     }
@@ -70,7 +70,7 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
         return Verdict::Registered;
     }
     const records::TrackingRow &last = rows.back();
-    const QTime out = last.timeOut.toTime();
+    const QTime out = last.timeOut.ToTime();
     if (time.hour() == out.hour() && time.minute() <= out.minute() + 5)
         return Verdict::Rejected; // a second punch within the same few minutes
     const std::optional<Lateness> late = CalcBreakLateness(time, out, allowed);

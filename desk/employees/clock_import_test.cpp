@@ -82,8 +82,8 @@ protected:
         for (; !rs.Eof(); rs.MoveNext())
             rows << QStringLiteral("%1 %2 %3-%4 %5 %6")
                         .arg(rs.Field(0).toString(), rs.Field(1).toString(),
-                             rs.Field(2).toTime().toString(QStringLiteral("HH:mm")),
-                             rs.Field(3).isNull() ? QString() : rs.Field(3).toTime().toString(QStringLiteral("HH:mm")),
+                             rs.Field(2).ToTime().toString(QStringLiteral("HH:mm")),
+                             rs.Field(3).isNull() ? QString() : rs.Field(3).ToTime().toString(QStringLiteral("HH:mm")),
                              rs.Field(4).isNull() ? QStringLiteral("null") : rs.Field(4).toString(),
                              rs.Field(5).isNull() ? QStringLiteral("null") : rs.Field(5).toString());
         return rows;

@@ -132,10 +132,10 @@ void ExcelFile::AddCell(int column, const core::Value &value, Kind kind)
     const QString text = value.toString();
     if (kind == Kind::Text) {
         EWriteString(rowCounter_, column, text);
-    } else if (value.isNumber()) {
-        EWriteNumber(rowCounter_, column, value.toDouble());
+    } else if (value.IsNumber()) {
+        EWriteNumber(rowCounter_, column, value.ToDouble());
     } else if (std::holds_alternative<QDate>(value.storage())) {
-        EWriteNumber(rowCounter_, column, double(DayZero.daysTo(value.toDate())));
+        EWriteNumber(rowCounter_, column, double(DayZero.daysTo(value.ToDate())));
     } else if (const std::optional<double> number = NumberOf(text)) {
         EWriteNumber(rowCounter_, column, *number);
     } else if (const std::optional<qint64> serial = DaySerialOf(text)) {

@@ -29,7 +29,7 @@ QString DateLabel(const QDate &day) { return day.toString(QStringLiteral("dd-MMM
 
 QString StoredTimeText(const core::Value &time)
 {
-    return time.isNull() ? QString() : core::FormatLongTime(time.toTime());
+    return time.isNull() ? QString() : core::FormatLongTime(time.ToTime());
 }
 
 void ShowStored(forms::TextBox &box, const core::Value &time)
@@ -308,7 +308,7 @@ void FrmBreakTimeRegistration::cmdOK_Click()
                                    keyedBy);
         } else {
             const QTime in = ParseClockText(txtTimeIn.Text());
-            const std::optional<Lateness> late = CalcBreakLateness(in, row->timeOut.toTime(), ReadBreakDuration());
+            const std::optional<Lateness> late = CalcBreakLateness(in, row->timeOut.ToTime(), ReadBreakDuration());
             lblLatePenalty.SetVisible(late.has_value());
             lblLatePenalty2.SetVisible(late.has_value());
             if (late)

@@ -73,8 +73,8 @@ protected:
             for (int i = 0; i < rs.FieldCount(); ++i) {
                 const core::Value &v = rs.Field(i);
                 fields << (v.isNull()         ? QStringLiteral("-")
-                           : i == 1           ? v.toDate().toString(Qt::ISODate)
-                           : i == 3 || i == 4 ? v.toTime().toString(Qt::ISODate)
+                           : i == 1           ? v.ToDate().toString(Qt::ISODate)
+                           : i == 3 || i == 4 ? v.ToTime().toString(Qt::ISODate)
                                               : v.toString());
             }
             rows << fields.join(u'|');

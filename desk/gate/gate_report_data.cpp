@@ -13,7 +13,7 @@ namespace desk::gate {
 
 namespace {
 
-[[noreturn]] void notFound(const QString &name)
+[[noreturn]] void NotFound(const QString &name)
 {
     throw core::RuntimeError(db::errors::ItemNotFound,
                              QStringLiteral("Item cannot be found in the collection corresponding to the requested "
@@ -28,7 +28,7 @@ QDate DayOf(const core::Value &value)
 {
     if (value.isNull())
         throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-    const QDate day = value.isText() ? core::ParseDayMonthYear(value.toString()) : value.toDate();
+    const QDate day = value.IsText() ? core::ParseDayMonthYear(value.toString()) : value.ToDate();
     if (!day.isValid())
         throw core::RuntimeError(core::errors::TypeMismatch, QStringLiteral("Type mismatch"));
     return day;
@@ -36,7 +36,7 @@ QDate DayOf(const core::Value &value)
 
 // Masters in the order they were declared or released, their lines in line
 // order, so that a report reads the same on either engine.
-std::vector<ShapedCommand::Shape> shapes()
+std::vector<ShapedCommand::Shape> Shapes()
 {
     return {
         {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"),
@@ -61,7 +61,7 @@ void ShapedCommand::SetParameter(const QString &name, const core::Value &value)
     else if (SameName(name, QStringLiteral("DateTo")))
         to_ = value;
     else
-        notFound(name);
+        NotFound(name);
 }
 
 void ShapedCommand::Execute()
@@ -94,7 +94,7 @@ void ShapedCommand::Close()
 
 DataEnvironment::DataEnvironment()
 {
-    for (ShapedCommand::Shape &shape : shapes())
+    for (ShapedCommand::Shape &shape : Shapes())
         commands_.emplace_back(std::move(shape));
 }
 
@@ -103,7 +103,7 @@ ShapedCommand &DataEnvironment::Commands(const QString &name)
     for (ShapedCommand &command : commands_)
         if (SameName(command.Name(), name))
             return command;
-    notFound(name);
+    NotFound(name);
 }
 
 DataEnvironment &GateDataEnvironment()

@@ -44,10 +44,10 @@ std::unique_ptr<report::testing::TableRows> LongestRow(const report::Section &se
     QStringList columns;
     std::vector<core::Value> values;
     for (const report::Control &c : section.ControlsInOrder()) {
-        if (c.kind() != report::Control::Kind::TextBox || c.dataField().isEmpty() || columns.contains(c.dataField()))
+        if (c.kind() != report::Control::Kind::TextBox || c.DataField().isEmpty() || columns.contains(c.DataField()))
             continue;
-        columns << c.dataField();
-        values.push_back(Longest(tables, c.dataField()));
+        columns << c.DataField();
+        values.push_back(Longest(tables, c.DataField()));
     }
     return std::make_unique<report::testing::TableRows>(columns, std::vector<std::vector<core::Value>>{values});
 }

@@ -212,7 +212,7 @@ void GateSearchDialog::cmdSearch_Click()
         break;
     case SearchField::Kind::Day:
         rows.SetFilter([&](const db::Recordset::Row &row) {
-            return !row[field->column].isNull() && row[field->column].toDate() == day;
+            return !row[field->column].isNull() && row[field->column].ToDate() == day;
         });
         break;
     case SearchField::Kind::All: break;

@@ -15,11 +15,11 @@ namespace {
 
 } // namespace
 
-QString ShownDay(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()); }
+QString ShownDay(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.ToDate()); }
 
 QString ShownTime(const core::Value &time)
 {
-    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime());
+    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
 }
 
 QDate DayOfShown(const QString &text)

@@ -22,7 +22,7 @@ bool HasRight(db::Connection &connection, const QString &userId, AccountRight ri
     rs.Open(right == AccountRight::Modify ? QStringLiteral("SELECT usrModify FROM Passwords WHERE user_id = ?")
                                           : QStringLiteral("SELECT usrDelete FROM Passwords WHERE user_id = ?"),
             {userId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    return !rs.Eof() && rs.Field(0).toBool();
+    return !rs.Eof() && rs.Field(0).ToBool();
 }
 
 void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm)

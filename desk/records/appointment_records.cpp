@@ -54,8 +54,8 @@ public:
     {
         if (!Whole(name, company, date, time))
             return QString();
-        const QDate day = date.toDate();
-        const QTime at = time.toTime();
+        const QDate day = date.ToDate();
+        const QTime at = time.ToTime();
         auto dayText = days_.find(day.toJulianDay());
         if (dayText == days_.end())
             dayText = days_.insert(day.toJulianDay(), core::FormatDaySlashMonthYear(day));
@@ -138,7 +138,7 @@ bool FilterOnVisit(db::Recordset &rs, const QString &name, const QString &compan
     rs.SetFilter([=](const db::Recordset::Row &row) {
         const core::Value day = row[QStringLiteral("DATEIN")], at = row[QStringLiteral("timein")];
         return SameText(row[QStringLiteral("Name")], name) && SameText(row[QStringLiteral("Company")], company) &&
-               !day.isNull() && day.toDate() == date && !at.isNull() && at.toTime() == minute;
+               !day.isNull() && day.ToDate() == date && !at.isNull() && at.ToTime() == minute;
     });
     return !rs.Eof();
 }

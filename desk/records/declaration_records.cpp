@@ -48,7 +48,7 @@ std::vector<DeclaredLine> ReadLines(const db::Recordset &lines)
               description = column("Description"), qty = column("Qty"), remarks = column("Remarks");
     for (qint64 row = 0; row < lines.RecordCount(); ++row) {
         const core::Value declaration = lines.ValueAt(row, id);
-        read.push_back({declaration.isNull() ? 0 : qint64(declaration.toDouble()), lines.ValueAt(row, lineNo),
+        read.push_back({declaration.isNull() ? 0 : qint64(declaration.ToDouble()), lines.ValueAt(row, lineNo),
                         lines.ValueAt(row, model), lines.ValueAt(row, description), lines.ValueAt(row, qty),
                         lines.ValueAt(row, remarks)});
     }
@@ -232,7 +232,7 @@ std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connect
     return RowList(connection, sql + QStringLiteral(" ORDER BY IDId"), params, [](const db::Recordset &rs) {
         return DeclarationHeader{rs.Field(0).toLong(), core::Trim(rs.Field(1).toString()),
                                  core::Trim(rs.Field(2).toString()), core::Trim(rs.Field(3).toString()),
-                                 rs.Field(4).toDate()};
+                                 rs.Field(4).ToDate()};
     });
 }
 
@@ -252,7 +252,7 @@ std::vector<LineToTakeOut> LinesToTakeOut(db::Connection &connection, const std:
                                      core::Trim(rs.Field(3).toString()),
                                      int(rs.Field(4).toLong()),
                                      core::Trim(rs.Field(5).toString()),
-                                     rs.Field(6).toDate()};
+                                     rs.Field(6).ToDate()};
             });
         lines.insert(lines.end(), ofDeclaration.begin(), ofDeclaration.end());
     }

@@ -16,7 +16,7 @@ namespace {
 VisitHeader Header(const VisitValues &visit)
 {
     const core::Value dateIn = db::coerce(visit.dateIn, db::FieldType::Date);
-    return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.isNull() ? QDate() : dateIn.toDate(),
+    return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.isNull() ? QDate() : dateIn.ToDate(),
             visit.timeIn};
 }
 

@@ -20,9 +20,9 @@ std::optional<DeviceSetting> ReadDeviceSetup(db::Connection &connection)
     if (rs.Eof())
         return std::nullopt;
     DeviceSetting setting;
-    setting.active = rs.Field(QStringLiteral("DeviceActivation")).toBool();
+    setting.active = rs.Field(QStringLiteral("DeviceActivation")).ToBool();
     setting.port = core::Trim(rs.Field(QStringLiteral("COMPort")).toString());
-    setting.showPhoto = rs.Field(QStringLiteral("ShowICFoto")).toBool();
+    setting.showPhoto = rs.Field(QStringLiteral("ShowICFoto")).ToBool();
     return setting;
 }
 

@@ -8,7 +8,7 @@ namespace desk::records {
 void ExecuteOnOneRow(db::Connection &connection, const QString &sql, const db::Params &params)
 {
     if (connection.Execute(sql, params) == 0)
-        db::raise(db::errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
+        db::Raise(db::errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
                                                          "Some values may have been changed since it was last read."));
 }
 

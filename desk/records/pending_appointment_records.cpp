@@ -13,7 +13,7 @@ namespace {
 PendingAppointment PendingOf(const db::Recordset &rs)
 {
     const core::Value name = rs.Field(1), company = rs.Field(2), time = rs.Field(7);
-    const QString timeText = time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime());
+    const QString timeText = time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
     const bool whole = !name.isNull() && !company.isNull() && !time.isNull();
     const QString entry = whole ? name.toString() + u'(' + company.toString() + QStringLiteral(")(") + timeText + u')'
                                 : QString();

@@ -39,8 +39,8 @@ ReleaseMaster MasterOf(const db::Recordset &rs)
             text("EmpName"),
             text("EmpDept"),
             text("KeyedBy"),
-            rs.Field(QStringLiteral("DateOut")).toDate(),
-            rs.Field(QStringLiteral("TimeOut")).toTime()};
+            rs.Field(QStringLiteral("DateOut")).ToDate(),
+            rs.Field(QStringLiteral("TimeOut")).ToTime()};
 }
 
 db::Params MasterParams(const ReleaseMaster &m)
@@ -49,7 +49,7 @@ db::Params MasterParams(const ReleaseMaster &m)
             m.empDept,    m.keyedBy,    m.dateOut,       m.timeOut};
 }
 
-QDate DayOrInvalid(const core::Value &value) { return value.isNull() ? QDate() : value.toDate(); }
+QDate DayOrInvalid(const core::Value &value) { return value.isNull() ? QDate() : value.ToDate(); }
 
 QString DistinctOfOpen(const char *column)
 {
@@ -71,8 +71,8 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
             {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     std::map<int, Return> returns;
     for (; !rs.Eof(); rs.MoveNext())
-        returns[int(rs.Field(0).toLong())] = {rs.Field(1).toDate(),
-                                              rs.Field(2).isNull() ? QTime() : rs.Field(2).toTime()};
+        returns[int(rs.Field(0).toLong())] = {rs.Field(1).ToDate(),
+                                              rs.Field(2).isNull() ? QTime() : rs.Field(2).ToTime()};
     return returns;
 }
 
@@ -179,7 +179,7 @@ QStringList OpenReleaseEmployeeNumbers(db::Connection &connection)
 std::vector<QDate> OpenReleaseDates(db::Connection &connection)
 {
     return RowList(connection, DistinctOfOpen("DateOut"), {},
-                   [](const db::Recordset &rs) { return rs.Field(0).toDate(); });
+                   [](const db::Recordset &rs) { return rs.Field(0).ToDate(); });
 }
 
 std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const OpenReleaseChoice &choice)
@@ -213,7 +213,7 @@ std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 r
                               int(rs.Field(QStringLiteral("Qty")).toLong()),
                               DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate"))),
                               DayOrInvalid(rs.Field(QStringLiteral("PRReturnDate"))),
-                              returnTime.isNull() ? QTime() : returnTime.toTime(),
+                              returnTime.isNull() ? QTime() : returnTime.ToTime(),
                               core::Trim(rs.Field(QStringLiteral("Remarks")).toString())};
     });
 }

@@ -66,7 +66,7 @@ std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QStrin
                    QStringLiteral("SELECT STLineNo, STDate, STExpiryDate, STRemarks FROM SafetyTraining "
                                   "WHERE STIdenNo = ? ORDER BY STLineNo"),
                    {id}, [](const db::Recordset &rs) {
-                       return TrainingLine{int(rs.Field(0).toLong()), rs.Field(1).toDate(), rs.Field(2).toDate(),
+                       return TrainingLine{int(rs.Field(0).toLong()), rs.Field(1).ToDate(), rs.Field(2).ToDate(),
                                            core::Trim(rs.Field(3).toString())};
                    });
 }
@@ -147,7 +147,7 @@ std::optional<QDate> GetSafetyTrainingExpiry(db::Connection &connection, const Q
     if (rs.Eof())
         return std::nullopt;
     const core::Value expiry = rs.Field(0);
-    return expiry.isNull() ? QDate() : expiry.toDate();
+    return expiry.isNull() ? QDate() : expiry.ToDate();
 }
 
 } // namespace desk::records

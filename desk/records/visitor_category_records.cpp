@@ -26,7 +26,7 @@ void CategoryList::NarrowTo(const QString &code) { copy_.NarrowTo(Code, code); }
 Category CategoryList::Current() const
 {
     const core::Value &flag = copy_.Field(Flag);
-    return {copy_.Field(Code).toString(), copy_.Field(Description).toString(), !flag.isNull() && flag.toBool()};
+    return {copy_.Field(Code).toString(), copy_.Field(Description).toString(), !flag.isNull() && flag.ToBool()};
 }
 
 void CategoryList::Add(const Category &category)
@@ -50,7 +50,7 @@ bool GetCategoryTrainingFlag(db::Connection &connection, const QString &category
 {
     const core::Value flag = connection.ExecuteScalar(
         QStringLiteral("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?"), {category});
-    return !flag.isNull() && flag.toBool();
+    return !flag.isNull() && flag.ToBool();
 }
 
 } // namespace desk::records

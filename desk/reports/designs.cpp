@@ -6,7 +6,7 @@ namespace desk::reports {
 
 namespace {
 
-bool among(const QStringList &names, const QString &name) { return names.contains(name, Qt::CaseInsensitive); }
+bool Among(const QStringList &names, const QString &name) { return names.contains(name, Qt::CaseInsensitive); }
 
 } // namespace
 
@@ -20,13 +20,13 @@ report::Design MakeDesign(const QString &name)
 {
     if (name.compare(QLatin1String("Summary"), Qt::CaseInsensitive) == 0)
         return SummaryDesign();
-    if (among(ListingDesignNames(), name))
+    if (Among(ListingDesignNames(), name))
         return ListingDesign(name);
-    if (among(AppointmentDesignNames(), name))
+    if (Among(AppointmentDesignNames(), name))
         return AppointmentDesign(name);
-    if (among(BlackListDesignNames(), name))
+    if (Among(BlackListDesignNames(), name))
         return BlackListDesign(name);
-    if (among(RegistrationDesignNames(), name))
+    if (Among(RegistrationDesignNames(), name))
         return RegistrationDesign(name);
     throw core::RuntimeError(report::errors::SubscriptOutOfRange,
                              QStringLiteral("Subscript out of range: '%1'").arg(name));

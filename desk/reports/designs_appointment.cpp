@@ -32,7 +32,7 @@ struct Layout {
 constexpr int SecondLine = 270;
 constexpr int BoxHeight = 210;
 
-report::Design appointment(const Layout &l)
+report::Design Appointment(const Layout &l)
 {
     report::Design design = NewReportDesign(QLatin1String(l.caption),
                                             {NumberedSections, l.headerHeight, l.detailsHeight, 15});
@@ -97,7 +97,7 @@ std::vector<Column> byName(bool companyFirst)
             {1, "Remark", 8370, "txtRemark", 2745, ""}};
 }
 
-std::vector<Column> byDate()
+std::vector<Column> ByDate()
 {
     return {{0, "Date", 150, "txtdate", 1005, "dd/MM/yyyy"}, {0, "Time", 1215, "txttime", 1020, ""},
             {0, "Name", 2310, "txtname", 2895, ""},          {0, "Purpose Of Visit", 5290, "txtPurpose", 2880, ""},
@@ -116,11 +116,11 @@ QStringList AppointmentDesignNames()
 report::Design AppointmentDesign(const QString &name)
 {
     if (name.compare(QLatin1String("AppCompany"), Qt::CaseInsensitive) == 0)
-        return appointment({"Appointment Report", 11175, 1470, 0, "Label8", "Printed By: Company", 570, byName(true)});
+        return Appointment({"Appointment Report", 11175, 1470, 0, "Label8", "Printed By: Company", 570, byName(true)});
     if (name.compare(QLatin1String("AppDate"), Qt::CaseInsensitive) == 0)
-        return appointment(
-            {"Appointmented Report", 11220, 1665, 144, "lblPrintedBy", "Printed By: Date", 555, byDate()});
-    return appointment(
+        return Appointment(
+            {"Appointmented Report", 11220, 1665, 144, "lblPrintedBy", "Printed By: Date", 555, ByDate()});
+    return Appointment(
         {"Appointmented Report", 11259, 1650, 144, "lblPrintedByName", "Printed By: Name", 570, byName(false)});
 }
 

@@ -127,12 +127,12 @@ TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)
 
 TEST(Designs, DateFormatsFollowTheOrderOfTheListing)
 {
-    EXPECT_EQ(MakeDesign("BlackName").TextBox("txtdate").dataFormat(), "dd/MM/yyyy");
-    EXPECT_EQ(MakeDesign("BlackDateN").TextBox("txtdate").dataFormat(), "");
-    EXPECT_EQ(MakeDesign("BlackDateN").TextBox("txttime").dataFormat(), "h:nn AM/PM");
-    EXPECT_EQ(MakeDesign("RegId").TextBox("txtdateOut").dataFormat(), "dd/MM/yyyy");
-    EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txtdateOut").dataFormat(), "");
-    EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txttimeOut").dataFormat(), "h:nn AM/PM");
+    EXPECT_EQ(MakeDesign("BlackName").TextBox("txtdate").DataFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(MakeDesign("BlackDateN").TextBox("txtdate").DataFormat(), "");
+    EXPECT_EQ(MakeDesign("BlackDateN").TextBox("txttime").DataFormat(), "h:nn AM/PM");
+    EXPECT_EQ(MakeDesign("RegId").TextBox("txtdateOut").DataFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txtdateOut").DataFormat(), "");
+    EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txttimeOut").DataFormat(), "h:nn AM/PM");
     EXPECT_TRUE(MakeDesign("AppName").TextBox("txtname").CanGrow());
     EXPECT_TRUE(MakeDesign("AppCompany").TextBox("txtcompany").CanGrow());
 }

@@ -38,7 +38,7 @@ forms::ControlParent DatesParent(forms::Frame &dates, forms::Frame &frame, Check
     return checks == Checks::Registration ? forms::ControlParent(dates) : forms::ControlParent(frame);
 }
 
-QString labelName(const QString &name, const char *fallback) { return name.isEmpty() ? QLatin1String(fallback) : name; }
+QString LabelName(const QString &name, const char *fallback) { return name.isEmpty() ? QLatin1String(fallback) : name; }
 
 } // namespace
 
@@ -47,24 +47,24 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
       setup_(std::move(setup)),
       fraDates(*this, QStringLiteral("fraDates")),
       Frame1(*this, QStringLiteral("Frame1")),
-      lblDayFrom(DatesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayFromLabel, "lblDayFrom"),
+      lblDayFrom(DatesParent(fraDates, Frame1, setup_.checks), LabelName(setup_.names.dayFromLabel, "lblDayFrom"),
                  setup_.checks == Checks::DatesOnly ? QStringLiteral("Date (From):") : QStringLiteral("Date From :")),
       DTPFrom(DatesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPFrom")),
-      lblDayTo(DatesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayToLabel, "lblDayTo"),
+      lblDayTo(DatesParent(fraDates, Frame1, setup_.checks), LabelName(setup_.names.dayToLabel, "lblDayTo"),
                setup_.checks == Checks::DatesOnly ? QStringLiteral("Date (To):") : QStringLiteral("Date To:")),
       DTPTo(DatesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPTo")),
       lblCategory(Frame1, QStringLiteral("lblCategory"), QStringLiteral("Category :")),
       cboCategory(Frame1, QStringLiteral("cboCategory"), forms::ComboBox::Style::DropdownList),
       Label1(Frame1, QStringLiteral("Label1"), QStringLiteral("Options:")),
-      keyCombo(Frame1, labelName(setup_.names.keyCombo, "keyCombo"), forms::ComboBox::Style::DropdownList),
+      keyCombo(Frame1, LabelName(setup_.names.keyCombo, "keyCombo"), forms::ComboBox::Style::DropdownList),
       Option1(Frame1, QStringLiteral("Option1"), QStringLiteral("All")),
       Option2(Frame1, QStringLiteral("Option2"), QStringLiteral("Range")),
-      lblFrom(Frame1, labelName(setup_.names.fromLabel, "lblFrom"), QStringLiteral("From:")),
-      ComboFrom(Frame1, labelName(setup_.names.fromCombo, "ComboFrom"), forms::ComboBox::Style::DropdownList),
-      lblTo(Frame1, labelName(setup_.names.toLabel, "lblTo"), QStringLiteral("To:")),
-      ComboTo(Frame1, labelName(setup_.names.toCombo, "ComboTo"), forms::ComboBox::Style::DropdownList),
+      lblFrom(Frame1, LabelName(setup_.names.fromLabel, "lblFrom"), QStringLiteral("From:")),
+      ComboFrom(Frame1, LabelName(setup_.names.fromCombo, "ComboFrom"), forms::ComboBox::Style::DropdownList),
+      lblTo(Frame1, LabelName(setup_.names.toLabel, "lblTo"), QStringLiteral("To:")),
+      ComboTo(Frame1, LabelName(setup_.names.toCombo, "ComboTo"), forms::ComboBox::Style::DropdownList),
       CmdOK(Frame1, QStringLiteral("CmdOK"), QStringLiteral("OK")),
-      CmdCancel(Frame1, labelName(setup_.names.cancel, "CmdCancel"), QStringLiteral("Cancel")),
+      CmdCancel(Frame1, LabelName(setup_.names.cancel, "CmdCancel"), QStringLiteral("Cancel")),
       summary_(IsSummary() ? SummaryDesign() : report::Design(QString()))
 {
     SetCaption(setup_.caption);
@@ -334,7 +334,7 @@ void FrmReportOptions::RunSummary(const Choices &choices)
         set(Bands()[size_t(band)].openLabel, QString::number(counts.open[size_t(band)]));
     for (int band = 0; band < BandCount; ++band)
         set(Bands()[size_t(band)].doneLabel, QString::number(counts.done[size_t(band)]));
-    set(QStringLiteral("txt_counttotal"), QString::number(counts.total()));
+    set(QStringLiteral("txt_counttotal"), QString::number(counts.Total()));
     try {
         report::ShowPreview(summary_, this);
     } catch (...) {

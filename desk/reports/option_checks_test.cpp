@@ -20,11 +20,11 @@ struct CheckCase {
     std::optional<Refusal> refusal;
 };
 
-Choices range(const QString &key, const QString &from, const QString &to)
+Choices Range(const QString &key, const QString &from, const QString &to)
 {
     return {key, false, true, Day, Day, from, to};
 }
-Choices dates(const QString &key, bool dateKey, bool isRange, const QDate &from, const QDate &to)
+Choices Dates(const QString &key, bool dateKey, bool isRange, const QDate &from, const QDate &to)
 {
     return {key, dateKey, isRange, from, to, {}, {}};
 }
@@ -48,28 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NoKey", Checks::Key, {}, SelectOption},
         CheckCase{"KeyAndAll", Checks::Key, {"Badge Number", false, false, Day, Day, {}, {}}, std::nullopt},
         CheckCase{"AllIgnoresTheLists", Checks::Key, {"Badge Number", false, false, Day, Day, "b", "a"}, std::nullopt},
-        CheckCase{"RangeWithoutFrom", Checks::Key, range("Name", "", "b"), SelectValueFrom},
-        CheckCase{"RangeWithoutTo", Checks::Key, range("Name", "a", ""), SelectValueTo},
-        CheckCase{"EqualValues", Checks::Key, range("Name", "Tan", "Tan"), std::nullopt},
-        CheckCase{"LowerCaseAfterUpper", Checks::Key, range("Name", "apple", "Banana"), InvalidRange},
-        CheckCase{"ReversedCaseBlind", Checks::Key, range("Name", "B", "a"), InvalidRange},
-        CheckCase{"UpperThenLowerOfTheSameWord", Checks::Key, range("Name", "ABC", "abc"), std::nullopt},
-        CheckCase{"LowerThenUpperOfTheSameWord", Checks::Key, range("Name", "abc", "ABC"), InvalidRange},
-        CheckCase{"NumbersAsText", Checks::Key, range("Badge Number", "9", "10"), InvalidRange},
-        CheckCase{"ApostropheBounds", Checks::Key, range("Company", "O'Brien", "O'Neil"), std::nullopt},
-        CheckCase{"DateKeyReversedDays", Checks::KeyOrDate, dates("Date", true, true, Day, Day.addDays(-1)),
+        CheckCase{"RangeWithoutFrom", Checks::Key, Range("Name", "", "b"), SelectValueFrom},
+        CheckCase{"RangeWithoutTo", Checks::Key, Range("Name", "a", ""), SelectValueTo},
+        CheckCase{"EqualValues", Checks::Key, Range("Name", "Tan", "Tan"), std::nullopt},
+        CheckCase{"LowerCaseAfterUpper", Checks::Key, Range("Name", "apple", "Banana"), InvalidRange},
+        CheckCase{"ReversedCaseBlind", Checks::Key, Range("Name", "B", "a"), InvalidRange},
+        CheckCase{"UpperThenLowerOfTheSameWord", Checks::Key, Range("Name", "ABC", "abc"), std::nullopt},
+        CheckCase{"LowerThenUpperOfTheSameWord", Checks::Key, Range("Name", "abc", "ABC"), InvalidRange},
+        CheckCase{"NumbersAsText", Checks::Key, Range("Badge Number", "9", "10"), InvalidRange},
+        CheckCase{"ApostropheBounds", Checks::Key, Range("Company", "O'Brien", "O'Neil"), std::nullopt},
+        CheckCase{"DateKeyReversedDays", Checks::KeyOrDate, Dates("Date", true, true, Day, Day.addDays(-1)),
                   InvalidDays},
-        CheckCase{"DateKeyEqualDays", Checks::KeyOrDate, dates("Date", true, true, Day, Day), std::nullopt},
-        CheckCase{"DateKeyReversedUnderAll", Checks::KeyOrDate, dates("Date", true, false, Day, Day.addDays(-1)),
+        CheckCase{"DateKeyEqualDays", Checks::KeyOrDate, Dates("Date", true, true, Day, Day), std::nullopt},
+        CheckCase{"DateKeyReversedUnderAll", Checks::KeyOrDate, Dates("Date", true, false, Day, Day.addDays(-1)),
                   std::nullopt},
-        CheckCase{"RegistrationDaysFirst", Checks::Registration, dates("", false, true, Day, Day.addDays(-1)),
+        CheckCase{"RegistrationDaysFirst", Checks::Registration, Dates("", false, true, Day, Day.addDays(-1)),
                   Refusal{"Invalid Date Range!", Focus::DateTo}},
-        CheckCase{"RegistrationAllNeedsNoKey", Checks::Registration, dates("", false, false, Day, Day), std::nullopt},
-        CheckCase{"RegistrationRangeNeedsAKey", Checks::Registration, dates("", false, true, Day, Day),
+        CheckCase{"RegistrationAllNeedsNoKey", Checks::Registration, Dates("", false, false, Day, Day), std::nullopt},
+        CheckCase{"RegistrationRangeNeedsAKey", Checks::Registration, Dates("", false, true, Day, Day),
                   Refusal{"Please select your Option!", Focus::KeyCombo}},
-        CheckCase{"RegistrationReversedValues", Checks::Registration, range("Name", "b", "a"), InvalidRange},
-        CheckCase{"SummaryReversedDays", Checks::DatesOnly, dates("", false, false, Day, Day.addDays(-1)), InvalidDays},
-        CheckCase{"SummaryOneDay", Checks::DatesOnly, dates("", false, false, Day, Day), std::nullopt}),
+        CheckCase{"RegistrationReversedValues", Checks::Registration, Range("Name", "b", "a"), InvalidRange},
+        CheckCase{"SummaryReversedDays", Checks::DatesOnly, Dates("", false, false, Day, Day.addDays(-1)), InvalidDays},
+        CheckCase{"SummaryOneDay", Checks::DatesOnly, Dates("", false, false, Day, Day), std::nullopt}),
     [](const ::testing::TestParamInfo<CheckCase> &c) { return std::string(c.param.name); });
 
 TEST(ValueListEntries, LeaveOutNullAndBlankValuesAndTrimTheRest)
@@ -113,7 +113,7 @@ TEST(SummaryBands, TotalsAddUpAndAVisitWithoutATimeIsAnError)
     counts.open[0] = 4;
     EXPECT_EQ(counts.done, (std::array<int, BandCount>{0, 0, 2, 0, 0, 1}));
     EXPECT_EQ(counts.DoneTotal(), 3);
-    EXPECT_EQ(counts.total(), 7);
+    EXPECT_EQ(counts.Total(), 7);
 
     rs.AddNew();
     rs.SetField(0, core::Value());

@@ -12,7 +12,7 @@ KeyEntry TextKey(const QString &text, const QString &listSql, const QString &ran
     return {text, false, listSql, rangeColumn, order, design};
 }
 
-KeyEntry dateKey(const QString &text, const QString &rangeColumn, const QString &order, const QString &design)
+KeyEntry DateKey(const QString &text, const QString &rangeColumn, const QString &order, const QString &design)
 {
     return {text, true, {}, rangeColumn, order, design};
 }
@@ -90,7 +90,7 @@ OptionWindowSetup AppointmentWindow(bool used)
                       QStringLiteral("Name"), QStringLiteral("AppName")),
               TextKey(QStringLiteral("Company"), list(QStringLiteral("Company")), QStringLiteral("Company"),
                       QStringLiteral("Company"), QStringLiteral("AppCompany")),
-              dateKey(QStringLiteral("Date Appointment"), QStringLiteral("DATEIN"), QStringLiteral("dateIn"),
+              DateKey(QStringLiteral("Date Appointment"), QStringLiteral("DATEIN"), QStringLiteral("dateIn"),
                       QStringLiteral("AppDate"))};
     s.columns = QStringLiteral("*");
     s.from = QStringLiteral("Appointment");
@@ -133,7 +133,7 @@ OptionWindowSetup BlackListWindow(bool released)
                       joined(QStringLiteral("Company"), QStringLiteral(" AND Master.Company <> ''")),
                       QStringLiteral("Master.Company"), QStringLiteral("Master.Company, Master.Id"),
                       QStringLiteral("BlackCompany") + suffix),
-              dateKey(QStringLiteral("Date"), QStringLiteral("BlackListed.dateblk"),
+              DateKey(QStringLiteral("Date"), QStringLiteral("BlackListed.dateblk"),
                       QStringLiteral("BlackListed.dateblk, Master.Id"), QStringLiteral("BlackDate") + suffix)};
     s.columns = QStringLiteral("BlackListed.Id, BlackListed.Action, BlackListed.KeyedBy, BlackListed.TIMEBLK, "
                                "BlackListed.dateblk, Master.Name, Master.Company, Master.Contact");

@@ -18,7 +18,7 @@ WindowFactory options(Setup setup)
     return [setup] { return std::make_unique<FrmReportOptions>(setup()); };
 }
 
-WindowFactory maintenance(MaintenanceSetup setup)
+WindowFactory Maintenance(MaintenanceSetup setup)
 {
     return [setup] { return std::make_unique<FrmMaintenance>(setup); };
 }
@@ -39,7 +39,7 @@ struct ReportWindow {
 // window), the purge, archive and restore-archive windows' texts in
 // frm_maintenance.cpp (PurgeWindow, MoveWindow), backup and restore in
 // frm_backup.cpp.
-std::vector<ReportWindow> reportWindows()
+std::vector<ReportWindow> ReportWindows()
 {
     return {
         {"Frmbadge", options(BadgeWindow)},
@@ -52,15 +52,15 @@ std::vector<ReportWindow> reportWindows()
         {"FrmReg", options([] { return RegistrationWindow(RegistrationList::Out); })},
         {"FrmRegex", options([] { return RegistrationWindow(RegistrationList::Exceptional); })},
         {"FrmSummary", options(SummaryWindow)},
-        {"FrmPurgeApp", maintenance(PurgeWindow(records::PurgeKind::UsedAppointments))},
-        {"FrmPurgeBlack", maintenance(PurgeWindow(records::PurgeKind::ReleasedBlackList))},
-        {"FrmPurgeReg", maintenance(PurgeWindow(records::PurgeKind::FinishedVisits))},
-        {"FrmArcApp", maintenance(MoveWindow(records::MoveKind::ArchiveAppointments))},
-        {"FrmArcBlack", maintenance(MoveWindow(records::MoveKind::ArchiveBlackList))},
-        {"FrmArcReg", maintenance(MoveWindow(records::MoveKind::ArchiveVisits))},
-        {"FrmRetArcApp", maintenance(MoveWindow(records::MoveKind::RestoreAppointments))},
-        {"FrmRetArcBlack", maintenance(MoveWindow(records::MoveKind::RestoreBlackList))},
-        {"FrmRetArcReg", maintenance(MoveWindow(records::MoveKind::RestoreVisits))},
+        {"FrmPurgeApp", Maintenance(PurgeWindow(records::PurgeKind::UsedAppointments))},
+        {"FrmPurgeBlack", Maintenance(PurgeWindow(records::PurgeKind::ReleasedBlackList))},
+        {"FrmPurgeReg", Maintenance(PurgeWindow(records::PurgeKind::FinishedVisits))},
+        {"FrmArcApp", Maintenance(MoveWindow(records::MoveKind::ArchiveAppointments))},
+        {"FrmArcBlack", Maintenance(MoveWindow(records::MoveKind::ArchiveBlackList))},
+        {"FrmArcReg", Maintenance(MoveWindow(records::MoveKind::ArchiveVisits))},
+        {"FrmRetArcApp", Maintenance(MoveWindow(records::MoveKind::RestoreAppointments))},
+        {"FrmRetArcBlack", Maintenance(MoveWindow(records::MoveKind::RestoreBlackList))},
+        {"FrmRetArcReg", Maintenance(MoveWindow(records::MoveKind::RestoreVisits))},
         {"Frmbackup", backup(FrmBackup::Direction::Backup)},
         {"FrmRestore", backup(FrmBackup::Direction::Restore)},
     };
@@ -70,7 +70,7 @@ std::vector<ReportWindow> reportWindows()
 
 void RegisterReportWindows()
 {
-    for (ReportWindow &window : reportWindows())
+    for (ReportWindow &window : ReportWindows())
         RegisterWindow(QLatin1String(window.name), std::move(window.make));
 }
 

@@ -18,7 +18,7 @@ int CheckedSum(int a, int b)
     return sum;
 }
 
-int sum(const std::array<int, BandCount> &counts)
+int Sum(const std::array<int, BandCount> &counts)
 {
     return std::accumulate(counts.begin(), counts.end(), 0, CheckedSum);
 }
@@ -45,17 +45,17 @@ int BandOf(const QTime &time)
     return minute == 0 ? BandCount - 1 : (minute - 1) / 240;
 }
 
-int SummaryCounts::OpenTotal() const { return sum(open); }
+int SummaryCounts::OpenTotal() const { return Sum(open); }
 
-int SummaryCounts::DoneTotal() const { return sum(done); }
+int SummaryCounts::DoneTotal() const { return Sum(done); }
 
-int SummaryCounts::total() const { return CheckedSum(OpenTotal(), DoneTotal()); }
+int SummaryCounts::Total() const { return CheckedSum(OpenTotal(), DoneTotal()); }
 
 void CountBands(const db::Recordset &rs, const QString &timeColumn, std::array<int, BandCount> &counts)
 {
     const int column = rs.FieldIndex(timeColumn);
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
-        int &count = counts[size_t(BandOf(rs.ValueAt(row, column).toTime()))];
+        int &count = counts[size_t(BandOf(rs.ValueAt(row, column).ToTime()))];
         count = CheckedSum(count, 1);
     }
 }

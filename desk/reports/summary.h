@@ -34,7 +34,7 @@ struct SummaryCounts {
     std::array<int, BandCount> done{};
     int OpenTotal() const;
     int DoneTotal() const;
-    int total() const;
+    int Total() const;
 };
 
 // Adds 1 to its band for each row of rs, by the time in column `timeColumn`.

@@ -171,8 +171,8 @@ void FrmPassword::retrieve_user()
         if (!level.isNull() && level.toLong() >= 1 && level.toLong() <= Levels.size())
             cboSecurityLevel.SetListIndex(int(level.toLong()) - 1);
         // After the level, so that the stored rights win over its defaults.
-        chkDelete.SetValue(cursor_.Field(QStringLiteral("usrDelete")).toBool() ? 1 : 0);
-        chkModify.SetValue(cursor_.Field(QStringLiteral("usrModify")).toBool() ? 1 : 0);
+        chkDelete.SetValue(cursor_.Field(QStringLiteral("usrDelete")).ToBool() ? 1 : 0);
+        chkModify.SetValue(cursor_.Field(QStringLiteral("usrModify")).ToBool() ? 1 : 0);
     });
 }
 

@@ -54,8 +54,8 @@ protected:
         if (rs.Eof())
             return std::nullopt;
         return Account{rs.Field("user_name").toString(), rs.Field("user_Password").toString(),
-                       int(rs.Field("user_level").toLong()), rs.Field("usrModify").toBool(),
-                       rs.Field("usrDelete").toBool()};
+                       int(rs.Field("user_level").toLong()), rs.Field("usrModify").ToBool(),
+                       rs.Field("usrDelete").ToBool()};
     }
     QStringList IdList()
     {

@@ -273,7 +273,7 @@ void TarroMenu::SetGroupsEnabled(bool enabled)
         Button(QLatin1String(group.name)).SetEnabled(enabled);
 }
 
-void TarroMenu::showAll(std::span<const char *const> names, bool visible)
+void TarroMenu::ShowAll(std::span<const char *const> names, bool visible)
 {
     for (const char *name : names)
         Button(QLatin1String(name)).SetVisible(visible);
@@ -287,11 +287,11 @@ void TarroMenu::hideall()
     hidereportlevel2();
 }
 
-void TarroMenu::hidereportlevel2() { showAll(menu::RegReportsList, false); }
+void TarroMenu::hidereportlevel2() { ShowAll(menu::RegReportsList, false); }
 
-void TarroMenu::hidereport() { showAll(menu::ReportsList, false); }
+void TarroMenu::hidereport() { ShowAll(menu::ReportsList, false); }
 
-void TarroMenu::hideutil() { showAll(menu::UtilitiesItems, false); }
+void TarroMenu::hideutil() { ShowAll(menu::UtilitiesItems, false); }
 
 // --- login and logout ----------------------------------------------------
 
@@ -426,8 +426,8 @@ void TarroMenu::ListButton_Click(const QString &name)
     const menu::ListAction *action = FindListAction(name);
     if (!action)
         return;
-    showAll(action->hides, false);
-    showAll(action->shows, true);
+    ShowAll(action->hides, false);
+    ShowAll(action->shows, true);
     for (const menu::Move &move : action->moves)
         Button(QLatin1String(move.name)).SetTop(move.top);
 }

@@ -95,7 +95,7 @@ private:
     void Item_Click(const menu::Item &item);
     bool ImagesFolderReady();
     void SetGroupsEnabled(bool enabled);
-    void showAll(std::span<const char *const> names, bool visible);
+    void ShowAll(std::span<const char *const> names, bool visible);
 
     std::vector<std::unique_ptr<forms::CommandButton>> buttons_;
     std::map<QString, forms::CommandButton *> byName_;

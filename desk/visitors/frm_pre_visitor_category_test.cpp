@@ -47,7 +47,7 @@ protected:
         std::vector<Stored> rows;
         for (; !rs.Eof(); rs.MoveNext())
             rows.push_back({rs.Field("Visitor_Category").toString(), rs.Field("Visitor_Desc").toString(),
-                            rs.Field("TrainingFlag").toBool()});
+                            rs.Field("TrainingFlag").ToBool()});
         return rows;
     }
     void Enter(forms::CommandButton &mode, const QString &code)

@@ -72,8 +72,8 @@ protected:
         QStringList lines;
         for (; !rs.Eof(); rs.MoveNext())
             lines << QStringList{rs.Field("STIdenNo").toString(), rs.Field("STLineNo").toString(),
-                                 rs.Field("STDate").toDate().toString(Qt::ISODate),
-                                 rs.Field("STExpiryDate").toDate().toString(Qt::ISODate),
+                                 rs.Field("STDate").ToDate().toString(Qt::ISODate),
+                                 rs.Field("STExpiryDate").ToDate().toString(Qt::ISODate),
                                  rs.Field("STRemarks").isNull() ? "(null)" : rs.Field("STRemarks").toString()}
                          .join('/');
         return lines;
@@ -514,7 +514,7 @@ TEST_F(TrainingTest, TheDeskFindsTheWindowInTheCatalogAndTheCheckSeesTheNewLine)
                   .ExecuteScalar("SELECT STExpiryDate FROM SafetyTraining WHERE STIdenNo = ? "
                                  "ORDER BY STLineNo DESC",
                                  {Bruno})
-                  .toDate(),
+                  .ToDate(),
               QDate(2027, 12, 16));
     desk::ClearWindowCatalog();
 }

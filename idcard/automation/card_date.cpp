@@ -13,7 +13,7 @@ QString UntilZero(const QString &text)
     return zero < 0 ? text : text.left(zero);
 }
 
-std::optional<QDate> toDate(const QString &text)
+std::optional<QDate> ToDate(const QString &text)
 {
     const QDate date = QDate::fromString(UntilZero(text).trimmed(), QStringLiteral("d/M/yyyy"));
     return date.isValid() ? std::optional(date) : std::nullopt;
@@ -21,14 +21,14 @@ std::optional<QDate> toDate(const QString &text)
 
 } // namespace
 
-QDate cardDate(const QString &text)
+QDate CardDate(const QString &text)
 {
-    if (const auto date = toDate(text))
+    if (const auto date = ToDate(text))
         return *date;
     throw core::RuntimeError(core::errors::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
-QDate ConvertCardDate(const QString &text) { return toDate(text).value_or(QDate(1990, 1, 1)); }
+QDate ConvertCardDate(const QString &text) { return ToDate(text).value_or(QDate(1990, 1, 1)); }
 
 std::pair<QDate, QDate> ConvertCardDateRange(const QString &text)
 {

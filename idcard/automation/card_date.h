@@ -10,7 +10,7 @@ namespace lectora {
 // its first zero character.
 
 // The text as a date; raises TypeMismatch when it is not one.
-QDate cardDate(const QString &text);
+QDate CardDate(const QString &text);
 // The text as a date, or 1 Jan 1990 when it is not one.
 QDate ConvertCardDate(const QString &text);
 // The two dates of a 20-character range, each converted as ConvertCardDate.

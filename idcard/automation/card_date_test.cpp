@@ -24,10 +24,10 @@ TEST(CardDate, ConvertsOrFallsBack)
         const QString text = QString::fromLatin1(c.text, 12);
         EXPECT_EQ(ConvertCardDate(text), c.converted) << c.text;
         if (c.isDate) {
-            EXPECT_EQ(cardDate(text), c.converted) << c.text;
+            EXPECT_EQ(CardDate(text), c.converted) << c.text;
         } else {
             try {
-                cardDate(text);
+                CardDate(text);
                 ADD_FAILURE() << c.text;
             } catch (const core::RuntimeError &e) {
                 EXPECT_EQ(e.number(), core::errors::TypeMismatch);

@@ -28,7 +28,7 @@ private:
     int16_t call(Fn *&slot, const char *name, Args... args)
     {
         if (!slot)
-            slot = reinterpret_cast<Fn *>(symbol(name));
+            slot = reinterpret_cast<Fn *>(Symbol(name));
         return int16_t(slot(args...));
     }
 
@@ -47,7 +47,7 @@ private:
         return ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
 
-    void *symbol(const char *name)
+    void *Symbol(const char *name)
     {
         if (!library_)
             library_ = load();

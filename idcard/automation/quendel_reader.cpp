@@ -24,7 +24,7 @@ QString text(const char (&field)[W])
 }
 
 template <typename Record>
-Record cleared()
+Record Cleared()
 {
     Record r;
     std::memset(&r, 0, sizeof r);
@@ -35,7 +35,7 @@ void FillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry)
 {
     number = text(g.Number);
     type = text(g.Type);
-    expiry = cardDate(text(g.ExpiryDate));
+    expiry = CardDate(text(g.ExpiryDate));
 }
 
 } // namespace
@@ -118,7 +118,7 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
     return WithMemberHandler("getJPNData", [&]() -> int16_t {
         OpenOnDemand();
         ResetReader();
-        JPNCardInfo info = cleared<JPNCardInfo>();
+        JPNCardInfo info = Cleared<JPNCardInfo>();
         lastResult_ = krd45_->GetJPNCardInfo(readerNo_, &info);
         if (lastResult_ != 0)
             throw automationError(AutomationError::JpnReadFailed);
@@ -132,7 +132,7 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
         mGender = text(info.Gender);
         mOldIDNo = text(info.OldIDNo);
         mBirthPlace = text(info.BirthPlace);
-        mBirthDate = cardDate(text(info.BirthDate));
+        mBirthDate = CardDate(text(info.BirthDate));
         mIssueDate = ConvertCardDate(text(info.IssueDate));
         mCitizenship = text(info.Citizenship);
         mRace = text(info.Race);
@@ -167,7 +167,7 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
     return WithMemberHandler("getJPJData", [&]() -> int16_t {
         OpenOnDemand();
         ResetUnlessReady();
-        JPJCardInfo info = cleared<JPJCardInfo>();
+        JPJCardInfo info = Cleared<JPJCardInfo>();
         lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
         if (lastResult_ != 0)
             throw automationError(AutomationError::JpjReadFailed);
@@ -187,7 +187,7 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
         mHandiRegNo = text(info.HandiRegNo);
         mKejaraPoint = text(info.KejaraPoint);
         mSuspenGenNo = text(info.SuspenGenNo);
-        mKejaraPointDate = cardDate(text(info.KejaraPointDate));
+        mKejaraPointDate = CardDate(text(info.KejaraPointDate));
         mSuspensionInfo = text(info.SuspensionInfo);
         mCELicenseType = text(info.CELicenseType);
         mCERemark = text(info.CERemark);
@@ -203,7 +203,7 @@ int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &Passport
 {
     OpenOnDemand();
     ResetUnlessReady();
-    IMMCardInfo info = cleared<IMMCardInfo>();
+    IMMCardInfo info = Cleared<IMMCardInfo>();
     lastResult_ = krd45_->GetIMMCardInfo(readerNo_, &info);
     if (lastResult_ != 0)
         throw automationError(AutomationError::ImmReadFailed);
@@ -219,7 +219,7 @@ bool QuendelReader::getPhoto(QByteArray &mImage, int16_t &mSize, Collection &)
 {
     OpenOnDemand();
     ResetUnlessReady();
-    PhotoImage photo = cleared<PhotoImage>();
+    PhotoImage photo = Cleared<PhotoImage>();
     lastResult_ = krd45_->GetPhotoImage(readerNo_, &photo);
     if (lastResult_ == 0) {
         mImage = QByteArray(reinterpret_cast<const char *>(&photo), 5001);

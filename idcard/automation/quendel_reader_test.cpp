@@ -14,15 +14,15 @@ namespace {
 // the calls in order.
 class FakeKrd45 : public Krd45Api {
 public:
-    int16_t Init(int32_t, int32_t port) override { return note("Init " + std::to_string(port), initResult); }
-    int16_t Close(int32_t) override { return note("Close", closeResult); }
-    int16_t ResetCard(int32_t) override { return note("Reset", resetResult); }
-    int16_t GetCardStatus(int32_t) override { return note("Status", statusResult); }
-    int16_t GetJPNCardInfo(int32_t, JPNCardInfo *r) override { return fill("JPN", fillJpn, *r, jpnResult); }
-    int16_t GetJPJCardInfo(int32_t, JPJCardInfo *r) override { return fill("JPJ", fillJpj, *r, jpjResult); }
-    int16_t GetIMMCardInfo(int32_t, IMMCardInfo *r) override { return fill("IMM", fillImm, *r, immResult); }
-    int16_t GetPhotoImage(int32_t, PhotoImage *r) override { return fill("Photo", fillPhoto, *r, photoResult); }
-    int16_t GetMepsBalance(int32_t, MepsBalance *) override { return note("Meps", 0); }
+    int16_t Init(int32_t, int32_t port) override { return Note("Init " + std::to_string(port), initResult); }
+    int16_t Close(int32_t) override { return Note("Close", closeResult); }
+    int16_t ResetCard(int32_t) override { return Note("Reset", resetResult); }
+    int16_t GetCardStatus(int32_t) override { return Note("Status", statusResult); }
+    int16_t GetJPNCardInfo(int32_t, JPNCardInfo *r) override { return Fill("JPN", fillJpn, *r, jpnResult); }
+    int16_t GetJPJCardInfo(int32_t, JPJCardInfo *r) override { return Fill("JPJ", fillJpj, *r, jpjResult); }
+    int16_t GetIMMCardInfo(int32_t, IMMCardInfo *r) override { return Fill("IMM", fillImm, *r, immResult); }
+    int16_t GetPhotoImage(int32_t, PhotoImage *r) override { return Fill("Photo", fillPhoto, *r, photoResult); }
+    int16_t GetMepsBalance(int32_t, MepsBalance *) override { return Note("Meps", 0); }
 
     int16_t initResult = 0, closeResult = 0, resetResult = 0, statusResult = 2;
     int16_t jpnResult = 0, jpjResult = 0, immResult = 0, photoResult = 0;
@@ -33,16 +33,16 @@ public:
     std::vector<std::string> calls;
 
 private:
-    int16_t note(const std::string &call, int16_t result)
+    int16_t Note(const std::string &call, int16_t result)
     {
         calls.push_back(call);
         return result;
     }
     template <typename Record>
-    int16_t fill(const std::string &call, const std::function<void(Record &)> &filler, Record &r, int16_t result)
+    int16_t Fill(const std::string &call, const std::function<void(Record &)> &filler, Record &r, int16_t result)
     {
         filler(r);
-        return note(call, result);
+        return Note(call, result);
     }
 };
 

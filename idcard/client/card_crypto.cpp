@@ -30,7 +30,7 @@ Block TripleDesEncrypt(const Block &block, const Block &k1, const Block &k2)
     return out;
 }
 
-Digest md5(std::span<const uint8_t> bytes)
+Digest Md5(std::span<const uint8_t> bytes)
 {
     Digest out{};
     unsigned int length = 0;

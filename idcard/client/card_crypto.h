@@ -13,6 +13,6 @@ using Digest = std::array<uint8_t, 16>;
 // k2, encrypt with k1.
 Block TripleDesEncrypt(const Block &block, const Block &k1, const Block &k2);
 
-Digest md5(std::span<const uint8_t> bytes);
+Digest Md5(std::span<const uint8_t> bytes);
 
 } // namespace krd45

@@ -143,7 +143,7 @@ int CCardSession::SCRReadMepsBalance(double &balance)
         }
         if (c.le >= 0)
             purseApdu_.Le = c.le;
-        reader_.exchange(cardHandle_, &purseApdu_);
+        reader_.Exchange(cardHandle_, &purseApdu_);
         if ((purseApdu_.SW >> 12) != 0x9 || (purseApdu_.SW & 0xFF) != 0)
             return 4;
     }

@@ -9,7 +9,7 @@
 namespace krd45 {
 namespace {
 
-void setHeader(ApduRecord &apdu, uint8_t cla, uint8_t ins)
+void SetHeader(ApduRecord &apdu, uint8_t cla, uint8_t ins)
 {
     apdu.CLA = cla;
     apdu.INS = ins;
@@ -18,7 +18,7 @@ void setHeader(ApduRecord &apdu, uint8_t cla, uint8_t ins)
 }
 
 template <std::size_t N>
-void setData(ApduRecord &apdu, const std::array<uint8_t, N> &data)
+void SetData(ApduRecord &apdu, const std::array<uint8_t, N> &data)
 {
     apdu.Lc = int32_t(N);
     std::copy(data.begin(), data.end(), apdu.Data);
@@ -26,7 +26,7 @@ void setData(ApduRecord &apdu, const std::array<uint8_t, N> &data)
 
 // A command whose exchange failed has no answer to judge: it fails even when
 // the status word left in the record would pass.
-int judged(bool exchanged, int result) { return exchanged || result != 0 ? result : 1; }
+int Judged(bool exchanged, int result) { return exchanged || result != 0 ? result : 1; }
 
 } // namespace
 
@@ -52,25 +52,25 @@ void CCardSession::StoreStatusWord(const ApduRecord &apdu)
 // stored one is judged instead.
 int CCardSession::ExchangeAndJudge()
 {
-    const bool exchanged = reader_.exchange(cardHandle_, &apdu_) == 0;
+    const bool exchanged = reader_.Exchange(cardHandle_, &apdu_) == 0;
     if (exchanged)
         StoreStatusWord(apdu_);
-    return judged(exchanged, CheckStatusWord(sw1_, sw2_));
+    return Judged(exchanged, CheckStatusWord(sw1_, sw2_));
 }
 
 int CCardSession::SelectApp(CardApp app)
 {
     apdu_ = ApduRecord{};
-    setHeader(apdu_, 0x00, 0xA4);
+    SetHeader(apdu_, 0x00, 0xA4);
     apdu_.P1 = 0x04;
-    setData(apdu_, AidOf(app));
-    const bool exchanged = reader_.exchange(cardHandle_, &apdu_) == 0;
+    SetData(apdu_, AidOf(app));
+    const bool exchanged = reader_.Exchange(cardHandle_, &apdu_) == 0;
     StoreStatusWord(apdu_);
     const int result = CheckStatusWord(sw1_, sw2_);
     if (!exchanged || result == 0)
-        return judged(exchanged, result);
-    setData(apdu_, AlternateAidOf(app));
-    reader_.exchange(cardHandle_, &apdu_);
+        return Judged(exchanged, result);
+    SetData(apdu_, AlternateAidOf(app));
+    reader_.Exchange(cardHandle_, &apdu_);
     StoreStatusWord(apdu_);
     return CheckStatusWord(sw1_, sw2_);
 }
@@ -79,25 +79,25 @@ int CCardSession::GetResp()
 {
     // Keeps the rest of the record as the select left it: cards take the
     // fetch in whatever form, and its answer is not judged.
-    setHeader(apdu_, 0x00, 0xC0);
-    setData(apdu_, std::array<uint8_t, 5>{});
-    reader_.exchange(cardHandle_, &apdu_);
+    SetHeader(apdu_, 0x00, 0xC0);
+    SetData(apdu_, std::array<uint8_t, 5>{});
+    reader_.Exchange(cardHandle_, &apdu_);
     StoreStatusWord(apdu_);
     return 0;
 }
 
 int CCardSession::SCRReadDF(int row)
 {
-    setHeader(apdu_, 0xC8, 0x32);
-    setData(apdu_, ReadDfData(row));
+    SetHeader(apdu_, 0xC8, 0x32);
+    SetData(apdu_, ReadDfData(row));
     return ExchangeAndJudge();
 }
 
 int CCardSession::SCRPresentParam(int row)
 {
     apdu_ = ApduRecord{};
-    setHeader(apdu_, 0xCC, 0x00);
-    setData(apdu_, PresentParamData(row));
+    SetHeader(apdu_, 0xCC, 0x00);
+    SetData(apdu_, PresentParamData(row));
     return ExchangeAndJudge();
 }
 
@@ -106,11 +106,11 @@ int CCardSession::SCRGetData(int n)
     const std::span<uint8_t> target = photoFlag_ ? std::span<uint8_t>(photoBuffer_) : std::span<uint8_t>(dataBuffer_);
     int result = 0;
     for (;;) {
-        setHeader(apdu_, 0xCC, 0x06);
+        SetHeader(apdu_, 0xCC, 0x06);
         apdu_.Lc = 0;
         apdu_.Le = n;
         std::memset(apdu_.Data, 0, sizeof apdu_.Data);
-        if (const int32_t rc = reader_.exchange(cardHandle_, &apdu_); rc != 0) {
+        if (const int32_t rc = reader_.Exchange(cardHandle_, &apdu_); rc != 0) {
             result = rc;
             break;
         }

@@ -12,9 +12,9 @@ using test::Answer;
 using test::Bytes;
 using test::FileAnswers;
 
-Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
+Answer Sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
 
-Bytes sequence(std::size_t n)
+Bytes Sequence(std::size_t n)
 {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier)
 {
-    script({sw(0x6A82), sw(0x9000)});
+    script({Sw(0x6A82), Sw(0x9000)});
     EXPECT_EQ(session.SelectApp(CardApp::Identity), 0);
     ASSERT_EQ(reader.cardCommands.size(), 2u);
     const Aid &alternate = AlternateAidOf(CardApp::Identity);
@@ -63,14 +63,14 @@ TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier)
 
 TEST_F(SessionFixture, SelectRefusedTwiceLogsTwice)
 {
-    script({sw(0x6A82), sw(0x6999)});
+    script({Sw(0x6A82), Sw(0x6999)});
     EXPECT_EQ(session.SelectApp(CardApp::DrivingLicence), 1);
     EXPECT_EQ(LogLines(), 2u);
 }
 
 TEST_F(SessionFixture, SelectAcceptsMoreDataWaiting)
 {
-    script({sw(0x6112)});
+    script({Sw(0x6112)});
     EXPECT_EQ(session.SelectApp(CardApp::Immigration), 0);
     EXPECT_EQ(reader.cardCommands.size(), 1u);
     EXPECT_TRUE(log().empty());
@@ -84,7 +84,7 @@ TEST_F(SessionFixture, FailedExchangeFailsTheCommand)
         [&] { return session.SCRPresentParam(JpnPersonalRow); },
     };
     for (const auto &command : commands) {
-        script({sw(0x9000), {{}, -5}});
+        script({Sw(0x9000), {{}, -5}});
         ASSERT_EQ(session.GetResp(), 0); // leaves 9000 as the last status word
         EXPECT_EQ(command(), 1);
     }
@@ -94,7 +94,7 @@ TEST_F(SessionFixture, FailedExchangeFailsTheCommand)
 
 TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows)
 {
-    script({sw(0x9000), sw(0x9000)});
+    script({Sw(0x9000), Sw(0x9000)});
     session.SCRReadDF(JpnPhotoRow);
     session.SCRPresentParam(JpnPersonalRow);
     const ApduRecord &readDf = reader.cardCommands[0];
@@ -108,7 +108,7 @@ TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows)
 
 TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece)
 {
-    const Bytes file = sequence(424);
+    const Bytes file = Sequence(424);
     auto answers = FileAnswers(file, 100);
     answers.erase(answers.begin(), answers.begin() + 4); // only the pieces
     script(answers);
@@ -120,11 +120,11 @@ TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece)
 
 TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece)
 {
-    const Bytes piece = sequence(100);
+    const Bytes piece = Sequence(100);
     Answer first{piece};
     first.bytes.insert(first.bytes.end(), {0x61, 0x40});
     const std::deque<Answer> failures[] = {
-        {first, sw(0x6F00)}, // refused
+        {first, Sw(0x6F00)}, // refused
         {first, {{}, -3}},   // exchange failed: its result is passed on
     };
     const int expected[] = {1, -3};
@@ -138,10 +138,10 @@ TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece)
 // the read as a failure after the piece that shows it.
 TEST_F(SessionFixture, ChainedReadThatCannotEndFails)
 {
-    Answer announcesMore = sw(0x6110); // "16 more bytes", and none of them
-    Answer piece{sequence(100)};
+    Answer announcesMore = Sw(0x6110); // "16 more bytes", and none of them
+    Answer piece{Sequence(100)};
     piece.bytes.insert(piece.bytes.end(), {0x61, 0x40});
-    auto pieces = FileAnswers(sequence(1600), 200); // more than the 1500-byte data buffer
+    auto pieces = FileAnswers(Sequence(1600), 200); // more than the 1500-byte data buffer
     pieces.erase(pieces.begin(), pieces.begin() + 4);
     struct Case {
         const char *name;
@@ -158,7 +158,7 @@ TEST_F(SessionFixture, ChainedReadThatCannotEndFails)
              return a;
          }(),
          2, "empty"},
-        {"empty last piece", {piece, sw(0x9000)}, 2, "empty"},
+        {"empty last piece", {piece, Sw(0x9000)}, 2, "empty"},
         {"longer than the buffer", pieces, 8, "exceeds"},
     };
     for (const Case &c : cases) {
@@ -193,9 +193,9 @@ TEST_F(SessionFixture, PurseBalance)
         double balance;
     };
     const PurseCase cases[] = {
-        {{sw(0x6A82)}, 4, 0},
-        {{sw(0x9000), sw(0x6982)}, 4, 0},
-        {{sw(0x9100), {{1, 2, 3, 4, 5, 6, 7, 8, 0x90, 0x00}}, {{0x01, 0x02, 0x03, 0, 0, 0x9F, 0x00}}}, 0, 66051},
+        {{Sw(0x6A82)}, 4, 0},
+        {{Sw(0x9000), Sw(0x6982)}, 4, 0},
+        {{Sw(0x9100), {{1, 2, 3, 4, 5, 6, 7, 8, 0x90, 0x00}}, {{0x01, 0x02, 0x03, 0, 0, 0x9F, 0x00}}}, 0, 66051},
     };
     for (const PurseCase &c : cases) {
         script(c.answers);

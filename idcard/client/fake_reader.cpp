@@ -18,7 +18,7 @@ Answer StatusOnly(uint16_t sw) { return {{uint8_t(sw >> 8), uint8_t(sw)}}; }
 void KeyHalves(const std::string &text, Block &first, Block &second)
 {
     const std::string reversed(text.rbegin(), text.rend());
-    const Digest d = md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
+    const Digest d = Md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
     std::copy_n(d.begin(), 8, first.begin());
     std::copy_n(d.begin() + 8, 8, second.begin());
 }
@@ -123,13 +123,13 @@ int32_t FakeReader::StartSession(int32_t handle, CardSessionRecord *session)
     return 0;
 }
 
-int32_t FakeReader::endSession(int32_t)
+int32_t FakeReader::EndSession(int32_t)
 {
     ThrowIfAsked();
     return 0;
 }
 
-int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu)
+int32_t FakeReader::Exchange(int32_t handle, ApduRecord *apdu)
 {
     ThrowIfAsked();
     Answer a;
@@ -155,7 +155,7 @@ int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu)
     return 0;
 }
 
-int32_t FakeReader::getInfo(int32_t, ReaderInfoRecord *info)
+int32_t FakeReader::GetInfo(int32_t, ReaderInfoRecord *info)
 {
     ThrowIfAsked();
     info->CardStatus = cardStatus;

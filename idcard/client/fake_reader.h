@@ -52,9 +52,9 @@ public:
     int32_t open(int32_t readerType, int32_t port) override;
     int32_t close(int32_t handle) override;
     int32_t StartSession(int32_t handle, CardSessionRecord *session) override;
-    int32_t endSession(int32_t handle) override;
-    int32_t exchange(int32_t handle, ApduRecord *apdu) override;
-    int32_t getInfo(int32_t handle, ReaderInfoRecord *info) override;
+    int32_t EndSession(int32_t handle) override;
+    int32_t Exchange(int32_t handle, ApduRecord *apdu) override;
+    int32_t GetInfo(int32_t handle, ReaderInfoRecord *info) override;
 
     // Every call throws, as a reader access layer that ran out of memory
     // and broke its promise not to throw would.

@@ -45,7 +45,7 @@ int32_t Krd45::Init()
 int32_t Krd45::Close()
 {
     return guarded(ReaderFailed, [&] {
-        reader_.endSession(cardHandle_);
+        reader_.EndSession(cardHandle_);
         const int32_t result = reader_.close(cardHandle_);
         sam_.CardClosed();
         return result;
@@ -61,7 +61,7 @@ int32_t Krd45::GetCardStatus(int32_t handle)
 {
     return guarded(ReaderFailed, [&] {
         ReaderInfoRecord &info = session_.ReaderInfo();
-        if (const int32_t result = reader_.getInfo(handle, &info); result != 0)
+        if (const int32_t result = reader_.GetInfo(handle, &info); result != 0)
             return result;
         switch (info.CardStatus) {
         case QR_CARD_PRESENT: return 1;

@@ -26,7 +26,7 @@ public:
     int32_t GetPhotoImage(PhotoImage *photo);
     int32_t GetMepsBalance(int32_t handle, MepsBalance *balance);
 
-    int32_t cardHandle() const { return cardHandle_; }
+    int32_t CardHandle() const { return cardHandle_; }
 
 private:
     ReaderAccess &reader_;

@@ -15,7 +15,7 @@ using test::Answer;
 using test::Bytes;
 using test::FileAnswers;
 
-Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
+Answer Sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
 
 Bytes PersonalFile()
 {
@@ -76,7 +76,7 @@ TEST_F(LibraryFixture, FailedInitBecomesTheCardHandle)
 {
     sam.challengeSw = 0x6D00;
     EXPECT_EQ(library.Init(), 0x6D00);
-    EXPECT_EQ(library.cardHandle(), 0x6D00);
+    EXPECT_EQ(library.CardHandle(), 0x6D00);
 }
 
 TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress)
@@ -100,8 +100,8 @@ TEST_F(LibraryFixture, IdentityReadResults)
     const Case cases[] = {{"personal fails", true, false, 2}, {"address fails", false, true, 3}};
     for (const Case &c : cases) {
         reader.cardScript.clear();
-        script(c.personalFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : FileAnswers(PersonalFile()));
-        script(c.addressFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : FileAnswers(AddressFile()));
+        script(c.personalFails ? std::deque<Answer>{Sw(0x6A82), Sw(0x6A82)} : FileAnswers(PersonalFile()));
+        script(c.addressFails ? std::deque<Answer>{Sw(0x6A82), Sw(0x6A82)} : FileAnswers(AddressFile()));
         JPNCardInfo info{};
         EXPECT_EQ(library.GetJPNCardInfo(&info), c.result) << c.name;
         EXPECT_STREQ(info.Name, c.personalFails ? "" : "ALI BIN ABU") << c.name;
@@ -120,7 +120,7 @@ TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore)
         {"photo", [&] { return library.GetPhotoImage(&records.photo); }, 1},
     };
     for (const ExportCall &c : cases) {
-        reader.cardScript.assign(10000, sw(0x6110));
+        reader.cardScript.assign(10000, Sw(0x6110));
         reader.cardCommands.clear();
         EXPECT_EQ(c.call(), c.result) << c.name;
         // Select, fetch, length, range, and the one empty piece.
@@ -149,7 +149,7 @@ TEST_F(LibraryFixture, NothingThrownBeneathLeavesAnExport)
         EXPECT_NO_THROW(result = c.call()) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
     }
-    EXPECT_EQ(library.cardHandle(), 0xE4A4);
+    EXPECT_EQ(library.CardHandle(), 0xE4A4);
     reader.throws = false;
 }
 
@@ -158,7 +158,7 @@ TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup)
     Bytes group(22, 0);
     std::memcpy(group.data() + 3, "A1", 2);
     script(FileAnswers(group));
-    script({sw(0x6A82), sw(0x6A82)});
+    script({Sw(0x6A82), Sw(0x6A82)});
     IMMCardInfo info{};
     EXPECT_EQ(library.GetIMMCardInfo(&info), 1);
     EXPECT_STREQ(info.Group[0].Number, "A1");
@@ -195,8 +195,8 @@ TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly)
 TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing)
 {
     const std::deque<Answer> reads[] = {
-        {sw(0x6A82), sw(0x6A82)},                                     // refused select
-        {sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000)}, // no data
+        {Sw(0x6A82), Sw(0x6A82)},                                     // refused select
+        {Sw(0x9000), Sw(0x9000), Sw(0x9000), Sw(0x9000), Sw(0x9000)}, // no data
     };
     for (const auto &answers : reads) {
         reader.cardScript.clear();
@@ -219,7 +219,7 @@ TEST_F(LibraryFixture, PurseNeedsAPoweredCard)
     EXPECT_EQ(library.GetMepsBalance(0, &balance), 3);
     EXPECT_EQ(balance.Zero, 0xABABABABu);
     reader.cardStartResult = 0;
-    script({sw(0x9000), {{0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}, {{0, 0x01, 0x00, 0, 0, 0x90, 0x00}}});
+    script({Sw(0x9000), {{0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}, {{0, 0x01, 0x00, 0, 0, 0x90, 0x00}}});
     EXPECT_EQ(library.GetMepsBalance(0, &balance), 0);
     EXPECT_EQ(balance.Balance, 256.0);
     EXPECT_EQ(balance.Zero, 0u);

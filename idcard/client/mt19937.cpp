@@ -21,7 +21,7 @@ Mt19937::Mt19937(uint32_t seed) : index_(N)
     }
 }
 
-void Mt19937::twist()
+void Mt19937::Twist()
 {
     for (std::size_t k = 0; k < N; ++k) {
         const uint32_t y = (state_[k] & UpperMask) | (state_[(k + 1) % N] & LowerMask);
@@ -33,7 +33,7 @@ void Mt19937::twist()
 uint32_t Mt19937::next()
 {
     if (index_ >= N)
-        twist();
+        Twist();
     uint32_t y = state_[index_++];
     y ^= y >> 11;
     y ^= (y << 7) & 0x9d2c5680;

@@ -15,7 +15,7 @@ public:
     uint32_t next();
 
 private:
-    void twist();
+    void Twist();
 
     std::array<uint32_t, 624> state_;
     std::size_t index_;

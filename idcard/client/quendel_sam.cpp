@@ -27,10 +27,10 @@ int32_t ClampLength(int32_t n) { return std::clamp<int32_t>(n, 0, 256); }
 Digest KeyDigest(const std::string &text)
 {
     std::string reversed(text.rbegin(), text.rend());
-    return md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
+    return Md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
 }
 
-void split(const Digest &digest, Block &first, Block &second)
+void Split(const Digest &digest, Block &first, Block &second)
 {
     std::copy_n(digest.begin(), 8, first.begin());
     std::copy_n(digest.begin() + 8, 8, second.begin());
@@ -102,8 +102,8 @@ bool CQuendelSam::DeriveKeys()
         leftKc_ = leftKt_ = rightKc_ = rightKt_ = Block{};
         return false;
     }
-    split(KeyDigest(provisioning_->keySource1), leftKc_, leftKt_);
-    split(KeyDigest(provisioning_->keySource2), rightKc_, rightKt_);
+    Split(KeyDigest(provisioning_->keySource1), leftKc_, leftKt_);
+    Split(KeyDigest(provisioning_->keySource2), rightKc_, rightKt_);
     return true;
 }
 
@@ -187,7 +187,7 @@ uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *d
         std::memcpy(samApdu_.Data, data, size_t(samApdu_.Lc));
     samApdu_.Le = ClampLength(le);
     const int32_t expected = samApdu_.Le;
-    if (reader_.exchange(samHandle_, &samApdu_) == 0 && target)
+    if (reader_.Exchange(samHandle_, &samApdu_) == 0 && target)
         std::memcpy(target, samApdu_.Response, size_t(expected));
     return samApdu_.SW;
 }
@@ -244,7 +244,7 @@ uint16_t CQuendelSam::GetResponse(uint8_t *target, int32_t &length)
     samApdu_.CLA = 0x80;
     samApdu_.INS = 0xC0;
     samApdu_.Le = ClampLength(length);
-    if (reader_.exchange(samHandle_, &samApdu_) == 0) {
+    if (reader_.Exchange(samHandle_, &samApdu_) == 0) {
         std::memcpy(target, samApdu_.Response, size_t(ClampLength(length)));
         length = ClampLength(samApdu_.Le);
     }

@@ -62,7 +62,7 @@ public:
     // count received.
     uint16_t GetResponse(uint8_t *target, int32_t &length);
 
-    int32_t cardHandle() const { return cardHandle_; }
+    int32_t CardHandle() const { return cardHandle_; }
 
 private:
     uint16_t send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target);

@@ -13,9 +13,9 @@ public:
     virtual int32_t open(int32_t readerType, int32_t port) = 0;
     virtual int32_t close(int32_t handle) = 0;
     virtual int32_t StartSession(int32_t handle, CardSessionRecord *session) = 0;
-    virtual int32_t endSession(int32_t handle) = 0;
-    virtual int32_t exchange(int32_t handle, ApduRecord *apdu) = 0;
-    virtual int32_t getInfo(int32_t handle, ReaderInfoRecord *info) = 0;
+    virtual int32_t EndSession(int32_t handle) = 0;
+    virtual int32_t Exchange(int32_t handle, ApduRecord *apdu) = 0;
+    virtual int32_t GetInfo(int32_t handle, ReaderInfoRecord *info) = 0;
 };
 
 } // namespace krd45

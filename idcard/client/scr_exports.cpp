@@ -14,9 +14,9 @@ public:
     {
         return QR_StartSession(handle, session);
     }
-    int32_t endSession(int32_t handle) override { return QR_EndSession(handle); }
-    int32_t exchange(int32_t handle, ApduRecord *apdu) override { return QR_ExchangeAPDU(handle, apdu); }
-    int32_t getInfo(int32_t handle, ReaderInfoRecord *info) override { return QR_GetInfo(handle, info); }
+    int32_t EndSession(int32_t handle) override { return QR_EndSession(handle); }
+    int32_t Exchange(int32_t handle, ApduRecord *apdu) override { return QR_ExchangeAPDU(handle, apdu); }
+    int32_t GetInfo(int32_t handle, ReaderInfoRecord *info) override { return QR_GetInfo(handle, info); }
 };
 
 QrtApiReader reader;

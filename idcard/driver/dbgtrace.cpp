@@ -8,7 +8,7 @@ LONG DebugLevels[DebugAreaCount];
 
 namespace {
 
-constexpr PCSTR prefix = "****** MXR Proprietary ******";
+constexpr PCSTR Prefix = "****** MXR Proprietary ******";
 constexpr size_t LineBytes = 1024;
 // Areas 4, 5 and 8 to 13 belong to the units of the other device families.
 constexpr PCSTR AreaNames[] = {"General",   "DrvCfg",    "USBDev",    "MXRLogMsg", "MXR16Dev",
@@ -18,7 +18,7 @@ constexpr PCSTR LevelNames[] = {"Always", "Error", "Warning", "Info"};
 
 // Digits as a number that stops growing once it is far past any area or
 // level, so that a long run of digits cannot overflow.
-LONG readNumber(PCSTR &p)
+LONG ReadNumber(PCSTR &p)
 {
     LONG value = 0;
     for (; IsDecimalDigit(*p); ++p) {
@@ -33,7 +33,7 @@ void print(LONG area, LONG level, PCSTR format, va_list arguments)
     CHAR line[LineBytes];
     const PCSTR areaName = area < static_cast<LONG>(std::size(AreaNames)) ? AreaNames[area] : "";
     const PCSTR levelName = level >= 0 && level < static_cast<LONG>(std::size(LevelNames)) ? LevelNames[level] : "";
-    RtlStringCbPrintfA(line, sizeof line, "%s [%s:%s] ", prefix, areaName, levelName);
+    RtlStringCbPrintfA(line, sizeof line, "%s [%s:%s] ", Prefix, areaName, levelName);
     const size_t used = std::strlen(line);
     // What does not fit the line is cut.
     RtlStringCbVPrintfA(line + used, sizeof line - used, format, arguments);
@@ -70,16 +70,16 @@ void SetDebugLevels(PCSTR text)
         level = 0;
     PCSTR p = text;
     for (;;) {
-        LONG first = readNumber(p);
+        LONG first = ReadNumber(p);
         LONG last = first;
         if (*p == '-') {
             ++p;
-            last = readNumber(p);
+            last = ReadNumber(p);
         }
         LONG level = 0;
         if (*p == '.') {
             ++p;
-            level = readNumber(p);
+            level = ReadNumber(p);
         }
         first = first > DebugAreaCount - 1 ? DebugAreaCount - 1 : first;
         last = last > DebugAreaCount - 1 ? DebugAreaCount - 1 : last;

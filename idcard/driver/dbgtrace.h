@@ -48,4 +48,4 @@ private:
     CHAR text_[256];
 };
 
-#define DRIVER_ASSERT(condition) DebugAssert((condition), traceSource, __LINE__)
+#define DRIVER_ASSERT(condition) DebugAssert((condition), TraceSource, __LINE__)

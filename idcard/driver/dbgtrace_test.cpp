@@ -22,7 +22,7 @@ std::map<LONG, LONG> LevelsAfter(const char *text)
     return set;
 }
 
-std::map<LONG, LONG> all(LONG level)
+std::map<LONG, LONG> All(LONG level)
 {
     std::map<LONG, LONG> set;
     for (LONG area = 0; area < DebugAreaCount; ++area)
@@ -37,8 +37,8 @@ TEST(SetDebugLevels, ReplacesTheTableFromTheText)
         std::map<LONG, LONG> levels;
     };
     const Case cases[] = {
-        {"0-99.1", all(1)},
-        {"0-99.3", all(3)},
+        {"0-99.1", All(1)},
+        {"0-99.3", All(3)},
         {"6-7.3,2.2", {{2, 2}, {6, 3}, {7, 3}}},
         {"", {}},
         {"7", {}},
@@ -50,7 +50,7 @@ TEST(SetDebugLevels, ReplacesTheTableFromTheText)
         {"0.3, 5.1", {{5, 1}}},
         {"0-99.1;7.3",
          [] {
-             auto m = all(1);
+             auto m = All(1);
              m[7] = 3;
              return m;
          }()},
@@ -74,7 +74,7 @@ TEST(DebugPrint, LinesCarryPrefixAreaAndLevelAndAreFiltered)
     DebugPrintArea(DebugAreaGeneral, DebugLevelError, "not printed either\n");
     DebugPrintArea(DebugAreaGeneral, DebugLevelAlways, "always\n");
     DebugPrintArea(500, DebugLevelAlways, "no such area\n");
-    EXPECT_EQ(machine.trace().lines(),
+    EXPECT_EQ(machine.Trace().lines(),
               (std::vector<std::string>{"****** MXR Proprietary ****** [MXR18Dev:Info] entered 5",
                                         "****** MXR Proprietary ****** [USBDev:Warning] failed(0xC0000001)",
                                         "****** MXR Proprietary ****** [General:Always] always"}));
@@ -84,16 +84,16 @@ TEST(DebugPrint, AssertionsPrintAtErrorAndGoOn)
 {
     kernel::Machine machine;
     SetDebugLevels(DebugSettingDefault);
-    constexpr PCSTR traceSource = "usbdev";
+    constexpr PCSTR TraceSource = "usbdev";
     DRIVER_ASSERT(1 + 1 == 2);
     const int line = __LINE__ + 1;
     DRIVER_ASSERT(1 + 1 == 3);
-    EXPECT_EQ(machine.trace().lines(),
+    EXPECT_EQ(machine.Trace().lines(),
               std::vector<std::string>{"****** MXR Proprietary ****** [General:Error] Assert failed on usbdev line " +
                                        std::to_string(line)});
     SetDebugLevels("");
     DRIVER_ASSERT(false);
-    EXPECT_EQ(machine.trace().lines().size(), 1u) << "an empty setting silences assertions";
+    EXPECT_EQ(machine.Trace().lines().size(), 1u) << "an empty setting silences assertions";
 }
 
 TEST(DebugPrint, ALongLineIsCutAt1023Characters)
@@ -103,7 +103,7 @@ TEST(DebugPrint, ALongLineIsCutAt1023Characters)
     const std::string text(3000, 'x');
     DebugPrintArea(DebugAreaMXR18Main, DebugLevelInfo, "%s\n", text.c_str());
     DebugPrintBanner("%s\n", text.c_str());
-    const auto lines = machine.trace().lines();
+    const auto lines = machine.Trace().lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 1023u);
     EXPECT_EQ(lines[1].size(), 1023u);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr PCSTR traceSource = "drvcfg";
+constexpr PCSTR TraceSource = "drvcfg";
 
 } // namespace
 

@@ -13,11 +13,11 @@ namespace {
 constexpr GUID GenericInterface = {0x894A7461, 0xA033, 0x11D2, {0x82, 0x1E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 constexpr GUID SecondInterface = {0xBA4EC740, 0xDA8B, 0x11D2, {0x81, 0xB5, 0x00, 0xC0, 0x4F, 0xA3, 0x30, 0xA6}};
 
-constexpr ULONG optionMask = 0x7F;
+constexpr ULONG OptionMask = 0x7F;
 
 // Whether the driver's record reaches to the end of a field.
 template <typename Field>
-bool covers(const GenericInitRecord *init, const Field &field)
+bool Covers(const GenericInitRecord *init, const Field &field)
 {
     const auto end = reinterpret_cast<const UCHAR *>(&field) + sizeof field - reinterpret_cast<const UCHAR *>(init);
     return init->Size >= static_cast<ULONG>(end);
@@ -28,9 +28,9 @@ KSPIN_LOCK parkedLock;
 bool parkedLockReady = false;
 bool before110 = false;
 
-NTSTATUS initQueues(GenericExtension *pdx, const GenericInitRecord *init)
+NTSTATUS InitQueues(GenericExtension *pdx, const GenericInitRecord *init)
 {
-    if (covers(init, init->NumQueues) && init->NumQueues != 0) {
+    if (Covers(init, init->NumQueues) && init->NumQueues != 0) {
         if (init->Queue != nullptr || init->StartIo != nullptr)
             return STATUS_INVALID_PARAMETER;
         const size_t needed = offsetof(GenericInitRecord, Queues) + init->NumQueues * sizeof(GenericQueuePair);
@@ -92,7 +92,7 @@ NTSTATUS InitializeGenericExtension(GenericExtension *pdx, const GenericInitReco
     pdx->StartDevice = init->StartDevice;
     pdx->StopDevice = init->StopDevice;
     pdx->RemoveDevice = init->RemoveDevice;
-    if (covers(init, init->OkayToRemove)) {
+    if (Covers(init, init->OkayToRemove)) {
         pdx->OkayToStop = init->OkayToStop;
         pdx->OkayToRemove = init->OkayToRemove;
     }
@@ -107,18 +107,18 @@ NTSTATUS InitializeGenericExtension(GenericExtension *pdx, const GenericInitReco
     d0.DeviceState = PowerDeviceD0;
     PoSetPowerState(pdx->DeviceObject, DevicePowerState, d0);
 
-    if (const NTSTATUS status = initQueues(pdx, init); !NT_SUCCESS(status))
+    if (const NTSTATUS status = InitQueues(pdx, init); !NT_SUCCESS(status))
         return status;
     InitDebugName(pdx, init);
 
-    if (covers(init, init->Options))
-        pdx->Options = init->Options & optionMask;
-    if (covers(init, init->RestoreDeviceContext)) {
+    if (Covers(init, init->Options))
+        pdx->Options = init->Options & OptionMask;
+    if (Covers(init, init->RestoreDeviceContext)) {
         pdx->QueryPower = init->QueryPower;
         pdx->SaveDeviceContext = init->SaveDeviceContext;
         pdx->RestoreDeviceContext = init->RestoreDeviceContext;
     }
-    if (covers(init, init->PerfBoundary))
+    if (Covers(init, init->PerfBoundary))
         pdx->PerfBoundary = init->PerfBoundary;
     if (pdx->PerfBoundary == PowerDeviceUnspecified)
         pdx->PerfBoundary = static_cast<DEVICE_POWER_STATE>(5);

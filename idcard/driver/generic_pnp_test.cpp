@@ -180,8 +180,8 @@ TEST_F(GenericPnp, StateByRequestTable)
         hooks.startStatus = c.startFails ? STATUS_DEVICE_NOT_READY : STATUS_SUCCESS;
         GenericRig rig(hooks);
         for (const auto r : c.before)
-            ASSERT_EQ(rig.pnp(r), STATUS_SUCCESS) << c.name << ": " << kernel::PnpRequestName(r);
-        EXPECT_EQ(rig.pnp(c.request), c.status) << c.name;
+            ASSERT_EQ(rig.Pnp(r), STATUS_SUCCESS) << c.name << ": " << kernel::PnpRequestName(r);
+        EXPECT_EQ(rig.Pnp(c.request), c.status) << c.name;
         EXPECT_EQ(rig.pdx->State, c.state) << c.name;
         EXPECT_EQ(ProbeName(rig.probe()), std::string(ProbeName(c.queue))) << c.name;
     }
@@ -201,7 +201,7 @@ TEST_F(GenericPnp, RemovalCallsStopOnceMoreAfterASurpriseAndRemoveOnce)
         Hooks hooks;
         GenericRig rig(hooks);
         for (const auto r : c.script)
-            EXPECT_EQ(rig.pnp(r), STATUS_SUCCESS);
+            EXPECT_EQ(rig.Pnp(r), STATUS_SUCCESS);
         EXPECT_EQ(rig.log(), c.log);
     }
 }
@@ -211,11 +211,11 @@ TEST_F(GenericPnp, AStopWithoutQueryEndsEveryWaitingRequest)
     Hooks hooks;
     hooks.holdRequests = true;
     GenericRig rig(hooks);
-    rig.pnp(R::Start);
+    rig.Pnp(R::Start);
     auto current = rig.read();
     auto waiting = rig.read();
     EXPECT_FALSE(waiting->finished());
-    EXPECT_EQ(rig.pnp(R::Stop), STATUS_SUCCESS);
+    EXPECT_EQ(rig.Pnp(R::Stop), STATUS_SUCCESS);
     EXPECT_EQ(waiting->wait(), STATUS_DELETE_PENDING);
     EXPECT_FALSE(current->finished()) << "the current one is its driver's";
     rig.CompleteCurrent(STATUS_SUCCESS);
@@ -229,9 +229,9 @@ TEST_F(GenericPnp, QueryStopWaitsForTheCurrentRequest)
     Hooks hooks;
     hooks.holdRequests = true;
     GenericRig rig(hooks);
-    rig.pnp(R::Start);
+    rig.Pnp(R::Start);
     auto current = rig.read();
-    auto query = machine().pnp().SendAsync(rig.pdo, R::QueryStop);
+    auto query = machine().Pnp().SendAsync(rig.pdo, R::QueryStop);
     EXPECT_EQ(query.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     rig.CompleteCurrent(STATUS_SUCCESS);
     EXPECT_EQ(query.get(), STATUS_SUCCESS);
@@ -243,9 +243,9 @@ TEST_F(GenericPnp, RequestsAfterRemovalBeganFailAtTheRemoveLock)
 {
     Hooks hooks;
     GenericRig rig(hooks);
-    rig.pnp(R::Start);
+    rig.Pnp(R::Start);
     InterlockedExchange(&rig.pdx->RemLock->Removing, 1);
-    EXPECT_EQ(rig.pnp(R::QueryCapabilities), STATUS_DELETE_PENDING);
+    EXPECT_EQ(rig.Pnp(R::QueryCapabilities), STATUS_DELETE_PENDING);
     InterlockedExchange(&rig.pdx->RemLock->Removing, 0);
 }
 
@@ -256,14 +256,14 @@ TEST_F(GenericPnp, CapabilitiesAreCopiedAndSurpriseRemovalMarkedHarmless)
     usb::PortOptions port;
     port.deviceState[PowerSystemSleeping1] = PowerDeviceD1;
     GenericRig rig(hooks, port);
-    EXPECT_EQ(rig.pnp(R::QueryCapabilities), STATUS_SUCCESS);
-    EXPECT_TRUE(machine().pnp().capabilities(rig.pdo).SurpriseRemovalOK);
+    EXPECT_EQ(rig.Pnp(R::QueryCapabilities), STATUS_SUCCESS);
+    EXPECT_TRUE(machine().Pnp().capabilities(rig.pdo).SurpriseRemovalOK);
     EXPECT_EQ(rig.pdx->Devcaps.DeviceState[PowerSystemSleeping1], PowerDeviceD1);
 
     Hooks plain;
     GenericRig other(plain);
-    other.pnp(R::QueryCapabilities);
-    EXPECT_FALSE(machine().pnp().capabilities(other.pdo).SurpriseRemovalOK);
+    other.Pnp(R::QueryCapabilities);
+    EXPECT_FALSE(machine().Pnp().capabilities(other.pdo).SurpriseRemovalOK);
 }
 
 TEST_F(GenericPnp, UsageNotificationsCountFilesAndKeepTheDeviceFromBeingDisabled)
@@ -316,7 +316,7 @@ TEST_F(GenericPnp, UsageNotificationsCountFilesAndKeepTheDeviceFromBeingDisabled
         EXPECT_EQ(rig.pdx->NPagingFiles, c.paging) << c.name;
         EXPECT_EQ(rig.pdx->NDumpFiles, c.dump) << c.name;
         EXPECT_EQ((rig.fdo->Flags & DO_POWER_PAGABLE) != 0, c.pageable) << c.name;
-        machine().scheduler().drain();
+        machine().scheduler().Drain();
     }
 }
 
@@ -325,15 +325,15 @@ TEST_F(GenericPnp, AfterTheLastPagingFileTheDeviceIsDisableableAgain)
     Hooks hooks;
     hooks.options = OptionPagingFile;
     GenericRig rig(hooks);
-    rig.pnp(R::Start);
-    rig.pnp(R::PagingFileAdded);
-    machine().scheduler().drain();
-    EXPECT_EQ(machine().pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, PNP_DEVICE_NOT_DISABLEABLE);
-    EXPECT_EQ(rig.pnp(R::QueryStop), STATUS_UNSUCCESSFUL) << "a paging file is on it";
-    rig.pnp(R::PagingFileRemoved);
-    machine().scheduler().drain();
-    EXPECT_EQ(machine().pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, 0u);
-    EXPECT_EQ(machine().pnp().StateInvalidations(rig.pdo), 2u);
+    rig.Pnp(R::Start);
+    rig.Pnp(R::PagingFileAdded);
+    machine().scheduler().Drain();
+    EXPECT_EQ(machine().Pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, PNP_DEVICE_NOT_DISABLEABLE);
+    EXPECT_EQ(rig.Pnp(R::QueryStop), STATUS_UNSUCCESSFUL) << "a paging file is on it";
+    rig.Pnp(R::PagingFileRemoved);
+    machine().scheduler().Drain();
+    EXPECT_EQ(machine().Pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, 0u);
+    EXPECT_EQ(machine().Pnp().StateInvalidations(rig.pdo), 2u);
 }
 
 TEST_F(GenericPnp, AFailedNotificationBelowTakesTheCountBack)
@@ -343,12 +343,12 @@ TEST_F(GenericPnp, AFailedNotificationBelowTakesTheCountBack)
     usb::PortOptions port;
     port.usageNotificationStatus = STATUS_UNSUCCESSFUL;
     GenericRig rig(hooks, port);
-    rig.pnp(R::Start);
-    EXPECT_EQ(rig.pnp(R::PagingFileAdded), STATUS_UNSUCCESSFUL);
+    rig.Pnp(R::Start);
+    EXPECT_EQ(rig.Pnp(R::PagingFileAdded), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(rig.pdx->NPagingFiles, 0);
     EXPECT_NE(rig.fdo->Flags & DO_POWER_PAGABLE, 0u);
-    EXPECT_EQ(rig.pnp(R::PagingFileAdded), STATUS_UNSUCCESSFUL) << "the event was set again";
-    machine().scheduler().drain();
+    EXPECT_EQ(rig.Pnp(R::PagingFileAdded), STATUS_UNSUCCESSFUL) << "the event was set again";
+    machine().scheduler().Drain();
 }
 
 } // namespace

@@ -99,7 +99,7 @@ constexpr Transition transitions[] = {
     {PsUpSequence, PeAsyncDone, PaUpSequenceDone},
 };
 
-PowerAction actionFor(ULONG state, ULONG event)
+PowerAction ActionFor(ULONG state, ULONG event)
 {
     for (const auto &t : transitions) {
         if (t.state == state && t.event == event)
@@ -211,7 +211,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
         result = s;
         resultSet = true;
     };
-    PowerAction action = actionFor(ctx->State, event);
+    PowerAction action = ActionFor(ctx->State, event);
     if (action == PaNone)
         return STATUS_UNSUCCESSFUL;
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
@@ -305,7 +305,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
                 if (ctx->MinorFunction == IRP_MN_SET_POWER && EndsQueriedStall(pdx, ctx->DevState))
                     RestartAfterQuery(pdx);
                 ctx->Status = STATUS_SUCCESS;
-                action = actionFor(ctx->State, PeAsyncDone);
+                action = ActionFor(ctx->State, PeAsyncDone);
                 break;
             }
             POWER_STATE state;

@@ -22,11 +22,11 @@ using kernel::testing::KernelTest;
 
 class GenericPower : public KernelTest {
 protected:
-    kernel::PowerManager &power() { return machine().power(); }
-    static LONG stalls(const GenericRig &rig) { return rig.pdx->Queues[0]->StallCount; }
+    kernel::PowerManager &Power() { return machine().Power(); }
+    static LONG Stalls(const GenericRig &rig) { return rig.pdx->Queues[0]->StallCount; }
 };
 
-usb::PortOptions waking()
+usb::PortOptions Waking()
 {
     usb::PortOptions port;
     port.systemWake = PowerSystemSleeping3;
@@ -39,34 +39,34 @@ TEST_F(GenericPower, DeviceDownAndUpStallsAndRestartsTheQueuesOnce)
 {
     Hooks hooks;
     GenericRig rig(hooks);
-    rig.pnp(PnpRequest::Start);
-    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
+    rig.Pnp(PnpRequest::Start);
+    EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
     EXPECT_EQ(rig.bus.powerState(rig.pdo), PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits) << "stalled while the device is down";
-    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS) << "the same state still goes down";
-    EXPECT_EQ(stalls(rig), 1);
-    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS) << "the same state still goes down";
+    EXPECT_EQ(Stalls(rig), 1);
+    EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
     EXPECT_EQ(rig.bus.powerState(rig.pdo), PowerDeviceD0);
-    EXPECT_EQ(stalls(rig), 0);
+    EXPECT_EQ(Stalls(rig), 0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
 }
 
 TEST_F(GenericPower, SystemSleepAndWakeTakeTheDeviceDownAndUp)
 {
     Hooks hooks;
-    GenericRig rig(hooks, waking());
+    GenericRig rig(hooks, Waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
-    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_SUCCESS);
+    EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemSleeping3);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits);
-    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
+    EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemWorking);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
-    EXPECT_EQ(power().RequestedIrps(), 2u) << "one device request for each";
+    EXPECT_EQ(Power().RequestedIrps(), 2u) << "one device request for each";
 }
 
 TEST_F(GenericPower, TheDeviceStateOfASleepFollowsTheWakeSetting)
@@ -84,16 +84,16 @@ TEST_F(GenericPower, TheDeviceStateOfASleepFollowsTheWakeSetting)
     };
     for (const auto &c : cases) {
         Hooks hooks;
-        GenericRig rig(hooks, waking());
+        GenericRig rig(hooks, Waking());
         rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
         if (c.wake) {
             EXPECT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
         }
-        EXPECT_EQ(power().SetSystemPower(rig.pdo, c.sleep), STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(Power().SetSystemPower(rig.pdo, c.sleep), STATUS_SUCCESS) << c.name;
         EXPECT_EQ(rig.pdx->DevicePower, c.device) << c.name;
-        EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS) << c.name;
         WakeControl(rig.pdx, WakeDisable);
-        machine().scheduler().drain();
+        machine().scheduler().Drain();
     }
 }
 
@@ -118,8 +118,8 @@ TEST_F(GenericPower, QueriesForLessPowerKeepTheQueuesStalledForThePowerDown)
         usb::PortOptions port;
         port.queryPowerStatus = c.lower;
         GenericRig rig(hooks, port);
-        rig.pnp(PnpRequest::Start);
-        EXPECT_EQ(power().QueryDevicePower(rig.pdo, PowerDeviceD3), c.status) << c.name;
+        rig.Pnp(PnpRequest::Start);
+        EXPECT_EQ(Power().QueryDevicePower(rig.pdo, PowerDeviceD3), c.status) << c.name;
         EXPECT_EQ(rig.probe(), c.afterQuery) << c.name;
         EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << c.name;
     }
@@ -129,24 +129,24 @@ TEST_F(GenericPower, QueuesStalledByAQueryComeBackWithOrWithoutThePowerDown)
 {
     Hooks hooks;
     GenericRig rig(hooks);
-    rig.pnp(PnpRequest::Start);
+    rig.Pnp(PnpRequest::Start);
     // The power-down follows: the power-up restarts the queues once.
-    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
-    power().SetDevicePower(rig.pdo, PowerDeviceD3);
+    Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    Power().SetDevicePower(rig.pdo, PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits);
-    power().SetDevicePower(rig.pdo, PowerDeviceD0);
-    EXPECT_EQ(stalls(rig), 0);
+    Power().SetDevicePower(rig.pdo, PowerDeviceD0);
+    EXPECT_EQ(Stalls(rig), 0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
     // No power-down follows (a vetoed sleep): D0 while in D0 ends the stall.
-    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits);
-    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
-    EXPECT_EQ(stalls(rig), 0);
+    EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(Stalls(rig), 0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
     // Nor after a vetoed system sleep, which ends with a request for working.
-    power().QuerySystemPower(rig.pdo, PowerSystemSleeping3);
-    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
-    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
+    Power().QuerySystemPower(rig.pdo, PowerSystemSleeping3);
+    Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
     EXPECT_EQ(rig.probe(), Probe::Runs);
 }
 
@@ -155,11 +155,11 @@ TEST_F(GenericPower, OnAnOlderPlatformAWorkingSystemNeedsNoDeviceRequest)
     machine().SetWdmVersion(1, 0);
     Hooks hooks;
     GenericRig rig(hooks);
-    rig.pnp(PnpRequest::Start);
-    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
-    const size_t before = power().RequestedIrps();
-    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
-    EXPECT_EQ(power().RequestedIrps(), before) << "the device is in D0 already";
+    rig.Pnp(PnpRequest::Start);
+    Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    const size_t before = Power().RequestedIrps();
+    EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
+    EXPECT_EQ(Power().RequestedIrps(), before) << "the device is in D0 already";
     EXPECT_EQ(rig.probe(), Probe::Runs) << "and the queried stall ends";
     machine().SetWdmVersion(1, 0x30);
 }
@@ -171,18 +171,18 @@ TEST_F(GenericPower, FailuresEndTheRequestWithTheirStatus)
         usb::PortOptions port;
         port.setPowerStatus = STATUS_DEVICE_NOT_READY;
         GenericRig rig(hooks, port);
-        rig.pnp(PnpRequest::Start);
-        EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_DEVICE_NOT_READY);
+        rig.Pnp(PnpRequest::Start);
+        EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_DEVICE_NOT_READY);
     }
     {
         Hooks hooks;
         GenericRig rig(hooks);
-        rig.pnp(PnpRequest::Start);
+        rig.Pnp(PnpRequest::Start);
         machine().pool().FailAllocation(1, kernel::PoolTag("PoRq"));
-        EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INSUFFICIENT_RESOURCES)
+        EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INSUFFICIENT_RESOURCES)
             << "the platform refused the device request";
         machine().pool().FailAllocation(1, GenericPoolTag);
-        EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_INSUFFICIENT_RESOURCES) << "no context";
+        EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_INSUFFICIENT_RESOURCES) << "no context";
         EXPECT_EQ(rig.probe(), Probe::Runs);
     }
 }
@@ -190,38 +190,38 @@ TEST_F(GenericPower, FailuresEndTheRequestWithTheirStatus)
 TEST_F(GenericPower, QueriesDeeperThanTheWakeStatesAreRefusedWhileWakeIsOn)
 {
     Hooks hooks;
-    GenericRig rig(hooks, waking());
+    GenericRig rig(hooks, Waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
-    EXPECT_EQ(power().QuerySystemPower(rig.pdo, PowerSystemHibernate), STATUS_INVALID_DEVICE_STATE);
-    EXPECT_EQ(power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_INVALID_DEVICE_STATE);
-    EXPECT_EQ(power().QuerySystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INVALID_DEVICE_STATE)
+    EXPECT_EQ(Power().QuerySystemPower(rig.pdo, PowerSystemHibernate), STATUS_INVALID_DEVICE_STATE);
+    EXPECT_EQ(Power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_INVALID_DEVICE_STATE);
+    EXPECT_EQ(Power().QuerySystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INVALID_DEVICE_STATE)
         << "S3 maps to D3, deeper than the device can wake from";
-    EXPECT_EQ(power().QuerySystemPower(rig.pdo, PowerSystemSleeping1), STATUS_SUCCESS) << "S1 goes to D2";
-    power().SetDevicePower(rig.pdo, PowerDeviceD0);
+    EXPECT_EQ(Power().QuerySystemPower(rig.pdo, PowerSystemSleeping1), STATUS_SUCCESS) << "S1 goes to D2";
+    Power().SetDevicePower(rig.pdo, PowerDeviceD0);
     WakeControl(rig.pdx, WakeDisable);
-    EXPECT_EQ(power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
-    power().SetDevicePower(rig.pdo, PowerDeviceD0);
+    EXPECT_EQ(Power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
+    Power().SetDevicePower(rig.pdo, PowerDeviceD0);
 }
 
 TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
 {
     Hooks hooks;
-    GenericRig rig(hooks, waking());
+    GenericRig rig(hooks, Waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     EXPECT_EQ(WakeControl(rig.pdx, 7), STATUS_INVALID_DEVICE_REQUEST);
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
-    machine().scheduler().drain();
-    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD2), STATUS_SUCCESS);
-    EXPECT_TRUE(power().TriggerWake(rig.pdo));
-    machine().scheduler().drain();
+    machine().scheduler().Drain();
+    EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD2), STATUS_SUCCESS);
+    EXPECT_TRUE(Power().TriggerWake(rig.pdo));
+    machine().scheduler().Drain();
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << "the wake asked for D0";
     EXPECT_EQ(rig.probe(), Probe::Runs);
-    EXPECT_TRUE(power().TriggerWake(rig.pdo)) << "a new wait-wake request waits";
-    machine().scheduler().drain();
+    EXPECT_TRUE(Power().TriggerWake(rig.pdo)) << "a new wait-wake request waits";
+    machine().scheduler().Drain();
     WakeControl(rig.pdx, WakeDisable);
-    machine().scheduler().drain();
-    EXPECT_FALSE(power().TriggerWake(rig.pdo)) << "withdrawn";
+    machine().scheduler().Drain();
+    EXPECT_FALSE(Power().TriggerWake(rig.pdo)) << "withdrawn";
     EXPECT_EQ(rig.pdx->WwOutstanding, 0);
 
     Hooks plain;
@@ -236,15 +236,15 @@ TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
 TEST_F(GenericPower, AWithdrawalRacingTheWakeCompletesTheRequestOnce)
 {
     Hooks hooks;
-    GenericRig rig(hooks, waking());
+    GenericRig rig(hooks, Waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     for (int round = 0; round < 200; ++round) {
         ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
-        machine().scheduler().drain();
-        std::thread wake([&] { power().TriggerWake(rig.pdo); });
+        machine().scheduler().Drain();
+        std::thread wake([&] { Power().TriggerWake(rig.pdo); });
         WakeControl(rig.pdx, WakeDisable);
         wake.join();
-        machine().scheduler().drain();
+        machine().scheduler().Drain();
         ASSERT_EQ(rig.pdx->WwOutstanding, 0) << round;
         ASSERT_EQ(rig.pdx->WaitWakeIrp, nullptr) << round;
     }
@@ -260,21 +260,21 @@ TEST_F(GenericPower, AWithdrawalRacingTheWakeCompletesTheRequestOnce)
 TEST_F(GenericPower, ADisableWhileTheNextWaitIsAskedForStillWithdrawsIt)
 {
     Hooks hooks;
-    GenericRig rig(hooks, waking());
+    GenericRig rig(hooks, Waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
-    machine().scheduler().drain();
+    machine().scheduler().Drain();
     bool disabled = false;
-    power().OnNextRequest(IRP_MN_WAIT_WAKE, [&] {
+    Power().OnNextRequest(IRP_MN_WAIT_WAKE, [&] {
         EXPECT_EQ(rig.pdx->WaitWakeIrp, nullptr) << "the completion took the first";
         disabled = WakeControl(rig.pdx, WakeDisable) == STATUS_SUCCESS;
     });
-    ASSERT_TRUE(power().TriggerWake(rig.pdo));
-    machine().scheduler().drain();
+    ASSERT_TRUE(Power().TriggerWake(rig.pdo));
+    machine().scheduler().Drain();
     ASSERT_TRUE(disabled);
     EXPECT_EQ(rig.pdx->WwOutstanding, 0);
     EXPECT_EQ(rig.pdx->WaitWakeIrp, nullptr);
-    EXPECT_FALSE(power().TriggerWake(rig.pdo)) << "nothing waits for a wake";
+    EXPECT_FALSE(Power().TriggerWake(rig.pdo)) << "nothing waits for a wake";
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << "the wake itself still counts";
 }
 
@@ -291,10 +291,10 @@ TEST_F(PowerSettingsTest, OnlyTwoTimesInEightRawBytesRegisterIdleDetection)
     const std::vector<uint8_t> eight = {30, 0, 0, 0, 60, 0, 0, 0};
     const Case cases[] = {
         {"missing", std::nullopt, false},
-        {"two times", Value::binary(eight), true},
-        {"too short", Value::binary(std::vector<uint8_t>{30, 0, 0, 0}), false},
-        {"too long", Value::binary(std::vector<uint8_t>(4096, 1)), false},
-        {"empty", Value::binary(std::vector<uint8_t>{}), false},
+        {"two times", Value::Binary(eight), true},
+        {"too short", Value::Binary(std::vector<uint8_t>{30, 0, 0, 0}), false},
+        {"too long", Value::Binary(std::vector<uint8_t>(4096, 1)), false},
+        {"empty", Value::Binary(std::vector<uint8_t>{}), false},
         {"wrong type", Value{registry::RegSz, eight}, false},
     };
     for (const auto &c : cases) {
@@ -303,12 +303,12 @@ TEST_F(PowerSettingsTest, OnlyTwoTimesInEightRawBytesRegisterIdleDetection)
         GenericRig rig(hooks);
         if (c.value) {
             const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" +
-                                    machine().pnp().instancePath(rig.pdo) + "\\Device Parameters";
+                                    machine().Pnp().InstancePath(rig.pdo) + "\\Device Parameters";
             machine().registry().CreateKey(key);
             machine().registry().setValue(key, "PowerSettings", *c.value);
         }
-        EXPECT_EQ(rig.pnp(PnpRequest::Start), STATUS_SUCCESS) << c.name;
-        const auto idle = power().idleRegistration(rig.pdo);
+        EXPECT_EQ(rig.Pnp(PnpRequest::Start), STATUS_SUCCESS) << c.name;
+        const auto idle = Power().idleRegistration(rig.pdo);
         EXPECT_EQ(idle.has_value(), c.registered) << c.name;
         if (idle) {
             EXPECT_EQ(idle->conservationTime, 30u);

@@ -11,14 +11,14 @@ namespace {
 PIRP IrpOf(PLIST_ENTRY entry) { return CONTAINING_RECORD(entry, IRP, Tail.Overlay.ListEntry); }
 
 // Stalls change by atomic increments outside the lock; reads are atomic too.
-LONG stallCount(RequestQueue *queue) { return InterlockedCompareExchange(&queue->StallCount, 0, 0); }
+LONG StallCount(RequestQueue *queue) { return InterlockedCompareExchange(&queue->StallCount, 0, 0); }
 
 // Under the queue lock: the next waiting request that can still be started,
 // made current. Requests whose cancel routine is running are left to it,
 // their entry pointing at itself so that its removal is harmless.
 PIRP TakeNext(RequestQueue *queue)
 {
-    while (stallCount(queue) == 0 && queue->AbortStatus == 0 && !IsListEmpty(&queue->Head)) {
+    while (StallCount(queue) == 0 && queue->AbortStatus == 0 && !IsListEmpty(&queue->Head)) {
         PLIST_ENTRY entry = RemoveHeadList(&queue->Head);
         PIRP irp = IrpOf(entry);
         if (IoSetCancelRoutine(irp, nullptr) == nullptr) {
@@ -88,7 +88,7 @@ void QueueStartPacket(RequestQueue *queue, PDEVICE_OBJECT device, PIRP irp, PDRI
         CompleteWith(irp, abort);
         return;
     }
-    if (queue->CurrentIrp == nullptr && stallCount(queue) == 0) {
+    if (queue->CurrentIrp == nullptr && StallCount(queue) == 0) {
         queue->CurrentIrp = irp;
         StartLocked(queue, device, irp, previous);
         return;
@@ -164,7 +164,7 @@ void QueueRestart(RequestQueue *queue, PDEVICE_OBJECT device)
     KeAcquireSpinLock(&queue->Lock, &previous);
     // A restart that no stall went before leaves the count at zero, so that
     // the next stall stalls.
-    if (stallCount(queue) > 0 && InterlockedDecrement(&queue->StallCount) > 0) {
+    if (StallCount(queue) > 0 && InterlockedDecrement(&queue->StallCount) > 0) {
         KeReleaseSpinLock(&queue->Lock, previous);
         return;
     }

@@ -26,9 +26,9 @@ class QueueTest : public KernelTest {
 protected:
     QueueTest()
     {
-        device_ = driver_.addDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; });
-        QueueInit(&queue_, startIo);
-        QueueInit(&second_, startIo);
+        device_ = driver_.AddDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; });
+        QueueInit(&queue_, StartIo);
+        QueueInit(&second_, StartIo);
         running = this;
     }
     ~QueueTest() override
@@ -38,14 +38,14 @@ protected:
         running = nullptr;
     }
 
-    static void startIo(PDEVICE_OBJECT, PIRP irp)
+    static void StartIo(PDEVICE_OBJECT, PIRP irp)
     {
         EXPECT_EQ(KeGetCurrentIrql(), DISPATCH_LEVEL);
         running->started_.push_back(irp);
     }
 
     // A request of a file, queued as a driver's dispatch routine queues it.
-    Queued &queue(RequestQueue &q, PFILE_OBJECT file = nullptr, PDRIVER_CANCEL cancel = cancelRoutine,
+    Queued &Queue(RequestQueue &q, PFILE_OBJECT file = nullptr, PDRIVER_CANCEL cancel = CancelRoutine,
                   bool cancelled = false)
     {
         auto entry = std::make_unique<Queued>();
@@ -75,7 +75,7 @@ protected:
         QueueStartNext(&q, device_);
     }
 
-    static void cancelRoutine(PDEVICE_OBJECT, PIRP irp) { QueueCancel(&running->queue_, irp); }
+    static void CancelRoutine(PDEVICE_OBJECT, PIRP irp) { QueueCancel(&running->queue_, irp); }
 
     static inline QueueTest *running = nullptr; // the fixture the start routine reports to
     kernel::testing::ScriptedDriver driver_{"queuetest"};
@@ -88,12 +88,12 @@ protected:
 
 TEST_F(QueueTest, ANewQueueWaitsForItsFirstRestartThenStartsOneAtATimeInOrder)
 {
-    Queued &a = queue(queue_);
-    Queued &b = queue(queue_);
+    Queued &a = Queue(queue_);
+    Queued &b = Queue(queue_);
     EXPECT_TRUE(started_.empty()) << "born stalled";
     QueueRestart(&queue_, device_);
     ASSERT_EQ(started_, std::vector<PIRP>{a.irp});
-    Queued &c = queue(queue_);
+    Queued &c = Queue(queue_);
     EXPECT_EQ(started_.size(), 1u) << "one current at a time";
     complete(queue_, a.irp);
     EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, b.irp}));
@@ -108,7 +108,7 @@ TEST_F(QueueTest, StallsPairWithRestartsAndARestartWithoutStallChangesNothing)
     QueueRestart(&queue_, device_);
     QueueRestart(&queue_, device_);
     QueueStall(&queue_);
-    Queued &a = queue(queue_);
+    Queued &a = Queue(queue_);
     EXPECT_TRUE(started_.empty()) << "the stall after a spare restart still stalls";
     QueueStall(&queue_);
     QueueRestart(&queue_, device_);
@@ -120,11 +120,11 @@ TEST_F(QueueTest, StallsPairWithRestartsAndARestartWithoutStallChangesNothing)
 
 TEST_F(QueueTest, AnAbortEndsTheWaitingAndRefusesTheNewUntilAllowed)
 {
-    Queued &a = queue(queue_);
+    Queued &a = Queue(queue_);
     QueueAbort(&queue_, STATUS_DELETE_PENDING);
     EXPECT_TRUE(a.finished());
     EXPECT_EQ(a.status(), STATUS_DELETE_PENDING);
-    Queued &b = queue(queue_);
+    Queued &b = Queue(queue_);
     EXPECT_EQ(b.status(), STATUS_DELETE_PENDING) << "refused at once";
     GenericExtension pdx{};
     RequestQueue *table[] = {&queue_};
@@ -133,17 +133,17 @@ TEST_F(QueueTest, AnAbortEndsTheWaitingAndRefusesTheNewUntilAllowed)
     pdx.DeviceObject = device_;
     QueuesAllow(&pdx);
     QueuesRestart(&pdx);
-    Queued &c = queue(queue_);
+    Queued &c = Queue(queue_);
     EXPECT_EQ(started_, std::vector<PIRP>{c.irp});
     complete(queue_, c.irp);
 }
 
 TEST_F(QueueTest, CancelledRequestsAreCompletedAndNeverStarted)
 {
-    Queued &a = queue(queue_);
+    Queued &a = Queue(queue_);
     EXPECT_TRUE(IoCancelIrp(a.irp));
     EXPECT_EQ(a.status(), STATUS_CANCELLED);
-    Queued &b = queue(queue_, nullptr, cancelRoutine, true);
+    Queued &b = Queue(queue_, nullptr, CancelRoutine, true);
     EXPECT_EQ(b.status(), STATUS_CANCELLED) << "cancelled before it reached the queue";
     QueueRestart(&queue_, device_);
     EXPECT_TRUE(started_.empty());
@@ -153,9 +153,9 @@ TEST_F(QueueTest, CleanupTakesOnlyTheFilesWaitingRequests)
 {
     FILE_OBJECT one{}, two{};
     QueueRestart(&queue_, device_);
-    Queued &current = queue(queue_, &one);
-    Queued &waiting = queue(queue_, &one);
-    Queued &other = queue(queue_, &two);
+    Queued &current = Queue(queue_, &one);
+    Queued &waiting = Queue(queue_, &one);
+    Queued &other = Queue(queue_, &two);
     QueueCleanup(&queue_, &one, STATUS_CANCELLED);
     EXPECT_EQ(waiting.status(), STATUS_CANCELLED);
     EXPECT_FALSE(current.finished()) << "the current request runs on";
@@ -175,11 +175,11 @@ TEST_F(QueueTest, ACancelRacingTheStartOfTheNextRequestWinsAndTheRequestIsNotSta
         phase = 1;
         while (phase != 2)
             std::this_thread::yield();
-        cancelRoutine(device, irp);
+        CancelRoutine(device, irp);
     };
     QueueRestart(&queue_, device_);
-    Queued &a = queue(queue_);
-    Queued &b = queue(queue_, nullptr, pausing);
+    Queued &a = Queue(queue_);
+    Queued &b = Queue(queue_, nullptr, pausing);
     std::thread canceller([&] { IoCancelIrp(b.irp); });
     while (phase != 1)
         std::this_thread::yield();
@@ -189,7 +189,7 @@ TEST_F(QueueTest, ACancelRacingTheStartOfTheNextRequestWinsAndTheRequestIsNotSta
     phase = 2;
     canceller.join();
     EXPECT_EQ(b.status(), STATUS_CANCELLED);
-    Queued &c = queue(queue_);
+    Queued &c = Queue(queue_);
     EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, c.irp})) << "the queue goes on";
     complete(queue_, c.irp);
 }
@@ -208,23 +208,23 @@ TEST_F(QueueTest, StallAndNotifyCallsOnceWhenEveryBusyQueueIsIdle)
         QueueRestart(q, device_);
     }
 
-    Queued &a = queue(queue_);
-    Queued &b = queue(second_);
+    Queued &a = Queue(queue_);
+    Queued &b = Queue(second_);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_PENDING);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INVALID_DEVICE_REQUEST) << "one notify at a time";
     complete(queue_, a.irp);
     EXPECT_EQ(notified, 0) << "the other is still busy";
     complete(second_, b.irp);
     EXPECT_EQ(notified, 1);
-    Queued &c = queue(queue_);
+    Queued &c = Queue(queue_);
     EXPECT_FALSE(c.finished()) << "stalled";
     EXPECT_EQ(started_.size(), 2u);
     QueueRestart(&queue_, device_);
     EXPECT_EQ(started_.back(), c.irp) << "the refused second call left the stall count as it was";
     complete(queue_, c.irp);
 
-    Queued &d = queue(queue_);
-    Queued &e = queue(second_);
+    Queued &d = Queue(queue_);
+    Queued &e = Queue(second_);
     QueueRestart(&second_, device_);
     machine().pool().FailAllocation(1, GenericPoolTag);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INSUFFICIENT_RESOURCES);
@@ -237,7 +237,7 @@ TEST_F(QueueTest, WaitCurrentReturnsWhenTheCurrentRequestEnds)
 {
     QueueRestart(&queue_, device_);
     QueueWaitCurrent(&queue_);
-    Queued &a = queue(queue_);
+    Queued &a = Queue(queue_);
     std::atomic<bool> waited{false};
     // The wait begins by clearing the idle event: set, it shows when the
     // waiter is that far; nothing but the completion sets it again.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr PCSTR traceSource = "mxr18dev";
+constexpr PCSTR TraceSource = "mxr18dev";
 
 #define DEV_INFO(...) DebugPrintArea(DebugAreaMXR18Dev, DebugLevelInfo, __VA_ARGS__)
 #define DEV_WARN(...) DebugPrintArea(DebugAreaMXR18Dev, DebugLevelWarning, __VA_ARGS__)
@@ -22,7 +22,7 @@ ReaderDeviceExtension *ExtensionOf(PDEVICE_OBJECT device)
 
 void *ptr(const void *p) { return const_cast<void *>(p); }
 
-PCSTR yesNo(BOOLEAN flag) { return flag ? "TRUE" : "FALSE"; }
+PCSTR YesNo(BOOLEAN flag) { return flag ? "TRUE" : "FALSE"; }
 
 // The owner keeps the device; the count says how many handles it holds.
 void DropOpen(ReaderDeviceExtension *ext)
@@ -68,7 +68,7 @@ NTSTATUS MXR18DevCompleteIrp(PIRP irp, NTSTATUS status, ULONG_PTR information)
 NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPlatform, ULONG configIndex,
                         ULONG interfaceNumber, ULONG alternateSetting)
 {
-    DEV_INFO("MXR18DevAddDev(%p, %p, %s, %lu, %lu, %lu) entered\n", ptr(driver), ptr(pdo), yesNo(oldPlatform),
+    DEV_INFO("MXR18DevAddDev(%p, %p, %s, %lu, %lu, %lu) entered\n", ptr(driver), ptr(pdo), YesNo(oldPlatform),
              static_cast<unsigned long>(configIndex), static_cast<unsigned long>(interfaceNumber),
              static_cast<unsigned long>(alternateSetting));
     PDEVICE_OBJECT fdo = nullptr;
@@ -182,7 +182,7 @@ void MXR18DevStopDev(PDEVICE_OBJECT device, BOOLEAN wasStarted)
 {
     const ReaderDeviceExtension *ext = ExtensionOf(device);
     DEV_INFO("MXR18DevStopDev[%04X:%04X](%p, %s) entered\n", ext->VendorId, ext->ProductId, ptr(device),
-             yesNo(wasStarted));
+             YesNo(wasStarted));
 }
 
 NTSTATUS MXR18DevRemoveDev(PDEVICE_OBJECT device)

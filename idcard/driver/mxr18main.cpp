@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr PCSTR traceSource = "mxr18main";
+constexpr PCSTR TraceSource = "mxr18main";
 
 #define MAIN_INFO(...) DebugPrintArea(DebugAreaMXR18Main, DebugLevelInfo, __VA_ARGS__)
 

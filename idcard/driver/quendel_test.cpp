@@ -22,11 +22,11 @@ using kernel::PnpRequest;
 using services::testing::DriverRig;
 using usb::testing::TestDevice;
 
-constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
+constexpr std::string_view Parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
 
 class QuendelTest : public DriverRig {
 protected:
-    QuendelTest() { machine().registry().CreateKey(parameters); }
+    QuendelTest() { machine().registry().CreateKey(Parameters); }
     ~QuendelTest() override
     {
         for (const auto &[process, handle] : open_)
@@ -34,7 +34,7 @@ protected:
         EndRig();
     }
 
-    void SetDebugSetting(registry::Value value) { machine().registry().setValue(parameters, "DebugSetting", value); }
+    void SetDebugSetting(registry::Value value) { machine().registry().setValue(Parameters, "DebugSetting", value); }
 
     void load() { DriverRig::load("Quendel", QUENDEL_LIBRARY); }
 
@@ -51,12 +51,12 @@ protected:
     NTSTATUS start(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
     {
         add(std::move(device), port);
-        return pnp(PnpRequest::Start);
+        return Pnp(PnpRequest::Start);
     }
     std::u16string path(std::u16string_view name) const
     {
-        const auto paths = machine_->interfaces().paths(ReaderDeviceInterface);
-        return paths.empty() ? std::u16string(u"\\\\?\\none") : registry::toUtf16(paths.front()) + std::u16string(name);
+        const auto paths = machine_->Interfaces().Paths(ReaderDeviceInterface);
+        return paths.empty() ? std::u16string(u"\\\\?\\none") : registry::ToUtf16(paths.front()) + std::u16string(name);
     }
     kernel::IoManager::OpenResult open(PEPROCESS process, std::u16string_view name)
     {
@@ -109,7 +109,7 @@ TEST(ParsePipeNumber, TheLastRunOfDigitsIsThePipe)
     for (const auto &c : cases) {
         UNICODE_STRING name{static_cast<USHORT>(c.name.size() * 2), static_cast<USHORT>(c.name.size() * 2),
                             const_cast<PWSTR>(c.name.data())};
-        EXPECT_EQ(ParsePipeNumber(&name), c.pipe) << registry::toUtf8(c.name);
+        EXPECT_EQ(ParsePipeNumber(&name), c.pipe) << registry::ToUtf8(c.name);
     }
 }
 
@@ -136,16 +136,16 @@ TEST_F(QuendelTest, StartReadsTheDescriptorsAndKeepsTheEndpoints)
     EXPECT_EQ(ext_->Usb.EPs[0].Direction, USBDEV_EP_IN);
     EXPECT_EQ(ext_->Usb.EPs[1].Direction, USBDEV_EP_OUT);
     EXPECT_EQ(ext_->Usb.EPs[2].Type, USBDEV_EP_INT);
-    EXPECT_EQ(machine().interfaces().paths(ReaderDeviceInterface).size(), 1u) << "enabled at start";
-    EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevStartDev[0B97:7762] has 3 endpoint(s)"));
-    EXPECT_TRUE(machine().trace().contains("[2] type(USBDEV_EP_INT) maxPktSize(8) maxTRxSize(4096)"));
-    EXPECT_TRUE(machine().trace().contains("MXR18 Driver built on ["));
-    EXPECT_TRUE(machine().trace().contains("[Generic Version 1.8] loaded @_@"));
+    EXPECT_EQ(machine().Interfaces().Paths(ReaderDeviceInterface).size(), 1u) << "enabled at start";
+    EXPECT_TRUE(machine().Trace().contains("[MXR18Dev:Info] MXR18DevStartDev[0B97:7762] has 3 endpoint(s)"));
+    EXPECT_TRUE(machine().Trace().contains("[2] type(USBDEV_EP_INT) maxPktSize(8) maxTRxSize(4096)"));
+    EXPECT_TRUE(machine().Trace().contains("MXR18 Driver built on ["));
+    EXPECT_TRUE(machine().Trace().contains("[Generic Version 1.8] loaded @_@"));
 
     // Started again after a stop: one copy of the configuration.
-    EXPECT_EQ(pnp(PnpRequest::QueryStop), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(PnpRequest::Stop), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(PnpRequest::QueryStop), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(PnpRequest::Stop), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(PnpRequest::Start), STATUS_SUCCESS);
 }
 
 TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
@@ -159,7 +159,7 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
         {"missing", std::nullopt, "DrvCfgQuery[DebugSetting] failed(0xC0000034) => Debug Level Set to [0-99.1]", false},
         {"everything", registry::Value::string(u"0-99.3"), "DriverEntry: Debug Level Set to [0-99.3]", true},
         {"the device unit only", registry::Value::string(u"6.3"), "Debug Level Set to [6.3]", true},
-        {"a number", registry::Value::dword(3), "failed(0xC0000024) => Debug Level Set to [0-99.1]", false},
+        {"a number", registry::Value::Dword(3), "failed(0xC0000024) => Debug Level Set to [0-99.1]", false},
         {"too long", registry::Value::string(std::u16string(256, u'3')),
          "failed(0xC0000023) => Debug Level Set to [0-99.1]", false},
         {"the longest", registry::Value::string(u"6.3" + std::u16string(252, u',')), "Debug Level Set to [6.3,,,",
@@ -167,20 +167,20 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
         {"no terminator room", registry::Value{registry::RegSz, {'6'}}, "failed(0xC0000024)", false},
     };
     for (const auto &c : cases) {
-        machine().trace().clear();
+        machine().Trace().clear();
         if (c.value)
             SetDebugSetting(*c.value);
         else
-            machine().registry().deleteValue(parameters, "DebugSetting");
+            machine().registry().DeleteValue(Parameters, "DebugSetting");
         load();
-        EXPECT_TRUE(machine().trace().contains(
+        EXPECT_TRUE(machine().Trace().contains(
             "DriverEntry: Try to query "
             "\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters\\DebugSetting..."))
             << c.name;
-        EXPECT_TRUE(machine().trace().contains(c.banner)) << c.name;
+        EXPECT_TRUE(machine().Trace().contains(c.banner)) << c.name;
         add();
-        EXPECT_EQ(machine().trace().contains("[MXR18Dev:Info] MXR18DevAddDev("), c.infoLines) << c.name;
-        pnp(PnpRequest::Remove);
+        EXPECT_EQ(machine().Trace().contains("[MXR18Dev:Info] MXR18DevAddDev("), c.infoLines) << c.name;
+        Pnp(PnpRequest::Remove);
         machine().UnloadDriver(driver_);
         driver_ = nullptr;
         fdo_ = nullptr;
@@ -204,7 +204,7 @@ TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
     close(desk_, second.handle);
     const auto third = open(other_, u"\\2");
     EXPECT_EQ(third.status, STATUS_SUCCESS) << "free again";
-    EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevDispatchCreate: It's occupied by other process"));
+    EXPECT_TRUE(machine().Trace().contains("[MXR18Dev:Info] MXR18DevDispatchCreate: It's occupied by other process"));
 }
 
 TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
@@ -220,11 +220,11 @@ TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
     };
     for (const auto &c : cases) {
         const auto result = open(desk_, c.name);
-        EXPECT_EQ(result.status, c.status) << registry::toUtf8(c.name);
+        EXPECT_EQ(result.status, c.status) << registry::ToUtf8(c.name);
         if (NT_SUCCESS(result.status))
             close(desk_, result.handle);
-        EXPECT_EQ(ext_->OpenCount, 0u) << registry::toUtf8(c.name);
-        EXPECT_EQ(RemoveLockCount(), 1) << registry::toUtf8(c.name);
+        EXPECT_EQ(ext_->OpenCount, 0u) << registry::ToUtf8(c.name);
+        EXPECT_EQ(RemoveLockCount(), 1) << registry::ToUtf8(c.name);
     }
 }
 
@@ -276,12 +276,12 @@ TEST_F(QuendelTest, ZeroByteRequestsEndAtOnceWithoutTheBus)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto h = open(desk_, u"\\0");
-    const size_t before = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+    const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
     std::vector<uint8_t> none;
     EXPECT_EQ(machine().io().read(desk_, h.handle, none).status, STATUS_SUCCESS);
     EXPECT_EQ(write(desk_, h.handle, {}).status, STATUS_SUCCESS);
-    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before);
-    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_VENDOR_DEVICE), 0u);
+    EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before);
+    EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_VENDOR_DEVICE), 0u);
 }
 
 TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
@@ -315,7 +315,7 @@ TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
     EXPECT_FALSE(current->cancel());
     EXPECT_TRUE(queued->cancel());
     EXPECT_EQ(queued->wait().status, STATUS_CANCELLED);
-    EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevCancelRW("));
+    EXPECT_TRUE(machine().Trace().contains("[MXR18Dev:Info] MXR18DevCancelRW("));
     device_->QueueAnswer({1});
     EXPECT_EQ(current->wait().status, STATUS_SUCCESS);
 }
@@ -328,13 +328,13 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
     auto onTheBus = StartRead(desk_, h.handle, b1);
     auto queued = StartRead(desk_, h.handle, b2);
     bus_->unplug(pdo_);
-    EXPECT_EQ(pnp(PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
     std::vector<uint8_t> b3(8);
     EXPECT_EQ(machine().io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
-    EXPECT_TRUE(machine().interfaces().paths(ReaderDeviceInterface).empty()) << "disabled";
-    auto removal = machine().pnp().SendAsync(pdo_, PnpRequest::Remove);
+    EXPECT_TRUE(machine().Interfaces().Paths(ReaderDeviceInterface).empty()) << "disabled";
+    auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the open handle holds the device";
     close(desk_, h.handle);
@@ -350,10 +350,10 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
     device_->QueueAnswer({1});
     std::vector<uint8_t> b1(8), b2(8);
     auto onTheBus = StartRead(desk_, h.handle, b1);
-    machine().scheduler().drain();
+    machine().scheduler().Drain();
     ASSERT_EQ(bus_->held(pdo_), 1u);
     auto queued = StartRead(desk_, h.handle, b2);
-    auto removal = machine().pnp().SendAsync(pdo_, PnpRequest::Remove);
+    auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the transfer is still on the bus";
@@ -374,7 +374,7 @@ TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
     std::vector<uint8_t> buffer(8);
     auto onTheBus = StartRead(desk_, h.handle, buffer);
     close(desk_, h.handle);
-    auto removal = machine().pnp().SendAsync(pdo_, PnpRequest::Remove);
+    auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
     onTheBus.reset();
@@ -388,10 +388,10 @@ TEST_F(QuendelTest, OnAnOlderPlatformAnOpenHandleRefusesTheQueryRemove)
     EXPECT_TRUE(ext_->OldPlatform);
     const auto h = open(desk_, u"\\0");
     EXPECT_EQ(RemoveLockCount(), 1) << "handles hold no reference here";
-    EXPECT_EQ(pnp(PnpRequest::QueryRemove), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(Pnp(PnpRequest::QueryRemove), STATUS_DEVICE_BUSY);
     close(desk_, h.handle);
-    EXPECT_EQ(pnp(PnpRequest::QueryRemove), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(PnpRequest::CancelRemove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(PnpRequest::QueryRemove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(PnpRequest::CancelRemove), STATUS_SUCCESS);
     machine().SetWdmVersion(1, 0x30);
 }
 
@@ -419,7 +419,7 @@ TEST_F(QuendelTest, ANewDeviceQueuesReadsUntilItsFirstStart)
     EXPECT_EQ(IoCallDriver(fdo_, irp), STATUS_PENDING);
     EXPECT_EQ(KeReadStateEvent(&done), 0);
     device_->QueueAnswer({9});
-    ASSERT_EQ(pnp(PnpRequest::Start), STATUS_SUCCESS);
+    ASSERT_EQ(Pnp(PnpRequest::Start), STATUS_SUCCESS);
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
     EXPECT_EQ(irp->IoStatus.Status, STATUS_SUCCESS);
     EXPECT_EQ(irp->IoStatus.Information, 1u);
@@ -435,28 +435,28 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
         std::vector<uint8_t> config;
         NTSTATUS status;
     };
-    using usb::testing::configuration;
-    using usb::testing::deviceDescriptor;
-    const auto good = configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}});
+    using usb::testing::Configuration;
+    using usb::testing::DeviceDescriptor;
+    const auto good = Configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}});
     auto longer = good;
     longer[2] = 100;
     auto shorter = good;
     shorter[2] = 20;
     auto badHeader = good;
     badHeader[0] = 12;
-    auto shortDevice = deviceDescriptor(0x0B97, 0x7762);
+    auto shortDevice = DeviceDescriptor(0x0B97, 0x7762);
     shortDevice.resize(10);
-    auto badLength = deviceDescriptor(0x0B97, 0x7762);
+    auto badLength = DeviceDescriptor(0x0B97, 0x7762);
     badLength[0] = 9;
     const Case cases[] = {
         {"device descriptor cut short", shortDevice, good, STATUS_DEVICE_DATA_ERROR},
         {"device descriptor length wrong", badLength, good, STATUS_DEVICE_DATA_ERROR},
-        {"configuration announces more than it has", deviceDescriptor(1, 2), longer, STATUS_DEVICE_DATA_ERROR},
-        {"configuration header of the wrong length", deviceDescriptor(1, 2), badHeader, STATUS_DEVICE_DATA_ERROR},
-        {"configuration announces less than its endpoints", deviceDescriptor(1, 2), shorter, STATUS_INVALID_PARAMETER},
-        {"no interface 0 setting 0", deviceDescriptor(1, 2), configuration({{0x81, 2, 64}}, 1, 0),
+        {"configuration announces more than it has", DeviceDescriptor(1, 2), longer, STATUS_DEVICE_DATA_ERROR},
+        {"configuration header of the wrong length", DeviceDescriptor(1, 2), badHeader, STATUS_DEVICE_DATA_ERROR},
+        {"configuration announces less than its endpoints", DeviceDescriptor(1, 2), shorter, STATUS_INVALID_PARAMETER},
+        {"no interface 0 setting 0", DeviceDescriptor(1, 2), Configuration({{0x81, 2, 64}}, 1, 0),
          STATUS_INTERNAL_ERROR},
-        {"no configuration", deviceDescriptor(1, 2), {}, STATUS_UNSUCCESSFUL},
+        {"no configuration", DeviceDescriptor(1, 2), {}, STATUS_UNSUCCESSFUL},
     };
     for (const auto &c : cases) {
         auto device = std::make_unique<TestDevice>();
@@ -464,7 +464,7 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
         device->config_ = c.config;
         EXPECT_EQ(start(std::move(device)), c.status) << c.name;
         EXPECT_EQ(open(desk_, u"\\0").status, STATUS_OBJECT_NAME_NOT_FOUND) << c.name << ": not enabled";
-        EXPECT_EQ(pnp(PnpRequest::Remove), STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(Pnp(PnpRequest::Remove), STATUS_SUCCESS) << c.name;
         removed_ = false;
         fdo_ = nullptr;
     }
@@ -477,11 +477,11 @@ TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
     for (uint8_t i = 1; i <= 12; ++i)
         twelve.push_back({static_cast<uint8_t>(0x80 | i), 2, 64});
     auto device = std::make_unique<TestDevice>();
-    device->config_ = usb::testing::configuration(twelve);
+    device->config_ = usb::testing::Configuration(twelve);
     ASSERT_EQ(start(std::move(device)), STATUS_SUCCESS);
     EXPECT_EQ(USBDevGetNumEP(&ext_->Usb), 10u);
     EXPECT_EQ(ext_->Usb.EPs[9].Address, 0x8A);
-    EXPECT_TRUE(machine().trace().contains("[General:Error] Assert failed on usbdev line "));
+    EXPECT_TRUE(machine().Trace().contains("[General:Error] Assert failed on usbdev line "));
     EXPECT_EQ(open(desk_, u"\\10").status, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(open(desk_, u"\\9").status, STATUS_SUCCESS);
 }
@@ -490,13 +490,13 @@ TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto h = open(desk_, u"\\0");
-    ASSERT_EQ(machine().power().SetDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
+    ASSERT_EQ(machine().Power().SetDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
     device_->QueueAnswer({4, 2});
     std::vector<uint8_t> buffer(8);
     auto read = StartRead(desk_, h.handle, buffer);
-    machine().scheduler().drain();
+    machine().scheduler().Drain();
     EXPECT_FALSE(read->done());
-    ASSERT_EQ(machine().power().SetDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
+    ASSERT_EQ(machine().Power().SetDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(read->wait().information, 2u);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr PCSTR traceSource = "usbdev";
+constexpr PCSTR TraceSource = "usbdev";
 
 #define USB_INFO(...) DebugPrintArea(DebugAreaUSBDev, DebugLevelInfo, __VA_ARGS__)
 #define USB_WARN(...) DebugPrintArea(DebugAreaUSBDev, DebugLevelWarning, __VA_ARGS__)

@@ -15,7 +15,7 @@ namespace {
 constexpr int Visitors = 100000;
 constexpr int VisitsEach = 10;
 
-void fill(db::Connection &c)
+void Fill(db::Connection &c)
 {
     schema::CreateTables(c);
     c.BeginTrans();
@@ -40,7 +40,7 @@ void BM_Migrate(benchmark::State &state)
     QTemporaryDir dir;
     db::Connection c;
     c.Open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("m.db")), db::OpenMode::Create);
-    fill(c);
+    Fill(c);
     for (auto _ : state) {
         state.PauseTiming();
         clear(c);
@@ -56,7 +56,7 @@ void BM_BareUpdate(benchmark::State &state)
     QTemporaryDir dir;
     db::Connection c;
     c.Open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("m.db")), db::OpenMode::Create);
-    fill(c);
+    Fill(c);
     for (auto _ : state) {
         state.PauseTiming();
         clear(c);

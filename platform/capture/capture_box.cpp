@@ -86,20 +86,20 @@ private:
 CaptureBox::CaptureBox(forms::ControlParent parent, const QString &name)
     : Control(parent, name, new VideoView(parent.widget), Focus::Never), listener_(std::make_unique<Listener>(*this))
 {
-    view().Hidden = [this] { Disconnect(); };
+    View().Hidden = [this] { Disconnect(); };
 }
 
 CaptureBox::~CaptureBox()
 {
     // The base deletes the view; the device must stop before, and the view's
     // last hide must not reach a half-destroyed control.
-    view().Hidden = nullptr;
+    View().Hidden = nullptr;
     if (foreground_)
         foreground_->quit();
     Disconnect();
 }
 
-VideoView &CaptureBox::view() const { return *qt<VideoView>(); }
+VideoView &CaptureBox::View() const { return *Qt<VideoView>(); }
 
 int CaptureBox::DeviceCount() const { return int(CurrentDevices().size()); }
 
@@ -127,7 +127,7 @@ void CaptureBox::Disconnect()
     deviceIndex_ = -1;
     framesShown_ = false;
     autoSaveTimer_.Stop();
-    view().SetFrame({});
+    View().SetFrame({});
 }
 
 void CaptureBox::Lost(const QString &why)
@@ -138,7 +138,7 @@ void CaptureBox::Lost(const QString &why)
     deviceIndex_ = -1;
     framesShown_ = false;
     autoSaveTimer_.Stop();
-    view().SetFrame({});
+    View().SetFrame({});
     forms::Fire(CaptureMessage, errors::DeviceLost, "The capture device went away: " + why);
 }
 
@@ -155,7 +155,7 @@ void CaptureBox::SetPreview(bool preview) { preview_ = preview; }
 void CaptureBox::ShowFrame(const QImage &frame)
 {
     if (preview_ || !framesShown_)
-        view().SetFrame(frame);
+        View().SetFrame(frame);
     framesShown_ = true;
 }
 

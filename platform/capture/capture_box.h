@@ -177,7 +177,7 @@ private:
     class Listener;
     friend class Listener;
 
-    VideoView &view() const;
+    VideoView &View() const;
     Capabilities capabilities() const;
     const StreamCounters &counters() const;
     void RequireConnected() const;

@@ -113,7 +113,7 @@ public:
         if (!stack_)
             return false;
         host_ = std::make_unique<streaming::CaptureHost>("capture");
-        for (const streaming::FilterEntry &filter : host_->filters(ks::CategoryCapture))
+        for (const streaming::FilterEntry &filter : host_->Filters(ks::CategoryCapture))
             if (QString::fromStdString(filter.friendlyName) == name_)
                 adapter_ = filter.adapter;
         if (adapter_ == nullptr) {
@@ -297,7 +297,7 @@ private:
         if (worker_.joinable()) {
             stopping_ = true;
             // The stop ends the read the worker waits for.
-            pin_->setState(KSSTATE_STOP);
+            pin_->SetState(KSSTATE_STOP);
             worker_.join();
         }
         pin_.reset();

@@ -45,7 +45,7 @@ std::shared_ptr<EmulatedStack> EmulatedStack::Join(const std::optional<EmulatedC
 bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
 {
     kernel::Machine &machine = machine_->machine();
-    poolBlocks_ = machine.pool().outstanding().size();
+    poolBlocks_ = machine.pool().Outstanding().size();
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     driver_ = driver.entry != nullptr ? machine.LoadDriver(driver.service, driver.entry, status)
                                       : machine.LoadDriver(driver.service, driver.library, status);
@@ -57,13 +57,13 @@ bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
     usb::PortOptions port;
     port.friendlyName = driver.friendlyName;
     camera_ = machine_->bus().plug(driver.camera ? driver.camera() : std::make_unique<usb::SimulatedCamera>(), port);
-    status = camera_ == nullptr ? STATUS_INSUFFICIENT_RESOURCES : machine.pnp().addDevice(driver_, camera_);
+    status = camera_ == nullptr ? STATUS_INSUFFICIENT_RESOURCES : machine.Pnp().AddDevice(driver_, camera_);
     if (!NT_SUCCESS(status)) {
         camera_ = nullptr;
         why = QString("the camera driver took no device (status 0x%1)").arg(Status(status));
         return false;
     }
-    status = machine.pnp().send(camera_, kernel::PnpRequest::Start);
+    status = machine.Pnp().send(camera_, kernel::PnpRequest::Start);
     if (!NT_SUCCESS(status)) {
         why = QString("the emulated camera did not start (status 0x%1)").arg(Status(status));
         return false;
@@ -87,12 +87,12 @@ void EmulatedStack::StopRigDriver()
     if (camera_ != nullptr) {
         if (!unplugged_)
             machine_->bus().unplug(camera_);
-        machine.pnp().send(camera_, kernel::PnpRequest::Remove);
+        machine.Pnp().send(camera_, kernel::PnpRequest::Remove);
     }
-    machine.scheduler().drain();
+    machine.scheduler().Drain();
     machine.UnloadDriver(driver_);
     // What the driver still holds once its device is gone is a leak of its own.
-    if (const size_t blocks = machine.pool().outstanding().size(); blocks > poolBlocks_)
+    if (const size_t blocks = machine.pool().Outstanding().size(); blocks > poolBlocks_)
         qWarning("capture: the emulated camera's driver left pool blocks: %zu more than at its start",
                  blocks - poolBlocks_);
 }
@@ -106,13 +106,13 @@ void EmulatedStack::Unplug()
     std::vector<PDEVICE_OBJECT> cameras;
     if (camera_ != nullptr)
         cameras.push_back(camera_);
-    for (const services::BootDevice &device : machine_->devices()) {
+    for (const services::BootDevice &device : machine_->Devices()) {
         if (device.physicalDevice != nullptr && NT_SUCCESS(device.status))
             cameras.push_back(device.physicalDevice);
     }
     for (PDEVICE_OBJECT camera : cameras) {
         machine_->bus().unplug(camera);
-        machine.pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
+        machine.Pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
     }
 }
 

@@ -28,7 +28,7 @@ std::mutex &ClassLock()
     return lock;
 }
 
-std::map<GUID, std::vector<Registered>, GuidLess> &classes()
+std::map<GUID, std::vector<Registered>, GuidLess> &Classes()
 {
     static std::map<GUID, std::vector<Registered>, GuidLess> table;
     return table;
@@ -65,13 +65,13 @@ ClassRegistration::ClassRegistration(const GUID &clsid, ClassFactory factory) : 
 {
     const std::lock_guard lock(ClassLock());
     id_ = nextId++;
-    classes()[clsid].push_back({id_, std::move(factory)});
+    Classes()[clsid].push_back({id_, std::move(factory)});
 }
 
 ClassRegistration::~ClassRegistration()
 {
     const std::lock_guard lock(ClassLock());
-    auto &list = classes()[clsid_];
+    auto &list = Classes()[clsid_];
     std::erase_if(list, [this](const Registered &r) { return r.id == id_; });
 }
 
@@ -85,15 +85,15 @@ HRESULT CoCreateInstance(const GUID &clsid, IUnknown *outer, uint32_t, const GUI
     ClassFactory factory;
     {
         const std::lock_guard lock(ClassLock());
-        const auto it = classes().find(clsid);
-        if (it != classes().end() && !it->second.empty())
+        const auto it = Classes().find(clsid);
+        if (it != Classes().end() && !it->second.empty())
             factory = it->second.back().factory;
     }
     if (factory)
         return outer != nullptr ? CLASS_E_NOAGGREGATION : factory(iid, out);
     // A class of an in-process server: through its class object.
     Ptr<IClassFactory> classObject;
-    const HRESULT found = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, IClassFactory::iid, classObject.PutVoid());
+    const HRESULT found = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, IClassFactory::Iid, classObject.PutVoid());
     if (FAILED(found))
         return found;
     return classObject->CreateInstance(outer, iid, out);

@@ -18,7 +18,7 @@ namespace com {
 using BOOL = int;
 
 struct IClassFactory : IUnknown {
-    static constexpr GUID iid = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+    static constexpr GUID Iid = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     virtual HRESULT CreateInstance(IUnknown *outer, const GUID &iid, void **out) = 0;
     virtual HRESULT LockServer(BOOL lock) = 0;
 

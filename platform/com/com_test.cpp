@@ -11,24 +11,24 @@ namespace {
 
 using namespace com;
 
-constexpr GUID sample = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+constexpr GUID Sample = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
 
 TEST(Guid, FormatsAndParsesTheBracedForm)
 {
-    EXPECT_EQ(FormatGuid(sample), "{E76318AC-9EE6-4224-B25A-899383C6655C}");
+    EXPECT_EQ(FormatGuid(Sample), "{E76318AC-9EE6-4224-B25A-899383C6655C}");
     const auto lower = ParseGuid("{e76318ac-9ee6-4224-b25a-899383c6655c}");
     ASSERT_TRUE(lower);
-    EXPECT_EQ(*lower, sample);
+    EXPECT_EQ(*lower, Sample);
     for (const char *bad : {"", "E76318AC-9EE6-4224-B25A-899383C6655C", "{E76318AC-9EE6-4224-B25A-899383C6655C",
                             "{E76318AC-9EE6-4224-B25A-899383C6655CC}", "{E76318AC+9EE6-4224-B25A-899383C6655C}",
                             "{E76318AG-9EE6-4224-B25A-899383C6655C}", "{E76318AC-9EE6-4224-B25A-899383C6655 }"})
         EXPECT_FALSE(ParseGuid(bad)) << bad;
     EXPECT_TRUE(GuidLess{}(GUID{1, 0, 0, {}}, GUID{2, 0, 0, {}}));
-    EXPECT_FALSE(GuidLess{}(sample, sample));
+    EXPECT_FALSE(GuidLess{}(Sample, Sample));
 }
 
 struct IFirst : IUnknown {
-    static constexpr GUID iid = {0x246b1b67, 0xaf74, 0x4519, {0x9d, 0x7e, 0x91, 0xc1, 0x99, 0x45, 0xde, 0x05}};
+    static constexpr GUID Iid = {0x246b1b67, 0xaf74, 0x4519, {0x9d, 0x7e, 0x91, 0xc1, 0x99, 0x45, 0xde, 0x05}};
     virtual int first() = 0;
 
 protected:
@@ -36,7 +36,7 @@ protected:
 };
 
 struct ISecond : IUnknown {
-    static constexpr GUID iid = {0xffcbc566, 0x6219, 0x4a07, {0xa7, 0x2d, 0x7e, 0x33, 0xd3, 0x69, 0x92, 0x04}};
+    static constexpr GUID Iid = {0xffcbc566, 0x6219, 0x4a07, {0xa7, 0x2d, 0x7e, 0x33, 0xd3, 0x69, 0x92, 0x04}};
     virtual int second() = 0;
 
 protected:
@@ -50,7 +50,7 @@ public:
     int second() override { return 2; }
 
 protected:
-    bool offers(const GUID &asked) const override { return withSecond_ || !(asked == ISecond::iid); }
+    bool Offers(const GUID &asked) const override { return withSecond_ || !(asked == ISecond::Iid); }
 
 private:
     bool withSecond_;
@@ -68,9 +68,9 @@ TEST(Object, AnswersItsInterfacesCountsAndDeletesAtTheLastRelease)
         Ptr<IUnknown> a = first.query<IUnknown>(), b = second.query<IUnknown>();
         EXPECT_EQ(a.get(), b.get()) << "one identity whichever interface is asked";
         void *none = reinterpret_cast<void *>(1);
-        EXPECT_EQ(first->QueryInterface(sample, &none), E_NOINTERFACE);
+        EXPECT_EQ(first->QueryInterface(Sample, &none), E_NOINTERFACE);
         EXPECT_EQ(none, nullptr);
-        EXPECT_EQ(first->QueryInterface(ISecond::iid, nullptr), E_POINTER);
+        EXPECT_EQ(first->QueryInterface(ISecond::Iid, nullptr), E_POINTER);
         EXPECT_EQ(first->AddRef(), 5u);
         EXPECT_EQ(first->Release(), 4u);
     }
@@ -117,9 +117,9 @@ TEST(Apartment, CountsPerThreadAndRefusesTheOtherKind)
 TEST(Apartment, CreationNeedsAnApartmentAndARegisteredClassTheLatestFirst)
 {
     void *out = nullptr;
-    EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::iid, &out), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::Iid, &out), CO_E_NOTINITIALIZED);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::iid, &out), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::Iid, &out), REGDB_E_CLASSNOTREG);
     auto make = [](bool second) {
         return [second](const GUID &iid, void **made) {
             Ptr<IFirst> object(new Both(second));
@@ -127,19 +127,19 @@ TEST(Apartment, CreationNeedsAnApartmentAndARegisteredClassTheLatestFirst)
         };
     };
     {
-        const ClassRegistration base(sample, make(true));
+        const ClassRegistration base(Sample, make(true));
         {
-            const ClassRegistration stand(sample, make(false));
-            EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, &out), E_NOINTERFACE);
+            const ClassRegistration stand(Sample, make(false));
+            EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::Iid, &out), E_NOINTERFACE);
         }
         Ptr<ISecond> second;
-        EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, second.PutVoid()), S_OK);
+        EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::Iid, second.PutVoid()), S_OK);
         ASSERT_TRUE(second);
         Ptr<IFirst> outer(new Both);
-        EXPECT_EQ(CoCreateInstance(sample, outer.query<IUnknown>().get(), CLSCTX_INPROC_SERVER, ISecond::iid, &out),
+        EXPECT_EQ(CoCreateInstance(Sample, outer.query<IUnknown>().get(), CLSCTX_INPROC_SERVER, ISecond::Iid, &out),
                   CLASS_E_NOAGGREGATION);
     }
-    EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::iid, &out), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::Iid, &out), REGDB_E_CLASSNOTREG);
     CoUninitialize();
 }
 

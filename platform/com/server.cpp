@@ -5,7 +5,7 @@
 
 namespace com {
 
-void ServerModule::lock(bool locking)
+void ServerModule::Lock(bool locking)
 {
     if (locking)
         ++locks_;
@@ -13,7 +13,7 @@ void ServerModule::lock(bool locking)
         --locks_;
 }
 
-HRESULT ServerModule::canUnloadNow() const { return locks_ > 0 || objects_.load() > 0 ? S_FALSE : S_OK; }
+HRESULT ServerModule::CanUnloadNow() const { return locks_ > 0 || objects_.load() > 0 ? S_FALSE : S_OK; }
 
 ServerObject::ServerObject(ServerModule &module, IUnknown *outer) : module_(module)
 {
@@ -28,13 +28,13 @@ HRESULT ServerObject::NonDelegatingQueryInterface(const GUID &wanted, void **out
 {
     if (out == nullptr)
         return E_POINTER;
-    if (wanted == IUnknown::iid)
-        return give(&inner_, out);
+    if (wanted == IUnknown::Iid)
+        return Give(&inner_, out);
     *out = nullptr;
     return E_NOINTERFACE;
 }
 
-HRESULT ServerObject::give(IUnknown *face, void **out)
+HRESULT ServerObject::Give(IUnknown *face, void **out)
 {
     *out = face;
     face->AddRef();
@@ -77,7 +77,7 @@ public:
             return E_POINTER;
         *out = nullptr;
         // An outer object asks for the inner's own unknown, nothing else.
-        if (outer != nullptr && !(wanted == IUnknown::iid))
+        if (outer != nullptr && !(wanted == IUnknown::Iid))
             return E_NOINTERFACE;
         HRESULT result = S_OK;
         IUnknown *object = entry_.create(module_, outer, &result);
@@ -95,7 +95,7 @@ public:
 
     HRESULT LockServer(BOOL lock) override
     {
-        module_.lock(lock != 0);
+        module_.Lock(lock != 0);
         return S_OK;
     }
 
@@ -114,7 +114,7 @@ HRESULT ServeClassObject(ServerModule &module, std::span<const ServerClass> tabl
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
-    if (!(wanted == IUnknown::iid) && !(wanted == IClassFactory::iid))
+    if (!(wanted == IUnknown::Iid) && !(wanted == IClassFactory::Iid))
         return E_NOINTERFACE;
     const auto entry = std::find_if(table.begin(), table.end(), [&](const ServerClass &c) { return c.clsid == clsid; });
     if (entry == table.end())

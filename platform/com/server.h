@@ -27,12 +27,12 @@ class ServerModule {
 public:
     void ObjectMade() { ++objects_; }
     void ObjectGone() { --objects_; }
-    long objects() const { return objects_.load(); }
+    long Objects() const { return objects_.load(); }
     // Never below 0: an unmatched unlock is ignored.
-    void lock(bool locking);
-    long locks() const { return locks_; }
+    void Lock(bool locking);
+    long Locks() const { return locks_; }
     // S_FALSE while an object or a lock is left, else S_OK.
-    HRESULT canUnloadNow() const;
+    HRESULT CanUnloadNow() const;
 
 private:
     std::atomic<long> objects_{0};
@@ -48,7 +48,7 @@ public:
 
     IUnknown *nonDelegating() { return &inner_; }
     IUnknown *owner() const { return owner_; }
-    bool aggregated() const { return owner_ != &inner_; }
+    bool Aggregated() const { return owner_ != &inner_; }
 
 protected:
     // IUnknown gives the non-delegating unknown; a class adds its faces.
@@ -56,7 +56,7 @@ protected:
     // Runs at the last release, before the object is destroyed.
     virtual void LastRelease() {}
     // Hands out one of the object's interfaces with a reference.
-    static HRESULT give(IUnknown *face, void **out);
+    static HRESULT Give(IUnknown *face, void **out);
 
 private:
     struct NonDelegating final : IUnknown {

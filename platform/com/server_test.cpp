@@ -18,7 +18,7 @@ using com::testing::ITestInner;
 constexpr HRESULT DeniedByRoutine = code(0x80070005);
 
 struct IOuterFace : IUnknown {
-    static constexpr GUID iid = {0x0c3f6a10, 0x27d4, 0x4b8e, {0x8f, 0x51, 0x6e, 0x12, 0x9a, 0x40, 0x77, 0x01}};
+    static constexpr GUID Iid = {0x0c3f6a10, 0x27d4, 0x4b8e, {0x8f, 0x51, 0x6e, 0x12, 0x9a, 0x40, 0x77, 0x01}};
 
 protected:
     ~IOuterFace() = default;
@@ -55,7 +55,7 @@ TEST_F(Servers, AnInnerObjectAnswersForItsOuterObjectAndGoesWithIt)
     const size_t live = LiveObjects();
     Ptr<Outer> outer(new Outer);
     ASSERT_EQ(
-        CoCreateInstance(CLSID_TestInner, outer.get(), CLSCTX_INPROC_SERVER, IUnknown::iid, outer->inner.PutVoid()),
+        CoCreateInstance(CLSID_TestInner, outer.get(), CLSCTX_INPROC_SERVER, IUnknown::Iid, outer->inner.PutVoid()),
         S_OK);
     EXPECT_EQ(LoadedServers(), 1u);
 
@@ -78,7 +78,7 @@ TEST_F(Servers, AnInnerObjectAnswersForItsOuterObjectAndGoesWithIt)
 TEST_F(Servers, ClassObjectsAnswerByTheirRules)
 {
     Ptr<IClassFactory> factory;
-    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, CLSCTX_INPROC_SERVER, IClassFactory::iid, factory.PutVoid()), S_OK);
+    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, CLSCTX_INPROC_SERVER, IClassFactory::Iid, factory.PutVoid()), S_OK);
     Ptr<Outer> outer(new Outer);
     void *out = &out;
 
@@ -88,13 +88,13 @@ TEST_F(Servers, ClassObjectsAnswerByTheirRules)
         HRESULT actual;
     };
     const Case cases[] = {
-        {"alone, without the owner it needs", VFW_E_NEED_OWNER, factory->CreateInstance(nullptr, IUnknown::iid, &out)},
+        {"alone, without the owner it needs", VFW_E_NEED_OWNER, factory->CreateInstance(nullptr, IUnknown::Iid, &out)},
         {"an outer object asking for another interface", E_NOINTERFACE,
-         factory->CreateInstance(outer.get(), ITestInner::iid, &out)},
-        {"no output", E_POINTER, factory->CreateInstance(outer.get(), IUnknown::iid, nullptr)},
-        {"the class object as another interface", E_NOINTERFACE, factory->QueryInterface(ITestInner::iid, &out)},
+         factory->CreateInstance(outer.get(), ITestInner::Iid, &out)},
+        {"no output", E_POINTER, factory->CreateInstance(outer.get(), IUnknown::Iid, nullptr)},
+        {"the class object as another interface", E_NOINTERFACE, factory->QueryInterface(ITestInner::Iid, &out)},
         {"a create routine that sets no code", E_OUTOFMEMORY,
-         CoCreateInstance(CLSID_TestFailing, outer.get(), 0, IUnknown::iid, &out)},
+         CoCreateInstance(CLSID_TestFailing, outer.get(), 0, IUnknown::Iid, &out)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.what;
@@ -106,7 +106,7 @@ TEST_F(Servers, ClassObjectsAnswerByTheirRules)
     outer.reset();
     CoFreeUnusedLibraries();
     EXPECT_EQ(LoadedServers(), 1u);
-    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::iid, factory.PutVoid()), S_OK);
+    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::Iid, factory.PutVoid()), S_OK);
     EXPECT_EQ(factory->LockServer(0), S_OK);
     EXPECT_EQ(factory->LockServer(0), S_OK);
     factory.reset();
@@ -123,26 +123,26 @@ TEST(ServerClassTable, GivesClassObjectsOnlyForItsClassesAndInterfaces)
     ServerModule module;
     const ServerClass table[] = {{u"Nothing", CLSID_TestFailing, CreateNothing}};
     void *out = &out;
-    EXPECT_EQ(ServeClassObject(module, table, CLSID_TestInner, IClassFactory::iid, &out), CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(ServeClassObject(module, table, CLSID_TestFailing, ITestInner::iid, &out), E_NOINTERFACE);
+    EXPECT_EQ(ServeClassObject(module, table, CLSID_TestInner, IClassFactory::Iid, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(ServeClassObject(module, table, CLSID_TestFailing, ITestInner::Iid, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
     Ptr<IClassFactory> factory;
-    ASSERT_EQ(ServeClassObject(module, table, CLSID_TestFailing, IUnknown::iid, factory.PutVoid()), S_OK);
-    EXPECT_EQ(module.objects(), 1);
+    ASSERT_EQ(ServeClassObject(module, table, CLSID_TestFailing, IUnknown::Iid, factory.PutVoid()), S_OK);
+    EXPECT_EQ(module.Objects(), 1);
     // The routine's own failure code comes through.
-    EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, &out), DeniedByRoutine);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::Iid, &out), DeniedByRoutine);
     factory.reset();
-    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 
 TEST(ServerLookup, UnknownClassesAndMissingLibrariesFail)
 {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     void *out = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_TestInner, nullptr, 0, IUnknown::iid, &out), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_TestInner, nullptr, 0, IUnknown::Iid, &out), REGDB_E_CLASSNOTREG);
     {
         const ServerRegistration nowhere(CLSID_TestInner, "/nonexistent/NoServer.so");
-        EXPECT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::iid, &out), CO_E_DLLNOTFOUND);
+        EXPECT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::Iid, &out), CO_E_DLLNOTFOUND);
     }
     EXPECT_EQ(out, nullptr);
     CoUninitialize();
@@ -170,15 +170,15 @@ TEST(ServerObjects, CountFromZeroAndTearDownOnce)
     ServerModule module;
     int destroyed = 0;
     IUnknown *object = (new Reentrant(module, destroyed))->nonDelegating();
-    EXPECT_EQ(module.objects(), 1);
-    EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+    EXPECT_EQ(module.Objects(), 1);
+    EXPECT_EQ(module.CanUnloadNow(), S_FALSE);
     EXPECT_EQ(object->AddRef(), 1u);
     EXPECT_EQ(object->AddRef(), 2u);
     EXPECT_EQ(object->Release(), 1u);
     EXPECT_EQ(object->Release(), 0u);
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(module.objects(), 0);
-    EXPECT_EQ(module.canUnloadNow(), S_OK);
+    EXPECT_EQ(module.Objects(), 0);
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 
 TEST(TaskMemory, KeepsALedgerAndCanBeMadeToFail)

@@ -19,7 +19,7 @@
 namespace com {
 
 struct IUnknown {
-    static constexpr GUID iid = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+    static constexpr GUID Iid = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     virtual HRESULT QueryInterface(const GUID &iid, void **out) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
@@ -48,9 +48,9 @@ public:
         if (out == nullptr)
             return E_POINTER;
         *out = nullptr;
-        if (!offers(asked))
+        if (!Offers(asked))
             return E_NOINTERFACE;
-        if (asked == IUnknown::iid)
+        if (asked == IUnknown::Iid)
             *out = static_cast<IUnknown *>(static_cast<First *>(this));
         else
             find<First, Rest...>(asked, out);
@@ -71,13 +71,13 @@ public:
 protected:
     virtual ~Object() { detail::ObjectGone(); }
     // A class that may be built without one of its interfaces says so here.
-    virtual bool offers(const GUID &) const { return true; }
+    virtual bool Offers(const GUID &) const { return true; }
 
 private:
     template <class I, class... More>
     void find(const GUID &asked, void **out)
     {
-        if (asked == I::iid) {
+        if (asked == I::Iid) {
             *out = static_cast<I *>(this);
             return;
         }
@@ -131,7 +131,7 @@ public:
     {
         Ptr<U> other;
         if (p_ != nullptr)
-            p_->QueryInterface(U::iid, other.PutVoid());
+            p_->QueryInterface(U::Iid, other.PutVoid());
         return other;
     }
 

@@ -12,7 +12,7 @@ namespace {
 std::mutex clockMutex;
 std::function<QDateTime()> currentClock;
 
-std::function<QDateTime()> exchangeClock(std::function<QDateTime()> clock)
+std::function<QDateTime()> ExchangeClock(std::function<QDateTime()> clock)
 {
     const std::lock_guard lock(clockMutex);
     std::swap(currentClock, clock);
@@ -35,7 +35,7 @@ struct ClockTimers {
         std::erase(active, &timer);
         active.push_back(&timer);
         timer.active_ = true;
-        arm(timer);
+        Arm(timer);
     }
 
     void end(ClockTimer &timer)
@@ -46,7 +46,7 @@ struct ClockTimers {
             timer.realTimer_->stop();
     }
 
-    void arm(ClockTimer &timer)
+    void Arm(ClockTimer &timer)
     {
         if (OnTestTime()) {
             if (timer.realTimer_)
@@ -64,7 +64,7 @@ struct ClockTimers {
     void RearmAll()
     {
         for (ClockTimer *timer : active)
-            arm(*timer);
+            Arm(*timer);
     }
 
     // Moves the test time base and `at` forward by `by` ms, running each
@@ -115,7 +115,7 @@ QDateTime Now()
 
 QDate Today() { return Now().date(); }
 
-void SetClock(std::function<QDateTime()> clock) { exchangeClock(std::move(clock)); }
+void SetClock(std::function<QDateTime()> clock) { ExchangeClock(std::move(clock)); }
 
 ClockTimer::ClockTimer(std::function<void()> callback) : callback_(std::move(callback)) {}
 
@@ -144,14 +144,14 @@ namespace testing {
 
 FixedClock::FixedClock(const QDateTime &at) : at_(at)
 {
-    previous_ = exchangeClock([this] { return at_; });
+    previous_ = ExchangeClock([this] { return at_; });
     if (++timers.fixedClocks == 1)
         timers.RearmAll();
 }
 
 FixedClock::~FixedClock()
 {
-    exchangeClock(std::move(previous_));
+    ExchangeClock(std::move(previous_));
     if (--timers.fixedClocks == 0)
         timers.RearmAll();
 }

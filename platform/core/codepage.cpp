@@ -8,7 +8,7 @@ namespace core {
 
 namespace {
 
-constexpr char16_t kQuestionMark = u'?';
+constexpr char16_t QuestionMark = u'?';
 
 // 0x80-0x9F; an unassigned code maps to the control character of its number.
 constexpr std::array<char16_t, 32> kHigh = {
@@ -29,7 +29,7 @@ int AnsiCode(QChar c)
         if (kHigh[i] == u)
             return int(0x80 + i);
     }
-    return kQuestionMark;
+    return QuestionMark;
 }
 
 QChar AnsiChar(int code)

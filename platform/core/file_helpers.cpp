@@ -112,7 +112,7 @@ public:
     int error() const { return error_; }
     int fd() const { return fd_.get(); }
     const QByteArray &path() const { return path_; }
-    void renamed() { path_.clear(); }
+    void Renamed() { path_.clear(); }
 
 private:
     Fd fd_;
@@ -146,7 +146,7 @@ FileResult WriteThrough(const QString &path, int mode, Placement placement, cons
     if (!e && placement == Placement::Replace) {
         e = step([&] { return ::rename(temp.path().constData(), target.constData()) == 0; });
         if (!e)
-            temp.renamed();
+            temp.Renamed();
     } else if (!e) {
         // link() never replaces: the loser of a race keeps the winner's file.
         e = step([&] { return ::link(temp.path().constData(), target.constData()) == 0; });

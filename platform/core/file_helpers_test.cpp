@@ -60,13 +60,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray contents(const char *name) const
+    QByteArray Contents(const char *name) const
     {
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // Every name in the folder, hidden ones included.
-    QStringList names() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList Names() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     QTemporaryDir dir_;
 };
@@ -88,7 +88,7 @@ TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
     const WriteCase &c = GetParam();
     if (c.before.isNull())
         QFile::remove(path("old"));
-    const QStringList start = names();
+    const QStringList start = Names();
     int n = 1;
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
@@ -99,12 +99,12 @@ TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
         }
         EXPECT_FALSE(result) << "step " << n;
         EXPECT_EQ(result.error(), EIO) << "step " << n;
-        EXPECT_EQ(contents("old"), c.before.isNull() ? QByteArray("<missing>") : c.before) << "step " << n;
-        EXPECT_EQ(names(), start) << "step " << n;
+        EXPECT_EQ(Contents("old"), c.before.isNull() ? QByteArray("<missing>") : c.before) << "step " << n;
+        EXPECT_EQ(Names(), start) << "step " << n;
     }
     EXPECT_GT(n, 1) << "no step counted";
-    EXPECT_EQ(contents("old"), c.after);
-    EXPECT_EQ(names(), c.left);
+    EXPECT_EQ(Contents("old"), c.after);
+    EXPECT_EQ(Names(), c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +186,7 @@ TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)
     ASSERT_TRUE(QFile::link(path("old"), path("link")));
     ASSERT_TRUE(core::WriteFile(path("link"), "through the link"));
     EXPECT_TRUE(QFileInfo(path("link")).isSymLink());
-    EXPECT_EQ(contents("old"), "through the link");
+    EXPECT_EQ(Contents("old"), "through the link");
 }
 
 TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
@@ -194,8 +194,8 @@ TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
     const core::FileResult result = core::WriteNewFile(path("old"), "other", 0600);
     EXPECT_EQ(result.error(), EEXIST);
     EXPECT_FALSE(result.message().isEmpty());
-    EXPECT_EQ(contents("old"), "old contents");
-    EXPECT_EQ(names(), QStringList({"old", "src"}));
+    EXPECT_EQ(Contents("old"), "old contents");
+    EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }
 
 TEST_F(FileWrites, MissingFolderOrSourceIsReported)
@@ -205,7 +205,7 @@ TEST_F(FileWrites, MissingFolderOrSourceIsReported)
     EXPECT_EQ(core::CopyFile(dir_.path(), path("a")).error(), EISDIR);
     EXPECT_EQ(core::RenameFile(path("none"), path("a")).error(), ENOENT);
     EXPECT_EQ(core::RemoveFile(path("none")).error(), ENOENT);
-    EXPECT_EQ(names(), QStringList({"old", "src"}));
+    EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }
 
 } // namespace

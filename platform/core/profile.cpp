@@ -33,7 +33,7 @@ struct IniLines {
     QString cr; // what new lines end with before the '\n': the file's own style
 };
 
-IniLines split(const QByteArray &bytes)
+IniLines Split(const QByteArray &bytes)
 {
     const QString text = FromAnsi(bytes);
     const bool lfOnly = text.contains(QLatin1Char('\n')) && !text.contains(QLatin1String("\r\n"));
@@ -50,11 +50,11 @@ struct Identity {
     bool operator==(const Identity &) const = default;
 };
 
-std::int64_t nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+std::int64_t Nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 Identity IdentityOf(const struct stat &st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
 // What a read found: no file (or none that is a plain file, such as a link
@@ -91,7 +91,7 @@ Loaded LoadFile(const QString &path)
     if (got > LargestFile) // it grew while read
         return {Loaded::TooLarge, {}, {}};
     bytes.truncate(got);
-    return {Loaded::Read, split(bytes), IdentityOf(st)};
+    return {Loaded::Read, Split(bytes), IdentityOf(st)};
 }
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
@@ -158,7 +158,7 @@ Location find(const QStringList &lines, const QString &section, const QString &k
     return at;
 }
 
-QString unquoted(const QString &v)
+QString Unquoted(const QString &v)
 {
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
         return v.mid(1, v.size() - 2);
@@ -224,7 +224,7 @@ public:
             if (there && it != entries_.cend() && it->settled && it->identity == IdentityOf(st))
                 return it->values.find(section, key);
         }
-        const std::int64_t readAt = nanoseconds(NowOnTheFilesClock());
+        const std::int64_t readAt = Nanoseconds(NowOnTheFilesClock());
         Loaded loaded = LoadFile(path);
         const std::lock_guard lock(mutex_);
         if (loaded.kind != Loaded::Read) {
@@ -235,11 +235,11 @@ public:
             entries_.clear();
         const std::int64_t lastChange = std::max(loaded.identity.modified, loaded.identity.changed);
         const Entry &entry = *entries_.insert(
-            path, {loaded.identity, Values(loaded.ini.lines), readAt - lastChange > settleTime});
+            path, {loaded.identity, Values(loaded.ini.lines), readAt - lastChange > SettleTime});
         return entry.values.find(section, key);
     }
 
-    void forget(const QString &path)
+    void Forget(const QString &path)
     {
         const std::lock_guard lock(mutex_);
         entries_.remove(path);
@@ -247,7 +247,7 @@ public:
 
 private:
     static constexpr qsizetype LargestCount = 32;
-    static constexpr std::int64_t settleTime = 2'000'000'000; // ns; coarser than any file system's clock
+    static constexpr std::int64_t SettleTime = 2'000'000'000; // ns; coarser than any file system's clock
 
     static timespec NowOnTheFilesClock()
     {
@@ -278,7 +278,7 @@ bool BreaksStructure(const QString &section, const QString &key, const QString &
 }
 
 // The platform refuses to write a file marked read-only, whoever runs it.
-bool writable(const QString &path)
+bool Writable(const QString &path)
 {
     const QFileInfo fi(path);
     if (!fi.exists())
@@ -294,7 +294,7 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
     if (bufferSize < 1)
         return {};
     const std::optional<QString> found = ReadCache::instance().value(path, section, key);
-    QString v = found ? unquoted(*found) : def;
+    QString v = found ? Unquoted(*found) : def;
     if (!found) {
         while (v.endsWith(QLatin1Char(' ')))
             v.chop(1);
@@ -304,14 +304,14 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 
 bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    if (BreaksStructure(section, key, value) || !writable(path))
+    if (BreaksStructure(section, key, value) || !Writable(path))
         return false;
     Loaded loaded = LoadFile(path);
     if (loaded.kind == Loaded::TooLarge)
         return false;
     IniLines &ini = loaded.ini;
     if (loaded.kind == Loaded::Missing)
-        ini = split({});
+        ini = Split({});
     QStringList &lines = ini.lines;
     // Give the last line its end, so that anything added goes on lines of its own.
     if (!lines.last().isEmpty()) {
@@ -330,7 +330,7 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
     }
 
     const bool written = bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
-    ReadCache::instance().forget(path);
+    ReadCache::instance().Forget(path);
     return written;
 }
 

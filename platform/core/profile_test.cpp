@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr int kBuffer = 150;
+constexpr int Buffer = 150;
 
 class ProfileTest : public ::testing::Test {
 protected:
     QString read(const QString &section, const QString &key, const QString &def = QStringLiteral("DEF")) const
     {
-        return core::ReadProfileString(path_, section, key, def, kBuffer);
+        return core::ReadProfileString(path_, section, key, def, Buffer);
     }
     bool write(const QString &section, const QString &key, const QString &value) const
     {
         return core::WriteProfileString(path_, section, key, value);
     }
-    void setFile(const QByteArray &bytes) const
+    void SetFile(const QByteArray &bytes) const
     {
         QFile f(path_);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -44,7 +44,7 @@ protected:
 TEST_F(ProfileTest, MissingFileSectionOrKeyGivesTheDefault)
 {
     EXPECT_EQ(read("Company", "CompanyName"), "DEF");
-    setFile("[Company]\r\nCompanyName=Acme\r\n");
+    SetFile("[Company]\r\nCompanyName=Acme\r\n");
     EXPECT_EQ(read("Other", "CompanyName"), "DEF");
     EXPECT_EQ(read("Company", "Missing"), "DEF");
     // The default loses its trailing spaces, as the platform's read does.
@@ -71,8 +71,8 @@ TEST_F(ProfileTest, ValuesAndDefaultsAreCutToTheBuffer)
 {
     const QString longText(200, QLatin1Char('v'));
     ASSERT_TRUE(write("S", "K", longText));
-    EXPECT_EQ(read("S", "K"), longText.left(kBuffer - 1));
-    EXPECT_EQ(read("S", "Missing", longText), longText.left(kBuffer - 1));
+    EXPECT_EQ(read("S", "K"), longText.left(Buffer - 1));
+    EXPECT_EQ(read("S", "Missing", longText), longText.left(Buffer - 1));
     EXPECT_EQ(core::ReadProfileString(path_, "S", "K", "", 1), "");
     EXPECT_EQ(core::ReadProfileString(path_, "S", "K", "", 0), "");
 }
@@ -95,7 +95,7 @@ TEST_F(ProfileTest, OtherLinesStayUntouched)
                               "\n"
                               "[ClockSetting]\n"
                               "Manual=Yes\n";
-    setFile(before);
+    SetFile(before);
     ASSERT_TRUE(write("Company", "CompanyName", "Beta"));
     ASSERT_TRUE(write("Company", "Added", "2"));
     ASSERT_TRUE(write("BreakTimeDuration", "DurationMin", "5"));
@@ -114,14 +114,14 @@ TEST_F(ProfileTest, OtherLinesStayUntouched)
 
 TEST_F(ProfileTest, FileWithoutFinalLineBreakGetsOne)
 {
-    setFile("[S]\r\nA=1");
+    SetFile("[S]\r\nA=1");
     ASSERT_TRUE(write("S", "B", "2"));
     EXPECT_EQ(file(), "[S]\r\nA=1\r\nB=2\r\n");
 }
 
 TEST_F(ProfileTest, ReadFollowsTheProfileSyntax)
 {
-    setFile("[Other]\r\nKey=wrong section\r\n"
+    SetFile("[Other]\r\nKey=wrong section\r\n"
             " [ Spaced ] \r\n"
             ";Key=comment\r\n"
             "NoEquals\r\n"
@@ -149,7 +149,7 @@ TEST_F(ProfileTest, FileIsAnsiText)
 
 TEST_F(ProfileTest, ReadOnlyFileIsRefused)
 {
-    setFile("[S]\r\nK=old\r\n");
+    SetFile("[S]\r\nK=old\r\n");
     ASSERT_TRUE(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     EXPECT_FALSE(write("S", "K", "new"));
     EXPECT_EQ(read("S", "K"), "old");
@@ -157,7 +157,7 @@ TEST_F(ProfileTest, ReadOnlyFileIsRefused)
 
 TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
 {
-    setFile("[S]\r\nK=old\r\n");
+    SetFile("[S]\r\nK=old\r\n");
     int n = 1;
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
@@ -190,7 +190,7 @@ class ProfileBadEntry : public ProfileTest, public ::testing::WithParamInterface
 // Text that would add or split lines is refused rather than written.
 TEST_P(ProfileBadEntry, IsRefusedAndChangesNothing)
 {
-    setFile("[S]\r\nK=old\r\n");
+    SetFile("[S]\r\nK=old\r\n");
     const BadEntry &e = GetParam();
     EXPECT_FALSE(write(QString::fromUtf8(e.section), QString::fromUtf8(e.key), QString::fromUtf8(e.value)));
     EXPECT_EQ(file(), "[S]\r\nK=old\r\n");
@@ -218,8 +218,8 @@ TEST_F(ProfileTest, WhatIsNoSettingsFileReadsAsMissingAndIsNotWritten)
     } cases[] = {
         {"link to an endless device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path_)); }, "DEF"},
         {"pipe without a writer", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0); }, "DEF"},
-        {"one byte past the largest file", [&] { setFile(largest + '\n'); }, "DEF"},
-        {"the largest file", [&] { setFile(largest); }, "v"},
+        {"one byte past the largest file", [&] { SetFile(largest + '\n'); }, "DEF"},
+        {"the largest file", [&] { SetFile(largest); }, "v"},
     };
     for (const auto &c : cases) {
         QFile::remove(path_);
@@ -277,10 +277,10 @@ TEST_F(ProfileTest, AChangedFileIsReadAgain)
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     for (const auto &c : cases) {
         const QString file = fileOf(c);
-        EXPECT_EQ(core::ReadProfileString(file, "S", "K", "", kBuffer), "old") << c.name;
-        EXPECT_EQ(core::ReadProfileString(file, "s", "k", "", kBuffer), "old") << c.name; // now from what was read
+        EXPECT_EQ(core::ReadProfileString(file, "S", "K", "", Buffer), "old") << c.name;
+        EXPECT_EQ(core::ReadProfileString(file, "s", "k", "", Buffer), "old") << c.name; // now from what was read
         c.change(file);
-        EXPECT_EQ(core::ReadProfileString(file, "S", "K", "", kBuffer), "new") << c.name;
+        EXPECT_EQ(core::ReadProfileString(file, "S", "K", "", Buffer), "new") << c.name;
     }
 }
 

@@ -6,7 +6,7 @@ namespace core {
 
 namespace {
 
-[[noreturn]] void invalidCall()
+[[noreturn]] void InvalidCall()
 {
     throw RuntimeError(errors::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
 }
@@ -38,21 +38,21 @@ QString Trim(const QString &s) { return LTrim(RTrim(s)); }
 QString Left(const QString &s, qsizetype n)
 {
     if (n < 0)
-        invalidCall();
+        InvalidCall();
     return s.left(n);
 }
 
 QString Right(const QString &s, qsizetype n)
 {
     if (n < 0)
-        invalidCall();
+        InvalidCall();
     return s.right(n);
 }
 
 QString Mid(const QString &s, qsizetype start, qsizetype length)
 {
     if (start < 1)
-        invalidCall();
+        InvalidCall();
     if (start > s.size())
         return {};
     return length < 0 ? s.mid(start - 1) : s.mid(start - 1, length);

@@ -7,11 +7,11 @@ namespace core {
 
 namespace {
 
-[[noreturn]] void nullUse() { throw RuntimeError(errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null")); }
-[[noreturn]] void mismatch() { throw RuntimeError(errors::TypeMismatch, QStringLiteral("Type mismatch")); }
+[[noreturn]] void NullUse() { throw RuntimeError(errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null")); }
+[[noreturn]] void Mismatch() { throw RuntimeError(errors::TypeMismatch, QStringLiteral("Type mismatch")); }
 
 // Rounding a double outside the 64-bit range is undefined; the run time reports an overflow.
-qint64 rounded(double d)
+qint64 Rounded(double d)
 {
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
         throw RuntimeError(errors::Overflow, QStringLiteral("Overflow"));
@@ -20,7 +20,7 @@ qint64 rounded(double d)
 
 } // namespace
 
-Value Value::fromVariant(const QVariant &v)
+Value Value::FromVariant(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
@@ -47,7 +47,7 @@ Value Value::fromVariant(const QVariant &v)
     }
 }
 
-QVariant Value::toVariant() const
+QVariant Value::ToVariant() const
 {
     return std::visit(Overload{
                           [](std::monostate) { return QVariant(); },
@@ -74,26 +74,26 @@ QString Value::toString() const
 qint64 Value::toLong() const
 {
     return std::visit(Overload{
-                          [](std::monostate) -> qint64 { nullUse(); },
+                          [](std::monostate) -> qint64 { NullUse(); },
                           [](bool b) -> qint64 { return b ? -1 : 0; },
                           [](qint64 n) { return n; },
-                          [](double d) { return rounded(d); },
+                          [](double d) { return Rounded(d); },
                           [](const QString &s) -> qint64 {
                               bool ok = false;
                               const double d = s.trimmed().toDouble(&ok);
                               if (!ok)
-                                  mismatch();
-                              return rounded(d);
+                                  Mismatch();
+                              return Rounded(d);
                           },
-                          [](const auto &) -> qint64 { mismatch(); },
+                          [](const auto &) -> qint64 { Mismatch(); },
                       },
                       v_);
 }
 
-double Value::toDouble() const
+double Value::ToDouble() const
 {
     return std::visit(Overload{
-                          [](std::monostate) -> double { nullUse(); },
+                          [](std::monostate) -> double { NullUse(); },
                           [](bool b) -> double { return b ? -1 : 0; },
                           [](qint64 n) { return double(n); },
                           [](double d) { return d; },
@@ -101,15 +101,15 @@ double Value::toDouble() const
                               bool ok = false;
                               const double d = s.trimmed().toDouble(&ok);
                               if (!ok)
-                                  mismatch();
+                                  Mismatch();
                               return d;
                           },
-                          [](const auto &) -> double { mismatch(); },
+                          [](const auto &) -> double { Mismatch(); },
                       },
                       v_);
 }
 
-bool Value::toBool() const
+bool Value::ToBool() const
 {
     if (const auto *s = std::get_if<QString>(&v_)) {
         const QString t = s->trimmed();
@@ -120,39 +120,39 @@ bool Value::toBool() const
     }
     if (const auto *b = std::get_if<bool>(&v_))
         return *b;
-    return toDouble() != 0;
+    return ToDouble() != 0;
 }
 
-QDate Value::toDate() const
+QDate Value::ToDate() const
 {
     return std::visit(Overload{
-                          [](std::monostate) -> QDate { nullUse(); },
+                          [](std::monostate) -> QDate { NullUse(); },
                           [](const QDate &d) { return d; },
                           [](const QString &s) -> QDate {
                               QDate d = QDate::fromString(s.left(10), Qt::ISODate);
                               if (!d.isValid())
-                                  mismatch();
+                                  Mismatch();
                               return d;
                           },
-                          [](const auto &) -> QDate { mismatch(); },
+                          [](const auto &) -> QDate { Mismatch(); },
                       },
                       v_);
 }
 
-QTime Value::toTime() const
+QTime Value::ToTime() const
 {
     return std::visit(Overload{
-                          [](std::monostate) -> QTime { nullUse(); },
+                          [](std::monostate) -> QTime { NullUse(); },
                           [](const QTime &t) { return t; },
                           [](const QString &s) -> QTime {
                               QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
                               if (!t.isValid())
                                   t = QTime::fromString(s, QStringLiteral("HH:mm"));
                               if (!t.isValid())
-                                  mismatch();
+                                  Mismatch();
                               return t;
                           },
-                          [](const auto &) -> QTime { mismatch(); },
+                          [](const auto &) -> QTime { Mismatch(); },
                       },
                       v_);
 }

@@ -29,12 +29,12 @@ public:
     Value(const QTime &v) : v_(v.isValid() ? Storage(v) : Storage()) {}
     Value(const QByteArray &v) : v_(v) {}
 
-    static Value fromVariant(const QVariant &v);
-    QVariant toVariant() const;
+    static Value FromVariant(const QVariant &v);
+    QVariant ToVariant() const;
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
-    bool isText() const { return std::holds_alternative<QString>(v_); }
-    bool isNumber() const
+    bool IsText() const { return std::holds_alternative<QString>(v_); }
+    bool IsNumber() const
     {
         return std::holds_alternative<qint64>(v_) || std::holds_alternative<double>(v_) ||
                std::holds_alternative<bool>(v_);
@@ -44,11 +44,11 @@ public:
     QString toString() const;
     // Null raises InvalidUseOfNull; text that is not a number raises TypeMismatch.
     qint64 toLong() const;
-    double toDouble() const;
+    double ToDouble() const;
     // Any non-zero number is True; "True"/"False" and numeric text convert too.
-    bool toBool() const;
-    QDate toDate() const;
-    QTime toTime() const;
+    bool ToBool() const;
+    QDate ToDate() const;
+    QTime ToTime() const;
     QByteArray ToBytes() const;
 
     const Storage &storage() const { return v_; }

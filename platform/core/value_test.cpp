@@ -18,20 +18,20 @@ TEST(ValueNull, TextReadsEmptyOtherReadersRaise)
     EXPECT_EQ(null.toString(), "");
     EXPECT_TRUE(null.ToBytes().isEmpty());
     EXPECT_EQ(ErrorOf([&] { null.toLong(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(ErrorOf([&] { null.toDouble(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(ErrorOf([&] { null.toBool(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(ErrorOf([&] { null.toDate(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(ErrorOf([&] { null.toTime(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.ToDouble(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.ToBool(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.ToDate(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.ToTime(); }), core::errors::InvalidUseOfNull);
 }
 
 TEST(ValueNull, ComesFromNullVariantsAndInvalidDates)
 {
-    EXPECT_TRUE(core::Value::fromVariant(QVariant()).isNull());
-    EXPECT_TRUE(core::Value::fromVariant(QVariant(QMetaType(QMetaType::Int))).isNull());
+    EXPECT_TRUE(core::Value::FromVariant(QVariant()).isNull());
+    EXPECT_TRUE(core::Value::FromVariant(QVariant(QMetaType(QMetaType::Int))).isNull());
     EXPECT_TRUE(core::Value(QDate()).isNull());
     EXPECT_TRUE(core::Value(QTime()).isNull());
     EXPECT_TRUE(core::Value(nullptr).isNull());
-    EXPECT_FALSE(core::Value().toVariant().isValid());
+    EXPECT_FALSE(core::Value().ToVariant().isValid());
 }
 
 struct BoolCase {
@@ -42,7 +42,7 @@ struct BoolCase {
 class ValueYesNo : public ::testing::TestWithParam<BoolCase> {};
 
 // A Yes/No column reads any non-zero value as Yes.
-TEST_P(ValueYesNo, NonZeroIsTrue) { EXPECT_EQ(GetParam().value.toBool(), GetParam().expected); }
+TEST_P(ValueYesNo, NonZeroIsTrue) { EXPECT_EQ(GetParam().value.ToBool(), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Value, ValueYesNo,
                          ::testing::Values(BoolCase{qint64(0), false}, BoolCase{qint64(1), true},
@@ -55,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(Value, ValueYesNo,
 TEST(ValueConversions, NumbersFromTextAndBack)
 {
     EXPECT_EQ(core::Value(" 42 ").toLong(), 42);
-    EXPECT_EQ(core::Value("2.5").toDouble(), 2.5);
+    EXPECT_EQ(core::Value("2.5").ToDouble(), 2.5);
     EXPECT_EQ(core::Value(2.5).toLong(), 3);
     EXPECT_EQ(core::Value(true).toLong(), -1);
     EXPECT_EQ(core::Value(qint64(7)).toString(), "7");
     EXPECT_EQ(core::Value(true).toString(), "True");
     EXPECT_EQ(ErrorOf([] { core::Value("abc").toLong(); }), core::errors::TypeMismatch);
-    EXPECT_EQ(ErrorOf([] { core::Value("abc").toBool(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("abc").ToBool(); }), core::errors::TypeMismatch);
     EXPECT_EQ(ErrorOf([] { core::Value(QDate(2026, 1, 5)).toLong(); }), core::errors::TypeMismatch);
 }
 
@@ -75,14 +75,14 @@ TEST(ValueConversions, OutOfRangeNumbersOverflow)
 
 TEST(ValueConversions, DatesAndTimesFromStoredText)
 {
-    EXPECT_EQ(core::Value("2026-01-05").toDate(), QDate(2026, 1, 5));
-    EXPECT_EQ(core::Value("2026-01-05T10:00:00").toDate(), QDate(2026, 1, 5));
-    EXPECT_EQ(core::Value("14:05:09").toTime(), QTime(14, 5, 9));
-    EXPECT_EQ(core::Value("14:05").toTime(), QTime(14, 5));
+    EXPECT_EQ(core::Value("2026-01-05").ToDate(), QDate(2026, 1, 5));
+    EXPECT_EQ(core::Value("2026-01-05T10:00:00").ToDate(), QDate(2026, 1, 5));
+    EXPECT_EQ(core::Value("14:05:09").ToTime(), QTime(14, 5, 9));
+    EXPECT_EQ(core::Value("14:05").ToTime(), QTime(14, 5));
     EXPECT_EQ(core::Value(QDate(2026, 1, 5)).toString(), "2026-01-05");
     EXPECT_EQ(core::Value(QTime(14, 5)).toString(), "14:05:00");
-    EXPECT_EQ(ErrorOf([] { core::Value("05 Jan 2026").toDate(); }), core::errors::TypeMismatch);
-    EXPECT_EQ(ErrorOf([] { core::Value("later").toTime(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("05 Jan 2026").ToDate(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("later").ToTime(); }), core::errors::TypeMismatch);
 }
 
 TEST(ValueConversions, VariantRoundTrip)
@@ -90,9 +90,9 @@ TEST(ValueConversions, VariantRoundTrip)
     const core::Value values[] = {
         qint64(5), 1.25, QStringLiteral("text"), QDate(2026, 1, 5), QTime(8, 30), QByteArray("\x01\x02", 2), true};
     for (const auto &v : values)
-        EXPECT_EQ(core::Value::fromVariant(v.toVariant()), v) << v.toString().toStdString();
-    EXPECT_EQ(core::Value::fromVariant(QVariant(int(3))), core::Value(qint64(3)));
-    EXPECT_EQ(core::Value::fromVariant(QVariant(QDateTime(QDate(2026, 1, 5), QTime(9, 0)))),
+        EXPECT_EQ(core::Value::FromVariant(v.ToVariant()), v) << v.toString().toStdString();
+    EXPECT_EQ(core::Value::FromVariant(QVariant(int(3))), core::Value(qint64(3)));
+    EXPECT_EQ(core::Value::FromVariant(QVariant(QDateTime(QDate(2026, 1, 5), QTime(9, 0)))),
               core::Value(QDate(2026, 1, 5)));
 }
 

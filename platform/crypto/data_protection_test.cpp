@@ -20,7 +20,7 @@ using core::testing::ScopedUmask;
 
 class DataProtection : public ::testing::Test {
 protected:
-    QString keyPath() const { return dir_.filePath(QStringLiteral("keys/machine.key")); }
+    QString KeyPath() const { return dir_.filePath(QStringLiteral("keys/machine.key")); }
 
     long errorOf(const QString &stored) const
     {
@@ -34,7 +34,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    EnvVar key_{"CALVANE_MACHINE_KEY", QFile::encodeName(keyPath())};
+    EnvVar key_{"CALVANE_MACHINE_KEY", QFile::encodeName(KeyPath())};
 };
 
 TEST_F(DataProtection, RoundTripWithTag)
@@ -58,17 +58,17 @@ TEST_F(DataProtection, PlainValuesReadUnchanged)
         EXPECT_EQ(crypto::UnprotectText(QString::fromUtf8(plain)), QString::fromUtf8(plain));
     }
     // Reading plain text needs no key.
-    EXPECT_FALSE(QFile::exists(keyPath()));
+    EXPECT_FALSE(QFile::exists(KeyPath()));
 }
 
 TEST_F(DataProtection, KeyFileIsMadeForOwnerAndGroupWhateverTheUmask)
 {
     for (const mode_t mask : {mode_t(077), mode_t(0)}) {
-        QFile::remove(keyPath());
+        QFile::remove(KeyPath());
         const ScopedUmask umask(mask);
         crypto::ProtectText(QStringLiteral("x"));
-        EXPECT_EQ(ModeOf(keyPath()), 0640) << "umask " << mask;
-        EXPECT_EQ(QFileInfo(keyPath()).size(), 32);
+        EXPECT_EQ(ModeOf(KeyPath()), 0640) << "umask " << mask;
+        EXPECT_EQ(QFileInfo(KeyPath()).size(), 32);
         EXPECT_EQ(QDir(dir_.filePath("keys")).entryList(QDir::Files | QDir::Hidden), QStringList{"machine.key"});
     }
     EXPECT_EQ(ModeOf(dir_.filePath("keys")), 0750);
@@ -98,14 +98,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir(dir_.path()).mkdir("keys"));
-        QFile f(keyPath());
+        QFile f(KeyPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(32, 'k'));
     }
     // The number ProtectText raises; the file must be as it was.
     long ErrorWith(int mode, uid_t owner)
     {
-        const QByteArray path = QFile::encodeName(keyPath());
+        const QByteArray path = QFile::encodeName(KeyPath());
         EXPECT_EQ(::chmod(path.constData(), mode_t(mode)), 0);
         EXPECT_EQ(::chown(path.constData(), owner, gid_t(-1)), 0);
         long number = 0;
@@ -113,10 +113,10 @@ protected:
             crypto::ProtectText(QStringLiteral("mail-secret"));
         } catch (const core::RuntimeError &e) {
             number = e.number();
-            EXPECT_TRUE(e.description().contains(keyPath())) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(KeyPath())) << e.description().toStdString();
         }
-        EXPECT_EQ(ModeOf(keyPath()), mode);
-        QFile f(keyPath());
+        EXPECT_EQ(ModeOf(KeyPath()), mode);
+        QFile f(KeyPath());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray(32, 'k'));
         return number;
@@ -160,7 +160,7 @@ TEST_F(DataProtection, DamagedValuesRaise)
 TEST_F(DataProtection, DamagedKeyFileRaisesAndIsKept)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("keys"));
-    QFile f(keyPath());
+    QFile f(KeyPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("short");
     f.close();
@@ -171,7 +171,7 @@ TEST_F(DataProtection, DamagedKeyFileRaisesAndIsKept)
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), core::errors::BadData);
     }
-    EXPECT_EQ(QFileInfo(keyPath()).size(), 5);
+    EXPECT_EQ(QFileInfo(KeyPath()).size(), 5);
 }
 
 TEST_F(DataProtection, KeyThatCannotBeMadeRaises)

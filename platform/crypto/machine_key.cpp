@@ -38,9 +38,9 @@ private:
     int fd_;
 };
 
-[[noreturn]] void accessError(const QString &what) { throw core::RuntimeError(core::errors::PathFileAccess, what); }
+[[noreturn]] void AccessError(const QString &what) { throw core::RuntimeError(core::errors::PathFileAccess, what); }
 
-QString keyPath()
+QString KeyPath()
 {
     const QByteArray set = qgetenv("CALVANE_MACHINE_KEY");
     if (!set.isEmpty())
@@ -56,7 +56,7 @@ void MakeParentFolders(const QByteArray &path)
         if (::mkdir(folder.constData(), FolderMode) == 0)
             ::chmod(folder.constData(), FolderMode);
         else if (errno != EEXIST)
-            accessError(QStringLiteral("The folder of the machine key cannot be made."));
+            AccessError(QStringLiteral("The folder of the machine key cannot be made."));
     }
 }
 
@@ -72,7 +72,7 @@ void CreateKey(const QString &path)
         path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), KeyMode);
     sodium_memzero(key, sizeof key);
     if (!made && made.error() != EEXIST)
-        accessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));
+        AccessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));
 }
 
 // A key that another user could have written, or that every user can read,
@@ -80,7 +80,7 @@ void CreateKey(const QString &path)
 void RefuseUnsafe(const QString &path, const struct stat &st)
 {
     const auto refuse = [&](const QString &why) {
-        accessError(QStringLiteral("The machine key file %1 is refused: %2.").arg(path, why));
+        AccessError(QStringLiteral("The machine key file %1 is refused: %2.").arg(path, why));
     };
     if (!S_ISREG(st.st_mode))
         refuse(QStringLiteral("it is not a plain file"));
@@ -97,7 +97,7 @@ void RefuseUnsafe(const QString &path, const struct stat &st)
 MachineKey::MachineKey()
 {
     EnsureSodium();
-    const QString path = keyPath();
+    const QString path = KeyPath();
     const QByteArray file = QFile::encodeName(path);
     int raw = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (raw < 0 && errno == ENOENT) {
@@ -106,10 +106,10 @@ MachineKey::MachineKey()
     }
     const Fd fd(raw);
     if (fd.get() < 0)
-        accessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
+        AccessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        accessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
+        AccessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
     RefuseUnsafe(path, st);
     if (st.st_size != off_t(sizeof bytes_) || ::read(fd.get(), bytes_, sizeof bytes_) != ssize_t(sizeof bytes_))
         throw core::RuntimeError(core::errors::BadData,

@@ -33,7 +33,7 @@ TEST(PasswordHash, OtherPasswordsDoNotMatch)
 }
 
 // Built from a real hash so that each damaged form is otherwise well made.
-QString damaged(const char *kind)
+QString Damaged(const char *kind)
 {
     static const QString good = crypto::HashPassword(QStringLiteral("pw"));
     const std::string k = kind;
@@ -59,7 +59,7 @@ class MalformedStored : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(MalformedStored, NeverMatches)
 {
-    const QString stored = damaged(GetParam());
+    const QString stored = Damaged(GetParam());
     EXPECT_FALSE(crypto::VerifyPassword(QStringLiteral("pw"), stored)) << stored.toStdString();
     EXPECT_FALSE(crypto::VerifyPassword(QString(), stored)) << stored.toStdString();
 }

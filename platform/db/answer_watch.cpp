@@ -41,7 +41,7 @@ public:
         std::erase(entries_, entry);
     }
 
-    bool cut(const AnswerWatch::Entry &entry)
+    bool Cut(const AnswerWatch::Entry &entry)
     {
         const std::lock_guard lock(mutex_);
         return entry.cut;
@@ -99,6 +99,6 @@ AnswerWatch::AnswerWatch(int socket, std::chrono::milliseconds bound)
 
 AnswerWatch::~AnswerWatch() { Watcher::instance().remove(entry_); }
 
-bool AnswerWatch::cut() const { return Watcher::instance().cut(*entry_); }
+bool AnswerWatch::Cut() const { return Watcher::instance().Cut(*entry_); }
 
 } // namespace db

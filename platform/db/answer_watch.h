@@ -18,7 +18,7 @@ public:
     AnswerWatch &operator=(const AnswerWatch &) = delete;
 
     // Whether the bound ran out and the socket was shut down.
-    bool cut() const;
+    bool Cut() const;
 
     struct Entry;
 

@@ -18,7 +18,7 @@ namespace {
 
 // A value of a libpq connection string, quoted so that no character of it
 // can start another keyword.
-QString quoted(const QString &value)
+QString Quoted(const QString &value)
 {
     QString v = value;
     v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
@@ -29,12 +29,12 @@ QString conninfo(const DataLink &link)
 {
     QStringList parts;
     if (!link.host.isEmpty())
-        parts << QStringLiteral("host=") + quoted(link.host);
+        parts << QStringLiteral("host=") + Quoted(link.host);
     if (link.port > 0)
-        parts << QStringLiteral("port=") + quoted(QString::number(link.port));
+        parts << QStringLiteral("port=") + Quoted(QString::number(link.port));
     if (!link.user.isEmpty())
-        parts << QStringLiteral("user=") + quoted(link.user);
-    parts << QStringLiteral("dbname=") + quoted(link.database);
+        parts << QStringLiteral("user=") + Quoted(link.user);
+    parts << QStringLiteral("dbname=") + Quoted(link.database);
     return parts.join(u' ');
 }
 
@@ -46,11 +46,11 @@ QByteArray RunTool(const QString &program, const QStringList &arguments)
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted())
-        raise(core::errors::Unspecified, QStringLiteral("Cannot start %1: %2").arg(program, process.errorString()));
+        Raise(core::errors::Unspecified, QStringLiteral("Cannot start %1: %2").arg(program, process.errorString()));
     process.closeWriteChannel();
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        raise(core::errors::Unspecified,
+        Raise(core::errors::Unspecified,
               QStringLiteral("%1 failed: %2")
                   .arg(program, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
     return process.readAllStandardOutput();
@@ -62,7 +62,7 @@ QString BackupFileName(const DataLink &link)
 {
     // A name that could reach outside the folder is not a file name.
     if (link.database.contains(u'/') || link.database.startsWith(u'.') || link.database.isEmpty())
-        raise(core::errors::Unspecified, QStringLiteral("Bad file name or number"));
+        Raise(core::errors::Unspecified, QStringLiteral("Bad file name or number"));
     return link.database + QStringLiteral(".dump");
 }
 
@@ -95,7 +95,7 @@ QString restore(Connection &connection, const QString &file, const std::function
                          .toLong();
         }
         if (others > 0)
-            raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
+            Raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
                                                 "then try again."));
         RunTool(QStringLiteral("pg_restore"),
                 {QStringLiteral("--single-transaction"), QStringLiteral("--clean"), QStringLiteral("--if-exists"),

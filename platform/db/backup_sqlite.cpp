@@ -22,7 +22,7 @@ namespace {
 void check(const core::FileResult &result, const QString &what)
 {
     if (!result)
-        raise(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
+        Raise(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
 }
 
 // A restored database and the file it replaced are owner-only; the group
@@ -60,7 +60,7 @@ void swap(Connection &connection, const QString &connectionString, const QString
     std::unique_ptr<DatabaseLock> alone = DatabaseLock::TryTake(live, DatabaseLock::Mode::Exclusive);
     try {
         if (!alone)
-            raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
+            Raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
                                                 "then try again."));
         const QString kept = live + QStringLiteral(".before-restore");
         check(core::CopyFile(live, kept), QStringLiteral("Cannot keep the current database"));
@@ -94,11 +94,11 @@ QStringList BackupTables(const QString &file)
     try {
         probe.Open(initString(link));
     } catch (const core::RuntimeError &e) {
-        raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.description()));
+        Raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.description()));
     }
     const QString verdict = probe.ExecuteScalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (verdict != QLatin1String("ok"))
-        raise(core::errors::Unspecified, QStringLiteral("The backup failed its integrity check: %1").arg(verdict));
+        Raise(core::errors::Unspecified, QStringLiteral("The backup failed its integrity check: %1").arg(verdict));
     QStringList tables;
     for (const QString &name : probe
                                    .ExecuteScalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "

@@ -30,7 +30,7 @@ FieldType FromMetaType(int id)
 }
 
 // Reads n digits at p; -1 when one is not a digit.
-int digits(const QChar *p, int n)
+int Digits(const QChar *p, int n)
 {
     int v = 0;
     for (int i = 0; i < n; ++i) {
@@ -48,7 +48,7 @@ QDate IsoDate(QStringView t)
 {
     if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
         return QDate::fromString(t, Qt::ISODate);
-    const int y = digits(t.data(), 4), m = digits(t.data() + 5, 2), d = digits(t.data() + 8, 2);
+    const int y = Digits(t.data(), 4), m = Digits(t.data() + 5, 2), d = Digits(t.data() + 8, 2);
     return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
 
@@ -56,7 +56,7 @@ QTime IsoTime(QStringView t)
 {
     if ((t.size() != 5 && t.size() != 8) || t[2] != u':' || (t.size() == 8 && t[5] != u':'))
         return QTime::fromString(t, Qt::ISODate);
-    const int h = digits(t.data(), 2), m = digits(t.data() + 3, 2), s = t.size() == 8 ? digits(t.data() + 6, 2) : 0;
+    const int h = Digits(t.data(), 2), m = Digits(t.data() + 3, 2), s = t.size() == 8 ? Digits(t.data() + 6, 2) : 0;
     return h < 0 || m < 0 || s < 0 ? QTime() : QTime(h, m, s);
 }
 
@@ -73,7 +73,7 @@ std::vector<FieldType> ColumnTypes(const QSqlQuery &query, const RefineType &ref
     return types;
 }
 
-core::Value readValue(const QVariant &value, FieldType type)
+core::Value ReadValue(const QVariant &value, FieldType type)
 {
     if (!value.isNull() && value.typeId() == QMetaType::QString &&
         (type == FieldType::Date || type == FieldType::Time)) {
@@ -85,7 +85,7 @@ core::Value readValue(const QVariant &value, FieldType type)
         const QTime t = IsoTime(text);
         return t.isValid() ? core::Value(t) : core::Value(text);
     }
-    return core::Value::fromVariant(value);
+    return core::Value::FromVariant(value);
 }
 
 } // namespace db

@@ -22,6 +22,6 @@ std::vector<FieldType> ColumnTypes(const QSqlQuery &query, const RefineType &ref
 
 // A column value as the layer hands it out: ISO text in a Date or Time column
 // becomes a QDate or QTime; text that does not read as one is kept as text.
-core::Value readValue(const QVariant &value, FieldType type);
+core::Value ReadValue(const QVariant &value, FieldType type);
 
 } // namespace db

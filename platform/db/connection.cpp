@@ -66,7 +66,7 @@ bool Connection::IsOpen() const { return statements_ != nullptr; }
 void Connection::RequireOpen() const
 {
     if (!IsOpen())
-        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(qtName_, false); }
@@ -74,7 +74,7 @@ QSqlDatabase Connection::database() const { return QSqlDatabase::database(qtName
 void Connection::Open(const QString &connectionString, OpenMode mode)
 {
     if (IsOpen())
-        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     testing::CountCall();
     const DataLink link = ResolveConnectionString(connectionString);
     const Dialect &dialect = Dialect::of(link.engine);
@@ -96,14 +96,14 @@ void Connection::Open(const QString &connectionString, OpenMode mode)
 void Connection::OpenDriver()
 {
     QSqlDatabase db = QSqlDatabase::contains(qtName_) ? database()
-                                                      : QSqlDatabase::addDatabase(dialect_->driverName(), qtName_);
+                                                      : QSqlDatabase::addDatabase(dialect_->DriverName(), qtName_);
     dialect_->configure(db, link_, bounds_);
     const bool opened = db.open();
     const QString failure = opened ? dialect_->CheckOpened(db) : message(db.lastError());
     if (opened && failure.isEmpty())
         return;
     db.close();
-    raise(core::errors::Unspecified, dialect_->OpenFailure(link_, failure));
+    Raise(core::errors::Unspecified, dialect_->OpenFailure(link_, failure));
 }
 
 void Connection::Close()
@@ -132,11 +132,11 @@ void Connection::reopen()
 void Connection::SetCommandTimeout(int seconds) { bounds_.statement = std::chrono::seconds(std::max(seconds, 1)); }
 
 template <class Call>
-bool Connection::awaited(Call call)
+bool Connection::Awaited(Call call)
 {
     const std::unique_ptr<AnswerWatch> watch = dialect_->WatchAnswer(database(), bounds_.answer());
     const bool done = call();
-    statements_->cut = watch && watch->cut();
+    statements_->cut = watch && watch->Cut();
     return done;
 }
 
@@ -152,7 +152,7 @@ void Connection::RequireLiveSession()
 
 void Connection::fail(const QSqlError &error) const
 {
-    raise(dialect_->ErrorNumber(error), dialect_->errorText(error, bounds_));
+    Raise(dialect_->ErrorNumber(error), dialect_->errorText(error, bounds_));
 }
 
 QString Connection::LostSession() const
@@ -165,7 +165,7 @@ QString Connection::LostSession() const
 
 void Connection::LostInTransaction() const
 {
-    raise(core::errors::Unspecified, LostSession() + QStringLiteral("; the changes of the open transaction are gone."));
+    Raise(core::errors::Unspecified, LostSession() + QStringLiteral("; the changes of the open transaction are gone."));
 }
 
 Connection::Attempt Connection::TryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query)
@@ -180,7 +180,7 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
         q = QSqlQuery(database());
         q.setForwardOnly(forwardOnly);
         query = &q;
-        return awaited([&] { return q.exec(dialect_->rewrite(sql)); }) ? Attempt::Done : failed(q, Attempt::Sent);
+        return Awaited([&] { return q.exec(dialect_->rewrite(sql)); }) ? Attempt::Done : failed(q, Attempt::Sent);
     }
     auto &cache = statements_->prepared;
     const QString key = forwardOnly ? sql : QStringLiteral("\x01") + sql;
@@ -190,7 +190,7 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
             cache.clear();
         QSqlQuery q(database());
         q.setForwardOnly(forwardOnly);
-        if (!awaited([&] { return q.prepare(dialect_->rewrite(sql)); }))
+        if (!Awaited([&] { return q.prepare(dialect_->rewrite(sql)); }))
             return failed(q, Attempt::NotRun);
         it = cache.insert(key, std::move(q));
     }
@@ -198,7 +198,7 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
     for (size_t i = 0; i < params.size(); ++i)
         q.bindValue(int(i), dialect_->bindValue(params[i]));
     query = &q;
-    return awaited([&] { return q.exec(); }) ? Attempt::Done : failed(q, Attempt::Sent);
+    return Awaited([&] { return q.exec(); }) ? Attempt::Done : failed(q, Attempt::Sent);
 }
 
 QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
@@ -215,21 +215,21 @@ QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwar
         // A silent server is not waited for twice.
         const bool again = !statements_->cut && (attempt == Attempt::NotRun || OnlyReads(sql));
         if (!again && attempt == Attempt::Sent && !OnlyReads(sql))
-            raise(errors::OutcomeUnknown,
+            Raise(errors::OutcomeUnknown,
                   LostSession() + QStringLiteral(" while a change was on its way; the server may have saved it or "
                                                  "not. Look the record up before you enter it again."));
         if (!again)
-            raise(core::errors::Unspecified, LostSession() + u'.');
+            Raise(core::errors::Unspecified, LostSession() + u'.');
         reopen();
         if (TryRun(sql, params, forwardOnly, q) == Attempt::Done)
             return *q;
         if (lost(statements_->lastError))
-            raise(core::errors::Unspecified, LostSession() + u'.');
+            Raise(core::errors::Unspecified, LostSession() + u'.');
     }
     fail(statements_->lastError);
 }
 
-QStringList Connection::primaryKey(const QString &table)
+QStringList Connection::PrimaryKey(const QString &table)
 {
     RequireOpen();
     RequireLiveSession();
@@ -238,14 +238,14 @@ QStringList Connection::primaryKey(const QString &table)
         pk = database().primaryIndex(dialect_->CatalogName(table));
         return true;
     };
-    awaited(read);
+    Awaited(read);
     if (pk.isEmpty() && lost(database().lastError())) {
         if (inTransaction_)
             LostInTransaction();
         if (statements_->cut)
-            raise(core::errors::Unspecified, LostSession() + u'.');
+            Raise(core::errors::Unspecified, LostSession() + u'.');
         reopen();
-        awaited(read);
+        Awaited(read);
     }
     QStringList key;
     for (int i = 0; i < pk.count(); ++i)
@@ -270,7 +270,7 @@ core::Value Connection::ExecuteScalar(const QString &sql, const Params &params)
     QSqlQuery &q = run(sql, params, true);
     core::Value v;
     if (q.next())
-        v = readValue(q.value(0), dialect_->ColumnTypes(q).front());
+        v = ReadValue(q.value(0), dialect_->ColumnTypes(q).front());
     q.finish();
     return v;
 }
@@ -284,7 +284,7 @@ qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, 
     const qint64 key = hasRow ? q.value(0).toLongLong() : 0;
     q.finish();
     if (!hasRow)
-        raise(core::errors::Unspecified, QStringLiteral("The insert returned no key"));
+        Raise(core::errors::Unspecified, QStringLiteral("The insert returned no key"));
     return key;
 }
 
@@ -296,7 +296,7 @@ void Connection::BeginTrans(TransactionLock)
     // begins SQLite ones IMMEDIATE), so the two locks begin alike.
     RequireOpen();
     if (inTransaction_)
-        raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
+        Raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
     testing::CountCall();
     RequireLiveSession();
     QSqlError e;
@@ -306,13 +306,13 @@ void Connection::BeginTrans(TransactionLock)
         return !e.isValid();
     };
     // A lost BEGIN has begun nothing: it is sent again on a new session.
-    if (!awaited(begin)) {
+    if (!Awaited(begin)) {
         if (!lost(e))
             fail(e);
         if (statements_->cut)
-            raise(core::errors::Unspecified, LostSession() + u'.');
+            Raise(core::errors::Unspecified, LostSession() + u'.');
         reopen();
-        if (!awaited(begin))
+        if (!Awaited(begin))
             fail(e);
     }
     inTransaction_ = true;
@@ -322,16 +322,16 @@ void Connection::CommitTrans()
 {
     RequireOpen();
     if (!inTransaction_)
-        raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
+        Raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     testing::CountCall();
     // Gone before the COMMIT was sent: nothing of the transaction was kept.
     RequireLiveSession();
     QSqlDatabase db = database();
-    if (!awaited([&] { return db.commit(); })) {
+    if (!Awaited([&] { return db.commit(); })) {
         const QSqlError e = db.lastError();
         // Gone after: the server may have committed before the answer was lost.
         if (lost(e))
-            raise(errors::OutcomeUnknown,
+            Raise(errors::OutcomeUnknown,
                   LostSession() + QStringLiteral(" while the changes were being saved; the server may have saved "
                                                  "them or not. Look the record up before you enter it again."));
         fail(e);
@@ -343,11 +343,11 @@ void Connection::RollbackTrans()
 {
     RequireOpen();
     if (!inTransaction_)
-        raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
+        Raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     inTransaction_ = false;
     // On a lost connection the server has dropped the transaction already.
     QSqlDatabase db = database();
-    if (!awaited([&] { return db.rollback(); }) && !lost(db.lastError()))
+    if (!Awaited([&] { return db.rollback(); }) && !lost(db.lastError()))
         fail(db.lastError());
 }
 

@@ -122,7 +122,7 @@ private:
     // Runs call, which waits for the server, with its wait bounded; keeps
     // whether the bound cut the connection.
     template <class Call>
-    bool awaited(Call call);
+    bool Awaited(Call call);
     // Opens the driver connection for link_; raises the dialect's
     // description of a failure.
     void OpenDriver();
@@ -140,7 +140,7 @@ private:
     QString LostSession() const;
     [[noreturn]] void LostInTransaction() const;
     // The primary key columns of a table, empty when it has none.
-    QStringList primaryKey(const QString &table);
+    QStringList PrimaryKey(const QString &table);
     void RequireOpen() const;
     QSqlDatabase database() const;
 

@@ -73,7 +73,7 @@ TEST_P(ConnectionTest, First12LookupFindsLongerIdsAndUsesTheIndex)
         plan.Open("EXPLAIN QUERY PLAN " + lookup, {"880101145678"}, conn);
     } else {
         conn.Execute("SET enable_seqscan = off");
-        plan.Open("EXPLAIN " + QString(lookup).replace("{first12(?)}", conn.dialect().first12("'880101145678'")), conn);
+        plan.Open("EXPLAIN " + QString(lookup).replace("{first12(?)}", conn.dialect().First12("'880101145678'")), conn);
     }
     QString text;
     for (; !plan.Eof(); plan.MoveNext())
@@ -359,7 +359,7 @@ protected:
             return;
         other.Open(connectionString);
     }
-    void endSession()
+    void EndSession()
     {
         const core::Value pid = conn.ExecuteScalar("SELECT pg_backend_pid()");
         ASSERT_EQ(other.ExecuteScalar("SELECT pg_terminate_backend(?, 10000)", {pid}), core::Value(true));
@@ -377,23 +377,23 @@ TEST_P(LostConnection, OutsideATransactionTheStatementRunsAgainOnANewSession)
     const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
     conn.Execute(insert, {"before"}); // now a prepared statement of the old session
     const core::Value firstSession = conn.ExecuteScalar("SELECT pg_backend_pid()");
-    endSession();
+    EndSession();
     EXPECT_EQ(conn.Execute(insert, {"after"}), 1);
     EXPECT_NE(conn.ExecuteScalar("SELECT pg_backend_pid()"), firstSession);
     EXPECT_EQ(count("after"), 1);
 
-    endSession();
+    EndSession();
     EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Visit").toLong(), 2); // unprepared
     Recordset rs;
     rs.Open("SELECT * FROM Visit ORDER BY RowId", conn);
-    endSession();
+    EndSession();
     rs.SetField("Id", "changed");
     rs.Update(); // the write-back too
     EXPECT_EQ(count("changed"), 1);
-    endSession();
+    EndSession();
     rs.Requery();
     EXPECT_EQ(rs.RecordCount(), 2);
-    endSession();
+    EndSession();
     Transaction t(conn); // and the begin of a transaction
     conn.Execute(insert, {"in transaction"});
     t.Commit();
@@ -405,7 +405,7 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
     const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
     conn.BeginTrans();
     conn.Execute(insert, {"lost"});
-    endSession();
+    EndSession();
     try {
         conn.Execute(insert, {"lost too"});
         ADD_FAILURE() << "the statement ran";
@@ -420,7 +420,7 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
     {
         Transaction t(conn);
         conn.Execute(insert, {"lost"});
-        endSession();
+        EndSession();
         EXPECT_EQ(ErrorOf([&] { t.Commit(); }), core::errors::Unspecified);
     }
     EXPECT_FALSE(conn.InTransaction());
@@ -549,13 +549,13 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
     } cases[] = {
         {"change",
          [&] {
-             proxy->freeze(true);
+             proxy->Freeze(true);
              impatient.Execute(insert, {"silent"});
          },
          errors::OutcomeUnknown},
         {"read",
          [&] {
-             proxy->freeze(true);
+             proxy->Freeze(true);
              impatient.ExecuteScalar("SELECT count(*) FROM Visit");
          },
          core::errors::Unspecified},
@@ -563,7 +563,7 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
          [&] {
              impatient.BeginTrans();
              impatient.Execute(insert, {"in transaction"});
-             proxy->freeze(true);
+             proxy->Freeze(true);
              impatient.CommitTrans();
          },
          errors::OutcomeUnknown},
@@ -582,7 +582,7 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
         EXPECT_LT(waited.elapsed(), 60000) << c.name;
         if (impatient.InTransaction())
             impatient.RollbackTrans();
-        proxy->freeze(false);
+        proxy->Freeze(false);
         EXPECT_EQ(impatient.Execute(insert, {QString("after ") + c.name}), 1);
     }
 }

@@ -43,7 +43,7 @@ std::unique_ptr<DatabaseLock> DatabaseLock::TryTake(const QString &databaseFile,
     for (;;) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0)
-            raise(core::errors::Unspecified, QStringLiteral("Cannot open the lock file of the database '%1': %2")
+            Raise(core::errors::Unspecified, QStringLiteral("Cannot open the lock file of the database '%1': %2")
                                                  .arg(databaseFile, QString::fromLocal8Bit(std::strerror(errno))));
         const int error = LockNow(fd, mode == Mode::Shared ? LOCK_SH : LOCK_EX);
         if (error == 0 && StillThere(fd, path))
@@ -52,7 +52,7 @@ std::unique_ptr<DatabaseLock> DatabaseLock::TryTake(const QString &databaseFile,
         if (error == EWOULDBLOCK)
             return nullptr;
         if (error != 0)
-            raise(core::errors::Unspecified, QStringLiteral("Cannot lock the database '%1': %2")
+            Raise(core::errors::Unspecified, QStringLiteral("Cannot lock the database '%1': %2")
                                                  .arg(databaseFile, QString::fromLocal8Bit(std::strerror(error))));
     }
 }

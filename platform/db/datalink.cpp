@@ -14,7 +14,7 @@ namespace db {
 
 namespace {
 
-[[noreturn]] void bad(const QString &why) { raise(core::errors::Unspecified, why); }
+[[noreturn]] void Bad(const QString &why) { Raise(core::errors::Unspecified, why); }
 
 using Pairs = QHash<QString, QString>;
 
@@ -24,7 +24,7 @@ bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 // in double or single quotes runs to the matching quote, a doubled quote
 // standing for one, and may hold ';'; an unquoted value runs to the next ';'
 // and loses its surrounding blanks.
-QString readValue(const QString &text, qsizetype &at)
+QString ReadValue(const QString &text, qsizetype &at)
 {
     const qsizetype n = text.size();
     while (at < n && IsBlank(text[at]))
@@ -34,7 +34,7 @@ QString readValue(const QString &text, qsizetype &at)
         QString value;
         for (;; ++at) {
             if (at >= n)
-                bad(QStringLiteral("The connection string is not valid: a quoted value has no closing quote"));
+                Bad(QStringLiteral("The connection string is not valid: a quoted value has no closing quote"));
             if (text[at] == quote) {
                 if (at + 1 < n && text[at + 1] == quote) {
                     value += quote;
@@ -48,7 +48,7 @@ QString readValue(const QString &text, qsizetype &at)
         for (++at; at < n && IsBlank(text[at]); ++at) {
         }
         if (at < n && text[at] != u';')
-            bad(QStringLiteral("The connection string is not valid: text follows a quoted value"));
+            Bad(QStringLiteral("The connection string is not valid: text follows a quoted value"));
         ++at;
         return value;
     }
@@ -72,13 +72,13 @@ Pairs SplitPairs(const QString &text)
             if (semi < 0)
                 semi = text.size();
             if (!text.mid(at, semi - at).trimmed().isEmpty())
-                bad(QStringLiteral("The connection string is not valid: a part has no value"));
+                Bad(QStringLiteral("The connection string is not valid: a part has no value"));
             at = semi + 1;
             continue;
         }
         const QString key = text.mid(at, eq - at).trimmed().toLower();
         at = eq + 1;
-        pairs.insert(key, readValue(text, at));
+        pairs.insert(key, ReadValue(text, at));
     }
     return pairs;
 }
@@ -86,7 +86,7 @@ Pairs SplitPairs(const QString &text)
 // A value as the writer puts it: in double quotes, inner ones doubled, when
 // it holds a ';', starts with a quote or has blanks at either end, all of
 // which the reader would take otherwise.
-QString quoted(const QString &value)
+QString Quoted(const QString &value)
 {
     const bool plain = !value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\'') &&
                        value.trimmed() == value;
@@ -99,7 +99,7 @@ QString required(const Pairs &pairs, const QString &key)
 {
     const QString v = pairs.value(key);
     if (v.isEmpty())
-        bad(QStringLiteral("The connection string has no %1").arg(key));
+        Bad(QStringLiteral("The connection string has no %1").arg(key));
     return v;
 }
 
@@ -110,7 +110,7 @@ void ReadSqlite(const Pairs &pairs, const QString &baseFolder, DataLink &link)
     link.dataSource = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(source));
 }
 
-QString SqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=") + quoted(link.dataSource); }
+QString SqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=") + Quoted(link.dataSource); }
 
 void ReadPostgres(const Pairs &pairs, const QString &, DataLink &link)
 {
@@ -121,18 +121,18 @@ void ReadPostgres(const Pairs &pairs, const QString &, DataLink &link)
         bool ok = false;
         link.port = port.toInt(&ok);
         if (!ok || link.port <= 0 || link.port > 65535)
-            bad(QStringLiteral("The connection string has an invalid port: \"%1\"").arg(port));
+            Bad(QStringLiteral("The connection string has an invalid port: \"%1\"").arg(port));
     }
 }
 
 QString PostgresKeys(const DataLink &link)
 {
-    QString s = QStringLiteral("Host=") + quoted(link.host);
+    QString s = QStringLiteral("Host=") + Quoted(link.host);
     if (link.port)
         s += QStringLiteral(";Port=%1").arg(link.port);
-    s += QStringLiteral(";Database=") + quoted(link.database);
+    s += QStringLiteral(";Database=") + Quoted(link.database);
     if (!link.user.isEmpty())
-        s += QStringLiteral(";User=") + quoted(link.user);
+        s += QStringLiteral(";User=") + Quoted(link.user);
     return s;
 }
 
@@ -165,13 +165,13 @@ DataLink ParseInitString(const QString &text, const QString &baseFolder)
 {
     const Pairs pairs = SplitPairs(text);
     if (pairs.contains(QStringLiteral("password")) || pairs.contains(QStringLiteral("pwd")))
-        bad(QStringLiteral("The connection string must not hold a password"));
+        Bad(QStringLiteral("The connection string must not hold a password"));
     const QString provider = required(pairs, QStringLiteral("provider"));
     const auto *found = std::find_if(std::begin(providers), std::end(providers), [&](const Provider &p) {
         return provider.compare(p.name, Qt::CaseInsensitive) == 0;
     });
     if (found == std::end(providers))
-        bad(QStringLiteral("Provider cannot be found: \"%1\"").arg(provider));
+        Bad(QStringLiteral("Provider cannot be found: \"%1\"").arg(provider));
     DataLink link;
     link.engine = found->engine;
     found->read(pairs, baseFolder, link);
@@ -201,18 +201,18 @@ DataLink ParseDataLinkFile(const QByteArray &contents, const QString &folder)
         }
         return ParseInitString(line, folder);
     }
-    bad(QStringLiteral("no init string follows an [oledb] line"));
+    Bad(QStringLiteral("no init string follows an [oledb] line"));
 }
 
 DataLink ReadDataLinkFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        bad(QStringLiteral("Cannot open the data link file \"%1\"").arg(path));
+        Bad(QStringLiteral("Cannot open the data link file \"%1\"").arg(path));
     try {
         return ParseDataLinkFile(file.readAll(), QFileInfo(path).absolutePath());
     } catch (const core::RuntimeError &e) {
-        bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.description()));
+        Bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.description()));
     }
 }
 
@@ -220,7 +220,7 @@ void WriteDataLinkFile(const QString &path, const DataLink &link)
 {
     const QString init = initString(link);
     if (init.contains(u'\n') || init.contains(u'\r'))
-        bad(QStringLiteral("A data link cannot name a path or server with a line break"));
+        Bad(QStringLiteral("A data link cannot name a path or server with a line break"));
     const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is the connection's init string\r\n") +
                          init + QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
@@ -229,7 +229,7 @@ void WriteDataLinkFile(const QString &path, const DataLink &link)
         bytes.append(char(c.unicode() >> 8));
     }
     if (const core::FileResult written = core::WriteFile(path, bytes, 0600); !written)
-        bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.message()));
+        Bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.message()));
 }
 
 DataLink ResolveConnectionString(const QString &connectionString)
@@ -242,11 +242,11 @@ DataLink ResolveConnectionString(const QString &connectionString)
         QString path = s.mid(fileKey.size()).trimmed();
         if (path.startsWith(u'"') || path.startsWith(u'\'')) {
             qsizetype at = 0;
-            path = readValue(path, at);
+            path = ReadValue(path, at);
         }
         path.replace(u'\\', u'/');
         if (!QFileInfo::exists(path))
-            bad(QStringLiteral("Cannot find the data link file \"%1\"").arg(path));
+            Bad(QStringLiteral("Cannot find the data link file \"%1\"").arg(path));
         return ReadDataLinkFile(path);
     }
     return ParseInitString(s, QDir::currentPath());

@@ -26,7 +26,7 @@ protected:
         f.write(bytes);
         return path;
     }
-    static QByteArray utf16(const QString &text)
+    static QByteArray Utf16(const QString &text)
     {
         QByteArray out("\xFF\xFE", 2);
         out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
@@ -48,7 +48,7 @@ TEST_F(DataLinkFile, ReadsUtf16WithMarkAndUtf8)
 {
     const QString text = QStringLiteral("[oledb]\r\n; comment\r\nProvider=SQLite;Data Source=TarroDatabase.db\r\n");
     const QString expected = dir.filePath(QStringLiteral("TarroDatabase.db"));
-    for (const QByteArray &bytes : {utf16(text), text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()}) {
+    for (const QByteArray &bytes : {Utf16(text), text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()}) {
         const DataLink link = ReadDataLinkFile(write(bytes));
         EXPECT_EQ(link.engine, Engine::SQLite);
         EXPECT_EQ(link.dataSource, expected);

@@ -25,7 +25,7 @@ QString Dialect::rewrite(const QString &sql) const
     for (auto it = placeholder.globalMatch(sql); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(sql).mid(last, m.capturedStart() - last);
-        out += first12(m.captured(1));
+        out += First12(m.captured(1));
         last = m.capturedEnd();
     }
     out += QStringView(sql).mid(last);

@@ -58,7 +58,7 @@ struct WaitBounds {
     // A wait for a lock another connection holds (SQLite's busy wait too):
     // half the command timeout, at most 10 seconds, so that a statement
     // held up by a lock says so.
-    std::chrono::milliseconds lock() const
+    std::chrono::milliseconds Lock() const
     {
         return std::min<std::chrono::milliseconds>(statement / 2, std::chrono::seconds(10));
     }
@@ -100,7 +100,7 @@ public:
 
     // The expression for the first 12 characters of operand (a column name or
     // "?"), as rewrite() puts it in.
-    virtual QString first12(const QString &operand) const = 0;
+    virtual QString First12(const QString &operand) const = 0;
 
     // A null-safe equality between a column and the next parameter, for the
     // original-value checks of a write-back. SQLite compares date and time
@@ -146,7 +146,7 @@ public:
     // --- Connections (for Connection)
 
     // The Qt Sql driver name.
-    virtual QString driverName() const = 0;
+    virtual QString DriverName() const = 0;
 
     // What must hold before the driver opens the link, done or checked:
     // SQLite's file must exist (Existing) or is made owner-only (Create), so

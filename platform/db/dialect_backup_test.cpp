@@ -21,7 +21,7 @@ protected:
         CreateTable("Kept", {{"Id", testing::Column::Long}, {"Name", testing::Column::Text}});
         conn.Execute("INSERT INTO Kept (Id, Name) VALUES (1, 'A')");
     }
-    QString names()
+    QString Names()
     {
         return conn.ExecuteScalar("SELECT COUNT(*) FROM Kept").toString() + ":" +
                conn.ExecuteScalar("SELECT MAX(Name) FROM Kept").toString();
@@ -56,7 +56,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
     EXPECT_EQ(ModeOf(BackupFile()), 0600);
     EXPECT_TRUE(dialect().BackupTables(BackupFile()).contains("kept"));
     conn.Execute("INSERT INTO Kept (Id, Name) VALUES (2, 'B')");
-    EXPECT_EQ(names(), "2:B");
+    EXPECT_EQ(Names(), "2:B");
 
     QString accepted;
     QStringList tables;
@@ -67,7 +67,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
                                 }),
               "");
     ASSERT_TRUE(conn.IsOpen());
-    EXPECT_EQ(names(), "1:A");
+    EXPECT_EQ(Names(), "1:A");
     EXPECT_TRUE(tables.contains("kept"));
     if (engine() == Engine::SQLite) {
         // The copy put in place was made beside the live file; the old file is kept.
@@ -84,13 +84,13 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
     dialect().BackUp(conn, BackupFile());
     conn.Execute("INSERT INTO Kept (Id, Name) VALUES (2, 'B')");
     try {
-        dialect().restore(conn, BackupFile(), [](const QString &) { raise(77, "refused"); });
+        dialect().restore(conn, BackupFile(), [](const QString &) { Raise(77, "refused"); });
         ADD_FAILURE() << "restored a refused copy";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), 77);
     }
     ASSERT_TRUE(conn.IsOpen());
-    EXPECT_EQ(names(), "2:B");
+    EXPECT_EQ(Names(), "2:B");
     {
         Connection other;
         other.Open(connectionString);
@@ -102,7 +102,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
         }
     }
     ASSERT_TRUE(conn.IsOpen());
-    EXPECT_EQ(names(), "2:B");
+    EXPECT_EQ(Names(), "2:B");
     if (engine() == Engine::SQLite) {
         EXPECT_EQ(hidden(), QStringList());
     }

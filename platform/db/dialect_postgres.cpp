@@ -24,22 +24,22 @@ namespace db {
 namespace {
 
 // SQLSTATE codes of PostgreSQL for a missing table or column.
-constexpr QLatin1StringView undefinedTable("42P01");
-constexpr QLatin1StringView undefinedColumn("42703");
-constexpr QLatin1StringView uniqueViolation("23505");
+constexpr QLatin1StringView UndefinedTable("42P01");
+constexpr QLatin1StringView UndefinedColumn("42703");
+constexpr QLatin1StringView UniqueViolation("23505");
 // ... and for a wait that ran out: a lock (lock_timeout) or the statement
 // (statement_timeout).
-constexpr QLatin1StringView lockNotAvailable("55P03");
-constexpr QLatin1StringView queryCanceled("57014");
+constexpr QLatin1StringView LockNotAvailable("55P03");
+constexpr QLatin1StringView QueryCanceled("57014");
 
 // SQLSTATE codes of a session the server ended: the connection exception
 // class, and the server shutting down or restarting.
-constexpr QLatin1StringView connectionException("08");
-constexpr QLatin1StringView adminShutdown("57P01");
-constexpr QLatin1StringView crashShutdown("57P02");
+constexpr QLatin1StringView ConnectionException("08");
+constexpr QLatin1StringView AdminShutdown("57P01");
+constexpr QLatin1StringView CrashShutdown("57P02");
 
 // The type id that Qt reads as a plain int but the schema means as 16 bits.
-constexpr int int2 = 21;
+constexpr int Int2 = 21;
 
 // How long a connection attempt waits for a server that does not answer.
 constexpr int ConnectTimeoutSeconds = 10;
@@ -91,7 +91,7 @@ public:
         // wait and says so while it still answers.
         add("options",
             "-c statement_timeout=" + QByteArray::number(std::chrono::milliseconds(bounds.statement).count()) +
-                " -c lock_timeout=" + QByteArray::number(bounds.lock().count()));
+                " -c lock_timeout=" + QByteArray::number(bounds.Lock().count()));
         for (const QByteArray &k : keys_)
             keyPointers_.push_back(k.constData());
         for (const QByteArray &v : values_)
@@ -100,7 +100,7 @@ public:
         valuePointers_.push_back(nullptr);
     }
     const char *const *keys() const { return keyPointers_.data(); }
-    const char *const *values() const { return valuePointers_.data(); }
+    const char *const *Values() const { return valuePointers_.data(); }
 
     // The parameters the driver does not set itself, as its connect
     // options ("key=value" with ';' between, values quoted as libpq reads
@@ -133,7 +133,7 @@ class PostgresDialect final : public Dialect {
 public:
     PostgresDialect() : Dialect(Engine::PostgreSQL) {}
 
-    QString first12(const QString &operand) const override
+    QString First12(const QString &operand) const override
     {
         return QStringLiteral("lower(left(%1, 12))").arg(operand);
     }
@@ -148,21 +148,21 @@ public:
     long ErrorNumber(const QSqlError &error) const override
     {
         const QString code = error.nativeErrorCode();
-        if (code == undefinedTable || code == undefinedColumn)
+        if (code == UndefinedTable || code == UndefinedColumn)
             return core::errors::ErrorsOccurred;
-        if (code == lockNotAvailable || code == queryCanceled)
+        if (code == LockNotAvailable || code == QueryCanceled)
             return errors::Locked;
-        return code == uniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
+        return code == UniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
     }
 
     QString errorText(const QSqlError &error, const WaitBounds &bounds) const override
     {
         const QString code = error.nativeErrorCode();
-        if (code == lockNotAvailable)
+        if (code == LockNotAvailable)
             return QStringLiteral("Another desk held the rows this change needs for more than %1 seconds; nothing "
                                   "was saved. Try again.")
-                .arg(bounds.lock().count() / 1000.0);
-        if (code == queryCanceled)
+                .arg(bounds.Lock().count() / 1000.0);
+        if (code == QueryCanceled)
             return QStringLiteral("The database server took more than %1 seconds over this step and stopped it; "
                                   "nothing was saved. Try again.")
                 .arg(bounds.statement.count());
@@ -179,11 +179,11 @@ public:
     std::vector<FieldType> ColumnTypes(const QSqlQuery &query) const override
     {
         return db::ColumnTypes(query, [](int, const QSqlField &field, FieldType byValue) {
-            return field.typeID() == int2 ? FieldType::Integer : byValue;
+            return field.typeID() == Int2 ? FieldType::Integer : byValue;
         });
     }
 
-    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString DriverName() const override { return QStringLiteral("QPSQL"); }
 
     void PrepareOpen(const DataLink &, OpenMode) const override {}
 
@@ -211,12 +211,12 @@ public:
     QString OpenFailure(const DataLink &link, const QString &message) const override
     {
         const ConnectParams params(link, WaitBounds{});
-        const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.keys(), params.values(), 0),
+        const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.keys(), params.Values(), 0),
                                                                  &PQfinish);
         if (probe && PQstatus(probe.get()) == CONNECTION_BAD && PQconnectionNeedsPassword(probe.get()))
             return QStringLiteral("The database server asks for a password; none is given in the PostgreSQL "
                                   "password file or PGPASSWORD.");
-        if (PQpingParams(params.keys(), params.values(), 0) == PQPING_NO_RESPONSE) {
+        if (PQpingParams(params.keys(), params.Values(), 0) == PQPING_NO_RESPONSE) {
             const char *host = probe ? PQhost(probe.get()) : nullptr;
             const char *port = probe ? PQport(probe.get()) : nullptr;
             return QStringLiteral("The database server at %1:%2 cannot be reached.")
@@ -234,7 +234,7 @@ public:
         if (!db.isOpen())
             return true;
         const QString code = error.nativeErrorCode();
-        if (code.startsWith(connectionException) || code == adminShutdown || code == crashShutdown)
+        if (code.startsWith(ConnectionException) || code == AdminShutdown || code == CrashShutdown)
             return true;
         PGconn *conn = HandleOf(db);
         return conn && PQstatus(conn) == CONNECTION_BAD;

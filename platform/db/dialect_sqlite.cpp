@@ -68,7 +68,7 @@ static_assert(std::size(DeclaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 constexpr int SqliteBusy = 5;
 constexpr int SqliteLocked = 6;
 
-bool isLocked(const QSqlError &error)
+bool IsLocked(const QSqlError &error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff; // extended codes keep the primary one low
@@ -79,7 +79,7 @@ class SqliteDialect final : public Dialect {
 public:
     SqliteDialect() : Dialect(Engine::SQLite) {}
 
-    QString first12(const QString &operand) const override
+    QString First12(const QString &operand) const override
     {
         return operand == u'?' ? QStringLiteral("substr(?, 1, 12)")
                                : QStringLiteral("substr(%1, 1, 12) COLLATE NOCASE").arg(operand);
@@ -105,16 +105,16 @@ public:
         // Keys and unique indexes alike: SQLite names both so.
         if (text.contains(QLatin1StringView("UNIQUE constraint failed"), Qt::CaseInsensitive))
             return errors::DuplicateKey;
-        return isLocked(error) ? errors::Locked : core::errors::Unspecified;
+        return IsLocked(error) ? errors::Locked : core::errors::Unspecified;
     }
 
     QString errorText(const QSqlError &error, const WaitBounds &bounds) const override
     {
-        if (!isLocked(error))
+        if (!IsLocked(error))
             return Dialect::errorText(error, bounds);
         return QStringLiteral("The database is in use by another desk and stayed locked for %1 seconds; nothing "
                               "was saved. Try again.")
-            .arg(bounds.lock().count() / 1000.0);
+            .arg(bounds.Lock().count() / 1000.0);
     }
 
     QString DeclaredType(ColumnKind kind) const override { return QString::fromLatin1(DeclaredTypes[size_t(kind)]); }
@@ -132,20 +132,20 @@ public:
         });
     }
 
-    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    QString DriverName() const override { return QStringLiteral("QSQLITE"); }
 
     void PrepareOpen(const DataLink &link, OpenMode mode) const override
     {
         if (QFileInfo(link.dataSource).isFile())
             return;
         if (mode == OpenMode::Existing)
-            raise(core::errors::Unspecified, QStringLiteral("Could not find file '%1'.").arg(link.dataSource));
+            Raise(core::errors::Unspecified, QStringLiteral("Could not find file '%1'.").arg(link.dataSource));
         // SQLite gives its journals the mode of the database file: an empty
         // owner-only file first keeps them all owner-only. An empty file is
         // an empty database to SQLite.
         const core::FileResult made = core::WriteNewFile(link.dataSource, {}, 0600);
         if (!made && made.error() != EEXIST)
-            raise(core::errors::Unspecified,
+            Raise(core::errors::Unspecified,
                   QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.message()));
     }
 
@@ -154,7 +154,7 @@ public:
         db.setDatabaseName(link.dataSource);
         // A desk waits this long for another desk's write to end before it
         // reports the file busy.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(bounds.lock().count()));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(bounds.Lock().count()));
     }
 
     // IMMEDIATE takes the write lock at the start: two writers cannot both
@@ -199,7 +199,7 @@ public:
             // database opens all the same, unseen by a restore.
             return nullptr;
         }
-        raise(
+        Raise(
             core::errors::Unspecified,
             QStringLiteral("The database '%1' is being replaced by another program; try again.").arg(link.dataSource));
     }

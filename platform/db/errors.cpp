@@ -2,6 +2,6 @@
 
 namespace db {
 
-void raise(long number, const QString &description) { throw core::RuntimeError(number, description); }
+void Raise(long number, const QString &description) { throw core::RuntimeError(number, description); }
 
 } // namespace db

@@ -39,6 +39,6 @@ inline constexpr long OutcomeUnknown = 3197;
 inline constexpr long InUse = 70;
 } // namespace errors
 
-[[noreturn]] void raise(long number, const QString &description);
+[[noreturn]] void Raise(long number, const QString &description);
 
 } // namespace db

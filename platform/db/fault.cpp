@@ -6,7 +6,7 @@ namespace db::testing {
 
 namespace {
 
-core::testing::FaultPoint &calls()
+core::testing::FaultPoint &Calls()
 {
     static core::testing::FaultPoint point;
     return point;
@@ -14,12 +14,12 @@ core::testing::FaultPoint &calls()
 
 } // namespace
 
-FailNthCall::FailNthCall(int n) : FailNth(calls(), n) {}
+FailNthCall::FailNthCall(int n) : FailNth(Calls(), n) {}
 
 void CountCall()
 {
-    if (calls().due())
-        raise(core::errors::Unspecified, QStringLiteral("Injected failure"));
+    if (Calls().due())
+        Raise(core::errors::Unspecified, QStringLiteral("Injected failure"));
 }
 
 } // namespace db::testing

@@ -9,7 +9,7 @@ namespace db {
 
 namespace {
 
-[[noreturn]] void mismatch() { raise(core::errors::TypeMismatch, QStringLiteral("Type mismatch")); }
+[[noreturn]] void Mismatch() { Raise(core::errors::TypeMismatch, QStringLiteral("Type mismatch")); }
 
 // Text forms that a date or time field accepts, tried in order. Month names
 // are English whatever the machine's locale.
@@ -23,8 +23,8 @@ core::Value DateOrTime(const core::Value &value, const char *const (&forms)[N])
 {
     if (std::holds_alternative<T>(value.storage()))
         return value;
-    if (!value.isText())
-        mismatch();
+    if (!value.IsText())
+        Mismatch();
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return {};
@@ -38,13 +38,13 @@ core::Value DateOrTime(const core::Value &value, const char *const (&forms)[N])
         if (v.isValid())
             return v;
     }
-    mismatch();
+    Mismatch();
 }
 
-core::Value ranged(qint64 v, qint64 low, qint64 high)
+core::Value Ranged(qint64 v, qint64 low, qint64 high)
 {
     if (v < low || v > high)
-        raise(core::errors::Overflow, QStringLiteral("Overflow"));
+        Raise(core::errors::Overflow, QStringLiteral("Overflow"));
     return v;
 }
 
@@ -58,13 +58,13 @@ core::Value coerce(const core::Value &value, FieldType type)
     if (const bool *b = std::get_if<bool>(&value.storage()); b && type != FieldType::Text && type != FieldType::Binary)
         return qint64(*b ? 1 : 0);
     switch (type) {
-    case FieldType::Text: return value.isText() ? value : core::Value(value.toString());
+    case FieldType::Text: return value.IsText() ? value : core::Value(value.toString());
     case FieldType::Integer:
-        return ranged(value.toLong(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+        return Ranged(value.toLong(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     case FieldType::Long:
-        return ranged(value.toLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    case FieldType::Double: return value.toDouble();
-    case FieldType::YesNo: return qint64(value.toBool() ? 1 : 0);
+        return Ranged(value.toLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case FieldType::Double: return value.ToDouble();
+    case FieldType::YesNo: return qint64(value.ToBool() ? 1 : 0);
     case FieldType::Binary: return value.ToBytes();
     case FieldType::Date: return DateOrTime<QDate>(value, DateForms);
     case FieldType::Time: return DateOrTime<QTime>(value, TimeForms);

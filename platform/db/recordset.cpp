@@ -15,9 +15,9 @@ namespace db {
 
 namespace {
 
-[[noreturn]] void noCurrent()
+[[noreturn]] void NoCurrent()
 {
-    raise(errors::NoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+    Raise(errors::NoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
                                                   "Requested operation requires a current record."));
 }
 
@@ -37,7 +37,7 @@ Connection &Recordset::connection() const
     assert(!connectionGone_ &&
            "a recordset was used after its connection was destroyed: the connection must outlive it");
     if (!connection_)
-        raise(errors::ObjectClosed, QStringLiteral("The connection of this recordset is closed."));
+        Raise(errors::ObjectClosed, QStringLiteral("The connection of this recordset is closed."));
     return *connection_;
 }
 
@@ -62,14 +62,14 @@ const core::Value &Recordset::Row::operator[](const QString &name) const
 const core::Value &Recordset::Row::operator[](int index) const
 {
     if (index < 0 || index >= set_.FieldCount())
-        raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
+        Raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
     return set_.stored(row_, index);
 }
 
 void Recordset::Open(const QString &sql, const Params &params, Connection &connection, CursorType, LockType)
 {
     if (open_)
-        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     connection.RequireOpen();
     connection_ = &connection;
     connectionGone_ = false;
@@ -96,11 +96,11 @@ void Recordset::Open(const QString &sql, Connection &connection, CursorType curs
 void Recordset::Open()
 {
     if (open_)
-        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     fromQuery_ = false;
     filter_ = nullptr;
     reset();
-    applyFilter();
+    ApplyFilter();
     open_ = true;
 }
 
@@ -124,7 +124,7 @@ void Recordset::Close()
 void Recordset::AppendField(const QString &name, FieldType type)
 {
     if (open_)
-        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     if (fromQuery_) {
         fromQuery_ = false;
         names_.clear();
@@ -162,13 +162,13 @@ void Recordset::load()
     const int columns = int(names_.size());
     while (q.next())
         for (int i = 0; i < columns; ++i)
-            values_.push_back(readValue(q.value(i), types_[size_t(i)]));
+            values_.push_back(ReadValue(q.value(i), types_[size_t(i)]));
     q.finish();
     deleted_.assign(columns ? values_.size() / size_t(columns) : 0, false);
-    applyFilter();
+    ApplyFilter();
 }
 
-void Recordset::applyFilter()
+void Recordset::ApplyFilter()
 {
     visible_.clear();
     for (qint64 r = 0; r < qint64(deleted_.size()); ++r)
@@ -181,7 +181,7 @@ void Recordset::applyFilter()
 void Recordset::RequireOpen() const
 {
     if (!open_)
-        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
 void Recordset::RequireCurrent() const
@@ -190,7 +190,7 @@ void Recordset::RequireCurrent() const
     if (edit_ == Edit::Add)
         return;
     if (onDeleted_ || Bof() || Eof())
-        noCurrent();
+        NoCurrent();
 }
 
 bool Recordset::Bof() const
@@ -237,7 +237,7 @@ void Recordset::MoveNext()
         return;
     }
     if (Eof())
-        noCurrent();
+        NoCurrent();
     ++pos_;
 }
 
@@ -246,7 +246,7 @@ void Recordset::MovePrevious()
     RequireOpen();
     FinishPendingEdit();
     if (!onDeleted_ && Bof())
-        noCurrent();
+        NoCurrent();
     onDeleted_ = false;
     --pos_;
 }
@@ -264,7 +264,7 @@ void Recordset::SetAbsolutePosition(qint64 position)
 {
     RequireOpen();
     if (position < 1 || position > qint64(visible_.size()))
-        raise(errors::OutOfRange, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
+        Raise(errors::OutOfRange, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
                                                  "or are in conflict with one another."));
     FinishPendingEdit();
     pos_ = position - 1;
@@ -281,14 +281,14 @@ short Recordset::RecordCount16() const
 {
     const qint64 n = RecordCount();
     if (n > std::numeric_limits<short>::max())
-        raise(core::errors::Overflow, QStringLiteral("Overflow"));
+        Raise(core::errors::Overflow, QStringLiteral("Overflow"));
     return short(n);
 }
 
 const QString &Recordset::FieldName(int index) const
 {
     if (index < 0 || index >= FieldCount())
-        raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
+        Raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
     return names_[size_t(index)];
 }
 
@@ -310,7 +310,7 @@ int Recordset::FieldIndex(const QString &name) const
             return int(i);
         }
     }
-    raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection "
+    Raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection "
                                                "corresponding to the requested name or ordinal: %1")
                                     .arg(name));
 }
@@ -321,7 +321,7 @@ const core::Value &Recordset::Field(int index) const
     FieldName(index);
     if (edit_ != Edit::None)
         return buffer_[size_t(index)];
-    return stored(currentRow(), index);
+    return stored(CurrentRow(), index);
 }
 
 const core::Value &Recordset::Field(const QString &name) const { return Field(FieldIndex(name)); }
@@ -334,7 +334,7 @@ void Recordset::SetField(int index, const core::Value &value)
     FieldName(index);
     core::Value converted = coerce(value, types_[size_t(index)]);
     if (edit_ == Edit::None) {
-        const qint64 row = currentRow();
+        const qint64 row = CurrentRow();
         buffer_.assign(values_.begin() + row * FieldCount(), values_.begin() + (row + 1) * FieldCount());
         changed_.assign(names_.size(), false);
         edit_ = Edit::Change;
@@ -364,11 +364,11 @@ const WriteBack &Recordset::writeBack()
 {
     if (!writeBack_) {
         const QString table = singleTable(sql_);
-        const QStringList key = table.isEmpty() ? QStringList() : connection().primaryKey(table);
-        writeBack_ = std::make_unique<WriteBack>(planWriteBack(table, names_, key));
+        const QStringList key = table.isEmpty() ? QStringList() : connection().PrimaryKey(table);
+        writeBack_ = std::make_unique<WriteBack>(PlanWriteBack(table, names_, key));
     }
     if (!writeBack_->refusal.isEmpty())
-        raise(errors::NotAllowed, writeBack_->refusal);
+        Raise(errors::NotAllowed, writeBack_->refusal);
     return *writeBack_;
 }
 
@@ -390,7 +390,7 @@ void Recordset::Update()
         visible_.push_back(qint64(deleted_.size()) - 1);
         pos_ = qint64(visible_.size()) - 1;
     } else {
-        std::move(buffer_.begin(), buffer_.end(), values_.begin() + currentRow() * FieldCount());
+        std::move(buffer_.begin(), buffer_.end(), values_.begin() + CurrentRow() * FieldCount());
     }
     onDeleted_ = false;
     CancelUpdate();
@@ -399,7 +399,7 @@ void Recordset::Update()
 void Recordset::WriteChange()
 {
     const WriteBack &plan = writeBack();
-    const RowChange row{names_, types_, &values_[size_t(currentRow() * FieldCount())], buffer_, changed_};
+    const RowChange row{names_, types_, &values_[size_t(CurrentRow() * FieldCount())], buffer_, changed_};
     const Statement s = UpdateStatement(plan, connection().dialect(), row);
     WriteRow(s.sql, s.params);
 }
@@ -411,7 +411,7 @@ void Recordset::WriteRow(const QString &sql, const Params &params)
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected == 0)
-        raise(errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
+        Raise(errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
                                                  "Some values may have been changed since it was last read."));
 }
 
@@ -429,7 +429,7 @@ void Recordset::WriteNew()
             const QString name = record.fieldName(i);
             for (size_t f = 0; f < names_.size(); ++f)
                 if (names_[f].compare(name, Qt::CaseInsensitive) == 0)
-                    buffer_[f] = readValue(q.value(i), types_[f]);
+                    buffer_[f] = ReadValue(q.value(i), types_[f]);
         }
     }
     q.finish();
@@ -439,9 +439,9 @@ void Recordset::Delete()
 {
     RequireCurrent();
     if (edit_ == Edit::Add)
-        noCurrent();
+        NoCurrent();
     CancelUpdate();
-    const qint64 row = currentRow();
+    const qint64 row = CurrentRow();
     if (fromQuery_) {
         const WriteBack &plan = writeBack();
         const std::vector<bool> none(names_.size(), false);
@@ -459,7 +459,7 @@ void Recordset::Requery()
 {
     RequireOpen();
     if (!fromQuery_)
-        raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
+        Raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
     edit_ = Edit::None;
     load();
 }
@@ -469,7 +469,7 @@ void Recordset::SetFilter(Filter filter)
     RequireOpen();
     FinishPendingEdit();
     filter_ = std::move(filter);
-    applyFilter();
+    ApplyFilter();
 }
 
 void Recordset::ClearFilter() { SetFilter(nullptr); }
@@ -478,7 +478,7 @@ const core::Value &Recordset::ValueAt(qint64 row, int column) const
 {
     RequireOpen();
     if (row < 0 || row >= qint64(visible_.size()) || column < 0 || column >= FieldCount())
-        raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
+        Raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
     return stored(visible_[size_t(row)], column);
 }
 

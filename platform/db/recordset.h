@@ -140,7 +140,7 @@ private:
 
     void load();
     void reset();
-    void applyFilter();
+    void ApplyFilter();
     void RequireOpen() const;
     void RequireCurrent() const;
     void FinishPendingEdit();
@@ -153,7 +153,7 @@ private:
     {
         return values_[size_t(row) * names_.size() + size_t(column)];
     }
-    qint64 currentRow() const { return visible_[size_t(pos_)]; }
+    qint64 CurrentRow() const { return visible_[size_t(pos_)]; }
     // The borrowed connection, for database work; ObjectClosed when it has
     // been destroyed (and an assertion in debug builds: a use after free).
     Connection &connection() const;

@@ -88,7 +88,7 @@ TEST_P(RecordsetTest, FilterKeepsEarlierDaysAndClears)
     Recordset rs;
     rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
     const QDate today = QDate::currentDate();
-    rs.SetFilter([&](const Recordset::Row &row) { return row["datein"].toDate() < today; });
+    rs.SetFilter([&](const Recordset::Row &row) { return row["datein"].ToDate() < today; });
     EXPECT_TRUE(rs.IsFiltered());
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(ids(rs), QStringList({"A1", "C3"}));

@@ -51,7 +51,7 @@ QString singleTable(const QString &sql)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-WriteBack planWriteBack(const QString &table, const std::vector<QString> &names, const QStringList &primaryKey)
+WriteBack PlanWriteBack(const QString &table, const std::vector<QString> &names, const QStringList &primaryKey)
 {
     WriteBack plan;
     plan.table = table;

@@ -31,7 +31,7 @@ QString singleTable(const QString &sql);
 
 // How rows of the given fields are written back to table, whose primary key
 // columns are primaryKey (any letter case; empty for a table without a key).
-WriteBack planWriteBack(const QString &table, const std::vector<QString> &names, const QStringList &primaryKey);
+WriteBack PlanWriteBack(const QString &table, const std::vector<QString> &names, const QStringList &primaryKey);
 
 struct RowChange {
     const std::vector<QString> &names;

@@ -31,10 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlanWriteBack, NeedsTheKeyAmongTheFields)
 {
     const std::vector<QString> names{"Id", "Name", "RowId"};
-    EXPECT_EQ(planWriteBack("Registration", names, {"rowid"}).keys, std::vector<int>{2});
-    EXPECT_FALSE(planWriteBack("Registration", {"Id", "Name"}, {"RowId"}).refusal.isEmpty());
-    EXPECT_FALSE(planWriteBack("", names, {}).refusal.isEmpty());
-    EXPECT_TRUE(planWriteBack("preDeviceSetup", names, {}).refusal.isEmpty());
+    EXPECT_EQ(PlanWriteBack("Registration", names, {"rowid"}).keys, std::vector<int>{2});
+    EXPECT_FALSE(PlanWriteBack("Registration", {"Id", "Name"}, {"RowId"}).refusal.isEmpty());
+    EXPECT_FALSE(PlanWriteBack("", names, {}).refusal.isEmpty());
+    EXPECT_TRUE(PlanWriteBack("preDeviceSetup", names, {}).refusal.isEmpty());
 }
 
 } // namespace

@@ -12,9 +12,9 @@ namespace {
 std::string InstanceWithDriver(const registry::Store &store, const std::string &driver)
 {
     const std::string root(devices::EnumKey);
-    for (const auto &enumerator : store.subkeys(root)) {
-        for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
-            for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
+    for (const auto &enumerator : store.Subkeys(root)) {
+        for (const auto &id : store.Subkeys(root + "\\" + enumerator)) {
+            for (const auto &instance : store.Subkeys(root + "\\" + enumerator + "\\" + id)) {
                 const std::string path = enumerator + "\\" + id + "\\" + instance;
                 if (registry::Store::SameName(store.text(root + "\\" + path, "Driver"), driver))
                     return path;

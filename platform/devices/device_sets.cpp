@@ -67,25 +67,25 @@ DEVINST DevInstOf(Sets &s, const std::string &instance)
 // the Plug and Play manager knows the device; with it the physical device.
 std::string InstanceBehind(kernel::Machine &machine, const std::string &path, PDEVICE_OBJECT *physicalDevice)
 {
-    const auto opened = machine.interfaces().resolve(registry::toUtf16(path));
+    const auto opened = machine.Interfaces().resolve(registry::ToUtf16(path));
     if (!opened)
         return {};
-    const std::string instance = machine.pnp().instancePath(opened->physicalDevice);
+    const std::string instance = machine.Pnp().InstancePath(opened->physicalDevice);
     if (!instance.empty() && physicalDevice != nullptr)
         *physicalDevice = opened->physicalDevice;
     return instance;
 }
 
 // The interface classes setup recorded for a device.
-std::vector<GUID> interfaceClasses(const registry::Store &store, const std::string &instance)
+std::vector<GUID> InterfaceClasses(const registry::Store &store, const std::string &instance)
 {
     std::vector<GUID> out;
     const std::string root(devices::DeviceClassesKey);
-    for (const auto &cls : store.subkeys(root)) {
+    for (const auto &cls : store.Subkeys(root)) {
         const auto guid = devices::ParseGuid(cls);
         if (!guid)
             continue;
-        for (const auto &entry : store.subkeys(root + "\\" + cls)) {
+        for (const auto &entry : store.Subkeys(root + "\\" + cls)) {
             if (registry::Store::SameName(store.text(root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
                 out.push_back(*guid);
                 break;
@@ -98,8 +98,8 @@ std::vector<GUID> interfaceClasses(const registry::Store &store, const std::stri
 // The physical device of a present device, or none.
 PDEVICE_OBJECT PresentDevice(kernel::Machine &machine, const std::string &instance)
 {
-    for (const GUID &cls : interfaceClasses(machine.registry(), instance)) {
-        for (const auto &path : machine.interfaces().paths(cls)) {
+    for (const GUID &cls : InterfaceClasses(machine.registry(), instance)) {
+        for (const auto &path : machine.Interfaces().Paths(cls)) {
             PDEVICE_OBJECT physicalDevice = nullptr;
             if (registry::Store::SameName(InstanceBehind(machine, path, &physicalDevice), instance))
                 return physicalDevice;
@@ -115,7 +115,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
     std::vector<std::pair<std::string, std::string>> out;
     const std::string classPath = std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(cls);
     const std::string_view keyPrefix = "##?#";
-    for (const auto &entry : store.subkeys(classPath)) {
+    for (const auto &entry : store.Subkeys(classPath)) {
         const std::string instance = store.text(classPath + "\\" + entry, "DeviceInstance");
         if (instance.empty() || !entry.starts_with(keyPrefix) ||
             !store.value(std::string(devices::EnumKey) + "\\" + instance, "ClassGUID"))
@@ -132,13 +132,13 @@ GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 }
 
 // Every installed instance path: the keys three levels under Enum.
-std::vector<std::string> installed(const registry::Store &store)
+std::vector<std::string> Installed(const registry::Store &store)
 {
     std::vector<std::string> out;
     const std::string root(devices::EnumKey);
-    for (const auto &enumerator : store.subkeys(root)) {
-        for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
-            for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
+    for (const auto &enumerator : store.Subkeys(root)) {
+        for (const auto &id : store.Subkeys(root + "\\" + enumerator)) {
+            for (const auto &instance : store.Subkeys(root + "\\" + enumerator + "\\" + id)) {
                 const std::string path = enumerator + "\\" + id + "\\" + instance;
                 if (store.value(root + "\\" + path, "ClassGUID"))
                     out.push_back(path);
@@ -180,14 +180,14 @@ std::optional<std::string> ElementInstance(HDEVINFO handle, const SP_DEVINFO_DAT
     return element->instance;
 }
 
-void fill(SP_DEVINFO_DATA *device, const Element &e)
+void Fill(SP_DEVINFO_DATA *device, const Element &e)
 {
     device->ClassGuid = e.cls;
     device->DevInst = e.devInst;
     device->Reserved = 0;
 }
 
-std::string_view propertyName(DWORD property)
+std::string_view PropertyName(DWORD property)
 {
     switch (property) {
     case SPDRP_DEVICEDESC: return "DeviceDesc";
@@ -248,7 +248,7 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
             if (!known)
                 instances.push_back(instance);
         };
-        for (const auto &path : machine->interfaces().paths(*classGuid)) {
+        for (const auto &path : machine->Interfaces().Paths(*classGuid)) {
             const std::string instance = InstanceBehind(*machine, path, nullptr);
             if (!instance.empty())
                 add(path, instance, true);
@@ -260,7 +260,7 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
                 add(path, instance, false);
         }
     } else {
-        for (const auto &instance : installed(store)) {
+        for (const auto &instance : Installed(store)) {
             if (!allClasses && !SameGuid(SetupClassOf(store, instance), *classGuid))
                 continue;
             if (enumerator != nullptr &&
@@ -297,7 +297,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device
         return Fail(ERROR_INVALID_USER_BUFFER);
     if (index >= set->elements.size())
         return Fail(ERROR_NO_MORE_ITEMS);
-    fill(device, set->elements[index]);
+    Fill(device, set->elements[index]);
     return TRUE;
 }
 
@@ -308,7 +308,7 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
     if (!found)
         return FALSE;
     const std::string &instance = *found;
-    const std::string_view name = propertyName(property);
+    const std::string_view name = PropertyName(property);
     if (name.empty())
         return Fail(ERROR_INVALID_PARAMETER);
     const HKEY key = OpenUserKey(std::string(devices::EnumKey) + "\\" + instance, KEY_READ);
@@ -353,7 +353,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
         return FALSE;
     // The set learns the interfaces of a class when first asked for them.
     if (machine != nullptr) {
-        for (const auto &path : machine->interfaces().paths(*interfaceClass)) {
+        for (const auto &path : machine->Interfaces().Paths(*interfaceClass)) {
             bool known = false;
             for (const auto &i : set->interfaces)
                 known = known || registry::Store::SameName(i.path, path);
@@ -409,7 +409,7 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
     if (device != nullptr && device->cbSize == sizeof(SP_DEVINFO_DATA)) {
         for (const auto &e : set->elements) {
             if (registry::Store::SameName(e.instance, found.instance))
-                fill(device, e);
+                Fill(device, e);
         }
     }
     return TRUE;

@@ -22,7 +22,7 @@ constexpr GUID MediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00
 
 constexpr const char *CameraOne = "USB\\VID_F1C7&PID_401A\\1";
 constexpr const char *CameraTwo = "USB\\VID_F1C7&PID_401A\\2";
-constexpr const char *speaker = "USB\\VID_1111&PID_2222\\1";
+constexpr const char *Speaker = "USB\\VID_1111&PID_2222\\1";
 
 devices::DeviceRecord camera(const char *instance, const char *description)
 {
@@ -41,9 +41,9 @@ protected:
         devices::InstallDevice(store, camera(CameraTwo, "Orvanta WebCam Halo #2"));
         devices::InstallDevice(
             store,
-            {speaker, MediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::CategoryCapture}});
+            {Speaker, MediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::CategoryCapture}});
         cameraDevice_ = plug(CameraOne, true);
-        plug(speaker, true);
+        plug(Speaker, true);
     }
     ~DeviceSetsTest() override
     {
@@ -56,19 +56,19 @@ protected:
     {
         PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
         if (withDriver)
-            function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
-        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
-        EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
+            function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical);
+        const std::string link = machine().Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
+        EXPECT_EQ(machine().Interfaces().SetState(link, true), STATUS_SUCCESS);
         return physical;
     }
 
     void unplug(PDEVICE_OBJECT physical)
     {
-        machine().interfaces().forget(physical);
-        machine().pnp().PhysicalDeviceGone(physical);
+        machine().Interfaces().forget(physical);
+        machine().Pnp().PhysicalDeviceGone(physical);
     }
 
-    std::vector<std::string> descriptions(const GUID *cls, DWORD flags, const char *enumerator = nullptr)
+    std::vector<std::string> Descriptions(const GUID *cls, DWORD flags, const char *enumerator = nullptr)
     {
         std::vector<std::string> out;
         HDEVINFO set = SetupDiGetClassDevsA(cls, enumerator, nullptr, flags);
@@ -109,11 +109,11 @@ TEST_F(DeviceSetsTest, SetsHoldPresentOrAllInstalledDevicesOfAClass)
         {&MediaClass, DIGCF_PRESENT, nullptr, {"Speaker"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(descriptions(c.cls, c.flags, c.enumerator), c.expected) << c.flags;
+        EXPECT_EQ(Descriptions(c.cls, c.flags, c.enumerator), c.expected) << c.flags;
 
     unplug(cameraDevice_);
-    EXPECT_EQ(descriptions(&ImageClass, DIGCF_PRESENT), Names{}) << "unplugged: no longer present";
-    EXPECT_EQ(descriptions(&ImageClass, 0), (Names{"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}))
+    EXPECT_EQ(Descriptions(&ImageClass, DIGCF_PRESENT), Names{}) << "unplugged: no longer present";
+    EXPECT_EQ(Descriptions(&ImageClass, 0), (Names{"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}))
         << "but still installed";
 }
 

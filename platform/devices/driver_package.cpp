@@ -9,9 +9,9 @@
 namespace devices {
 namespace {
 
-constexpr size_t longestLine = 1024;
+constexpr size_t LongestLine = 1024;
 
-std::string_view trimmed(std::string_view text)
+std::string_view Trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -133,8 +133,8 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
             const size_t comma = value.find(',');
             if (comma == std::string_view::npos)
                 return "co-installer without entry";
-            const std::string_view module = trimmed(value.substr(0, comma));
-            const std::string_view entry = trimmed(value.substr(comma + 1));
+            const std::string_view module = Trimmed(value.substr(0, comma));
+            const std::string_view entry = Trimmed(value.substr(comma + 1));
             if (!SafeName(module) || module.find_first_of("/:") != std::string_view::npos || entry.empty())
                 return "bad co-installer";
             package.coInstallers.push_back({std::string(module), std::string(entry)});
@@ -193,9 +193,9 @@ std::optional<DriverPackage> ParseDriverPackage(std::string_view text, PackageEr
         const size_t end = std::min(text.find('\n'), text.size());
         const std::string_view raw = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
-        if (raw.size() > longestLine)
+        if (raw.size() > LongestLine)
             return fail(number, "line too long");
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = Trimmed(raw);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
@@ -222,8 +222,8 @@ std::optional<DriverPackage> ParseDriverPackage(std::string_view text, PackageEr
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             return fail(number, "line without '='");
-        if (const auto reason = take(package, section, trimmed(line.substr(0, equals)),
-                                     trimmed(line.substr(equals + 1))))
+        if (const auto reason = take(package, section, Trimmed(line.substr(0, equals)),
+                                     Trimmed(line.substr(equals + 1))))
             return fail(number, *reason);
     }
     const GUID none{};

@@ -11,7 +11,7 @@ namespace {
 
 void setText(registry::Store &store, const std::string &key, std::string_view name, const std::string &text)
 {
-    store.setValue(key, name, registry::Value::string(registry::toUtf16(text)));
+    store.setValue(key, name, registry::Value::string(registry::ToUtf16(text)));
 }
 
 } // namespace
@@ -58,7 +58,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     // The first free number of the class, unless the device has a key.
     std::string driver = store.text(instance, "Driver");
     if (driver.empty()) {
-        const std::vector<std::string> taken = store.subkeys(std::string(ClassKey) + "\\" + classText);
+        const std::vector<std::string> taken = store.Subkeys(std::string(ClassKey) + "\\" + classText);
         for (int n = 0;; ++n) {
             char number[16];
             std::snprintf(number, sizeof(number), "%04d", n);
@@ -73,7 +73,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     }
     std::vector<std::u16string> ids;
     for (const auto &id : device.hardwareIds)
-        ids.push_back(registry::toUtf16(id));
+        ids.push_back(registry::ToUtf16(id));
     store.setValue(instance, "HardwareID", registry::Value::MultiString(ids));
     setText(store, instance, "DeviceDesc", device.description);
     setText(store, instance, "Mfg", device.manufacturer);
@@ -103,9 +103,9 @@ void RemoveDevice(registry::Store &store, const std::string &instancePath)
     const std::string driver = store.text(instance, "Driver");
     if (!driver.empty())
         store.DeleteKey(std::string(ClassKey) + "\\" + driver);
-    for (const auto &cls : store.subkeys(std::string(DeviceClassesKey))) {
+    for (const auto &cls : store.Subkeys(std::string(DeviceClassesKey))) {
         const std::string classPath = std::string(DeviceClassesKey) + "\\" + cls;
-        for (const auto &entry : store.subkeys(classPath)) {
+        for (const auto &entry : store.Subkeys(classPath)) {
             if (registry::Store::SameName(store.text(classPath + "\\" + entry, "DeviceInstance"), instancePath))
                 store.DeleteKey(classPath + "\\" + entry);
         }

@@ -76,7 +76,7 @@ void MakeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &ma
     for (const auto &key : package.machineKeys)
         machine.registry().CreateKey("Machine\\" + key);
     for (const auto &folder : package.systemFolders) {
-        if (const auto host = machine.files().HostPath(u"\\SystemRoot\\" + registry::toUtf16(folder))) {
+        if (const auto host = machine.files().HostPath(u"\\SystemRoot\\" + registry::ToUtf16(folder))) {
             std::error_code ignored;
             std::filesystem::create_directories(*host, ignored);
         }

@@ -19,7 +19,7 @@ using namespace win32;
 
 constexpr const char *instance = "USB\\VID_F1C7&PID_401A\\1";
 
-constexpr const char *packageText = R"([Version]
+constexpr const char *PackageText = R"([Version]
 Class=Image
 ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}
 [Device]
@@ -55,7 +55,7 @@ std::string DriverValue(HDEVINFO set, SP_DEVINFO_DATA *device, const char *name)
     return text;
 }
 
-DWORD naming(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINSTALLER_CONTEXT_DATA *context)
+DWORD Naming(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINSTALLER_CONTEXT_DATA *context)
 {
     if (function != DIF_INSTALLDEVICE)
         return NO_ERROR;
@@ -71,7 +71,7 @@ DWORD naming(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINST
     return NO_ERROR;
 }
 
-DWORD quiet(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return NO_ERROR; }
+DWORD Quiet(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return NO_ERROR; }
 DWORD refuse(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return ERROR_ACCESS_DENIED; }
 
 class SimulatedInstallTest : public kernel::testing::KernelTest {
@@ -89,9 +89,9 @@ protected:
         return machine().registry().value(std::string(EnumKey) + "\\" + instance, name);
     }
 
-    DriverPackage package_ = *ParseDriverPackage(packageText);
-    FakeModule naming_{"Naming.dll", {{"Entry", Modules::entry(naming)}}};
-    FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::entry(quiet)}}};
+    DriverPackage package_ = *ParseDriverPackage(PackageText);
+    FakeModule naming_{"Naming.dll", {{"Entry", Modules::entry(Naming)}}};
+    FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::entry(Quiet)}}};
     testing::ScriptedStart start_{{ks::CategoryCapture}};
 };
 
@@ -107,7 +107,7 @@ TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
     EXPECT_EQ(seen.status, DN_STARTED | DN_DRIVER_LOADED);
     const auto friendly = InstanceValue("FriendlyName");
     ASSERT_TRUE(friendly);
-    EXPECT_EQ(friendly->asString(), u"Orvanta WebCam Halo #2");
+    EXPECT_EQ(friendly->AsString(), u"Orvanta WebCam Halo #2");
     EXPECT_TRUE(machine().registry().KeyExists(outcome.driverKey + "\\Events\\LaunchApp"));
     EXPECT_FALSE(InstanceValue("NeedsRestart"));
 

@@ -14,7 +14,7 @@ public:
 
     HRESULT QueryInterface(const GUID &wanted, void **out) override
     {
-        if (out != nullptr && wanted == ICaptureStream::iid) {
+        if (out != nullptr && wanted == ICaptureStream::Iid) {
             *out = static_cast<ICaptureStream *>(this);
             AddRef();
             return com::S_OK;

@@ -53,7 +53,7 @@ std::vector<Found> category(HRESULT &hr)
 {
     std::vector<Found> found;
     Ptr<ICreateDevEnum> devices;
-    hr = com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER, ICreateDevEnum::iid,
+    hr = com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER, ICreateDevEnum::Iid,
                                devices.PutVoid());
     if (com::FAILED(hr))
         return found;
@@ -65,7 +65,7 @@ std::vector<Found> category(HRESULT &hr)
     while (list->Next(1, moniker.put(), nullptr) == com::S_OK) {
         Found entry{{}, moniker};
         Ptr<IPropertyBag> bag;
-        if (com::SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IPropertyBag::iid, bag.PutVoid()))) {
+        if (com::SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IPropertyBag::Iid, bag.PutVoid()))) {
             com::VARIANT name;
             com::VariantInit(&name);
             if (com::SUCCEEDED(bag->Read(u"FriendlyName", &name, nullptr)) && name.vt == com::VT_BSTR)
@@ -80,7 +80,7 @@ std::vector<Found> category(HRESULT &hr)
 Ptr<IBaseFilter> bind(const Found &found)
 {
     Ptr<IBaseFilter> filter;
-    found.moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.PutVoid());
+    found.moniker->BindToObject(nullptr, nullptr, IBaseFilter::Iid, filter.PutVoid());
     return filter;
 }
 
@@ -105,7 +105,7 @@ protected:
     ~ProxyTest() override
     {
         for (PDEVICE_OBJECT pdo : started_)
-            machine().pnp().send(pdo, kernel::PnpRequest::Remove);
+            machine().Pnp().send(pdo, kernel::PnpRequest::Remove);
         bus_.reset();
         EndMachine();
     }
@@ -115,8 +115,8 @@ protected:
         usb::PortOptions options;
         options.friendlyName = name;
         PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
-        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo), STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
         started_.push_back(pdo);
         return pdo;
     }
@@ -140,12 +140,12 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
     EXPECT_EQ(found[1].name, u"Gate camera");
     // The name lives in the interface key, where an installation may
     // write its own before the start.
-    const auto paths = machine().interfaces().paths(ks::CategoryCapture);
+    const auto paths = machine().Interfaces().Paths(ks::CategoryCapture);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[1].ends_with("\\GLOBAL")) << paths[1];
     const auto value = machine().registry().value(streaming::FilterInterfaceKey(paths[1]), "FriendlyName");
     ASSERT_TRUE(value);
-    EXPECT_EQ(value->asString(), u"Gate camera");
+    EXPECT_EQ(value->AsString(), u"Gate camera");
 }
 
 TEST_F(ProxyTest, ProcAmpAndCameraControlWithRangesFromBasicSupportAndDefaults)
@@ -213,9 +213,9 @@ TEST_F(ProxyTest, PropertySetRequestsReachTheMinidriverByteForByte)
 TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesThem)
 {
     start();
-    const std::string path = machine().interfaces().paths(ks::CategoryCapture).at(0);
+    const std::string path = machine().Interfaces().Paths(ks::CategoryCapture).at(0);
     PEPROCESS process = machine().CreateProcess("client");
-    const auto opened = machine().io().open(process, registry::toUtf16(path));
+    const auto opened = machine().io().open(process, registry::ToUtf16(path));
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
     struct Case {
         const char *what;
@@ -272,13 +272,13 @@ TEST_F(ProxyTest, AfterASurpriseRemovalTheFilterFailsAndTheCategoryIsEmpty)
     HRESULT hr;
     Ptr<IAMVideoProcAmp> procAmp = bind(category(hr).at(0)).query<IAMVideoProcAmp>();
     ASSERT_TRUE(procAmp);
-    EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     LONG value, flags;
     EXPECT_EQ(procAmp->Get(0, &value, &flags), ResultOf(STATUS_DEVICE_REMOVED));
     EXPECT_TRUE(category(hr).empty());
     EXPECT_EQ(hr, com::S_FALSE);
     procAmp.reset();
-    EXPECT_EQ(machine().io().openHandles(), 0u) << "the filter closed its handle";
+    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "the filter closed its handle";
 }
 
 TEST_F(ProxyTest, CreationFaults)
@@ -295,7 +295,7 @@ TEST_F(ProxyTest, CreationFaults)
         const FaultScope faults(c.graphBuilder, c.deviceEnumerator, c.listing);
         Ptr<ICaptureGraphBuilder2> builder;
         EXPECT_EQ(com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
-                                        ICaptureGraphBuilder2::iid, builder.PutVoid()),
+                                        ICaptureGraphBuilder2::Iid, builder.PutVoid()),
                   c.builder);
         HRESULT hr;
         category(hr);
@@ -319,7 +319,7 @@ TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
     LONG range[5];
     EXPECT_EQ(procAmp->GetRange(7, &range[0], &range[1], &range[2], &range[3], &range[4]), com::S_OK);
     EXPECT_EQ(range[1], 20) << "from the minidriver's table";
-    EXPECT_EQ(machine().io().openHandles(), 0u) << "no handle: past the I/O manager";
+    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "no handle: past the I/O manager";
 }
 
 class SimulatedTest : public ::testing::Test {

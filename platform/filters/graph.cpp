@@ -36,8 +36,8 @@ public:
         return com::S_OK;
     }
 
-    HRESULT Run() override { return enter(State_Running); }
-    HRESULT Pause() override { return enter(State_Paused); }
+    HRESULT Run() override { return Enter(State_Running); }
+    HRESULT Pause() override { return Enter(State_Paused); }
     HRESULT Stop() override
     {
         const std::lock_guard lock(mutex_);
@@ -157,7 +157,7 @@ protected:
     }
 
 private:
-    HRESULT enter(long state)
+    HRESULT Enter(long state)
     {
         const std::lock_guard lock(mutex_);
         if (stream_ && state_ == State_Stopped)
@@ -191,7 +191,7 @@ const com::ClassRegistration filterGraph(CLSID_FilterGraph, [](const GUID &wante
     return graph->QueryInterface(wanted, out);
 });
 
-const com::ClassRegistration graphBuilderV1(CLSID_CaptureGraphBuilder, [](const GUID &wanted, void **out) {
+const com::ClassRegistration GraphBuilderV1(CLSID_CaptureGraphBuilder, [](const GUID &wanted, void **out) {
     if (faults().graphBuilderV1)
         return com::E_FAIL;
     com::Ptr<ICaptureGraphBuilder> builder(new CaptureGraphBuilder);
@@ -241,7 +241,7 @@ HRESULT CaptureGraphBuilder::RenderStream(const GUID *category, const GUID *type
     if (type != nullptr && !(*type == MEDIATYPE_Video))
         return com::VFW_E_NOT_FOUND;
     com::Ptr<ICaptureStream> stream;
-    if (com::FAILED(source->QueryInterface(ICaptureStream::iid, stream.PutVoid())))
+    if (com::FAILED(source->QueryInterface(ICaptureStream::Iid, stream.PutVoid())))
         return com::VFW_E_NOT_FOUND;
     com::Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
     if (!frames)

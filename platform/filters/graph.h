@@ -60,7 +60,7 @@ struct VideoFrame {
 
 // A capture filter's stream of frames; Read fails once the device is gone.
 struct ICaptureStream : com::IUnknown {
-    static constexpr GUID iid = {0x3c1e7a52, 0x8f44, 0x4b0e, {0xa1, 0x6d, 0x52, 0x07, 0xe9, 0x3b, 0x6c, 0x18}};
+    static constexpr GUID Iid = {0x3c1e7a52, 0x8f44, 0x4b0e, {0xa1, 0x6d, 0x52, 0x07, 0xe9, 0x3b, 0x6c, 0x18}};
     virtual HRESULT Start() = 0;
     virtual HRESULT Stop() = 0;
     // The newest frame, the same one again until another arrives; S_FALSE
@@ -72,7 +72,7 @@ protected:
 };
 
 struct IGraphBuilder : com::IUnknown {
-    static constexpr GUID iid = {0x56a868a9, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+    static constexpr GUID Iid = {0x56a868a9, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
     virtual HRESULT AddFilter(IBaseFilter *filter, const char16_t *name) = 0;
     virtual HRESULT RemoveFilter(IBaseFilter *filter) = 0;
 
@@ -81,7 +81,7 @@ protected:
 };
 
 struct IMediaControl : com::IUnknown {
-    static constexpr GUID iid = {0x56a868b1, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+    static constexpr GUID Iid = {0x56a868b1, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
     virtual HRESULT Run() = 0;
     virtual HRESULT Pause() = 0;
     virtual HRESULT Stop() = 0;
@@ -92,7 +92,7 @@ protected:
 };
 
 struct IMediaEventEx : com::IUnknown {
-    static constexpr GUID iid = {0x56a868c0, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+    static constexpr GUID Iid = {0x56a868c0, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
     // E_ABORT when no event is queued.
     virtual HRESULT GetEvent(long *code, intptr_t *param1, intptr_t *param2, long timeout) = 0;
     virtual HRESULT FreeEventParams(long code, intptr_t param1, intptr_t param2) = 0;
@@ -109,7 +109,7 @@ protected:
 using OAHWND = void *;
 
 struct IVideoWindow : com::IUnknown {
-    static constexpr GUID iid = {0x56a868b4, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
+    static constexpr GUID Iid = {0x56a868b4, 0x0ad4, 0x11ce, {0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
     virtual HRESULT put_Owner(OAHWND owner) = 0;
     virtual HRESULT SetWindowPosition(long left, long top, long width, long height) = 0;
     virtual HRESULT put_Visible(long visible) = 0;
@@ -120,7 +120,7 @@ protected:
 
 // The graph's frames, as its video window pulls them.
 struct IGraphFrames : com::IUnknown {
-    static constexpr GUID iid = {0x9b52e0a4, 0x1d7f, 0x4f6c, {0x8e, 0x3a, 0x44, 0x19, 0xc2, 0x7d, 0x05, 0x61}};
+    static constexpr GUID Iid = {0x9b52e0a4, 0x1d7f, 0x4f6c, {0x8e, 0x3a, 0x44, 0x19, 0xc2, 0x7d, 0x05, 0x61}};
     // While running with a stream rendered: the stream's answer; a failed
     // read queues EC_DEVICE_LOST once and ends the stream.
     virtual HRESULT NextFrame(VideoFrame *frame) = 0;

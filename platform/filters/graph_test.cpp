@@ -22,7 +22,7 @@ protected:
         EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
         camera_ = &cameras_->add(u"Desk camera", filters::testing::TestCameraAnswer());
         filter_ = filters::testing::FirstCameraFilter();
-        EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph_.PutVoid()),
+        EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::Iid, graph_.PutVoid()),
                   com::S_OK);
         graph_->AddFilter(filter_.get(), u"Video Capture");
     }
@@ -52,7 +52,7 @@ TEST_F(GraphTest, ThePreviewRendersThroughTheCapturePinAndRunsAndStops)
 {
     Ptr<ICaptureGraphBuilder2> builder;
     ASSERT_EQ(
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid()),
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::Iid, builder.PutVoid()),
         com::S_OK);
     EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter_.get(), nullptr, nullptr),
               com::E_UNEXPECTED)
@@ -84,7 +84,7 @@ TEST_F(GraphTest, ThePreviewRendersThroughTheCapturePinAndRunsAndStops)
 TEST_F(GraphTest, AnUnpluggedCameraRaisesDeviceLostOnce)
 {
     Ptr<ICaptureGraphBuilder2> builder;
-    com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid());
+    com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::Iid, builder.PutVoid());
     builder->SetFiltergraph(graph_.get());
     ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, filter_.get(), nullptr, nullptr),
               com::S_OK);
@@ -104,7 +104,7 @@ TEST_F(GraphTest, TheSecondBuilderIsMadeUnderItsClass)
 {
     const GUID version2 = {0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
     Ptr<ICaptureGraphBuilder2> builder;
-    ASSERT_EQ(com::CoCreateInstance(version2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid()), com::S_OK);
+    ASSERT_EQ(com::CoCreateInstance(version2, nullptr, 0, ICaptureGraphBuilder2::Iid, builder.PutVoid()), com::S_OK);
     ASSERT_EQ(builder->SetFiltergraph(graph_.get()), com::S_OK);
     EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter_.get(), nullptr, nullptr),
               VFW_S_NOPREVIEWPIN);
@@ -115,9 +115,9 @@ TEST_F(GraphTest, CallersFallBackToTheFirstBuilder)
     const FaultScope NoV2(true, false, false);
     Ptr<ICaptureGraphBuilder2> v2;
     EXPECT_TRUE(com::FAILED(
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, v2.PutVoid())));
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::Iid, v2.PutVoid())));
     Ptr<ICaptureGraphBuilder> v1;
-    ASSERT_EQ(com::CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, 0, ICaptureGraphBuilder::iid, v1.PutVoid()),
+    ASSERT_EQ(com::CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, 0, ICaptureGraphBuilder::Iid, v1.PutVoid()),
               com::S_OK);
     ASSERT_EQ(v1->SetFiltergraph(graph_.get()), com::S_OK);
     EXPECT_EQ(v1->RenderStream(&PIN_CATEGORY_PREVIEW, filter_.get(), nullptr, nullptr), VFW_S_NOPREVIEWPIN);
@@ -127,7 +127,7 @@ TEST_F(GraphTest, CallersFallBackToTheFirstBuilder)
 
     faults().graphBuilderV1 = true;
     EXPECT_TRUE(com::FAILED(
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, 0, ICaptureGraphBuilder::iid, v1.PutVoid())));
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, 0, ICaptureGraphBuilder::Iid, v1.PutVoid())));
 }
 
 TEST_F(GraphTest, WithoutAWindowSystemTheVideoWindowHasNoOwner)

@@ -18,14 +18,14 @@ namespace filters {
 using com::HRESULT;
 
 struct IBaseFilter : com::IUnknown {
-    static constexpr GUID iid = {0xcc0180a3, 0xd77c, 0x4f0f, {0xab, 0x41, 0xa5, 0x96, 0x83, 0xf0, 0xb3, 0x2b}};
+    static constexpr GUID Iid = {0xcc0180a3, 0xd77c, 0x4f0f, {0xab, 0x41, 0xa5, 0x96, 0x83, 0xf0, 0xb3, 0x2b}};
 
 protected:
     ~IBaseFilter() = default;
 };
 
 struct IKsPropertySet : com::IUnknown {
-    static constexpr GUID iid = {0xde4420ce, 0xcba7, 0x4a76, {0x8d, 0xce, 0xb1, 0x58, 0x8b, 0xaf, 0x01, 0x66}};
+    static constexpr GUID Iid = {0xde4420ce, 0xcba7, 0x4a76, {0x8d, 0xce, 0xb1, 0x58, 0x8b, 0xaf, 0x01, 0x66}};
     // The request is the property's identifier followed by the instance
     // data; the value buffer goes both ways.
     virtual HRESULT Set(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
@@ -51,21 +51,21 @@ protected:
 };
 
 struct IAMVideoProcAmp : IRangedProperties {
-    static constexpr GUID iid = {0x8238738a, 0xb942, 0x4af8, {0x90, 0xa6, 0x8d, 0xa1, 0x90, 0x94, 0x05, 0x1c}};
+    static constexpr GUID Iid = {0x8238738a, 0xb942, 0x4af8, {0x90, 0xa6, 0x8d, 0xa1, 0x90, 0x94, 0x05, 0x1c}};
 
 protected:
     ~IAMVideoProcAmp() = default;
 };
 
 struct IAMCameraControl : IRangedProperties {
-    static constexpr GUID iid = {0x3778d298, 0xfdc7, 0x43ea, {0xaf, 0xca, 0x0f, 0xe5, 0xe5, 0x5d, 0x5f, 0x79}};
+    static constexpr GUID Iid = {0x3778d298, 0xfdc7, 0x43ea, {0xaf, 0xca, 0x0f, 0xe5, 0xe5, 0x5d, 0x5f, 0x79}};
 
 protected:
     ~IAMCameraControl() = default;
 };
 
 struct IPropertyBag : com::IUnknown {
-    static constexpr GUID iid = {0x4dbd41ef, 0xa88e, 0x44be, {0xb6, 0x11, 0x8a, 0x3b, 0x50, 0x2f, 0x04, 0x2a}};
+    static constexpr GUID Iid = {0x4dbd41ef, 0xa88e, 0x44be, {0xb6, 0x11, 0x8a, 0x3b, 0x50, 0x2f, 0x04, 0x2a}};
     // The caller clears the variant.
     virtual HRESULT Read(const char16_t *name, com::VARIANT *value, void *errorLog) = 0;
 
@@ -74,7 +74,7 @@ protected:
 };
 
 struct IMoniker : com::IUnknown {
-    static constexpr GUID iid = {0x09bd56e9, 0x1a91, 0x486f, {0xa9, 0x3f, 0x58, 0xca, 0xbd, 0x20, 0x2c, 0x24}};
+    static constexpr GUID Iid = {0x09bd56e9, 0x1a91, 0x486f, {0xa9, 0x3f, 0x58, 0xca, 0xbd, 0x20, 0x2c, 0x24}};
     // The device's filter.
     virtual HRESULT BindToObject(void *context, IMoniker *left, const GUID &wanted, void **out) = 0;
     // Its property bag.
@@ -85,7 +85,7 @@ protected:
 };
 
 struct IEnumMoniker : com::IUnknown {
-    static constexpr GUID iid = {0x5f7084b1, 0x6699, 0x470f, {0xbd, 0xaf, 0x5c, 0x16, 0x8e, 0xda, 0x3e, 0x00}};
+    static constexpr GUID Iid = {0x5f7084b1, 0x6699, 0x470f, {0xbd, 0xaf, 0x5c, 0x16, 0x8e, 0xda, 0x3e, 0x00}};
     // S_FALSE when fewer than asked were left.
     virtual HRESULT Next(ULONG count, IMoniker **out, ULONG *fetched) = 0;
     virtual HRESULT Skip(ULONG count) = 0;
@@ -96,7 +96,7 @@ protected:
 };
 
 struct ICreateDevEnum : com::IUnknown {
-    static constexpr GUID iid = {0xb8ea2f75, 0xa19d, 0x4100, {0xbd, 0x7e, 0xf4, 0x84, 0xb6, 0xb2, 0x0e, 0x98}};
+    static constexpr GUID Iid = {0xb8ea2f75, 0xa19d, 0x4100, {0xbd, 0x7e, 0xf4, 0x84, 0xb6, 0xb2, 0x0e, 0x98}};
     // S_FALSE, with no enumerator, for a category without a device.
     virtual HRESULT CreateClassEnumerator(const GUID &category, IEnumMoniker **out, ULONG flags) = 0;
 
@@ -109,7 +109,7 @@ struct IGraphBuilder;
 // Builds capture graphs (graph.h): the graph it works on, and a filter's
 // pin of a category rendered to the graph's video window.
 struct ICaptureGraphBuilder2 : com::IUnknown {
-    static constexpr GUID iid = {0x3aebcccb, 0xee55, 0x4114, {0x82, 0xcf, 0x00, 0xea, 0x6c, 0xe1, 0x23, 0xe1}};
+    static constexpr GUID Iid = {0x3aebcccb, 0xee55, 0x4114, {0x82, 0xcf, 0x00, 0xea, 0x6c, 0xe1, 0x23, 0xe1}};
     virtual HRESULT SetFiltergraph(IGraphBuilder *graph) = 0;
     virtual HRESULT GetFiltergraph(IGraphBuilder **graph) = 0;
     virtual HRESULT RenderStream(const GUID *category, const GUID *type, com::IUnknown *source, IBaseFilter *compressor,
@@ -121,7 +121,7 @@ protected:
 
 // The older builder: the same calls.
 struct ICaptureGraphBuilder : com::IUnknown {
-    static constexpr GUID iid = {0x7a4f2d1c, 0x5e0b, 0x4c38, {0x9d, 0x21, 0x6b, 0x8e, 0x33, 0x0a, 0x52, 0x17}};
+    static constexpr GUID Iid = {0x7a4f2d1c, 0x5e0b, 0x4c38, {0x9d, 0x21, 0x6b, 0x8e, 0x33, 0x0a, 0x52, 0x17}};
     virtual HRESULT SetFiltergraph(IGraphBuilder *graph) = 0;
     virtual HRESULT GetFiltergraph(IGraphBuilder **graph) = 0;
     virtual HRESULT RenderStream(const GUID *category, com::IUnknown *source, IBaseFilter *compressor,

@@ -33,7 +33,7 @@ void IoEvent::wait()
     changed_.wait(lock, [this] { return signalled_; });
 }
 
-bool IoEvent::signalled() const
+bool IoEvent::Signalled() const
 {
     const std::lock_guard lock(mutex_);
     return signalled_;
@@ -57,7 +57,7 @@ bool GetOverlappedResult(OVERLAPPED *overlapped, ULONG *returned, bool wait)
         win32::SetLastError(win32::ERROR_INVALID_PARAMETER);
         return false;
     }
-    if (!overlapped->event->signalled()) {
+    if (!overlapped->event->Signalled()) {
         if (!wait) {
             win32::SetLastError(win32::ERROR_IO_INCOMPLETE);
             return false;

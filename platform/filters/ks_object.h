@@ -29,7 +29,7 @@ public:
     void set();
     void reset();
     void wait();
-    bool signalled() const;
+    bool Signalled() const;
 
 private:
     mutable std::mutex mutex_;
@@ -78,7 +78,7 @@ HRESULT SyncDeviceIoControl(KernelObject *object, ULONG code, const void *input,
                             ULONG outputBytes, ULONG *returned);
 
 struct IKsObject : com::IUnknown {
-    static constexpr GUID iid = {0x423C13A2, 0x2070, 0x11D0, {0x9E, 0xF7, 0x00, 0xAA, 0x00, 0xA2, 0x16, 0xA1}};
+    static constexpr GUID Iid = {0x423C13A2, 0x2070, 0x11D0, {0x9E, 0xF7, 0x00, 0xAA, 0x00, 0xA2, 0x16, 0xA1}};
     // Valid as long as the filter lives.
     virtual KernelObject *KsGetObjectHandle() = 0;
 

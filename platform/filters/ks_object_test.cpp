@@ -106,14 +106,14 @@ TEST(FilterKernelObject, TakesPropertyRequestsAsDeviceRequests)
         filters::testing::SimulatedCameras cameras;
         filters::testing::SimulatedCamera &camera = cameras.add(u"Desk camera", filters::testing::TestCameraAnswer());
         Ptr<ICreateDevEnum> devices;
-        ASSERT_EQ(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, 0, ICreateDevEnum::iid, devices.PutVoid()),
+        ASSERT_EQ(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, 0, ICreateDevEnum::Iid, devices.PutVoid()),
                   com::S_OK);
         Ptr<IEnumMoniker> list;
         ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0), com::S_OK);
         Ptr<IMoniker> moniker;
         ASSERT_EQ(list->Next(1, moniker.put(), nullptr), com::S_OK);
         Ptr<IBaseFilter> filter;
-        ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.PutVoid()), com::S_OK);
+        ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IBaseFilter::Iid, filter.PutVoid()), com::S_OK);
         Ptr<IKsObject> object = filter.query<IKsObject>();
         ASSERT_TRUE(object);
         KernelObject *handle = object->KsGetObjectHandle();

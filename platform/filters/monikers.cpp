@@ -71,7 +71,7 @@ HRESULT MonikerList::Reset()
     return com::S_OK;
 }
 
-HRESULT enumerate(std::vector<com::Ptr<IMoniker>> monikers, IEnumMoniker **out)
+HRESULT Enumerate(std::vector<com::Ptr<IMoniker>> monikers, IEnumMoniker **out)
 {
     if (out == nullptr)
         return com::E_POINTER;

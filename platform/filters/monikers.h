@@ -46,7 +46,7 @@ private:
 
 // The answer of CreateClassEnumerator for a list: S_FALSE and nothing when
 // it is empty.
-HRESULT enumerate(std::vector<com::Ptr<IMoniker>> monikers, IEnumMoniker **out);
+HRESULT Enumerate(std::vector<com::Ptr<IMoniker>> monikers, IEnumMoniker **out);
 
 } // namespace filters
 

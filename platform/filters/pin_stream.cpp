@@ -24,11 +24,11 @@ unsigned long StrideOf(int width) { return (24ul * unsigned(width) + 31) / 32 * 
 // The started adapter of the device the path names; none once it is gone.
 streaming::Adapter *AdapterBehind(kernel::Machine &machine, std::u16string_view path)
 {
-    const auto opened = machine.interfaces().resolve(path);
+    const auto opened = machine.Interfaces().resolve(path);
     if (!opened)
         return nullptr;
     for (streaming::Adapter *adapter : streaming::Adapter::all())
-        if (adapter->physicalDevice() == opened->physicalDevice && adapter->started())
+        if (adapter->PhysicalDevice() == opened->physicalDevice && adapter->Started())
             return adapter;
     return nullptr;
 }
@@ -98,7 +98,7 @@ HRESULT PinStream::stop()
     stopping_ = true;
     // The stop ends the read the worker waits for.
     if (lives)
-        pin_->setState(KSSTATE_STOP);
+        pin_->SetState(KSSTATE_STOP);
     worker_.join();
     // The adapter may have gone with its device before the filter was let
     // go, and its stream with it.

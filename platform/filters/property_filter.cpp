@@ -22,13 +22,13 @@ HRESULT ResultOf(NTSTATUS status)
     return static_cast<HRESULT>(static_cast<uint32_t>(status) | 0x10000000u);
 }
 
-bool PropertyFilter::offers(const GUID &iid) const
+bool PropertyFilter::Offers(const GUID &iid) const
 {
-    if (iid == IKsPropertySet::iid)
+    if (iid == IKsPropertySet::Iid)
         return offered_.propertySet;
-    if (iid == IAMVideoProcAmp::iid)
+    if (iid == IAMVideoProcAmp::Iid)
         return offered_.videoProcAmp;
-    if (iid == IAMCameraControl::iid)
+    if (iid == IAMCameraControl::Iid)
         return offered_.cameraControl;
     return true;
 }
@@ -72,7 +72,7 @@ HRESULT PropertyFilter::QuerySupported(const GUID &set, ULONG id, ULONG *support
     return hr;
 }
 
-HRESULT PropertyFilter::getItem(const GUID &set, LONG property, LONG *value, LONG *flags, ULONG *capabilities)
+HRESULT PropertyFilter::GetItem(const GUID &set, LONG property, LONG *value, LONG *flags, ULONG *capabilities)
 {
     if (value == nullptr || flags == nullptr)
         return com::E_POINTER;
@@ -89,7 +89,7 @@ HRESULT PropertyFilter::getItem(const GUID &set, LONG property, LONG *value, LON
     return com::S_OK;
 }
 
-HRESULT PropertyFilter::setItem(const GUID &set, LONG property, LONG value, LONG flags)
+HRESULT PropertyFilter::SetItem(const GUID &set, LONG property, LONG value, LONG flags)
 {
     KSPROPERTY_VIDEOPROCAMP_S record{
         set, static_cast<ULONG>(property), KSPROPERTY_TYPE_SET, value, static_cast<ULONG>(flags), 0, 0};
@@ -128,7 +128,7 @@ struct MemberList {
 // Walks the member lists of an answer; the first list of a kind. The lists
 // follow one another without padding, so headers are copied out, never read
 // in place.
-std::optional<MemberList> findList(const std::vector<uint8_t> &answer, ULONG kind, bool defaultOnly)
+std::optional<MemberList> FindList(const std::vector<uint8_t> &answer, ULONG kind, bool defaultOnly)
 {
     if (answer.size() < sizeof(KSPROPERTY_DESCRIPTION))
         return std::nullopt;
@@ -161,17 +161,17 @@ HRESULT PropertyFilter::getRange(const GUID &set, LONG property, LONG *minimum, 
     std::vector<uint8_t> support, defaults;
     if (const HRESULT hr = values(set, property, KSPROPERTY_TYPE_BASICSUPPORT, support); com::FAILED(hr))
         return hr;
-    const auto range = findList(support, KSPROPERTY_MEMBER_STEPPEDRANGES, false);
+    const auto range = FindList(support, KSPROPERTY_MEMBER_STEPPEDRANGES, false);
     if (!range || range->header.MembersSize < sizeof(KSPROPERTY_STEPPING_LONG))
         return com::E_UNEXPECTED;
     if (const HRESULT hr = values(set, property, KSPROPERTY_TYPE_DEFAULTVALUES, defaults); com::FAILED(hr))
         return hr;
-    const auto fallback = findList(defaults, KSPROPERTY_MEMBER_VALUES, true);
+    const auto fallback = FindList(defaults, KSPROPERTY_MEMBER_VALUES, true);
     if (!fallback || fallback->header.MembersSize < sizeof(LONG))
         return com::E_UNEXPECTED;
     LONG value = 0, flags = 0;
     ULONG capabilities = 0;
-    if (const HRESULT hr = getItem(set, property, &value, &flags, &capabilities); com::FAILED(hr))
+    if (const HRESULT hr = GetItem(set, property, &value, &flags, &capabilities); com::FAILED(hr))
         return hr;
     KSPROPERTY_STEPPING_LONG stepping;
     std::memcpy(&stepping, range->members, sizeof stepping);
@@ -191,7 +191,7 @@ struct Plugin {
 };
 
 std::mutex pluginLock;
-std::vector<Plugin> &plugins()
+std::vector<Plugin> &Plugins()
 {
     static std::vector<Plugin> all;
     return all;
@@ -204,13 +204,13 @@ PluginRegistration::PluginRegistration(const GUID &clsid)
 {
     const std::lock_guard lock(pluginLock);
     id_ = nextPlugin++;
-    plugins().push_back({id_, clsid});
+    Plugins().push_back({id_, clsid});
 }
 
 PluginRegistration::~PluginRegistration()
 {
     const std::lock_guard lock(pluginLock);
-    std::erase_if(plugins(), [this](const Plugin &p) { return p.id == id_; });
+    std::erase_if(Plugins(), [this](const Plugin &p) { return p.id == id_; });
 }
 
 void PropertyFilter::AddPlugins()
@@ -218,12 +218,12 @@ void PropertyFilter::AddPlugins()
     std::vector<Plugin> classes;
     {
         const std::lock_guard lock(pluginLock);
-        classes = plugins();
+        classes = Plugins();
     }
     for (const Plugin &plugin : classes) {
         com::Ptr<com::IUnknown> inner;
         if (com::SUCCEEDED(com::CoCreateInstance(plugin.clsid, static_cast<IBaseFilter *>(this),
-                                                 com::CLSCTX_INPROC_SERVER, com::IUnknown::iid, inner.PutVoid())))
+                                                 com::CLSCTX_INPROC_SERVER, com::IUnknown::Iid, inner.PutVoid())))
             plugins_.push_back(std::move(inner));
     }
 }

@@ -83,14 +83,14 @@ public:
 
     HRESULT getRange(const GUID &set, LONG property, LONG *minimum, LONG *maximum, LONG *step, LONG *defaultValue,
                      LONG *capsFlags);
-    HRESULT setItem(const GUID &set, LONG property, LONG value, LONG flags);
-    HRESULT getItem(const GUID &set, LONG property, LONG *value, LONG *flags, ULONG *capabilities = nullptr);
+    HRESULT SetItem(const GUID &set, LONG property, LONG value, LONG flags);
+    HRESULT GetItem(const GUID &set, LONG property, LONG *value, LONG *flags, ULONG *capabilities = nullptr);
 
 protected:
     // One request: the identifier with its instance data, and the value
     // buffer, which comes back for the bytes returned.
     virtual NTSTATUS SendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) = 0;
-    bool offers(const GUID &iid) const override;
+    bool Offers(const GUID &iid) const override;
 
 private:
     HRESULT request(const GUID &set, ULONG id, ULONG flags, const void *instance, ULONG instanceBytes, void *data,
@@ -124,13 +124,13 @@ HRESULT RangedFace<I, PropertySet>::GetRange(LONG property, LONG *minimum, LONG 
 template <class I, const GUID &PropertySet>
 HRESULT RangedFace<I, PropertySet>::Set(LONG property, LONG value, LONG flags)
 {
-    return static_cast<PropertyFilter *>(this)->setItem(PropertySet, property, value, flags);
+    return static_cast<PropertyFilter *>(this)->SetItem(PropertySet, property, value, flags);
 }
 
 template <class I, const GUID &PropertySet>
 HRESULT RangedFace<I, PropertySet>::Get(LONG property, LONG *value, LONG *flags)
 {
-    return static_cast<PropertyFilter *>(this)->getItem(PropertySet, property, value, flags);
+    return static_cast<PropertyFilter *>(this)->GetItem(PropertySet, property, value, flags);
 }
 
 } // namespace filters

@@ -56,7 +56,7 @@ HRESULT PropertyFrame::open()
     for (const GUID &clsid : classes_) {
         com::Ptr<IPropertyPage> page;
         if (failed(
-                com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, IPropertyPage::iid, page.PutVoid())))
+                com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, IPropertyPage::Iid, page.PutVoid())))
             continue;
         com::Ptr<Site> site(new Site(this));
         if (failed(page->SetPageSite(site.get())))

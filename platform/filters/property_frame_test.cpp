@@ -76,7 +76,7 @@ RecordingPage *RecordingPage::last = nullptr;
 
 constexpr GUID first = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x01}};
 constexpr GUID second = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x02}};
-constexpr GUID refusing = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x03}};
+constexpr GUID Refusing = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x03}};
 
 com::ClassFactory PageOf(const char *name, bool refuse = false)
 {
@@ -102,9 +102,9 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
     ASSERT_EQ(com::CoInitialize(nullptr), com::S_OK);
     const size_t live = com::LiveObjects(), blocks = com::LiveTaskBlocks();
     {
-        const com::ClassRegistration a(first, PageOf("A")), b(second, PageOf("B")), c(refusing, PageOf("C", true));
+        const com::ClassRegistration a(first, PageOf("A")), b(second, PageOf("B")), c(Refusing, PageOf("C", true));
         int object = 0;
-        PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {first, refusing, second});
+        PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {first, Refusing, second});
         calls.clear();
         ASSERT_EQ(frame.open(), com::S_OK);
         RecordingPage *pageB = RecordingPage::last;

@@ -65,7 +65,7 @@ constexpr ULONG PROPPAGESTATUS_DIRTY = 0x1;
 constexpr ULONG PROPPAGESTATUS_VALIDATE = 0x2;
 
 struct IPropertyPageSite : com::IUnknown {
-    static constexpr GUID iid = {0xB196B28C, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+    static constexpr GUID Iid = {0xB196B28C, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
     virtual HRESULT OnStatusChange(ULONG flags) = 0;
     virtual HRESULT GetLocaleID(ULONG *locale) = 0;
     virtual HRESULT GetPageContainer(com::IUnknown **container) = 0;
@@ -76,7 +76,7 @@ protected:
 };
 
 struct IPropertyPage : com::IUnknown {
-    static constexpr GUID iid = {0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+    static constexpr GUID Iid = {0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
     virtual HRESULT SetPageSite(IPropertyPageSite *site) = 0;
     virtual HRESULT Activate(HWND parent, const RECT *place, BOOL modal) = 0;
     virtual HRESULT Deactivate() = 0;

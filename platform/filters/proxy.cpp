@@ -62,7 +62,7 @@ private:
 std::optional<std::u16string> FriendlyNameOf(kernel::Machine &machine, const std::string &path)
 {
     const auto value = machine.registry().value(streaming::FilterInterfaceKey(path), "FriendlyName");
-    return value ? value->asString() : std::nullopt;
+    return value ? value->AsString() : std::nullopt;
 }
 
 // A user-mode path of one class as the path of another class of the same
@@ -97,20 +97,20 @@ public:
             return com::S_FALSE;
         if (process_ == nullptr)
             process_ = machine->CreateProcess("filtergraph");
-        const auto video = machine->interfaces().paths(ks::CategoryVideo);
+        const auto video = machine->Interfaces().Paths(ks::CategoryVideo);
         std::vector<com::Ptr<IMoniker>> monikers;
-        for (const std::string &path : machine->interfaces().paths(ks::CategoryCapture)) {
+        for (const std::string &path : machine->Interfaces().Paths(ks::CategoryCapture)) {
             const std::string asVideo = InClass(path, ks::CategoryCapture, ks::CategoryVideo);
             if (std::none_of(video.begin(), video.end(), [&](const std::string &v) { return SameText(v, asVideo); }))
                 continue;
             PEPROCESS process = process_;
-            const std::u16string wide = registry::toUtf16(path);
+            const std::u16string wide = registry::ToUtf16(path);
             monikers.emplace_back(
                 new DeviceMoniker(FriendlyNameOf(*machine, path), [process, wide](const GUID &wanted, void **filter) {
                     return OpenProxyFilter(process, wide, wanted, filter);
                 }));
         }
-        return enumerate(std::move(monikers), out);
+        return Enumerate(std::move(monikers), out);
     }
 
 private:
@@ -130,7 +130,7 @@ com::ClassFactory FactoryOf(std::atomic<bool> Faults::*fault)
 
 const com::ClassRegistration systemDeviceEnum(CLSID_SystemDeviceEnum,
                                               FactoryOf<SystemDeviceEnum, ICreateDevEnum>(&Faults::deviceEnumerator));
-const com::ClassRegistration graphBuilder(CLSID_CaptureGraphBuilder2,
+const com::ClassRegistration GraphBuilder(CLSID_CaptureGraphBuilder2,
                                           FactoryOf<CaptureGraphBuilder, ICaptureGraphBuilder2>(&Faults::graphBuilder));
 
 } // namespace

@@ -44,13 +44,13 @@ VideoWidget::VideoWidget(QWidget *owner, IGraphFrames *frames)
     setObjectName(QStringLiteral("video"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (isVisible() && pull())
+        if (isVisible() && Pull())
             update();
     });
     timer_->start(1000 / FramesPerSecond);
 }
 
-bool VideoWidget::pull()
+bool VideoWidget::Pull()
 {
     VideoFrame frame;
     if (frames_->NextFrame(&frame) != com::S_OK || frame.width <= 0 || frame.height <= 0 ||

@@ -20,7 +20,7 @@ public:
     VideoWidget(QWidget *owner, IGraphFrames *frames);
 
     // Pulls one frame now, as the timer does; false when none came.
-    bool pull();
+    bool Pull();
     const QImage &lastFrame() const { return last_; }
     // Frames a second the timer asks for.
     static constexpr int FramesPerSecond = 30;

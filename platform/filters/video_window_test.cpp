@@ -24,10 +24,10 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
         filters::testing::SimulatedCamera &camera = cameras.add(u"Desk camera", filters::testing::TestCameraAnswer());
         Ptr<IBaseFilter> filter = filters::testing::FirstCameraFilter();
         Ptr<IGraphBuilder> graph;
-        ASSERT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph.PutVoid()), com::S_OK);
+        ASSERT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::Iid, graph.PutVoid()), com::S_OK);
         graph->AddFilter(filter.get(), u"Video Capture");
         Ptr<ICaptureGraphBuilder2> builder;
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid());
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::Iid, builder.PutVoid());
         builder->SetFiltergraph(graph.get());
         ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter.get(), nullptr, nullptr),
                   VFW_S_NOPREVIEWPIN);
@@ -43,16 +43,16 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(video->geometry(), QRect(10, 10, 200, 150));
 
-        EXPECT_FALSE(video->pull()) << "not running";
+        EXPECT_FALSE(video->Pull()) << "not running";
         graph.query<IMediaControl>()->Run();
-        ASSERT_TRUE(video->pull());
+        ASSERT_TRUE(video->Pull());
         EXPECT_EQ(video->lastFrame().size(), QSize(160, 120));
         EXPECT_EQ(video->lastFrame().pixel(0, 0), 0xFFFFFFFFu) << "the test picture's first bar";
         const QImage shown = owner.grab().toImage();
         EXPECT_NE(shown.pixel(20, 20), shown.pixel(5, 5)) << "the video is painted inside the owner";
 
         camera.unplugged = true;
-        EXPECT_FALSE(video->pull());
+        EXPECT_FALSE(video->Pull());
         long code = 0;
         intptr_t p1 = 0, p2 = 0;
         EXPECT_EQ(graph.query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0), com::S_OK);

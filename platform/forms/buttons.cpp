@@ -19,46 +19,46 @@ CommandButton::CommandButton(ControlParent parent, const QString &name, const QS
     : Control(parent, name, new PushButton(caption, parent.widget), Focus::Takes)
 {
     // Enter and Esc are the window's (Window::DeliverKey), not Qt's auto-default.
-    qt<QPushButton>()->setAutoDefault(false);
-    QObject::connect(qt<QPushButton>(), &QPushButton::clicked, widget(), [this] { Fire(Click); });
+    Qt<QPushButton>()->setAutoDefault(false);
+    QObject::connect(Qt<QPushButton>(), &QPushButton::clicked, widget(), [this] { Fire(Click); });
 }
 
-QString CommandButton::Caption() const { return qt<PushButton>()->caption(); }
+QString CommandButton::Caption() const { return Qt<PushButton>()->caption(); }
 
-void CommandButton::SetCaption(const QString &caption) { qt<PushButton>()->SetCaption(caption); }
+void CommandButton::SetCaption(const QString &caption) { Qt<PushButton>()->SetCaption(caption); }
 
 CheckBox::CheckBox(ControlParent parent, const QString &name, const QString &caption)
     : Control(parent, name, new CheckButton(caption, parent.widget), Focus::Takes)
 {
-    QObject::connect(qt<QCheckBox>(), &QCheckBox::toggled, widget(), [this] { Fire(Click); });
+    QObject::connect(Qt<QCheckBox>(), &QCheckBox::toggled, widget(), [this] { Fire(Click); });
 }
 
-QString CheckBox::Caption() const { return qt<CheckButton>()->caption(); }
+QString CheckBox::Caption() const { return Qt<CheckButton>()->caption(); }
 
-void CheckBox::SetCaption(const QString &caption) { qt<CheckButton>()->SetCaption(caption); }
+void CheckBox::SetCaption(const QString &caption) { Qt<CheckButton>()->SetCaption(caption); }
 
-int CheckBox::Value() const { return qt<QCheckBox>()->isChecked() ? 1 : 0; }
+int CheckBox::Value() const { return Qt<QCheckBox>()->isChecked() ? 1 : 0; }
 
-void CheckBox::SetValue(int value) { qt<QCheckBox>()->setChecked(value != 0); }
+void CheckBox::SetValue(int value) { Qt<QCheckBox>()->setChecked(value != 0); }
 
 OptionButton::OptionButton(ControlParent parent, const QString &name, const QString &caption)
     : Control(parent, name, new RadioButton(caption, parent.widget), Focus::Takes)
 {
-    QObject::connect(qt<QRadioButton>(), &QRadioButton::toggled, widget(), [this](bool on) {
+    QObject::connect(Qt<QRadioButton>(), &QRadioButton::toggled, widget(), [this](bool on) {
         if (on)
             Fire(Click);
     });
 }
 
-QString OptionButton::Caption() const { return qt<RadioButton>()->caption(); }
+QString OptionButton::Caption() const { return Qt<RadioButton>()->caption(); }
 
-void OptionButton::SetCaption(const QString &caption) { qt<RadioButton>()->SetCaption(caption); }
+void OptionButton::SetCaption(const QString &caption) { Qt<RadioButton>()->SetCaption(caption); }
 
-bool OptionButton::Value() const { return qt<QRadioButton>()->isChecked(); }
+bool OptionButton::Value() const { return Qt<QRadioButton>()->isChecked(); }
 
 void OptionButton::SetValue(bool value)
 {
-    auto *radio = qt<QRadioButton>();
+    auto *radio = Qt<QRadioButton>();
     // An exclusive radio button refuses to be unchecked on its own.
     radio->setAutoExclusive(value);
     radio->setChecked(value);

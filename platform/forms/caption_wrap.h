@@ -33,24 +33,24 @@ public:
     void SetCaption(const QString &caption)
     {
         caption_ = caption;
-        rewrap();
+        Rewrap();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         Button::resizeEvent(event);
-        rewrap();
+        Rewrap();
     }
     void changeEvent(QEvent *event) override
     {
         Button::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            rewrap();
+            Rewrap();
     }
 
 private:
-    void rewrap() { this->setText(WrapCaption(caption_, this->fontMetrics(), CaptionRect(*this).width())); }
+    void Rewrap() { this->setText(WrapCaption(caption_, this->fontMetrics(), CaptionRect(*this).width())); }
 
     QString caption_;
 };

@@ -8,18 +8,18 @@
 namespace forms::testing {
 namespace {
 
-const QString kPictures = QStringLiteral("JPEG Files (*.jpg)|*.jpg;*.jpeg|All Files (*.*)|*.*");
+const QString Pictures = QStringLiteral("JPEG Files (*.jpg)|*.jpg;*.jpeg|All Files (*.*)|*.*");
 
 TEST(CommonDialogs, ScriptAnswersEachDialogInOrderAndChecksWhatItAsks)
 {
     ScriptedDialogs dialogs{{
-        {.kind = DialogKind::OpenFile, .answer = "/photos/a.jpg", .filter = kPictures},
+        {.kind = DialogKind::OpenFile, .answer = "/photos/a.jpg", .filter = Pictures},
         {.kind = DialogKind::SaveFile, .answer = "", .title = "Save Photo", .defaultExt = "jpg"},
         {.kind = DialogKind::ChooseFolder, .answer = "/photos"},
         {.kind = DialogKind::WebAddress, .address = "https://example.com/", .opens = false},
     }};
-    EXPECT_EQ(ShowOpen({.title = "Open Photo", .filter = kPictures}), "/photos/a.jpg");
-    EXPECT_EQ(ShowSave({.title = "Save Photo", .filter = kPictures, .defaultExt = "jpg"}), ""); // cancelled
+    EXPECT_EQ(ShowOpen({.title = "Open Photo", .filter = Pictures}), "/photos/a.jpg");
+    EXPECT_EQ(ShowSave({.title = "Save Photo", .filter = Pictures, .defaultExt = "jpg"}), ""); // cancelled
     EXPECT_EQ(ChooseFolder("Images Path", "/srv"), "/photos");
     EXPECT_FALSE(OpenWebAddress(" https://example.com/ "));
     ASSERT_EQ(dialogs.Shown().size(), 4u);

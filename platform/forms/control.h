@@ -102,7 +102,7 @@ protected:
     Control(ControlParent parent, const QString &name, QWidget *widget, Focus focus);
     // The widget as the kind the subclass made.
     template <class W>
-    W *qt() const
+    W *Qt() const
     {
         return static_cast<W *>(widget());
     }

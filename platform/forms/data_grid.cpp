@@ -61,7 +61,7 @@ public:
         endResetModel();
     }
 
-    bool stale() const
+    bool Stale() const
     {
         const db::Recordset *set = grid_.recordset_;
         const bool open = set && set->IsOpen();
@@ -105,7 +105,7 @@ DataGrid::DataGrid(ControlParent parent, const QString &name)
     : Control(parent, name, new GridView(parent.widget, [this] { FollowRecordset(); }), Focus::Takes),
       model_(std::make_unique<RecordsetModel>(*this))
 {
-    auto *view = qt<QTableView>();
+    auto *view = Qt<QTableView>();
     view->setModel(model_.get());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -156,7 +156,7 @@ QString DataGrid::TextMatrix(int row, int column) const
 int DataGrid::ColumnWidth(int column) const
 {
     CheckIndex(column, 0, Cols());
-    return ToTwips(qt<QTableView>()->columnWidth(column));
+    return ToTwips(Qt<QTableView>()->columnWidth(column));
 }
 
 void DataGrid::SetColumnWidth(int column, int widthTwips)
@@ -164,21 +164,21 @@ void DataGrid::SetColumnWidth(int column, int widthTwips)
     CheckIndex(column, 0, Cols());
     if (widthTwips < 0)
         RaiseInvalidPropertyValue();
-    qt<QTableView>()->setColumnWidth(column, ToPixels(widthTwips));
+    Qt<QTableView>()->setColumnWidth(column, ToPixels(widthTwips));
 }
 
 void DataGrid::FollowRecordset()
 {
     if (following_)
         return;
-    if (model_->stale()) {
+    if (model_->Stale()) {
         // Not while the view draws: a reset then would pull the rows from under it.
         QTimer::singleShot(0, widget(), [this] { Refresh(); });
     }
     const bool open = recordset_ && recordset_->IsOpen();
     const long position = open ? recordset_->AbsolutePosition() : 0;
     const int row = position > 0 && position <= Rows() ? int(position - 1) : -1;
-    auto *view = qt<QTableView>();
+    auto *view = Qt<QTableView>();
     if (view->currentIndex().isValid() ? view->currentIndex().row() == row : row < 0)
         return;
     following_ = true;

@@ -50,12 +50,12 @@ protected:
     }
     void TearDown() override { w.grdVisitors.SetRecordset(nullptr); }
 
-    QTableView *view() { return static_cast<QTableView *>(w.grdVisitors.widget()); }
+    QTableView *View() { return static_cast<QTableView *>(w.grdVisitors.widget()); }
     // The row the grid shows as current once it has been drawn.
-    int highlighted()
+    int Highlighted()
     {
-        view()->viewport()->grab();
-        return view()->currentIndex().isValid() ? view()->currentIndex().row() : -1;
+        View()->viewport()->grab();
+        return View()->currentIndex().isValid() ? View()->currentIndex().row() : -1;
     }
 
     db::Recordset rs;
@@ -66,24 +66,24 @@ TEST_F(DataGridTest, ShowsTheFieldsAsColumnsAndTheRowsAsTheDeskFormatsThem)
 {
     EXPECT_EQ(w.grdVisitors.Rows(), 3);
     EXPECT_EQ(w.grdVisitors.Cols(), 3);
-    EXPECT_EQ(view()->model()->headerData(1, Qt::Horizontal).toString(), "DateIn");
+    EXPECT_EQ(View()->model()->headerData(1, Qt::Horizontal).toString(), "DateIn");
     EXPECT_EQ(w.grdVisitors.TextMatrix(0, 0), "Ann");
     EXPECT_EQ(w.grdVisitors.TextMatrix(1, 1), "06/01/2026");
     EXPECT_EQ(w.grdVisitors.TextMatrix(1, 2), "2:05:09 PM");
     EXPECT_EQ(w.grdVisitors.TextMatrix(2, 1), ""); // Null
     EXPECT_EQ(core::testing::ErrorOf([&] { w.grdVisitors.TextMatrix(3, 0); }), 380);
-    EXPECT_EQ(view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(View()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 TEST_F(DataGridTest, TheCurrentRowFollowsTheRecordsetsPosition)
 {
-    EXPECT_EQ(highlighted(), 0);
+    EXPECT_EQ(Highlighted(), 0);
     rs.MoveLast();
     EXPECT_EQ(w.grdVisitors.Row(), 2);
-    EXPECT_EQ(highlighted(), 2);
+    EXPECT_EQ(Highlighted(), 2);
     rs.MoveNext(); // EOF: no current row
     EXPECT_EQ(w.grdVisitors.Row(), -1);
-    EXPECT_EQ(highlighted(), -1);
+    EXPECT_EQ(Highlighted(), -1);
     EXPECT_TRUE(w.events.isEmpty());
 }
 
@@ -104,7 +104,7 @@ TEST_F(DataGridTest, RefreshReadsChangedRowsAndACountChangeIsNoticedWhenDrawn)
     rs.SetField("Name", "Dee");
     rs.Update();
     EXPECT_EQ(w.grdVisitors.Rows(), 3); // counted at the last read
-    view()->viewport()->grab();
+    View()->viewport()->grab();
     QApplication::processEvents();
     EXPECT_EQ(w.grdVisitors.Rows(), 4);
     rs.SetFilter([](const db::Recordset::Row &row) { return row["Name"].toString() != "Ann"; });
@@ -128,7 +128,7 @@ TEST_F(DataGridTest, AMoveTheRecordsetRefusesShowsTheErrorAndKeepsItsRow)
 TEST_F(DataGridTest, AnUnboundOrClosedRecordsetShowsNothing)
 {
     rs.Close();
-    view()->viewport()->grab();
+    View()->viewport()->grab();
     QApplication::processEvents();
     EXPECT_EQ(w.grdVisitors.Rows(), 0);
     EXPECT_EQ(w.grdVisitors.Row(), -1);

@@ -49,14 +49,14 @@ void SetUp(QDateTimeEdit *edit, const QString &format)
 DatePicker::DatePicker(ControlParent parent, const QString &name)
     : Control(parent, name, new QDateEdit(parent.widget), Focus::Takes)
 {
-    auto *edit = qt<QDateEdit>();
+    auto *edit = Qt<QDateEdit>();
     SetUp(edit, QStringLiteral("dd MMM yyyy"));
     edit->setCalendarPopup(true);
     edit->setDate(core::Today());
     QObject::connect(edit, &QDateEdit::dateChanged, edit, [this] { Fire(Change); });
 }
 
-QDate DatePicker::Value() const { return qt<QDateEdit>()->date(); }
+QDate DatePicker::Value() const { return Qt<QDateEdit>()->date(); }
 
 void DatePicker::SetValue(const QDate &date)
 {
@@ -64,45 +64,45 @@ void DatePicker::SetValue(const QDate &date)
         RaiseInvalidPropertyValue();
     // Only the user's changes are events.
     const QSignalBlocker quiet(widget());
-    qt<QDateEdit>()->setDate(date);
+    Qt<QDateEdit>()->setDate(date);
 }
 
-void DatePicker::SetValue(const core::Value &value) { SetValue(value.toDate()); }
+void DatePicker::SetValue(const core::Value &value) { SetValue(value.ToDate()); }
 
-QDate DatePicker::MinDate() const { return qt<QDateEdit>()->minimumDate(); }
-QDate DatePicker::MaxDate() const { return qt<QDateEdit>()->maximumDate(); }
+QDate DatePicker::MinDate() const { return Qt<QDateEdit>()->minimumDate(); }
+QDate DatePicker::MaxDate() const { return Qt<QDateEdit>()->maximumDate(); }
 
 void DatePicker::SetMinDate(const QDate &date)
 {
     const QSignalBlocker quiet(widget());
-    qt<QDateEdit>()->setMinimumDate(date);
+    Qt<QDateEdit>()->setMinimumDate(date);
 }
 
 void DatePicker::SetMaxDate(const QDate &date)
 {
     const QSignalBlocker quiet(widget());
-    qt<QDateEdit>()->setMaximumDate(date);
+    Qt<QDateEdit>()->setMaximumDate(date);
 }
 
 TimePicker::TimePicker(ControlParent parent, const QString &name)
     : Control(parent, name, new QTimeEdit(parent.widget), Focus::Takes)
 {
-    auto *edit = qt<QTimeEdit>();
+    auto *edit = Qt<QTimeEdit>();
     SetUp(edit, QStringLiteral("hh:mm AP"));
     edit->setTime(core::Now().time());
     QObject::connect(edit, &QTimeEdit::timeChanged, edit, [this] { Fire(Change); });
 }
 
-QTime TimePicker::Value() const { return qt<QTimeEdit>()->time(); }
+QTime TimePicker::Value() const { return Qt<QTimeEdit>()->time(); }
 
 void TimePicker::SetValue(const QTime &time)
 {
     if (!time.isValid())
         RaiseInvalidPropertyValue();
     const QSignalBlocker quiet(widget());
-    qt<QTimeEdit>()->setTime(time);
+    Qt<QTimeEdit>()->setTime(time);
 }
 
-void TimePicker::SetValue(const core::Value &value) { SetValue(value.toTime()); }
+void TimePicker::SetValue(const core::Value &value) { SetValue(value.ToTime()); }
 
 } // namespace forms

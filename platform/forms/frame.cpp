@@ -9,8 +9,8 @@ Frame::Frame(ControlParent parent, const QString &name, const QString &caption)
 {
 }
 
-QString Frame::Caption() const { return qt<QGroupBox>()->title(); }
+QString Frame::Caption() const { return Qt<QGroupBox>()->title(); }
 
-void Frame::SetCaption(const QString &caption) { qt<QGroupBox>()->setTitle(caption); }
+void Frame::SetCaption(const QString &caption) { Qt<QGroupBox>()->setTitle(caption); }
 
 } // namespace forms

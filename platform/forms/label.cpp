@@ -12,7 +12,7 @@ public:
     using ClickableLabel::ClickableLabel;
 
     // Set once the label is made: events may come while it is being made.
-    void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+    void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -37,27 +37,27 @@ private:
 Label::Label(ControlParent parent, const QString &name, const QString &caption)
     : Control(parent, name, new CaptionLabel(parent.widget, [this] { Fire(Click); }), Focus::Never)
 {
-    qt<CaptionLabel>()->onChange([this] { FitCaption(); });
+    Qt<CaptionLabel>()->OnChange([this] { FitCaption(); });
     // Captions such as "Press <F1> For Help" must not be read as markup.
-    qt<QLabel>()->setTextFormat(Qt::PlainText);
-    qt<QLabel>()->setText(caption);
+    Qt<QLabel>()->setTextFormat(Qt::PlainText);
+    Qt<QLabel>()->setText(caption);
 }
 
-QString Label::Caption() const { return qt<QLabel>()->text(); }
+QString Label::Caption() const { return Qt<QLabel>()->text(); }
 
 void Label::SetCaption(const QString &caption)
 {
-    qt<QLabel>()->setText(caption);
+    Qt<QLabel>()->setText(caption);
     FitCaption();
 }
 
-void Label::SetAlignment(Alignment alignment) { qt<QLabel>()->setAlignment(QtAlignment(alignment)); }
+void Label::SetAlignment(Alignment alignment) { Qt<QLabel>()->setAlignment(QtAlignment(alignment)); }
 
-bool Label::WordWrap() const { return qt<QLabel>()->wordWrap(); }
+bool Label::WordWrap() const { return Qt<QLabel>()->wordWrap(); }
 
 void Label::SetWordWrap(bool wrap)
 {
-    qt<QLabel>()->setWordWrap(wrap);
+    Qt<QLabel>()->setWordWrap(wrap);
     FitCaption();
 }
 
@@ -71,7 +71,7 @@ void Label::FitCaption()
 {
     if (!autoSize_)
         return;
-    auto *label = qt<QLabel>();
+    auto *label = Qt<QLabel>();
     const QSize size = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
                                          : label->sizeHint();
     // Resizing comes back here through the resize event; an equal size ends it.

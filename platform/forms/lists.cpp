@@ -65,7 +65,7 @@ private:
 ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
     : Control(parent, name, new QComboBox(parent.widget), Focus::Takes), style_(style)
 {
-    auto *combo = qt<QComboBox>();
+    auto *combo = Qt<QComboBox>();
     combo->setEditable(style == Style::Editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
     new ClickThrough(*combo, *combo->view()->window());
@@ -84,7 +84,7 @@ ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
 
 void ComboBox::AddItem(const QString &item)
 {
-    auto *combo = qt<QComboBox>();
+    auto *combo = Qt<QComboBox>();
     // Qt selects the first item added to an empty list; the desk expects none.
     const QSignalBlocker quiet(combo);
     const int index = combo->currentIndex();
@@ -98,34 +98,34 @@ void ComboBox::AddItem(const QString &item)
 void ComboBox::RemoveItem(int index)
 {
     CheckIndex(index, 0, ListCount());
-    qt<QComboBox>()->removeItem(index);
+    Qt<QComboBox>()->removeItem(index);
 }
 
 void ComboBox::Clear()
 {
-    auto *combo = qt<QComboBox>();
+    auto *combo = Qt<QComboBox>();
     const QSignalBlocker quiet(combo);
     combo->clear();
     listIndex_ = -1;
 }
 
-int ComboBox::ListCount() const { return qt<QComboBox>()->count(); }
+int ComboBox::ListCount() const { return Qt<QComboBox>()->count(); }
 
-QString ComboBox::List(int index) const { return qt<QComboBox>()->itemText(index); }
+QString ComboBox::List(int index) const { return Qt<QComboBox>()->itemText(index); }
 
-int ComboBox::ListIndex() const { return qt<QComboBox>()->currentIndex(); }
+int ComboBox::ListIndex() const { return Qt<QComboBox>()->currentIndex(); }
 
 void ComboBox::SetListIndex(int index)
 {
     CheckIndex(index, -1, ListCount());
-    qt<QComboBox>()->setCurrentIndex(index);
+    Qt<QComboBox>()->setCurrentIndex(index);
 }
 
-QString ComboBox::Text() const { return qt<QComboBox>()->currentText(); }
+QString ComboBox::Text() const { return Qt<QComboBox>()->currentText(); }
 
 void ComboBox::SetText(const QString &text)
 {
-    auto *combo = qt<QComboBox>();
+    auto *combo = Qt<QComboBox>();
     if (style_ == Style::Editable) {
         combo->setEditText(text);
         return;
@@ -138,7 +138,7 @@ void ComboBox::SetText(const QString &text)
 
 void ComboBox::FitDropDownToItems()
 {
-    auto *combo = qt<QComboBox>();
+    auto *combo = Qt<QComboBox>();
     QAbstractItemView *view = combo->view();
     // Texts are measured character by character, each character once: laying
     // out every item whole takes a tenth of a second on ten thousand. Without
@@ -172,12 +172,12 @@ void ComboBox::FitDropDownToItems()
 ListBox::ListBox(ControlParent parent, const QString &name)
     : Control(parent, name, new QListWidget(parent.widget), Focus::Takes)
 {
-    QObject::connect(qt<QListWidget>(), &QListWidget::currentRowChanged, widget(), [this] { Fire(Click); });
+    QObject::connect(Qt<QListWidget>(), &QListWidget::currentRowChanged, widget(), [this] { Fire(Click); });
 }
 
 void ListBox::AddItem(const QString &item)
 {
-    auto *list = qt<QListWidget>();
+    auto *list = Qt<QListWidget>();
     const QSignalBlocker quiet(list);
     const int row = list->currentRow();
     list->addItem(item);
@@ -187,30 +187,30 @@ void ListBox::AddItem(const QString &item)
 void ListBox::RemoveItem(int index)
 {
     CheckIndex(index, 0, ListCount());
-    delete qt<QListWidget>()->takeItem(index);
+    delete Qt<QListWidget>()->takeItem(index);
 }
 
 void ListBox::Clear()
 {
-    auto *list = qt<QListWidget>();
+    auto *list = Qt<QListWidget>();
     const QSignalBlocker quiet(list);
     list->clear();
 }
 
-int ListBox::ListCount() const { return qt<QListWidget>()->count(); }
+int ListBox::ListCount() const { return Qt<QListWidget>()->count(); }
 
 QString ListBox::List(int index) const
 {
-    const QListWidgetItem *item = qt<QListWidget>()->item(index);
+    const QListWidgetItem *item = Qt<QListWidget>()->item(index);
     return item ? item->text() : QString();
 }
 
-int ListBox::ListIndex() const { return qt<QListWidget>()->currentRow(); }
+int ListBox::ListIndex() const { return Qt<QListWidget>()->currentRow(); }
 
 void ListBox::SetListIndex(int index)
 {
     CheckIndex(index, -1, ListCount());
-    auto *list = qt<QListWidget>();
+    auto *list = Qt<QListWidget>();
     list->setCurrentRow(index);
     if (index < 0)
         list->clearSelection();

@@ -9,15 +9,15 @@ namespace forms {
 PictureBox::PictureBox(ControlParent parent, const QString &name)
     : Control(parent, name, new ClickableLabel(parent.widget, [this] { Fire(Click); }), Focus::Never)
 {
-    qt<QLabel>()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Qt<QLabel>()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void PictureBox::SetPicture(const QImage &picture)
 {
     picture_ = picture;
-    qt<QLabel>()->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    Qt<QLabel>()->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
 }
 
-void PictureBox::SetStretch(bool stretch) { qt<QLabel>()->setScaledContents(stretch); }
+void PictureBox::SetStretch(bool stretch) { Qt<QLabel>()->setScaledContents(stretch); }
 
 } // namespace forms

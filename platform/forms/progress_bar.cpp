@@ -10,15 +10,15 @@ namespace forms {
 ProgressBar::ProgressBar(ControlParent parent, const QString &name)
     : Control(parent, name, new QProgressBar(parent.widget), Focus::Never)
 {
-    auto *bar = qt<QProgressBar>();
+    auto *bar = Qt<QProgressBar>();
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);
 }
 
-int ProgressBar::Min() const { return qt<QProgressBar>()->minimum(); }
-int ProgressBar::Max() const { return qt<QProgressBar>()->maximum(); }
-int ProgressBar::Value() const { return qt<QProgressBar>()->value(); }
+int ProgressBar::Min() const { return Qt<QProgressBar>()->minimum(); }
+int ProgressBar::Max() const { return Qt<QProgressBar>()->maximum(); }
+int ProgressBar::Value() const { return Qt<QProgressBar>()->value(); }
 
 void ProgressBar::SetMin(int min)
 {
@@ -38,7 +38,7 @@ void ProgressBar::setRange(int min, int max)
 {
     // Qt resets a bar whose value falls outside the new range; the value
     // moves to the nearer end instead.
-    auto *bar = qt<QProgressBar>();
+    auto *bar = Qt<QProgressBar>();
     const int value = std::clamp(bar->value(), min, max);
     bar->setRange(min, max);
     bar->setValue(value);
@@ -48,7 +48,7 @@ void ProgressBar::SetValue(int value)
 {
     if (value < Min() || value > Max())
         RaiseInvalidPropertyValue();
-    qt<QProgressBar>()->setValue(value);
+    Qt<QProgressBar>()->setValue(value);
 }
 
 } // namespace forms

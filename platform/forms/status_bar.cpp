@@ -20,25 +20,25 @@ public:
         panels_->setSpacing(2);
         resize(parent->width(), fontMetrics().height() + 10);
         parent->installEventFilter(this);
-        dock();
+        Dock();
     }
 
-    QHBoxLayout *panels() const { return panels_; }
-    QLabel *panel(int index) const { return static_cast<QLabel *>(panels_->itemAt(index)->widget()); }
+    QHBoxLayout *Panels() const { return panels_; }
+    QLabel *Panel(int index) const { return static_cast<QLabel *>(panels_->itemAt(index)->widget()); }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
-            dock();
+            Dock();
         return false;
     }
     // Move and SetHeight set the height; the edge and the width are the dock's.
-    void resizeEvent(QResizeEvent *) override { dock(); }
-    void moveEvent(QMoveEvent *) override { dock(); }
+    void resizeEvent(QResizeEvent *) override { Dock(); }
+    void moveEvent(QMoveEvent *) override { Dock(); }
 
 private:
-    void dock()
+    void Dock()
     {
         const QWidget *parent = parentWidget();
         setGeometry(0, parent->height() - height(), parent->width(), height());
@@ -66,22 +66,22 @@ int StatusBar::AddPanel(const QString &text, int widthTwips)
     panel->setFrameShadow(QFrame::Sunken);
     if (widthTwips > 0)
         panel->setFixedWidth(ToPixels(widthTwips));
-    Bar(*this)->panels()->addWidget(panel, widthTwips > 0 ? 0 : 1);
+    Bar(*this)->Panels()->addWidget(panel, widthTwips > 0 ? 0 : 1);
     return PanelCount() - 1;
 }
 
-int StatusBar::PanelCount() const { return Bar(*this)->panels()->count(); }
+int StatusBar::PanelCount() const { return Bar(*this)->Panels()->count(); }
 
 QString StatusBar::PanelText(int panel) const
 {
     CheckIndex(panel, 0, PanelCount());
-    return Bar(*this)->panel(panel)->text();
+    return Bar(*this)->Panel(panel)->text();
 }
 
 void StatusBar::SetPanelText(int panel, const QString &text)
 {
     CheckIndex(panel, 0, PanelCount());
-    Bar(*this)->panel(panel)->setText(text);
+    Bar(*this)->Panel(panel)->setText(text);
 }
 
 } // namespace forms

@@ -48,7 +48,7 @@ public:
         bar_->setFocusProxy(this);
     }
 
-    QTabBar *bar() const { return bar_; }
+    QTabBar *Bar() const { return bar_; }
     // The height given, else the one the tabs ask for.
     int BarHeight() const { return barHeight_ > 0 ? barHeight_ : bar_->sizeHint().height(); }
     void SetBarHeight(int pixels)
@@ -122,13 +122,13 @@ TabStrip::TabStrip(ControlParent parent, const QString &name, const QStringList 
 {
     auto *strip = StripWidget(*this);
     for (const QString &caption : captions) {
-        strip->bar()->addTab(caption);
+        strip->Bar()->addTab(caption);
         pages_.push_back(std::unique_ptr<TabPage>(new TabPage(*this, int(pages_.size()))));
         if (pages_.size() > 1)
             pages_.back()->Control::SetVisible(false);
     }
     strip->LayOut();
-    QObject::connect(strip->bar(), &QTabBar::currentChanged, strip, [this](int index) { select(index); });
+    QObject::connect(strip->Bar(), &QTabBar::currentChanged, strip, [this](int index) { select(index); });
 }
 
 // The pages go before the strip's own widget, which holds theirs.
@@ -152,8 +152,8 @@ void TabStrip::select(int index)
         return;
     const int previous = std::exchange(tab_, index);
     {
-        const QSignalBlocker quiet(StripWidget(*this)->bar());
-        StripWidget(*this)->bar()->setCurrentIndex(index);
+        const QSignalBlocker quiet(StripWidget(*this)->Bar());
+        StripWidget(*this)->Bar()->setCurrentIndex(index);
     }
     pages_[size_t(previous)]->Control::SetVisible(false);
     pages_[size_t(index)]->Control::SetVisible(true);
@@ -163,25 +163,25 @@ void TabStrip::select(int index)
 QString TabStrip::TabCaption(int index) const
 {
     checkIndex(index);
-    return StripWidget(*this)->bar()->tabText(index);
+    return StripWidget(*this)->Bar()->tabText(index);
 }
 
 void TabStrip::SetTabCaption(int index, const QString &caption)
 {
     checkIndex(index);
-    StripWidget(*this)->bar()->setTabText(index, caption);
+    StripWidget(*this)->Bar()->setTabText(index, caption);
 }
 
 bool TabStrip::TabEnabled(int index) const
 {
     checkIndex(index);
-    return StripWidget(*this)->bar()->isTabEnabled(index);
+    return StripWidget(*this)->Bar()->isTabEnabled(index);
 }
 
 void TabStrip::SetTabEnabled(int index, bool enabled)
 {
     checkIndex(index);
-    StripWidget(*this)->bar()->setTabEnabled(index, enabled);
+    StripWidget(*this)->Bar()->setTabEnabled(index, enabled);
 }
 
 int TabStrip::TabHeight() const { return ToTwips(StripWidget(*this)->BarHeight()); }
@@ -197,7 +197,7 @@ void TabStrip::StepTab(bool forward)
     for (int n = 1; n < count; ++n) {
         const int i = (tab_ + (forward ? n : count - n)) % count;
         if (TabEnabled(i)) {
-            StripWidget(*this)->bar()->setCurrentIndex(i);
+            StripWidget(*this)->Bar()->setCurrentIndex(i);
             return;
         }
     }

@@ -34,7 +34,7 @@ public:
 class TabStripTest : public ::testing::Test {
 protected:
     void SetUp() override { w.Show(); }
-    QTabBar *bar() { return w.tabs.widget()->findChild<QTabBar *>(); }
+    QTabBar *Bar() { return w.tabs.widget()->findChild<QTabBar *>(); }
     TabsWindow w;
 };
 
@@ -57,7 +57,7 @@ TEST_F(TabStripTest, ClickFiresWhenCodeOrTheUserChangesTheTab)
     w.tabs.SetTab(1); // unchanged: no event
     SelectTab(w.tabs, 3);
     EXPECT_EQ(w.events, QStringList({"Click(0)->1", "Click(1)->3"}));
-    EXPECT_EQ(bar()->currentIndex(), 3);
+    EXPECT_EQ(Bar()->currentIndex(), 3);
     EXPECT_TRUE(w.tabs.HasFocus()); // a click on a tab focuses the strip
     EXPECT_FALSE(w.txtSecond.widget()->isVisible());
     w.tabs.SetTab(1);
@@ -107,7 +107,7 @@ TEST_F(TabStripTest, DisabledTabsRefuseTheUserButNotCode)
     EXPECT_EQ(w.tabs.Tab(), 0);
     w.tabs.SetTab(2);
     EXPECT_EQ(w.tabs.Tab(), 2);
-    EXPECT_EQ(bar()->currentIndex(), 2);
+    EXPECT_EQ(Bar()->currentIndex(), 2);
 }
 
 TEST_F(TabStripTest, FocusOnAControlOfAnotherTabRaisesError5)
@@ -141,8 +141,8 @@ TEST_F(TabStripTest, TabHeightIsInTwips)
 {
     w.tabs.SetTabHeight(450);
     EXPECT_EQ(w.tabs.TabHeight(), 450);
-    EXPECT_EQ(bar()->height(), 30);
-    EXPECT_EQ(bar()->width(), w.tabs.widget()->width());
+    EXPECT_EQ(Bar()->height(), 30);
+    EXPECT_EQ(Bar()->width(), w.tabs.widget()->width());
 }
 
 } // namespace

@@ -35,50 +35,50 @@ private:
 TextBox::TextBox(ControlParent parent, const QString &name)
     : Control(parent, name, new QLineEdit(parent.widget), Focus::Takes)
 {
-    qt<QLineEdit>()->setValidator(new MaxLengthValidator(qt<QLineEdit>(), maxLength_));
-    QObject::connect(qt<QLineEdit>(), &QLineEdit::textChanged, qt<QLineEdit>(), [this] { Fire(Change); });
+    Qt<QLineEdit>()->setValidator(new MaxLengthValidator(Qt<QLineEdit>(), maxLength_));
+    QObject::connect(Qt<QLineEdit>(), &QLineEdit::textChanged, Qt<QLineEdit>(), [this] { Fire(Change); });
 }
 
-QString TextBox::Text() const { return qt<QLineEdit>()->text(); }
+QString TextBox::Text() const { return Qt<QLineEdit>()->text(); }
 
-void TextBox::SetText(const QString &text) { qt<QLineEdit>()->setText(text); }
+void TextBox::SetText(const QString &text) { Qt<QLineEdit>()->setText(text); }
 
 void TextBox::SetMaxLength(int length) { maxLength_ = std::max(length, 0); }
 
 void TextBox::SetPasswordChar(const QString &character)
 {
-    qt<QLineEdit>()->setEchoMode(character.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
-    qt<QLineEdit>()->setStyleSheet(
+    Qt<QLineEdit>()->setEchoMode(character.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+    Qt<QLineEdit>()->setStyleSheet(
         character.isEmpty() ? QString()
                             : QStringLiteral("lineedit-password-character: %1").arg(int(character[0].unicode())));
 }
 
-bool TextBox::Locked() const { return qt<QLineEdit>()->isReadOnly(); }
+bool TextBox::Locked() const { return Qt<QLineEdit>()->isReadOnly(); }
 
-void TextBox::SetLocked(bool locked) { qt<QLineEdit>()->setReadOnly(locked); }
+void TextBox::SetLocked(bool locked) { Qt<QLineEdit>()->setReadOnly(locked); }
 
-void TextBox::SetAlignment(Alignment alignment) { qt<QLineEdit>()->setAlignment(QtAlignment(alignment)); }
+void TextBox::SetAlignment(Alignment alignment) { Qt<QLineEdit>()->setAlignment(QtAlignment(alignment)); }
 
 int TextBox::SelStart() const
 {
-    return qt<QLineEdit>()->hasSelectedText() ? qt<QLineEdit>()->selectionStart() : qt<QLineEdit>()->cursorPosition();
+    return Qt<QLineEdit>()->hasSelectedText() ? Qt<QLineEdit>()->selectionStart() : Qt<QLineEdit>()->cursorPosition();
 }
 
-int TextBox::SelLength() const { return qt<QLineEdit>()->hasSelectedText() ? qt<QLineEdit>()->selectionLength() : 0; }
+int TextBox::SelLength() const { return Qt<QLineEdit>()->hasSelectedText() ? Qt<QLineEdit>()->selectionLength() : 0; }
 
-QString TextBox::SelText() const { return qt<QLineEdit>()->selectedText(); }
+QString TextBox::SelText() const { return Qt<QLineEdit>()->selectedText(); }
 
 void TextBox::SetSelStart(int start)
 {
-    qt<QLineEdit>()->setCursorPosition(std::clamp(start, 0, int(qt<QLineEdit>()->text().size())));
+    Qt<QLineEdit>()->setCursorPosition(std::clamp(start, 0, int(Qt<QLineEdit>()->text().size())));
 }
 
 void TextBox::SetSelLength(int length)
 {
     const int start = SelStart();
-    qt<QLineEdit>()->setSelection(start, std::clamp(length, 0, int(qt<QLineEdit>()->text().size()) - start));
+    Qt<QLineEdit>()->setSelection(start, std::clamp(length, 0, int(Qt<QLineEdit>()->text().size()) - start));
 }
 
-void TextBox::SelectAll() { qt<QLineEdit>()->selectAll(); }
+void TextBox::SelectAll() { Qt<QLineEdit>()->selectAll(); }
 
 } // namespace forms

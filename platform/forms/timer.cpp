@@ -18,7 +18,7 @@ void Timer::SetInterval(int milliseconds)
     if (milliseconds < 0)
         RaiseInvalidPropertyValue();
     interval_ = milliseconds;
-    restart();
+    Restart();
 }
 
 void Timer::SetEnabled(bool enabled)
@@ -26,10 +26,10 @@ void Timer::SetEnabled(bool enabled)
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
-    restart();
+    Restart();
 }
 
-void Timer::restart()
+void Timer::Restart()
 {
     if (enabled_ && interval_ > 0)
         clock_.Start(std::chrono::milliseconds(interval_));

@@ -30,7 +30,7 @@ public:
     std::function<void()> Elapsed;
 
 private:
-    void restart();
+    void Restart();
 
     Window &window_;
     QString name_;

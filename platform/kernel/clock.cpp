@@ -9,7 +9,7 @@ namespace kernel {
 
 LONGLONG Clock::now() const { return now_.load(); }
 
-size_t Clock::addListener(Listener listener)
+size_t Clock::AddListener(Listener listener)
 {
     const std::lock_guard lock(DispatcherLock());
     listeners_.emplace_back(nextListener_, std::move(listener));
@@ -28,7 +28,7 @@ void Clock::InsertTimer(PKTIMER timer)
     timers_.push_back(timer);
 }
 
-bool Clock::removeTimer(PKTIMER timer)
+bool Clock::RemoveTimer(PKTIMER timer)
 {
     const auto it = std::find(timers_.begin(), timers_.end(), timer);
     if (it == timers_.end())

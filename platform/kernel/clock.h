@@ -30,12 +30,12 @@ public:
     // Moves the clock on, stopping at each timer's due time on the way.
     void advance(Duration by);
     // The listener's number, for its removal.
-    size_t addListener(Listener listener);
+    size_t AddListener(Listener listener);
     void RemoveListener(size_t number);
 
     // For the timer routines of sync.cpp, under the dispatcher lock.
     void InsertTimer(PKTIMER timer);
-    bool removeTimer(PKTIMER timer);
+    bool RemoveTimer(PKTIMER timer);
 
 private:
     void FireDue();

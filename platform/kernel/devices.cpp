@@ -33,7 +33,7 @@ std::mutex &StackLock()
     return lock;
 }
 
-size_t headerSize() { return (sizeof(DEVICE_OBJECT) + 15) & ~size_t(15); }
+size_t HeaderSize() { return (sizeof(DEVICE_OBJECT) + 15) & ~size_t(15); }
 
 void FreeDevice(PDEVICE_OBJECT device) { ExFreePoolWithTag(device, DeviceTag); }
 
@@ -79,7 +79,7 @@ bool ReferenceDevice(PDEVICE_OBJECT device)
 NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STRING name, ULONG deviceType,
                         ULONG characteristics, BOOLEAN, PDEVICE_OBJECT *device)
 {
-    const size_t bytes = headerSize() + extensionSize;
+    const size_t bytes = HeaderSize() + extensionSize;
     void *block = ExAllocatePoolWithTag(NonPagedPool, bytes, DeviceTag);
     if (block == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -88,14 +88,14 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     d->Type = TypeDevice;
     d->Size = static_cast<USHORT>(sizeof(DEVICE_OBJECT));
     d->DriverObject = driver;
-    d->DeviceExtension = extensionSize > 0 ? static_cast<char *>(block) + headerSize() : nullptr;
+    d->DeviceExtension = extensionSize > 0 ? static_cast<char *>(block) + HeaderSize() : nullptr;
     d->DeviceType = deviceType;
     d->Characteristics = characteristics;
     d->StackSize = 1;
     d->Flags = DO_DEVICE_INITIALIZING;
     if (name != nullptr && name->Buffer != nullptr) {
         const std::u16string_view text(name->Buffer, name->Length / sizeof(WCHAR));
-        if (const NTSTATUS status = kernel::Machine::current().names().addDevice(text, d); !NT_SUCCESS(status)) {
+        if (const NTSTATUS status = kernel::Machine::current().names().AddDevice(text, d); !NT_SUCCESS(status)) {
             FreeDevice(d);
             return status;
         }
@@ -128,9 +128,9 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
         free = kernel::ReadyToFree(device);
     }
     machine.names().ForgetDevice(device);
-    machine.interfaces().forget(device);
-    machine.pnp().PhysicalDeviceGone(device);
-    machine.power().forget(device);
+    machine.Interfaces().forget(device);
+    machine.Pnp().PhysicalDeviceGone(device);
+    machine.Power().forget(device);
     if (free)
         FreeDevice(device);
 }
@@ -199,14 +199,14 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *in
                                    PUNICODE_STRING referenceString, PUNICODE_STRING symbolicLinkName)
 {
     kernel::Machine &machine = kernel::Machine::current();
-    const std::string instance = machine.pnp().instancePath(physicalDevice);
+    const std::string instance = machine.Pnp().InstancePath(physicalDevice);
     if (instance.empty())
         return STATUS_INVALID_DEVICE_REQUEST;
     std::u16string reference;
     if (referenceString != nullptr && referenceString->Buffer != nullptr)
         reference.assign(referenceString->Buffer, referenceString->Length / sizeof(WCHAR));
-    const std::u16string link = registry::toUtf16(
-        machine.interfaces().RegisterInterface(physicalDevice, instance, *interfaceClass, reference));
+    const std::u16string link = registry::ToUtf16(
+        machine.Interfaces().RegisterInterface(physicalDevice, instance, *interfaceClass, reference));
     const size_t bytes = (link.size() + 1) * sizeof(WCHAR);
     auto *buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes, LinkTag));
     if (buffer == nullptr)
@@ -221,18 +221,18 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *in
 NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING symbolicLinkName, BOOLEAN enable)
 {
     const std::u16string link(symbolicLinkName->Buffer, symbolicLinkName->Length / sizeof(WCHAR));
-    return kernel::Machine::current().interfaces().setState(registry::toUtf8(link), enable != FALSE);
+    return kernel::Machine::current().Interfaces().SetState(registry::ToUtf8(link), enable != FALSE);
 }
 
 void IoInvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
 {
-    kernel::Machine::current().pnp().InvalidateDeviceState(physicalDevice);
+    kernel::Machine::current().Pnp().InvalidateDeviceState(physicalDevice);
 }
 
 NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT physicalDevice, ULONG keyType, ACCESS_MASK, PHANDLE key)
 {
     kernel::Machine &machine = kernel::Machine::current();
-    const std::string instance = machine.pnp().instancePath(physicalDevice);
+    const std::string instance = machine.Pnp().InstancePath(physicalDevice);
     if (instance.empty())
         return STATUS_INVALID_DEVICE_REQUEST;
     if (keyType != PLUGPLAY_REGKEY_DEVICE)

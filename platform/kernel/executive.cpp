@@ -23,7 +23,7 @@ namespace {
 
 // Runs a list change under the list's spin lock and gives what it returns.
 template <typename Change>
-PLIST_ENTRY underLock(PKSPIN_LOCK lock, Change change)
+PLIST_ENTRY UnderLock(PKSPIN_LOCK lock, Change change)
 {
     KIRQL old;
     KeAcquireSpinLock(lock, &old);
@@ -36,7 +36,7 @@ PLIST_ENTRY underLock(PKSPIN_LOCK lock, Change change)
 
 PLIST_ENTRY ExInterlockedInsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry, PKSPIN_LOCK lock)
 {
-    return underLock(lock, [&] {
+    return UnderLock(lock, [&] {
         PLIST_ENTRY first = IsListEmpty(head) ? nullptr : head->Flink;
         InsertHeadList(head, entry);
         return first;
@@ -45,7 +45,7 @@ PLIST_ENTRY ExInterlockedInsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry, PKS
 
 PLIST_ENTRY ExInterlockedInsertTailList(PLIST_ENTRY head, PLIST_ENTRY entry, PKSPIN_LOCK lock)
 {
-    return underLock(lock, [&] {
+    return UnderLock(lock, [&] {
         PLIST_ENTRY last = IsListEmpty(head) ? nullptr : head->Blink;
         InsertTailList(head, entry);
         return last;
@@ -54,7 +54,7 @@ PLIST_ENTRY ExInterlockedInsertTailList(PLIST_ENTRY head, PLIST_ENTRY entry, PKS
 
 PLIST_ENTRY ExInterlockedRemoveHeadList(PLIST_ENTRY head, PKSPIN_LOCK lock)
 {
-    return underLock(lock, [&] { return IsListEmpty(head) ? nullptr : RemoveHeadList(head); });
+    return UnderLock(lock, [&] { return IsListEmpty(head) ? nullptr : RemoveHeadList(head); });
 }
 
 void ExQueueWorkItem(PWORK_QUEUE_ITEM item, WORK_QUEUE_TYPE queue)

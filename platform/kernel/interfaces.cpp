@@ -9,12 +9,12 @@ namespace kernel {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool SameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 constexpr std::string_view KernelPrefix = "\\??\\";
@@ -30,7 +30,7 @@ std::string DeviceInterfaces::RegisterInterface(PDEVICE_OBJECT physicalDevice, c
         link += c == '\\' ? '#' : c;
     link += '#' + GuidText(cls);
     if (!reference.empty())
-        link += '\\' + registry::toUtf8(reference);
+        link += '\\' + registry::ToUtf8(reference);
     const std::lock_guard lock(mutex_);
     const auto it = std::find_if(entries_.begin(), entries_.end(),
                                  [&](const Entry &e) { return SameText(e.link, link); });
@@ -39,7 +39,7 @@ std::string DeviceInterfaces::RegisterInterface(PDEVICE_OBJECT physicalDevice, c
     return link;
 }
 
-NTSTATUS DeviceInterfaces::setState(std::string_view kernelLink, bool enable)
+NTSTATUS DeviceInterfaces::SetState(std::string_view kernelLink, bool enable)
 {
     const std::lock_guard lock(mutex_);
     for (auto &e : entries_) {
@@ -57,7 +57,7 @@ void DeviceInterfaces::forget(PDEVICE_OBJECT physicalDevice)
     std::erase_if(entries_, [&](const Entry &e) { return e.physicalDevice == physicalDevice; });
 }
 
-std::vector<std::string> DeviceInterfaces::paths(const GUID &cls) const
+std::vector<std::string> DeviceInterfaces::Paths(const GUID &cls) const
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> list;
@@ -70,7 +70,7 @@ std::vector<std::string> DeviceInterfaces::paths(const GUID &cls) const
 
 std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string_view path) const
 {
-    std::string text = registry::toUtf8(path);
+    std::string text = registry::ToUtf8(path);
     if (text.starts_with(UserPrefix) || text.starts_with(KernelPrefix))
         text = std::string(KernelPrefix) + text.substr(4);
     else
@@ -83,7 +83,7 @@ std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string
         const std::string rest = text.substr(e.link.size());
         if (!rest.empty() && rest.front() != '\\')
             continue;
-        return Opened{e.physicalDevice, registry::toUtf16(rest)};
+        return Opened{e.physicalDevice, registry::ToUtf16(rest)};
     }
     return std::nullopt;
 }

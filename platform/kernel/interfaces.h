@@ -33,12 +33,12 @@ public:
     // The kernel link; the same one when the class is registered again.
     std::string RegisterInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath, const GUID &cls,
                                   std::u16string_view reference);
-    NTSTATUS setState(std::string_view kernelLink, bool enable);
+    NTSTATUS SetState(std::string_view kernelLink, bool enable);
     // Forgets every interface of a device that is gone.
     void forget(PDEVICE_OBJECT physicalDevice);
 
     // User-mode paths of the enabled interfaces of a class, oldest first.
-    std::vector<std::string> paths(const GUID &cls) const;
+    std::vector<std::string> Paths(const GUID &cls) const;
     // The device behind a user-mode path (an enabled link, then anything).
     std::optional<Opened> resolve(std::u16string_view path) const;
     bool enabled(std::string_view kernelLink) const;

@@ -99,7 +99,7 @@ void PendingIo::finish()
         IoFreeMdl(irp_->MdlAddress);
     IoFreeIrp(irp_);
     irp_ = nullptr;
-    IoManager::releaseFile(file_);
+    IoManager::ReleaseFile(file_);
 }
 
 IoManager::~IoManager()
@@ -111,14 +111,14 @@ IoManager::~IoManager()
     }
     for (const auto &[key, file] : left) {
         SendAndWait(file, IRP_MJ_CLEANUP);
-        releaseFile(file);
+        ReleaseFile(file);
     }
 }
 
 IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view path)
 {
     const ProcessScope scope(process);
-    auto opened = Machine::current().interfaces().resolve(path);
+    auto opened = Machine::current().Interfaces().resolve(path);
     if (!opened) {
         const auto named = Machine::current().names().ResolveUserPath(path);
         if (!named)
@@ -206,7 +206,7 @@ std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UC
     if (!described) {
         if (irp != nullptr)
             IoFreeIrp(irp);
-        releaseFile(f);
+        ReleaseFile(f);
         status = STATUS_INSUFFICIENT_RESOURCES;
         return nullptr;
     }
@@ -278,7 +278,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
             ExFreePoolWithTag(system, BufferTag);
         if (irp != nullptr)
             IoFreeIrp(irp);
-        releaseFile(f);
+        ReleaseFile(f);
         return {STATUS_INSUFFICIENT_RESOURCES, 0};
     }
     KEVENT done;
@@ -304,7 +304,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
     if (irp->MdlAddress != nullptr)
         IoFreeMdl(irp->MdlAddress);
     IoFreeIrp(irp);
-    releaseFile(f);
+    ReleaseFile(f);
     return {status.Status, information};
 }
 
@@ -321,17 +321,17 @@ NTSTATUS IoManager::close(PEPROCESS process, Handle handle)
         handles_.erase(it);
     }
     SendAndWait(f, IRP_MJ_CLEANUP);
-    releaseFile(f);
+    ReleaseFile(f);
     return STATUS_SUCCESS;
 }
 
-size_t IoManager::openHandles() const
+size_t IoManager::OpenHandles() const
 {
     const std::lock_guard lock(mutex_);
     return handles_.size();
 }
 
-void IoManager::releaseFile(PFILE_OBJECT file)
+void IoManager::ReleaseFile(PFILE_OBJECT file)
 {
     if (InterlockedDecrement(&file->References) != 0)
         return;

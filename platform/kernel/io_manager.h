@@ -87,10 +87,10 @@ public:
                                           NTSTATUS &status);
     NTSTATUS close(PEPROCESS process, Handle handle);
 
-    size_t openHandles() const;
+    size_t OpenHandles() const;
 
     // For the device code: drops a reference to a file, closing it at zero.
-    static void releaseFile(PFILE_OBJECT file);
+    static void ReleaseFile(PFILE_OBJECT file);
 
 private:
     std::unique_ptr<PendingIo> start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,

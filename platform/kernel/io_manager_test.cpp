@@ -24,7 +24,7 @@ protected:
         physical_ = driver_.AddPhysicalDevice(
             [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); },
             "TEST\\VID_1234&PID_0001\\7");
-        function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return dispatch(device, irp); },
+        function_ = driver_.AddDevice([this](PDEVICE_OBJECT device, PIRP irp) { return dispatch(device, irp); },
                                       physical_, DO_DIRECT_IO);
         EXPECT_EQ(IoRegisterDeviceInterface(physical_, &TestInterface, nullptr, &link_), STATUS_SUCCESS);
         process_ = machine().CreateProcess("client");
@@ -61,7 +61,7 @@ protected:
 
     std::u16string path(const char16_t *rest) const
     {
-        return registry::toUtf16(machine_->interfaces().paths(TestInterface).at(0)) + rest;
+        return registry::ToUtf16(machine_->Interfaces().Paths(TestInterface).at(0)) + rest;
     }
 
     ScriptedDriver driver_{"iotest"};
@@ -80,22 +80,22 @@ protected:
 
 TEST_F(IoManagerTest, OnlyEnabledInterfacesAreListedAndOpened)
 {
-    const std::string link(registry::toUtf8(std::u16string_view(link_.Buffer, link_.Length / 2)));
+    const std::string link(registry::ToUtf8(std::u16string_view(link_.Buffer, link_.Length / 2)));
     EXPECT_EQ(link, "\\??\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}");
-    EXPECT_TRUE(machine().interfaces().paths(TestInterface).empty());
+    EXPECT_TRUE(machine().Interfaces().Paths(TestInterface).empty());
     EXPECT_EQ(machine()
                   .io()
                   .open(process_, u"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}\\0")
                   .status,
               STATUS_OBJECT_NAME_NOT_FOUND);
     ASSERT_EQ(IoSetDeviceInterfaceState(&link_, TRUE), STATUS_SUCCESS);
-    EXPECT_EQ(machine().interfaces().paths(TestInterface),
+    EXPECT_EQ(machine().Interfaces().Paths(TestInterface),
               std::vector<std::string>{"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}"});
     UNICODE_STRING again{};
     EXPECT_EQ(IoRegisterDeviceInterface(physical_, &TestInterface, nullptr, &again), STATUS_SUCCESS);
     EXPECT_EQ(RtlCompareUnicodeString(&again, &link_, FALSE), 0) << "the same link";
     RtlFreeUnicodeString(&again);
-    EXPECT_EQ(machine().interfaces().paths(TestInterface).size(), 1u);
+    EXPECT_EQ(machine().Interfaces().Paths(TestInterface).size(), 1u);
 }
 
 TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
@@ -134,7 +134,7 @@ TEST_F(IoManagerTest, AFailedOpenLeavesNoFileBehind)
     createStatus_ = STATUS_DEVICE_BUSY;
     EXPECT_EQ(machine().io().open(process_, path(u"\\0")).status, STATUS_DEVICE_BUSY);
     EXPECT_EQ(function_->ReferenceCount, 0);
-    EXPECT_EQ(machine().io().openHandles(), 0u);
+    EXPECT_EQ(machine().io().OpenHandles(), 0u);
     EXPECT_EQ(log_, std::vector<UCHAR>{IRP_MJ_CREATE}) << "no cleanup or close for a file never opened";
 }
 

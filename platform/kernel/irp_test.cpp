@@ -38,17 +38,17 @@ NTSTATUS RecordCompletion(PDEVICE_OBJECT device, PIRP irp, PVOID context)
 
 TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
 {
-    PDEVICE_OBJECT bottom = driver_.addDevice(
+    PDEVICE_OBJECT bottom = driver_.AddDevice(
         [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS, 7); });
     Recorder middleDone{&log_, "middle", STATUS_SUCCESS};
-    PDEVICE_OBJECT middle = driver_.addDevice(
+    PDEVICE_OBJECT middle = driver_.AddDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
             IoCopyCurrentIrpStackLocationToNext(irp);
             IoSetCompletionRoutine(irp, RecordCompletion, &middleDone, TRUE, TRUE, TRUE);
             return IoCallDriver(device->AttachedTo, irp);
         },
         bottom);
-    PDEVICE_OBJECT top = driver_.addDevice(
+    PDEVICE_OBJECT top = driver_.AddDevice(
         [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::PassDown(device, irp); }, middle);
     ASSERT_EQ(top->StackSize, 3);
 
@@ -108,10 +108,10 @@ TEST_F(IrpTest, RoutinesRunForTheOutcomesTheyAskedFor)
 
 TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
 {
-    PDEVICE_OBJECT bottom = driver_.addDevice(
+    PDEVICE_OBJECT bottom = driver_.AddDevice(
         [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); });
     Recorder middleDone{&log_, "middle", STATUS_MORE_PROCESSING_REQUIRED};
-    PDEVICE_OBJECT middle = driver_.addDevice(
+    PDEVICE_OBJECT middle = driver_.AddDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
             IoCopyCurrentIrpStackLocationToNext(irp);
             IoSetCompletionRoutine(irp, RecordCompletion, &middleDone, TRUE, TRUE, TRUE);
@@ -135,12 +135,12 @@ TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
 TEST_F(IrpTest, PendingMarkTravelsUpPastLocationsWithoutRoutines)
 {
     PIRP held = nullptr;
-    PDEVICE_OBJECT bottom = driver_.addDevice([&](PDEVICE_OBJECT, PIRP irp) {
+    PDEVICE_OBJECT bottom = driver_.AddDevice([&](PDEVICE_OBJECT, PIRP irp) {
         IoMarkIrpPending(irp);
         held = irp;
         return STATUS_PENDING;
     });
-    PDEVICE_OBJECT middle = driver_.addDevice(
+    PDEVICE_OBJECT middle = driver_.AddDevice(
         [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::PassDown(device, irp); }, bottom);
     PIRP irp = IoAllocateIrp(middle->StackSize, FALSE);
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
@@ -202,7 +202,7 @@ TEST_F(IrpTest, TakingBackACancelRoutineAndCancellingAgreeOnOneOwner)
 
 TEST_F(IrpTest, DeviceControlPacketsAreFinishedAndFreedByTheIoManager)
 {
-    PDEVICE_OBJECT device = driver_.addDevice([](PDEVICE_OBJECT, PIRP irp) {
+    PDEVICE_OBJECT device = driver_.AddDevice([](PDEVICE_OBJECT, PIRP irp) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         EXPECT_EQ(stack->MajorFunction, IRP_MJ_INTERNAL_DEVICE_CONTROL);
         EXPECT_EQ(stack->Parameters.DeviceIoControl.IoControlCode, 0x220003u);
@@ -226,7 +226,7 @@ TEST_F(IrpTest, DeviceControlPacketsAreFinishedAndFreedByTheIoManager)
 TEST_F(IrpTest, BrokenRulesStopTheMachine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    PDEVICE_OBJECT device = driver_.addDevice(
+    PDEVICE_OBJECT device = driver_.AddDevice(
         [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); });
     // A packet of the test's own, completed with no routine to take it back.
     EXPECT_DEATH(

@@ -20,7 +20,7 @@ namespace {
 constexpr ULONG KeyTag = PoolTag("Key ");
 
 std::mutex handlesLock;
-std::map<HANDLE, std::string> &handles()
+std::map<HANDLE, std::string> &Handles()
 {
     static std::map<HANDLE, std::string> table;
     return table;
@@ -30,7 +30,7 @@ std::string text(PCUNICODE_STRING s)
 {
     if (s == nullptr || s->Buffer == nullptr)
         return {};
-    return registry::toUtf8(std::u16string_view(s->Buffer, s->Length / sizeof(WCHAR)));
+    return registry::ToUtf8(std::u16string_view(s->Buffer, s->Length / sizeof(WCHAR)));
 }
 
 // The store path an open request names: a kernel path, or one relative to
@@ -47,10 +47,10 @@ std::optional<std::string> RequestedPath(POBJECT_ATTRIBUTES attributes)
         return name.empty() ? *root : *root + '\\' + name;
     }
     const auto &name = *attributes->ObjectName;
-    return registry::KernelView::storePath(std::u16string_view(name.Buffer, name.Length / sizeof(WCHAR)));
+    return registry::KernelView::StorePath(std::u16string_view(name.Buffer, name.Length / sizeof(WCHAR)));
 }
 
-NTSTATUS statusOf(registry::Status s)
+NTSTATUS StatusOf(registry::Status s)
 {
     switch (s) {
     case registry::Status::Ok: return STATUS_SUCCESS;
@@ -64,7 +64,7 @@ NTSTATUS statusOf(registry::Status s)
 // A direct string entry: into the caller's buffer, or one allocated for it.
 NTSTATUS StoreString(const registry::Value &value, PUNICODE_STRING destination)
 {
-    const auto string = value.asString();
+    const auto string = value.AsString();
     if (!string || value.data.size() < sizeof(WCHAR))
         return STATUS_OBJECT_TYPE_MISMATCH;
     const size_t bytes = string->size() * sizeof(WCHAR);
@@ -92,7 +92,7 @@ NTSTATUS QueryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &ent
     std::u16string name;
     for (PCWSTR c = entry.Name; c != nullptr && *c != 0; ++c)
         name.push_back(*c);
-    auto value = Machine::current().registry().value(path, registry::toUtf8(name));
+    auto value = Machine::current().registry().value(path, registry::ToUtf8(name));
     if (!value) {
         if (entry.Flags & RTL_QUERY_REGISTRY_REQUIRED)
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -126,7 +126,7 @@ NTSTATUS OpenKeyHandle(const std::string &storePath, PHANDLE key)
     if (handle == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     const std::lock_guard lock(handlesLock);
-    handles()[handle] = storePath;
+    Handles()[handle] = storePath;
     *key = handle;
     return STATUS_SUCCESS;
 }
@@ -134,8 +134,8 @@ NTSTATUS OpenKeyHandle(const std::string &storePath, PHANDLE key)
 std::optional<std::string> KeyHandlePath(HANDLE key)
 {
     const std::lock_guard lock(handlesLock);
-    const auto it = handles().find(key);
-    if (it == handles().end())
+    const auto it = Handles().find(key);
+    if (it == Handles().end())
         return std::nullopt;
     return it->second;
 }
@@ -165,7 +165,7 @@ NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, UL
     registry::Store &store = Machine::current().registry();
     const bool existed = store.KeyExists(*path);
     if (const auto s = store.CreateKey(*path); s != registry::Status::Ok)
-        return s == registry::Status::Invalid ? STATUS_OBJECT_NAME_INVALID : kernel::statusOf(s);
+        return s == registry::Status::Invalid ? STATUS_OBJECT_NAME_INVALID : kernel::StatusOf(s);
     if (disposition != nullptr)
         *disposition = existed ? openedExisting : createdNew;
     return kernel::OpenKeyHandle(*path, key);
@@ -177,7 +177,7 @@ NTSTATUS ZwClose(HANDLE handle)
         return STATUS_SUCCESS;
     {
         const std::lock_guard lock(kernel::handlesLock);
-        if (kernel::handles().erase(handle) == 0)
+        if (kernel::Handles().erase(handle) == 0)
             return STATUS_INVALID_HANDLE;
     }
     ExFreePoolWithTag(handle, kernel::KeyTag);
@@ -218,7 +218,7 @@ NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG, ULONG type,
         return STATUS_INVALID_HANDLE;
     const auto *bytes = static_cast<const uint8_t *>(data);
     registry::Value value{type, dataSize > 0 ? std::vector<uint8_t>(bytes, bytes + dataSize) : std::vector<uint8_t>{}};
-    return kernel::statusOf(Machine::current().registry().setValue(*path, kernel::text(valueName), std::move(value)));
+    return kernel::StatusOf(Machine::current().registry().setValue(*path, kernel::text(valueName), std::move(value)));
 }
 
 NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGISTRY_TABLE table, PVOID, PVOID)
@@ -228,7 +228,7 @@ NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGIST
     std::u16string kernelPath;
     for (PCWSTR c = path; *c != 0; ++c)
         kernelPath.push_back(*c);
-    const auto storePath = registry::KernelView::storePath(kernelPath);
+    const auto storePath = registry::KernelView::StorePath(kernelPath);
     if (!storePath)
         return STATUS_OBJECT_NAME_INVALID;
     if (!Machine::current().registry().KeyExists(*storePath))

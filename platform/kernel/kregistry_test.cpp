@@ -14,15 +14,15 @@ namespace {
 using kernel::testing::KernelTest;
 using registry::Value;
 
-constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
+constexpr std::string_view Parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
 const char16_t ParametersPath[] = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
 
 class KernelRegistry : public KernelTest {
 protected:
-    KernelRegistry() { machine().registry().CreateKey(parameters); }
+    KernelRegistry() { machine().registry().CreateKey(Parameters); }
 
     // One direct string entry into a caller's buffer of that many bytes.
-    NTSTATUS queryString(const char16_t *name, USHORT bufferBytes, std::u16string &text, ULONG flags = 0,
+    NTSTATUS QueryString(const char16_t *name, USHORT bufferBytes, std::u16string &text, ULONG flags = 0,
                          ULONG expectedType = REG_NONE)
     {
         std::vector<WCHAR> buffer(bufferBytes / 2 + 1);
@@ -41,11 +41,11 @@ protected:
 TEST_F(KernelRegistry, DirectStringEntriesAndTheirFailures)
 {
     auto &store = machine().registry();
-    store.setValue(parameters, "Text", Value::string(u"6-7.3,2.2"));
-    store.setValue(parameters, "Number", Value::dword(3));
-    store.setValue(parameters, "Odd", Value{registry::RegSz, {'a', 0, 'b'}});
-    store.setValue(parameters, "Empty", Value{registry::RegSz, {}});
-    store.setValue(parameters, "Long", Value::string(std::u16string(300, u'9')));
+    store.setValue(Parameters, "Text", Value::string(u"6-7.3,2.2"));
+    store.setValue(Parameters, "Number", Value::Dword(3));
+    store.setValue(Parameters, "Odd", Value{registry::RegSz, {'a', 0, 'b'}});
+    store.setValue(Parameters, "Empty", Value{registry::RegSz, {}});
+    store.setValue(Parameters, "Long", Value::string(std::u16string(300, u'9')));
 
     struct Case {
         const char16_t *name;
@@ -66,8 +66,8 @@ TEST_F(KernelRegistry, DirectStringEntriesAndTheirFailures)
     };
     for (const auto &c : cases) {
         std::u16string text;
-        EXPECT_EQ(queryString(c.name, c.buffer, text, c.flags, REG_SZ), c.status) << registry::toUtf8(c.name);
-        EXPECT_EQ(text, c.text) << registry::toUtf8(c.name);
+        EXPECT_EQ(QueryString(c.name, c.buffer, text, c.flags, REG_SZ), c.status) << registry::ToUtf8(c.name);
+        EXPECT_EQ(text, c.text) << registry::ToUtf8(c.name);
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(MachineFolder, WhatTheKernelWritesIsInTheMachineFoldersStore)
     std::string error;
     const auto store = registry::Store::open(folder(), error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->value(parameters, "Level"), Value::dword(5));
+    EXPECT_EQ(store->value(Parameters, "Level"), Value::Dword(5));
 }
 
 } // namespace

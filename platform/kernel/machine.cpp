@@ -69,7 +69,7 @@ Machine::Machine(MachineOptions options)
         if (!registry_)
             BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, ("the machine's registry: " + error).c_str());
     }
-    clock_.addListener([this](LONGLONG now) { power_->tick(now); });
+    clock_.AddListener([this](LONGLONG now) { power_->tick(now); });
     if (options_.realTimeClock) {
         ticking_ = true;
         ticker_ = std::thread([this] {
@@ -89,9 +89,9 @@ Machine::~Machine()
     ticking_ = false;
     if (ticker_.joinable())
         ticker_.join();
-    scheduler_->drain();
+    scheduler_->Drain();
     io_.reset();
-    scheduler_->drain();
+    scheduler_->Drain();
     while (!drivers_.empty())
         UnloadDriver(&drivers_.back()->object);
     scheduler_.reset();
@@ -146,7 +146,7 @@ PDRIVER_OBJECT Machine::StartDriver(const std::string &service, PDRIVER_INITIALI
                                     NTSTATUS &status)
 {
     auto driver = std::make_unique<LoadedDriver>();
-    driver->service = registry::toUtf16(service);
+    driver->service = registry::ToUtf16(service);
     driver->name = u"\\Driver\\" + driver->service;
     driver->registryPath = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\" + driver->service;
     driver->library = library;

@@ -71,19 +71,19 @@ public:
     static Machine *CurrentOrNone();
 
     Pool &pool() { return pool_; }
-    TraceSink &trace() { return trace_; }
+    TraceSink &Trace() { return trace_; }
     Clock &clock() { return clock_; }
     Scheduler &scheduler() { return *scheduler_; }
     registry::Store &registry() { return *registry_; }
-    DeviceInterfaces &interfaces() { return *interfaces_; }
+    DeviceInterfaces &Interfaces() { return *interfaces_; }
     IoManager &io() { return *io_; }
-    PnpManager &pnp() { return *pnp_; }
-    PowerManager &power() { return *power_; }
+    PnpManager &Pnp() { return *pnp_; }
+    PowerManager &Power() { return *power_; }
     ObjectNames &names() { return *names_; }
     UserMemory &userMemory() { return *userMemory_; }
     SystemFiles &files() { return *files_; }
 
-    std::chrono::milliseconds watchdog() const { return options_.watchdog; }
+    std::chrono::milliseconds Watchdog() const { return options_.watchdog; }
     void SetWdmVersion(UCHAR major, UCHAR minor);
     bool WdmVersionAvailable(UCHAR major, UCHAR minor) const;
 

@@ -23,7 +23,7 @@ protected:
     ManagersTest() : KernelTest(kernel::SchedulerMode::Manual)
     {
         physical_ = driver_.AddPhysicalDevice([this](PDEVICE_OBJECT, PIRP irp) { return bus(irp); }, "TEST\\DEV\\1");
-        function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return function(device, irp); },
+        function_ = driver_.AddDevice([this](PDEVICE_OBJECT device, PIRP irp) { return function(device, irp); },
                                       physical_);
     }
 
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ManagersTest, ScriptsGoToTheTopOfTheStackAndStopAtAFailure)
 {
-    auto &pnp = machine().pnp();
+    auto &pnp = machine().Pnp();
     EXPECT_EQ(pnp.play(physical_, {PnpRequest::Start, PnpRequest::QueryCapabilities, PnpRequest::QueryStop,
                                    PnpRequest::CancelStop}),
               (std::vector<NTSTATUS>{STATUS_SUCCESS, STATUS_SUCCESS, STATUS_NOT_SUPPORTED}))
@@ -123,10 +123,10 @@ TEST_F(ManagersTest, ScriptsGoToTheTopOfTheStackAndStopAtAFailure)
 TEST_F(ManagersTest, AnInvalidatedStateIsQueriedFromTheScheduler)
 {
     IoInvalidateDeviceState(physical_);
-    EXPECT_EQ(machine().pnp().StateInvalidations(physical_), 1u);
-    EXPECT_EQ(machine().pnp().deviceState(physical_), 0u);
+    EXPECT_EQ(machine().Pnp().StateInvalidations(physical_), 1u);
+    EXPECT_EQ(machine().Pnp().deviceState(physical_), 0u);
     EXPECT_TRUE(machine().scheduler().run("device state query"));
-    EXPECT_EQ(machine().pnp().deviceState(physical_), PNP_DEVICE_NOT_DISABLEABLE);
+    EXPECT_EQ(machine().Pnp().deviceState(physical_), PNP_DEVICE_NOT_DISABLEABLE);
 }
 
 TEST_F(ManagersTest, RequestedPowerIrpsCompleteThroughTheirFunction)
@@ -167,7 +167,7 @@ TEST_F(ManagersTest, ARequestHookRunsOnceBeforeTheRequestExists)
     d3.DeviceState = PowerDeviceD3;
     PIRP irp = nullptr;
     std::vector<PIRP> seenByHook;
-    machine().power().OnNextRequest(IRP_MN_WAIT_WAKE, [&] { seenByHook.push_back(irp); });
+    machine().Power().OnNextRequest(IRP_MN_WAIT_WAKE, [&] { seenByHook.push_back(irp); });
     ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_SET_POWER, d3, nullptr, nullptr, &irp), STATUS_PENDING);
     EXPECT_TRUE(seenByHook.empty()) << "another minor function";
     machine().scheduler().RunAll();
@@ -190,10 +190,10 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     d3.DeviceState = PowerDeviceD3;
     POWER_STATE s3;
     s3.SystemState = PowerSystemSleeping3;
-    auto first = machine().power().SendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
+    auto first = machine().Power().SendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
     ASSERT_EQ(HeldAtTheBus(1), 1u);
-    auto second = machine().power().SendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
-    auto system = machine().power().SendAsync(physical_, IRP_MN_QUERY_POWER, SystemPowerState, s3);
+    auto second = machine().Power().SendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
+    auto system = machine().Power().SendAsync(physical_, IRP_MN_QUERY_POWER, SystemPowerState, s3);
     // The system request passes; the second device request waits at the top.
     ASSERT_EQ(HeldAtTheBus(2), 2u);
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
@@ -230,7 +230,7 @@ TEST_F(ManagersTest, IdleCountersCountVirtualSecondsAndAskOnce)
     EXPECT_EQ(machine().scheduler().pending().size(), 1u);
     machine().scheduler().RunAll();
     EXPECT_EQ(PoRegisterDeviceForIdleDetection(physical_, 0, 0, PowerDeviceD3), nullptr);
-    EXPECT_FALSE(machine().power().idleRegistration(physical_));
+    EXPECT_FALSE(machine().Power().idleRegistration(physical_));
 }
 
 } // namespace

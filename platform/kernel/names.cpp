@@ -9,7 +9,7 @@ namespace kernel {
 
 namespace {
 
-std::u16string_view view(PCUNICODE_STRING s)
+std::u16string_view View(PCUNICODE_STRING s)
 {
     if (s == nullptr || s->Buffer == nullptr)
         return {};
@@ -30,7 +30,7 @@ std::u16string ObjectNames::key(std::u16string_view name)
     return upper;
 }
 
-NTSTATUS ObjectNames::addDevice(std::u16string_view name, PDEVICE_OBJECT device)
+NTSTATUS ObjectNames::AddDevice(std::u16string_view name, PDEVICE_OBJECT device)
 {
     if (!absolute(name))
         return STATUS_OBJECT_NAME_INVALID;
@@ -83,7 +83,7 @@ std::optional<PDEVICE_OBJECT> ObjectNames::ResolveUserPath(std::u16string_view p
     return device(target);
 }
 
-size_t ObjectNames::links() const
+size_t ObjectNames::Links() const
 {
     const std::lock_guard lock(mutex_);
     return links_.size();
@@ -93,10 +93,10 @@ size_t ObjectNames::links() const
 
 NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING symbolicLinkName, PUNICODE_STRING deviceName)
 {
-    return kernel::Machine::current().names().AddLink(kernel::view(symbolicLinkName), kernel::view(deviceName));
+    return kernel::Machine::current().names().AddLink(kernel::View(symbolicLinkName), kernel::View(deviceName));
 }
 
 NTSTATUS IoDeleteSymbolicLink(PUNICODE_STRING symbolicLinkName)
 {
-    return kernel::Machine::current().names().RemoveLink(kernel::view(symbolicLinkName));
+    return kernel::Machine::current().names().RemoveLink(kernel::View(symbolicLinkName));
 }

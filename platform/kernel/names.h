@@ -28,7 +28,7 @@ public:
 
     // STATUS_OBJECT_NAME_COLLISION when the name is taken,
     // STATUS_OBJECT_NAME_INVALID when it is not an absolute name.
-    NTSTATUS addDevice(std::u16string_view name, PDEVICE_OBJECT device);
+    NTSTATUS AddDevice(std::u16string_view name, PDEVICE_OBJECT device);
     void ForgetDevice(PDEVICE_OBJECT device);
     NTSTATUS AddLink(std::u16string_view link, std::u16string_view target);
     NTSTATUS RemoveLink(std::u16string_view link);
@@ -37,7 +37,7 @@ public:
     std::optional<PDEVICE_OBJECT> ResolveUserPath(std::u16string_view path) const;
     // The device of a "\Device\..." name.
     std::optional<PDEVICE_OBJECT> device(std::u16string_view name) const;
-    size_t links() const;
+    size_t Links() const;
 
 private:
     // Upper case; the "\??\" spelling of a link becomes "\DosDevices\".

@@ -14,7 +14,7 @@ struct Minor {
     BOOLEAN inPath;
 };
 
-Minor minorOf(PnpRequest request)
+Minor MinorOf(PnpRequest request)
 {
     switch (request) {
     case PnpRequest::Start: return {IRP_MN_START_DEVICE, DeviceUsageTypeUndefined, FALSE};
@@ -75,14 +75,14 @@ void PnpManager::PhysicalDeviceGone(PDEVICE_OBJECT physicalDevice)
     nodes_.erase(physicalDevice);
 }
 
-std::string PnpManager::instancePath(PDEVICE_OBJECT physicalDevice) const
+std::string PnpManager::InstancePath(PDEVICE_OBJECT physicalDevice) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = nodes_.find(physicalDevice);
     return it != nodes_.end() ? it->second.instancePath : std::string();
 }
 
-NTSTATUS PnpManager::addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice)
+NTSTATUS PnpManager::AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice)
 {
     const ProcessScope scope(Machine::current().SystemProcess());
     return driver->DriverExtension->AddDevice(driver, physicalDevice);
@@ -95,7 +95,7 @@ NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
     if (irp == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
-    const Minor m = minorOf(request);
+    const Minor m = MinorOf(request);
     DEVICE_CAPABILITIES capabilities{};
     capabilities.Size = sizeof capabilities;
     capabilities.Version = 1;
@@ -175,7 +175,7 @@ void PnpManager::InvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
     }
     Machine::current().scheduler().post("device state query", PASSIVE_LEVEL, [this, physicalDevice] {
         // The device may have gone since.
-        if (!instancePath(physicalDevice).empty())
+        if (!InstancePath(physicalDevice).empty())
             send(physicalDevice, PnpRequest::QueryDeviceState);
     });
 }

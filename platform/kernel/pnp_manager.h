@@ -52,9 +52,9 @@ public:
     void RegisterPhysicalDevice(PDEVICE_OBJECT physicalDevice, const std::string &instancePath);
     void PhysicalDeviceGone(PDEVICE_OBJECT physicalDevice);
     // Empty for a device the manager does not know.
-    std::string instancePath(PDEVICE_OBJECT physicalDevice) const;
+    std::string InstancePath(PDEVICE_OBJECT physicalDevice) const;
 
-    NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice);
+    NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice);
     NTSTATUS send(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     std::future<NTSTATUS> SendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     // Stops at the first failure; the statuses of the requests sent.

@@ -54,7 +54,7 @@ void Pool::free(PVOID block, ULONG tag)
     std::free(block);
 }
 
-std::vector<Pool::Block> Pool::outstanding() const
+std::vector<Pool::Block> Pool::Outstanding() const
 {
     const std::lock_guard lock(mutex_);
     std::vector<Block> list;
@@ -66,7 +66,7 @@ std::vector<Pool::Block> Pool::outstanding() const
 std::string Pool::DescribeOutstanding() const
 {
     std::string text;
-    for (const auto &b : outstanding()) {
+    for (const auto &b : Outstanding()) {
         if (!text.empty())
             text += ", ";
         text += TagText(b.tag) + " " + std::to_string(b.bytes) + " bytes";

@@ -45,7 +45,7 @@ public:
     // A tag of 0 accepts any block.
     void free(PVOID block, ULONG tag);
 
-    std::vector<Block> outstanding() const;
+    std::vector<Block> Outstanding() const;
     // "Wdm  48 bytes, Irp  200 bytes" for a failure message; empty when none.
     std::string DescribeOutstanding() const;
 

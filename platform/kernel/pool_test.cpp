@@ -14,7 +14,7 @@ TEST(Pool, LedgerShowsWhatWasNotFreed)
     kernel::Machine machine;
     void *a = ExAllocatePoolWithTag(NonPagedPool, 48, PoolTag("Wdm "));
     void *b = ExAllocatePoolWithTag(PagedPool, 9, PoolTag("Test"));
-    EXPECT_EQ(machine.pool().outstanding().size(), 2u);
+    EXPECT_EQ(machine.pool().Outstanding().size(), 2u);
     ExFreePoolWithTag(a, PoolTag("Wdm "));
     EXPECT_EQ(machine.pool().DescribeOutstanding(), "Test 9 bytes");
     ExFreePool(b);

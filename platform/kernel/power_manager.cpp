@@ -13,7 +13,7 @@ namespace {
 
 constexpr ULONG RequestTag = PoolTag("PoRq");
 
-bool gated(const IO_STACK_LOCATION *stack)
+bool Gated(const IO_STACK_LOCATION *stack)
 {
     return stack->MajorFunction == IRP_MJ_POWER &&
            (stack->MinorFunction == IRP_MN_SET_POWER || stack->MinorFunction == IRP_MN_QUERY_POWER);
@@ -69,7 +69,7 @@ PowerManager::PowerManager() = default;
 NTSTATUS PowerManager::CallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    if (gated(next)) {
+    if (Gated(next)) {
         const std::lock_guard lock(mutex_);
         Gate &gate = gates_[device];
         const size_t kind = KindOf(next);
@@ -85,7 +85,7 @@ NTSTATUS PowerManager::CallDriver(PDEVICE_OBJECT device, PIRP irp)
 void PowerManager::StartNext(PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-    if (!gated(stack))
+    if (!Gated(stack))
         return;
     PDEVICE_OBJECT device = stack->DeviceObject;
     PIRP nextIrp = nullptr;
@@ -182,7 +182,7 @@ NTSTATUS PowerManager::QueryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_PO
     return SendAsync(physicalDevice, IRP_MN_QUERY_POWER, DevicePowerState, {.DeviceState = state}).get();
 }
 
-POWER_STATE PowerManager::setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)
+POWER_STATE PowerManager::SetState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)
 {
     const std::lock_guard lock(mutex_);
     POWER_STATE previous;
@@ -203,7 +203,7 @@ DEVICE_POWER_STATE PowerManager::deviceState(PDEVICE_OBJECT device) const
     return it != deviceStates_.end() ? it->second : PowerDeviceUnspecified;
 }
 
-SYSTEM_POWER_STATE PowerManager::systemState(PDEVICE_OBJECT device) const
+SYSTEM_POWER_STATE PowerManager::SystemState(PDEVICE_OBJECT device) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = systemStates_.find(device);
@@ -304,28 +304,28 @@ void PowerManager::forget(PDEVICE_OBJECT device)
 
 } // namespace kernel
 
-void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::current().power().StartNext(irp); }
+void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::current().Power().StartNext(irp); }
 
 NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
-    return kernel::Machine::current().power().CallDriver(device, irp);
+    return kernel::Machine::current().Power().CallDriver(device, irp);
 }
 
 NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                            PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp)
 {
-    return kernel::Machine::current().power().request(physicalDevice, minorFunction, state, completion, context, irp);
+    return kernel::Machine::current().Power().request(physicalDevice, minorFunction, state, completion, context, irp);
 }
 
 POWER_STATE PoSetPowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)
 {
-    return kernel::Machine::current().power().setState(device, type, state);
+    return kernel::Machine::current().Power().SetState(device, type, state);
 }
 
 PULONG PoRegisterDeviceForIdleDetection(PDEVICE_OBJECT physicalDevice, ULONG conservationIdleTime,
                                         ULONG performanceIdleTime, DEVICE_POWER_STATE state)
 {
-    return kernel::Machine::current().power().RegisterIdle(physicalDevice, conservationIdleTime, performanceIdleTime,
+    return kernel::Machine::current().Power().RegisterIdle(physicalDevice, conservationIdleTime, performanceIdleTime,
                                                            state);
 }
 

@@ -47,7 +47,7 @@ public:
     // What drivers reported; PowerDeviceUnspecified / PowerSystemUnspecified
     // before any report.
     DEVICE_POWER_STATE deviceState(PDEVICE_OBJECT device) const;
-    SYSTEM_POWER_STATE systemState(PDEVICE_OBJECT device) const;
+    SYSTEM_POWER_STATE SystemState(PDEVICE_OBJECT device) const;
     // Power requests asked for with PoRequestPowerIrp so far.
     size_t RequestedIrps() const;
     std::optional<IdleRegistration> idleRegistration(PDEVICE_OBJECT physicalDevice) const;
@@ -67,7 +67,7 @@ public:
     void StartNext(PIRP irp);
     NTSTATUS request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                      PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp);
-    POWER_STATE setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
+    POWER_STATE SetState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
     PULONG RegisterIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
     // A device that is gone: its records end.
     void forget(PDEVICE_OBJECT device);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr ULONG RtlTag = kernel::PoolTag("Rtl ");
 
-size_t length(PCWSTR text)
+size_t Length(PCWSTR text)
 {
     size_t n = 0;
     while (text[n] != 0)
@@ -29,13 +29,13 @@ NTSTATUS append(PUNICODE_STRING destination, PCWSTR source, size_t bytes)
     return STATUS_SUCCESS;
 }
 
-WCHAR upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
+WCHAR Upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
 
 } // namespace
 
 void RtlInitUnicodeString(PUNICODE_STRING destination, PCWSTR source)
 {
-    const size_t bytes = source != nullptr ? length(source) * sizeof(WCHAR) : 0;
+    const size_t bytes = source != nullptr ? Length(source) * sizeof(WCHAR) : 0;
     destination->Length = static_cast<USHORT>(bytes);
     destination->MaximumLength = static_cast<USHORT>(source != nullptr ? bytes + sizeof(WCHAR) : 0);
     destination->Buffer = const_cast<PWSTR>(source);
@@ -56,7 +56,7 @@ void RtlCopyUnicodeString(PUNICODE_STRING destination, PCUNICODE_STRING source)
 
 NTSTATUS RtlAppendUnicodeToString(PUNICODE_STRING destination, PCWSTR source)
 {
-    return source != nullptr ? append(destination, source, length(source) * sizeof(WCHAR)) : STATUS_SUCCESS;
+    return source != nullptr ? append(destination, source, Length(source) * sizeof(WCHAR)) : STATUS_SUCCESS;
 }
 
 NTSTATUS RtlAppendUnicodeStringToString(PUNICODE_STRING destination, PCUNICODE_STRING source)
@@ -68,8 +68,8 @@ LONG RtlCompareUnicodeString(PCUNICODE_STRING a, PCUNICODE_STRING b, BOOLEAN cas
 {
     const size_t n = std::min(a->Length, b->Length) / sizeof(WCHAR);
     for (size_t i = 0; i < n; ++i) {
-        const WCHAR x = caseInsensitive ? upper(a->Buffer[i]) : a->Buffer[i];
-        const WCHAR y = caseInsensitive ? upper(b->Buffer[i]) : b->Buffer[i];
+        const WCHAR x = caseInsensitive ? Upper(a->Buffer[i]) : a->Buffer[i];
+        const WCHAR y = caseInsensitive ? Upper(b->Buffer[i]) : b->Buffer[i];
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -10,7 +10,7 @@ Scheduler::Scheduler(SchedulerMode mode) : mode_(mode) {}
 
 Scheduler::~Scheduler()
 {
-    drain();
+    Drain();
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -131,7 +131,7 @@ size_t Scheduler::RunAll()
     return ran;
 }
 
-void Scheduler::drain()
+void Scheduler::Drain()
 {
     std::unique_lock lock(mutex_);
     if (mode_ == SchedulerMode::Manual) {

@@ -50,7 +50,7 @@ public:
     bool run(const std::string &nameContains);
 
     // Returns when no task waits and none runs (either mode).
-    void drain();
+    void Drain();
 
 private:
     struct Task {

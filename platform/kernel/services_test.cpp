@@ -200,7 +200,7 @@ TEST_F(ManualServices, SynchronousPnpRequestCarriesItsQueryAndIsFreedAtTheTop)
 {
     static const GUID wanted = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     ScriptedDriver driver("qi");
-    PDEVICE_OBJECT lower = driver.addDevice([](PDEVICE_OBJECT, PIRP irp) {
+    PDEVICE_OBJECT lower = driver.AddDevice([](PDEVICE_OBJECT, PIRP irp) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         const bool match = stack->MinorFunction == IRP_MN_QUERY_INTERFACE &&
                            *stack->Parameters.QueryInterface.InterfaceType == wanted &&
@@ -290,7 +290,7 @@ TEST_F(SystemRootFiles, RefusesPathsThatLeaveTheSandboxAndInjectedFailures)
     HANDLE file;
     for (const char16_t *path : {u"\\SystemRoot\\..\\escape", u"\\SystemRoot\\System32\\.\\x", u"\\Windows\\x",
                                  u"\\SystemRoot\\a:b", u"\\SystemRoot\\System32\\", u"\\SystemRoot\\Missing\\x"}) {
-        SCOPED_TRACE(registry::toUtf8(path));
+        SCOPED_TRACE(registry::ToUtf8(path));
         EXPECT_EQ(create(path, file), STATUS_OBJECT_PATH_NOT_FOUND);
     }
     EXPECT_EQ(create(u"\\SystemRoot\\System32\\x", file, 1), STATUS_INVALID_PARAMETER);

@@ -49,18 +49,18 @@ enum : UCHAR {
     TimerSynchronization = 9
 };
 
-ULONG_PTR self() { return reinterpret_cast<ULONG_PTR>(&threadTag); }
+ULONG_PTR Self() { return reinterpret_cast<ULONG_PTR>(&threadTag); }
 
-std::atomic_ref<LONG> atomic(LONG volatile *target) { return std::atomic_ref<LONG>(*const_cast<LONG *>(target)); }
+std::atomic_ref<LONG> Atomic(LONG volatile *target) { return std::atomic_ref<LONG>(*const_cast<LONG *>(target)); }
 
-void acquire(PKSPIN_LOCK lock)
+void Acquire(PKSPIN_LOCK lock)
 {
     std::atomic_ref<ULONG_PTR> owner(*lock);
-    if (owner.load(std::memory_order_relaxed) == self())
+    if (owner.load(std::memory_order_relaxed) == Self())
         BugCheck(SPIN_LOCK_ALREADY_OWNED, "a spin lock taken again by its owner");
     for (int spins = 0;; ++spins) {
         ULONG_PTR expected = 0;
-        if (owner.compare_exchange_weak(expected, self(), std::memory_order_acquire))
+        if (owner.compare_exchange_weak(expected, Self(), std::memory_order_acquire))
             return;
         if (spins > 64)
             std::this_thread::yield();
@@ -70,7 +70,7 @@ void acquire(PKSPIN_LOCK lock)
 void release(PKSPIN_LOCK lock)
 {
     std::atomic_ref<ULONG_PTR> owner(*lock);
-    if (owner.load(std::memory_order_relaxed) != self())
+    if (owner.load(std::memory_order_relaxed) != Self())
         BugCheck(SPIN_LOCK_NOT_OWNED, "a spin lock released by a thread that does not hold it");
     owner.store(0, std::memory_order_release);
 }
@@ -81,10 +81,10 @@ LONGLONG now()
     return machine != nullptr ? machine->clock().now() : 0;
 }
 
-bool signalled(const DISPATCHER_HEADER *header) { return header->SignalState > 0; }
+bool Signalled(const DISPATCHER_HEADER *header) { return header->SignalState > 0; }
 
 // A satisfied wait takes what it waited for from objects that reset.
-void consume(DISPATCHER_HEADER *header)
+void Consume(DISPATCHER_HEADER *header)
 {
     if (header->Type == EventSynchronization || header->Type == TimerSynchronization)
         header->SignalState = 0;
@@ -99,7 +99,7 @@ NTSTATUS wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
     if (currentIrql > (zero ? DISPATCH_LEVEL : APC_LEVEL))
         BugCheck(IRQL_NOT_LESS_OR_EQUAL, "a wait above the level that allows it");
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
-    const auto watchdog = machine != nullptr ? machine->watchdog() : std::chrono::milliseconds(0);
+    const auto watchdog = machine != nullptr ? machine->Watchdog() : std::chrono::milliseconds(0);
     const auto started = std::chrono::steady_clock::now();
 
     std::unique_lock lock(kernel::DispatcherLock());
@@ -107,8 +107,8 @@ NTSTATUS wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
     if (timeout != nullptr)
         deadline = timeout->QuadPart < 0 ? now() - timeout->QuadPart : timeout->QuadPart;
     for (;;) {
-        if (header != nullptr && signalled(header)) {
-            consume(header);
+        if (header != nullptr && Signalled(header)) {
+            Consume(header);
             return STATUS_SUCCESS;
         }
         if (deadline && now() >= *deadline)
@@ -159,7 +159,7 @@ void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql)
     if (currentIrql > DISPATCH_LEVEL)
         BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeAcquireSpinLock above dispatch level");
     KeRaiseIrql(DISPATCH_LEVEL, oldIrql);
-    acquire(lock);
+    Acquire(lock);
 }
 
 void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql)
@@ -172,20 +172,20 @@ void KeAcquireSpinLockAtDpcLevel(PKSPIN_LOCK lock)
 {
     if (currentIrql < DISPATCH_LEVEL)
         BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeAcquireSpinLockAtDpcLevel below dispatch level");
-    acquire(lock);
+    Acquire(lock);
 }
 
 void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock) { release(lock); }
 
-LONG InterlockedIncrement(LONG volatile *target) { return atomic(target).fetch_add(1) + 1; }
-LONG InterlockedDecrement(LONG volatile *target) { return atomic(target).fetch_sub(1) - 1; }
-LONG InterlockedExchange(LONG volatile *target, LONG value) { return atomic(target).exchange(value); }
-LONG InterlockedOr(LONG volatile *target, LONG value) { return atomic(target).fetch_or(value); }
-LONG InterlockedAnd(LONG volatile *target, LONG value) { return atomic(target).fetch_and(value); }
+LONG InterlockedIncrement(LONG volatile *target) { return Atomic(target).fetch_add(1) + 1; }
+LONG InterlockedDecrement(LONG volatile *target) { return Atomic(target).fetch_sub(1) - 1; }
+LONG InterlockedExchange(LONG volatile *target, LONG value) { return Atomic(target).exchange(value); }
+LONG InterlockedOr(LONG volatile *target, LONG value) { return Atomic(target).fetch_or(value); }
+LONG InterlockedAnd(LONG volatile *target, LONG value) { return Atomic(target).fetch_and(value); }
 
 LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG comparand)
 {
-    atomic(target).compare_exchange_strong(comparand, exchange);
+    Atomic(target).compare_exchange_strong(comparand, exchange);
     return comparand;
 }
 
@@ -427,7 +427,7 @@ BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dp
 {
     kernel::Clock &clock = kernel::Machine::current().clock();
     const std::lock_guard lock(kernel::DispatcherLock());
-    const bool wasSet = clock.removeTimer(timer);
+    const bool wasSet = clock.RemoveTimer(timer);
     timer->DueTime = dueTime.QuadPart < 0 ? clock.now() - dueTime.QuadPart : dueTime.QuadPart;
     timer->Period = period;
     timer->Dpc = dpc;
@@ -440,7 +440,7 @@ BOOLEAN KeCancelTimer(PKTIMER timer)
 {
     kernel::Clock &clock = kernel::Machine::current().clock();
     const std::lock_guard lock(kernel::DispatcherLock());
-    return clock.removeTimer(timer);
+    return clock.RemoveTimer(timer);
 }
 
 BOOLEAN KeReadStateTimer(PKTIMER timer)

@@ -252,7 +252,7 @@ TEST_F(ManualMachine, ACallTakenBackIsNeitherRunNorTouchedAgain)
 TEST_F(ManualMachine, WorkItemsRunAtPassiveLevelWhenTheTestSays)
 {
     kernel::testing::ScriptedDriver driver("worktest");
-    PDEVICE_OBJECT device = driver.addDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; });
+    PDEVICE_OBJECT device = driver.AddDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; });
     PIO_WORKITEM item = IoAllocateWorkItem(device);
     struct Ran {
         PDEVICE_OBJECT device = nullptr;

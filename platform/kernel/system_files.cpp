@@ -12,7 +12,7 @@ namespace {
 
 constexpr ULONG FileHandleTag = PoolTag("ZwFl");
 
-std::u16string upper(std::u16string_view text)
+std::u16string Upper(std::u16string_view text)
 {
     std::u16string u(text);
     std::transform(u.begin(), u.end(), u.begin(),
@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> SystemFiles::HostPath(std::u16string_view k
 {
     constexpr std::u16string_view prefix = u"\\SYSTEMROOT\\";
     if (root_.empty() || kernelPath.size() <= prefix.size() || kernelPath.back() == u'\\' ||
-        upper(kernelPath.substr(0, prefix.size())) != prefix)
+        Upper(kernelPath.substr(0, prefix.size())) != prefix)
         return std::nullopt;
     std::filesystem::path at = root_;
     std::u16string_view rest = kernelPath.substr(prefix.size());
@@ -52,10 +52,10 @@ std::optional<std::filesystem::path> SystemFiles::HostPath(std::u16string_view k
         rest = cut == std::u16string_view::npos ? std::u16string_view{} : rest.substr(cut + 1);
         if (!SafeName(name))
             return std::nullopt;
-        std::filesystem::path next = at / registry::toUtf8(name);
+        std::filesystem::path next = at / registry::ToUtf8(name);
         std::error_code error;
         for (const auto &entry : std::filesystem::directory_iterator(at, error)) {
-            if (upper(registry::toUtf16(entry.path().filename().string())) == upper(name)) {
+            if (Upper(registry::ToUtf16(entry.path().filename().string())) == Upper(name)) {
                 next = entry.path();
                 break;
             }

@@ -56,7 +56,7 @@ ULONG DbgPrint(PCSTR format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
-        machine->trace().append(text);
+        machine->Trace().append(text);
     return static_cast<ULONG>(STATUS_SUCCESS);
 }
 

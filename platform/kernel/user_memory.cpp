@@ -12,8 +12,8 @@ namespace {
 // Addresses start past the first 64 KB, which stay unmapped so that a small
 // number or zero is never valid; regions are 64 KB apart.
 constexpr ULONG FirstAddress = 0x00010000;
-constexpr ULONG granularity = 0x00010000;
-constexpr ULONG lastAddress = 0x7FFEFFFF;
+constexpr ULONG Granularity = 0x00010000;
+constexpr ULONG LastAddress = 0x7FFEFFFF;
 
 } // namespace
 
@@ -21,8 +21,8 @@ ULONG UserMemory::map(PEPROCESS process, std::span<const uint8_t> buffer)
 {
     const std::lock_guard lock(mutex_);
     ULONG &next = next_.try_emplace(process->UniqueProcessId, FirstAddress).first->second;
-    const uint64_t span = (static_cast<uint64_t>(buffer.size()) + granularity) / granularity * granularity;
-    if (buffer.size() > lastAddress || next + span > lastAddress)
+    const uint64_t span = (static_cast<uint64_t>(buffer.size()) + Granularity) / Granularity * Granularity;
+    if (buffer.size() > LastAddress || next + span > LastAddress)
         return 0;
     const ULONG address = next;
     next = static_cast<ULONG>(next + span);

@@ -19,7 +19,7 @@ std::optional<Bytes> encodeCommand(const ApduRecord &r)
     return raw;
 }
 
-void storeResponse(const Bytes &answer, ApduRecord &r)
+void StoreResponse(const Bytes &answer, ApduRecord &r)
 {
     const size_t dataLength = std::min(answer.size() - 2, sizeof r.Response);
     std::memcpy(r.Response, answer.data(), dataLength);

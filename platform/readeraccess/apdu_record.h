@@ -16,6 +16,6 @@ std::optional<Bytes> encodeCommand(const ApduRecord &record);
 
 // Status word from the last two bytes, the data before them into Response,
 // their count into Le. The answer holds at least the status word.
-void storeResponse(const Bytes &answer, ApduRecord &record);
+void StoreResponse(const Bytes &answer, ApduRecord &record);
 
 } // namespace qrt

@@ -33,7 +33,7 @@ TEST_P(EncodeCommand, ShortCases)
         return;
     }
     ASSERT_TRUE(raw);
-    EXPECT_EQ(toHex(*raw), GetParam().expected);
+    EXPECT_EQ(ToHex(*raw), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EncodeCommand,
@@ -50,11 +50,11 @@ TEST(StoreResponse, SplitsDataAndStatusWord)
 {
     ApduRecord r{};
     r.Le = 200;
-    storeResponse({0x01, 0x02, 0x03, 0x61, 0x10}, r);
+    StoreResponse({0x01, 0x02, 0x03, 0x61, 0x10}, r);
     EXPECT_EQ(r.Le, 3);
     EXPECT_EQ(r.SW, 0x6110);
     EXPECT_EQ(r.Response[2], 0x03);
-    storeResponse({0x6A, 0x82}, r);
+    StoreResponse({0x6A, 0x82}, r);
     EXPECT_EQ(r.Le, 0);
     EXPECT_EQ(r.SW, 0x6A82);
 }

@@ -52,7 +52,7 @@ public:
         connected_ = false;
     }
 
-    int32_t transmit(ByteView command, Bytes &response) override
+    int32_t Transmit(ByteView command, Bytes &response) override
     {
         if (!connected_)
             return QR_E_NO_SESSION;
@@ -67,7 +67,7 @@ public:
         return QR_OK;
     }
 
-    int32_t cardStatus(uint8_t &status) override
+    int32_t CardStatus(uint8_t &status) override
     {
         if (connected_) {
             DWORD state = 0;

@@ -72,7 +72,7 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
     ASSERT_EQ(QR_GetInfo(card, &info), QR_OK);
     EXPECT_EQ(info.CardStatus, QR_CARD_POWERED);
 
-    EXPECT_EQ(selectIdentity(card), 0x610E) << "61xx reaches the client unchanged";
+    EXPECT_EQ(SelectIdentity(card), 0x610E) << "61xx reaches the client unchanged";
     ApduRecord r = command(0x00, 0xC0, 0, 0, {0, 0, 0, 0, 0});
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x9000);

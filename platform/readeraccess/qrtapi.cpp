@@ -70,10 +70,10 @@ int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu)
         if (!command)
             return QR_E_ARGUMENT;
         qrt::Bytes answer;
-        const int32_t rc = readerTable().exchange(handle, *command, answer);
+        const int32_t rc = readerTable().Exchange(handle, *command, answer);
         if (rc != QR_OK)
             return rc;
-        qrt::storeResponse(answer, *apdu);
+        qrt::StoreResponse(answer, *apdu);
         return QR_OK;
     });
 }

@@ -15,7 +15,7 @@ namespace {
 
 using namespace qrt::test;
 
-constexpr int32_t anyType = 0xFF;
+constexpr int32_t AnyType = 0xFF;
 constexpr int32_t port = 15;
 
 const std::string DemoConfig = "[port.15]\nbackend = simulated\nprofile = " + DemoProfilePath() + "\n";
@@ -33,8 +33,8 @@ protected:
 
 TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)
 {
-    const int32_t card = QR_Open(anyType, port);
-    const int32_t sam = QR_Open(anyType, port);
+    const int32_t card = QR_Open(AnyType, port);
+    const int32_t sam = QR_Open(AnyType, port);
     ASSERT_EQ(card, 0);
     ASSERT_EQ(sam, 1);
 
@@ -55,27 +55,27 @@ TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)
     // With both closed the next pair starts again at 0 with the card.
     EXPECT_EQ(QR_Close(sam), QR_OK);
     EXPECT_EQ(QR_Close(card), QR_OK);
-    EXPECT_EQ(QR_Open(anyType, port), 0);
+    EXPECT_EQ(QR_Open(AnyType, port), 0);
     ASSERT_EQ(QR_StartSession(0, &session), QR_OK);
     EXPECT_EQ(session.AtrLength, 13);
 }
 
 TEST_F(SimulatedReader, LowestFreeHandleIsReused)
 {
-    ASSERT_EQ(QR_Open(anyType, port), 0);
-    ASSERT_EQ(QR_Open(anyType, port), 1);
-    ASSERT_EQ(QR_Open(anyType, port), 2);
+    ASSERT_EQ(QR_Open(AnyType, port), 0);
+    ASSERT_EQ(QR_Open(AnyType, port), 1);
+    ASSERT_EQ(QR_Open(AnyType, port), 2);
     EXPECT_EQ(QR_Close(0), QR_OK);
-    EXPECT_EQ(QR_Open(anyType, port), 0);
+    EXPECT_EQ(QR_Open(AnyType, port), 0);
 }
 
 TEST_F(SimulatedReader, HandlesRunOut)
 {
     int32_t last = 0;
     for (int i = 0; i < 16; ++i)
-        last = QR_Open(anyType, port);
+        last = QR_Open(AnyType, port);
     EXPECT_EQ(last, 15);
-    EXPECT_EQ(QR_Open(anyType, port), QR_E_HANDLES);
+    EXPECT_EQ(QR_Open(AnyType, port), QR_E_HANDLES);
 }
 
 TEST_F(SimulatedReader, StateAndHandleErrors)
@@ -89,7 +89,7 @@ TEST_F(SimulatedReader, StateAndHandleErrors)
     EXPECT_EQ(QR_StartSession(3, &session), QR_E_HANDLE);
     EXPECT_EQ(QR_GetInfo(3, &info), QR_E_HANDLE);
 
-    const int32_t card = QR_Open(anyType, port);
+    const int32_t card = QR_Open(AnyType, port);
     EXPECT_EQ(QR_ExchangeAPDU(card, &select), QR_E_NO_SESSION);
     EXPECT_EQ(QR_GetInfo(card, &info), QR_OK);
     EXPECT_EQ(info.CardStatus, QR_CARD_PRESENT);
@@ -117,22 +117,22 @@ TEST_F(SimulatedReader, StateAndHandleErrors)
 TEST(QrOpen, FailsWithoutUsableConfiguration)
 {
     ::unsetenv("QRTAPI_CONFIG");
-    EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG);
+    EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG);
     {
         ScopedConfig other("[port.3]\nbackend = simulated\nprofile = x.ini\n");
-        EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG) << "port not configured";
+        EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG) << "port not configured";
     }
     {
         ScopedConfig unknown("[port.15]\nbackend = parallel\n");
-        EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG);
+        EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG);
     }
     {
         ScopedConfig missing("[port.15]\nbackend = simulated\nprofile = /nonexistent/profile.ini\n");
-        EXPECT_EQ(QR_Open(anyType, port), QR_E_BACKEND);
+        EXPECT_EQ(QR_Open(AnyType, port), QR_E_BACKEND);
     }
     {
         ScopedConfig NoReaders("[port.15]\nbackend = pcsc\ncard_reader = 0\n");
-        EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG) << "both readers must be named";
+        EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG) << "both readers must be named";
     }
 }
 
@@ -146,7 +146,7 @@ TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile)
         std::ofstream(profile) << "[card]\natr = 3B 00\n[sam]\natr = 3B 00\n[identity]\naid = A0\nphoto = " << photo
                                << "\n";
         const ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + profile.string() + "\n");
-        EXPECT_EQ(QR_Open(anyType, port), QR_E_BACKEND) << "photo = " << photo;
+        EXPECT_EQ(QR_Open(AnyType, port), QR_E_BACKEND) << "photo = " << photo;
     }
     std::filesystem::remove(profile);
 }
@@ -156,7 +156,7 @@ TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile)
 // SW2 of the answer before.
 TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
 {
-    const int32_t card = QR_Open(anyType, port);
+    const int32_t card = QR_Open(AnyType, port);
     CardSessionRecord session{};
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
     QRX_ResetCommandCount();
@@ -196,8 +196,8 @@ TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
 // keys the client derives from its demo key source texts.
 TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
 {
-    QR_Open(anyType, port);
-    const int32_t sam = QR_Open(anyType, port);
+    QR_Open(AnyType, port);
+    const int32_t sam = QR_Open(AnyType, port);
     CardSessionRecord session{};
     ASSERT_EQ(QR_StartSession(sam, &session), QR_OK);
 
@@ -228,7 +228,7 @@ TEST(DemoConfiguration, OpensSimulatedDemoCard)
     ASSERT_EQ(card, 0);
     CardSessionRecord session{};
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
-    EXPECT_EQ(selectIdentity(card), 0x610E);
+    EXPECT_EQ(SelectIdentity(card), 0x610E);
     EXPECT_EQ(QR_Close(card), QR_OK);
     ::unsetenv("QRTAPI_CONFIG");
 }

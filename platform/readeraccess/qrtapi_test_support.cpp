@@ -22,7 +22,7 @@ ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initia
     return r;
 }
 
-uint16_t selectIdentity(int32_t card)
+uint16_t SelectIdentity(int32_t card)
 {
     ApduRecord r = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
     return QR_ExchangeAPDU(card, &r) == 0 ? r.SW : 0;
@@ -51,7 +51,7 @@ std::vector<uint8_t> ReadRegion(int32_t card, uint16_t file, uint16_t offset, ui
 bool AuthenticateDemoSam(int32_t sam)
 {
     using sim::Block;
-    using sim::tripleDes;
+    using sim::TripleDes;
     // The demo keys: MD5 of each reversed demo key source text.
     const Block leftKc{0x68, 0x67, 0xD3, 0x54, 0x73, 0x6D, 0x43, 0x11};
     const Block leftKt{0x29, 0x70, 0x47, 0xC6, 0xDB, 0x73, 0x72, 0x19};
@@ -64,7 +64,7 @@ bool AuthenticateDemoSam(int32_t sam)
         return false;
     Block rndc{};
     std::memcpy(rndc.data(), r.Response, 8);
-    const Block x = tripleDes(rndc, leftKt, rightKt);
+    const Block x = TripleDes(rndc, leftKt, rightKt);
     r = command(0x80, 0x82, 0, 0);
     r.Lc = 16;
     std::memcpy(r.Data, x.data(), 8);
@@ -74,9 +74,9 @@ bool AuthenticateDemoSam(int32_t sam)
     r = command(0x80, 0xC0, 0, 0, {}, 8);
     if (QR_ExchangeAPDU(sam, &r) != 0 || r.SW != 0x9000 || r.Le != 8)
         return false;
-    const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
-    const Block rightKs = tripleDes(rndt, rightKt, leftKt);
-    const Block z = tripleDes(rndt, leftKs, rightKs);
+    const Block leftKs = TripleDes(TripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
+    const Block rightKs = TripleDes(rndt, rightKt, leftKt);
+    const Block z = TripleDes(rndt, leftKs, rightKs);
     return std::memcmp(r.Response, z.data(), 8) == 0;
 }
 

@@ -18,7 +18,7 @@ ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initia
                    int32_t le = 0);
 
 // SELECT of the identity application; its status word.
-uint16_t selectIdentity(int32_t card);
+uint16_t SelectIdentity(int32_t card);
 
 // Announces (file, offset, length) and fetches the pieces as the card
 // announces them; the bytes read, the commands counted in *exchanges.

@@ -89,7 +89,7 @@ int32_t ReaderTable::end(int32_t handle)
     return QR_OK;
 }
 
-int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response)
+int32_t ReaderTable::Exchange(int32_t handle, ByteView command, Bytes &response)
 {
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
@@ -98,7 +98,7 @@ int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response)
     if (!e->inSession)
         return QR_E_NO_SESSION;
     ++commands_;
-    return e->slot->transmit(command, response);
+    return e->slot->Transmit(command, response);
 }
 
 int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus)
@@ -107,7 +107,7 @@ int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus)
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;
-    return e->slot->cardStatus(cardStatus);
+    return e->slot->CardStatus(cardStatus);
 }
 
 } // namespace qrt

@@ -26,7 +26,7 @@ public:
     int32_t close(int32_t handle);
     int32_t start(int32_t handle, Bytes &atr);
     int32_t end(int32_t handle);
-    int32_t exchange(int32_t handle, ByteView command, Bytes &response);
+    int32_t Exchange(int32_t handle, ByteView command, Bytes &response);
     int32_t status(int32_t handle, uint8_t &cardStatus);
 
     uint64_t commands() const { return commands_; }

@@ -31,16 +31,16 @@ public:
 
     void end() override { chip_.powered = false; }
 
-    int32_t transmit(ByteView command, Bytes &response) override
+    int32_t Transmit(ByteView command, Bytes &response) override
     {
         // Another handle on the same chip may have ended the session.
         if (!chip_.powered)
             return QR_E_NO_SESSION;
-        response = chip_.chip->transmit(command);
+        response = chip_.chip->Transmit(command);
         return QR_OK;
     }
 
-    int32_t cardStatus(uint8_t &status) override
+    int32_t CardStatus(uint8_t &status) override
     {
         status = chip_.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
         return QR_OK;
@@ -72,7 +72,7 @@ private:
 std::unique_ptr<Backend> MakeSimulatedBackend(const PortConfig &config, int32_t &error)
 {
     std::string reason;
-    auto profile = sim::loadProfile(config.profile, reason);
+    auto profile = sim::LoadProfile(config.profile, reason);
     if (!profile) {
         error = QR_E_BACKEND;
         return nullptr;

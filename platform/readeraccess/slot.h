@@ -22,9 +22,9 @@ public:
     virtual int32_t start(Bytes &atr) = 0;
     virtual void end() = 0;
     // Raw command APDU in; response data and status word out.
-    virtual int32_t transmit(ByteView command, Bytes &response) = 0;
+    virtual int32_t Transmit(ByteView command, Bytes &response) = 0;
     // One of QR_CARD_*.
-    virtual int32_t cardStatus(uint8_t &status) = 0;
+    virtual int32_t CardStatus(uint8_t &status) = 0;
 };
 
 class Backend {

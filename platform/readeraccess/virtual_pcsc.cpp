@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path pcscd = "/usr/sbin/pcscd";
+const fs::path Pcscd = "/usr/sbin/pcscd";
 const fs::path VpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
 bool OtherPcscdRunning()
@@ -113,7 +113,7 @@ private:
 
 VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
 {
-    if (!fs::exists(pcscd) || !fs::exists(VpcdDriver)) {
+    if (!fs::exists(Pcscd) || !fs::exists(VpcdDriver)) {
         skipReason_ = "pcscd or the virtual reader driver is not installed";
         return;
     }
@@ -132,7 +132,7 @@ VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
         << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:" << port << "\nLIBPATH " << VpcdDriver.string()
         << "\nCHANNELID " << port << "\n";
     pcscd_ = std::make_unique<Child>(
-        std::vector<std::string>{pcscd.string(), "-f", "-c", (dir_ / "reader.conf.d").string()}, dir_ / "pcscd.log");
+        std::vector<std::string>{Pcscd.string(), "-f", "-c", (dir_ / "reader.conf.d").string()}, dir_ / "pcscd.log");
     card_ = std::make_unique<Child>(std::vector<std::string>{cardProgram, "--profile", DemoProfilePath(), "--card-port",
                                                              std::to_string(port), "--sam-port",
                                                              std::to_string(port + 1), "--wait-ms", "20000"},

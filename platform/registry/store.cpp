@@ -18,9 +18,9 @@ namespace {
 
 constexpr size_t MaxKeyName = 255;
 constexpr size_t MaxValueName = 16383;
-constexpr std::string_view header = "calvane-registry 1";
+constexpr std::string_view Header = "calvane-registry 1";
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool ValidName(std::string_view name, size_t limit)
 {
@@ -77,7 +77,7 @@ std::optional<std::vector<uint8_t>> Unhex(std::string_view text)
 {
     if (text == "-")
         return std::vector<uint8_t>{};
-    if (text.size() % 2 != 0 || text.size() / 2 > maxValueData)
+    if (text.size() % 2 != 0 || text.size() / 2 > MaxValueData)
         return std::nullopt;
     std::vector<uint8_t> data(text.size() / 2);
     for (size_t i = 0; i < data.size(); ++i) {
@@ -110,15 +110,15 @@ std::optional<uint32_t> number(std::string_view text)
 bool Store::Less::operator()(const std::string &a, const std::string &b) const
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return fold(x) < fold(y); });
+                                        [](char x, char y) { return Fold(x) < Fold(y); });
 }
 
 bool Store::SameName(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](char x, char y) { return fold(x) == fold(y); });
+    return std::ranges::equal(a, b, [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
-std::optional<std::vector<std::string>> splitPath(std::string_view path)
+std::optional<std::vector<std::string>> SplitPath(std::string_view path)
 {
     std::vector<std::string> names;
     size_t start = 0;
@@ -162,7 +162,7 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path &folder, std::str
         error = store->file_.string() + ": cannot be read";
         return nullptr;
     }
-    if (auto reason = parseStore(text.str(), *store)) {
+    if (auto reason = ParseStore(text.str(), *store)) {
         error = store->file_.string() + ": " + *reason;
         return nullptr;
     }
@@ -171,7 +171,7 @@ std::unique_ptr<Store> Store::open(const std::filesystem::path &folder, std::str
 
 const Store::Key *Store::find(std::string_view path) const
 {
-    const auto names = splitPath(path);
+    const auto names = SplitPath(path);
     if (!names)
         return nullptr;
     const Key *key = &root_;
@@ -190,13 +190,13 @@ Status Store::changed()
 {
     if (file_.empty())
         return Status::Ok;
-    return WriteAtomically(file_, serialize()) ? Status::Ok : Status::Io;
+    return WriteAtomically(file_, Serialize()) ? Status::Ok : Status::Io;
 }
 
 Status Store::CreateKey(std::string_view path)
 {
     const std::lock_guard lock(mutex_);
-    const auto names = splitPath(path);
+    const auto names = SplitPath(path);
     if (!names)
         return Status::Invalid;
     Key *key = &root_;
@@ -221,7 +221,7 @@ bool Store::KeyExists(std::string_view path) const
 Status Store::DeleteKey(std::string_view path)
 {
     const std::lock_guard lock(mutex_);
-    const auto names = splitPath(path);
+    const auto names = SplitPath(path);
     if (!names)
         return Status::Invalid;
     if (names->size() == 1)
@@ -236,11 +236,11 @@ Status Store::DeleteKey(std::string_view path)
 Status Store::setValue(std::string_view path, std::string_view name, Value value)
 {
     const std::lock_guard lock(mutex_);
-    if (!ValidName(name, MaxValueName) || value.data.size() > maxValueData)
+    if (!ValidName(name, MaxValueName) || value.data.size() > MaxValueData)
         return Status::Invalid;
     Key *key = find(path);
     if (key == nullptr)
-        return splitPath(path) ? Status::NotFound : Status::Invalid;
+        return SplitPath(path) ? Status::NotFound : Status::Invalid;
     key->values[std::string(name)] = {std::string(name), std::move(value)};
     return changed();
 }
@@ -260,11 +260,11 @@ std::optional<Value> Store::value(std::string_view path, std::string_view name) 
 std::string Store::text(std::string_view path, std::string_view name) const
 {
     const auto found = value(path, name);
-    const auto string = found ? found->asString() : std::nullopt;
-    return string ? toUtf8(*string) : std::string();
+    const auto string = found ? found->AsString() : std::nullopt;
+    return string ? ToUtf8(*string) : std::string();
 }
 
-Status Store::deleteValue(std::string_view path, std::string_view name)
+Status Store::DeleteValue(std::string_view path, std::string_view name)
 {
     const std::lock_guard lock(mutex_);
     Key *key = find(path);
@@ -273,7 +273,7 @@ Status Store::deleteValue(std::string_view path, std::string_view name)
     return changed();
 }
 
-std::vector<std::string> Store::subkeys(std::string_view path) const
+std::vector<std::string> Store::Subkeys(std::string_view path) const
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> names;
@@ -295,9 +295,9 @@ std::vector<std::string> Store::ValueNames(std::string_view path) const
     return names;
 }
 
-std::string Store::serialize() const
+std::string Store::Serialize() const
 {
-    std::string out(header);
+    std::string out(Header);
     out += '\n';
     const auto walk = [&out](const auto &self, const Key &key, const std::string &path) -> void {
         out += "key " + path + '\n';
@@ -313,7 +313,7 @@ std::string Store::serialize() const
 
 // Line by line: the header, then "key <path>" lines, each followed by its
 // "value <type> <hex or -> <name>" lines.
-std::optional<std::string> parseStore(std::string_view text, Store &store)
+std::optional<std::string> ParseStore(std::string_view text, Store &store)
 {
     size_t lineNumber = 0;
     Store::Key *key = nullptr;
@@ -326,13 +326,13 @@ std::optional<std::string> parseStore(std::string_view text, Store &store)
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
         if (lineNumber == 1) {
-            if (line != header)
+            if (line != Header)
                 return fail("not a registry store");
             continue;
         }
         if (line.starts_with("key ")) {
             const std::string_view path = line.substr(4);
-            const auto names = splitPath(path);
+            const auto names = SplitPath(path);
             if (!names)
                 return fail("malformed key path");
             key = &store.root_;

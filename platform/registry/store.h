@@ -56,13 +56,13 @@ public:
     // A string value as UTF-8 text; empty when there is none or it holds no
     // string.
     std::string text(std::string_view path, std::string_view name) const;
-    Status deleteValue(std::string_view path, std::string_view name);
+    Status DeleteValue(std::string_view path, std::string_view name);
 
-    std::vector<std::string> subkeys(std::string_view path) const;
+    std::vector<std::string> Subkeys(std::string_view path) const;
     std::vector<std::string> ValueNames(std::string_view path) const;
 
     // The whole store in its file form, and the store a file form gives.
-    std::string serialize() const;
+    std::string Serialize() const;
 
     // Name order without regard to case.
     struct Less {
@@ -84,7 +84,7 @@ private:
     Key *find(std::string_view path);
     Status changed();
 
-    friend std::optional<std::string> parseStore(std::string_view text, Store &store);
+    friend std::optional<std::string> ParseStore(std::string_view text, Store &store);
 
     std::filesystem::path file_; // empty for a store in memory
     mutable std::mutex mutex_;
@@ -93,10 +93,10 @@ private:
 
 // Splits a store path into its key names; nothing when a name is empty, too
 // long, holds a control character, or the path has no root.
-std::optional<std::vector<std::string>> splitPath(std::string_view path);
+std::optional<std::vector<std::string>> SplitPath(std::string_view path);
 
 // Fills an empty store from the file form; the reason when the text is
 // malformed (the store may then hold part of it).
-std::optional<std::string> parseStore(std::string_view text, Store &store);
+std::optional<std::string> ParseStore(std::string_view text, Store &store);
 
 } // namespace registry

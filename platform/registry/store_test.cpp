@@ -15,7 +15,7 @@ using registry::Status;
 using registry::Store;
 using registry::Value;
 
-constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
+constexpr std::string_view Parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
 
 class MachineFolder : public testing::Test {
 protected:
@@ -48,36 +48,36 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
 {
     {
         auto store = open();
-        ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
-        ASSERT_EQ(store->setValue(parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
-        ASSERT_EQ(store->setValue(parameters, "", Value::dword(5)), Status::Ok) << "the default value";
-        ASSERT_EQ(store->setValue(parameters, "Blob", Value::binary(std::vector<uint8_t>{})), Status::Ok);
+        ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
+        ASSERT_EQ(store->setValue(Parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
+        ASSERT_EQ(store->setValue(Parameters, "", Value::Dword(5)), Status::Ok) << "the default value";
+        ASSERT_EQ(store->setValue(Parameters, "Blob", Value::Binary(std::vector<uint8_t>{})), Status::Ok);
     }
     auto store = open();
-    EXPECT_EQ(store->value(parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
-    EXPECT_EQ(store->value(parameters, ""), Value::dword(5));
-    EXPECT_EQ(store->value(parameters, "Blob"), Value::binary(std::vector<uint8_t>{}));
-    EXPECT_EQ(store->ValueNames(parameters), (std::vector<std::string>{"", "Blob", "DebugSetting"}));
-    EXPECT_EQ(store->subkeys("MACHINE\\system\\CurrentControlSet\\Services"), std::vector<std::string>{"Quendel"});
+    EXPECT_EQ(store->value(Parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
+    EXPECT_EQ(store->value(Parameters, ""), Value::Dword(5));
+    EXPECT_EQ(store->value(Parameters, "Blob"), Value::Binary(std::vector<uint8_t>{}));
+    EXPECT_EQ(store->ValueNames(Parameters), (std::vector<std::string>{"", "Blob", "DebugSetting"}));
+    EXPECT_EQ(store->Subkeys("MACHINE\\system\\CurrentControlSet\\Services"), std::vector<std::string>{"Quendel"});
 }
 
 TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
 {
     auto store = open();
-    EXPECT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::NotFound) << "the key must exist";
+    EXPECT_EQ(store->setValue(Parameters, "X", Value::Dword(1)), Status::NotFound) << "the key must exist";
     for (const char *bad : {"", "Machine\\\\Twice", "Machine\\", "Elsewhere\\Key", "Machine\\Bad\x01Name"})
         EXPECT_EQ(store->CreateKey(bad), Status::Invalid) << bad;
-    ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
-    EXPECT_EQ(store->setValue(parameters, "Line\nBreak", Value::dword(1)), Status::Invalid);
-    Value big{registry::RegBinary, std::vector<uint8_t>(registry::maxValueData + 1)};
-    EXPECT_EQ(store->setValue(parameters, "Big", big), Status::Invalid);
+    ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
+    EXPECT_EQ(store->setValue(Parameters, "Line\nBreak", Value::Dword(1)), Status::Invalid);
+    Value big{registry::RegBinary, std::vector<uint8_t>(registry::MaxValueData + 1)};
+    EXPECT_EQ(store->setValue(Parameters, "Big", big), Status::Invalid);
 
-    ASSERT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::Ok);
-    EXPECT_EQ(store->deleteValue(parameters, "x"), Status::Ok);
-    EXPECT_EQ(store->deleteValue(parameters, "x"), Status::NotFound);
+    ASSERT_EQ(store->setValue(Parameters, "X", Value::Dword(1)), Status::Ok);
+    EXPECT_EQ(store->DeleteValue(Parameters, "x"), Status::Ok);
+    EXPECT_EQ(store->DeleteValue(Parameters, "x"), Status::NotFound);
     EXPECT_EQ(store->DeleteKey("Machine"), Status::Invalid) << "roots stay";
     EXPECT_EQ(store->DeleteKey("Machine\\System"), Status::Ok);
-    EXPECT_FALSE(store->KeyExists(parameters));
+    EXPECT_FALSE(store->KeyExists(Parameters));
     EXPECT_TRUE(open()->KeyExists("Machine")) << "the file holds the deletion";
     EXPECT_FALSE(open()->KeyExists("Machine\\System"));
 }
@@ -85,13 +85,13 @@ TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
 TEST_F(MachineFolder, FailedWriteLeavesTheOldFile)
 {
     auto store = open();
-    ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
+    ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
     const std::string before = FileText();
     // The temporary file's place is taken, so the new file cannot be made.
     fs::create_directory(folder_ / (std::string(Store::fileName) + ".tmp"));
-    EXPECT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::Io);
+    EXPECT_EQ(store->setValue(Parameters, "X", Value::Dword(1)), Status::Io);
     EXPECT_EQ(FileText(), before);
-    EXPECT_EQ(store->value(parameters, "X"), Value::dword(1)) << "the change stands in memory";
+    EXPECT_EQ(store->value(Parameters, "X"), Value::Dword(1)) << "the change stands in memory";
 }
 
 TEST_F(MachineFolder, MalformedStoreFilesAreRefused)
@@ -125,31 +125,31 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     ASSERT_EQ(user.setValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
                             Value::string(u"0-99.3")),
               Status::Ok);
-    const auto kernelPath = registry::KernelView::storePath(
+    const auto kernelPath = registry::KernelView::StorePath(
         u"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters");
     ASSERT_TRUE(kernelPath);
     EXPECT_EQ(store->value(*kernelPath, "DebugSetting"), Value::string(u"0-99.3"));
 
-    EXPECT_EQ(registry::KernelView::storePath(u"\\Registry\\User\\S-1"), "User\\S-1");
-    EXPECT_EQ(registry::KernelView::storePath(u"\\Registry\\Machinery"), std::nullopt);
-    EXPECT_EQ(registry::KernelView::storePath(u"\\Device\\X"), std::nullopt);
-    EXPECT_EQ(registry::UserView::storePath("HKU\\S-1"), "User\\S-1");
-    EXPECT_EQ(user.setValue("HKEY_CLASSES_ROOT\\X", "a", Value::dword(1)), Status::Invalid);
+    EXPECT_EQ(registry::KernelView::StorePath(u"\\Registry\\User\\S-1"), "User\\S-1");
+    EXPECT_EQ(registry::KernelView::StorePath(u"\\Registry\\Machinery"), std::nullopt);
+    EXPECT_EQ(registry::KernelView::StorePath(u"\\Device\\X"), std::nullopt);
+    EXPECT_EQ(registry::UserView::StorePath("HKU\\S-1"), "User\\S-1");
+    EXPECT_EQ(user.setValue("HKEY_CLASSES_ROOT\\X", "a", Value::Dword(1)), Status::Invalid);
 }
 
 TEST(RegistryText, StringValuesAsUtf8AndEverythingElseEmpty)
 {
     auto store = Store::InMemory();
-    ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
-    store->setValue(parameters, "FriendlyName", Value::string(u"Cam\u00E9ra"));
-    store->setValue(parameters, "ImagePath", Value::string(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
-    store->setValue(parameters, "Start", Value::dword(3));
-    store->setValue(parameters, "Blank", Value::string(u""));
-    EXPECT_EQ(store->text(parameters, "friendlyname"), "Cam\xC3\xA9ra");
-    EXPECT_EQ(store->text(parameters, "ImagePath"), "%SystemRoot%\\x.sys");
-    EXPECT_EQ(store->text(parameters, "Start"), "") << "no string";
-    EXPECT_EQ(store->text(parameters, "Blank"), "");
-    EXPECT_EQ(store->text(parameters, "Missing"), "");
+    ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
+    store->setValue(Parameters, "FriendlyName", Value::string(u"Cam\u00E9ra"));
+    store->setValue(Parameters, "ImagePath", Value::string(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
+    store->setValue(Parameters, "Start", Value::Dword(3));
+    store->setValue(Parameters, "Blank", Value::string(u""));
+    EXPECT_EQ(store->text(Parameters, "friendlyname"), "Cam\xC3\xA9ra");
+    EXPECT_EQ(store->text(Parameters, "ImagePath"), "%SystemRoot%\\x.sys");
+    EXPECT_EQ(store->text(Parameters, "Start"), "") << "no string";
+    EXPECT_EQ(store->text(Parameters, "Blank"), "");
+    EXPECT_EQ(store->text(Parameters, "Missing"), "");
     EXPECT_EQ(store->text("Machine\\NoSuchKey", "FriendlyName"), "");
 }
 

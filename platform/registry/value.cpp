@@ -32,14 +32,14 @@ Value Value::string(std::u16string_view text, uint32_t type)
     return v;
 }
 
-Value Value::dword(uint32_t number)
+Value Value::Dword(uint32_t number)
 {
     return Value{RegDword,
                  {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number >> 16),
                   static_cast<uint8_t>(number >> 24)}};
 }
 
-Value Value::binary(std::span<const uint8_t> bytes) { return Value{RegBinary, {bytes.begin(), bytes.end()}}; }
+Value Value::Binary(std::span<const uint8_t> bytes) { return Value{RegBinary, {bytes.begin(), bytes.end()}}; }
 
 Value Value::MultiString(const std::vector<std::u16string> &texts)
 {
@@ -51,7 +51,7 @@ Value Value::MultiString(const std::vector<std::u16string> &texts)
     return v;
 }
 
-std::optional<std::u16string> Value::asString() const
+std::optional<std::u16string> Value::AsString() const
 {
     if ((type != RegSz && type != RegExpandSz) || data.size() % 2 != 0)
         return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<std::vector<std::u16string>> Value::AsMultiString() const
     return texts;
 }
 
-std::u16string toUtf16(std::string_view utf8)
+std::u16string ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     for (size_t i = 0; i < utf8.size();) {
@@ -121,7 +121,7 @@ std::u16string toUtf16(std::string_view utf8)
     return out;
 }
 
-std::string toUtf8(std::u16string_view utf16)
+std::string ToUtf8(std::u16string_view utf16)
 {
     std::string out;
     for (size_t i = 0; i < utf16.size(); ++i) {

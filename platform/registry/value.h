@@ -22,20 +22,20 @@ constexpr uint32_t RegDword = 4;
 constexpr uint32_t RegMultiSz = 7;
 
 // The platform's limit for one value's data.
-constexpr size_t maxValueData = 1024 * 1024;
+constexpr size_t MaxValueData = 1024 * 1024;
 
 struct Value {
     uint32_t type = RegNone;
     std::vector<uint8_t> data;
 
     static Value string(std::u16string_view text, uint32_t type = RegSz);
-    static Value dword(uint32_t number);
-    static Value binary(std::span<const uint8_t> bytes);
+    static Value Dword(uint32_t number);
+    static Value Binary(std::span<const uint8_t> bytes);
     static Value MultiString(const std::vector<std::u16string> &texts);
 
     // Nothing for another type or an odd byte count; the text ends at the
     // first terminator or at the end of the data.
-    std::optional<std::u16string> asString() const;
+    std::optional<std::u16string> AsString() const;
     // Nothing unless the type is RegDword and the data has exactly 4 bytes.
     std::optional<uint32_t> AsDword() const;
     // Nothing for another type or an odd byte count.
@@ -45,7 +45,7 @@ struct Value {
 };
 
 // Plain text conversions for names and paths, which the store keeps in UTF-8.
-std::u16string toUtf16(std::string_view utf8);
-std::string toUtf8(std::u16string_view utf16);
+std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view utf16);
 
 } // namespace registry

@@ -16,7 +16,7 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix)
 
 // The rest of the path behind a root prefix ("" or "\..."), joined to the
 // store's root.
-std::optional<std::string> rebase(std::string_view path, std::string_view prefix, std::string_view root)
+std::optional<std::string> Rebase(std::string_view path, std::string_view prefix, std::string_view root)
 {
     if (!StartsWithFolded(path, prefix))
         return std::nullopt;
@@ -32,15 +32,15 @@ std::optional<std::string> rebase(std::string_view path, std::string_view prefix
 
 } // namespace
 
-std::optional<std::string> KernelView::storePath(std::u16string_view kernelPath)
+std::optional<std::string> KernelView::StorePath(std::u16string_view kernelPath)
 {
-    const std::string path = toUtf8(kernelPath);
-    if (auto p = rebase(path, "\\Registry\\Machine", MachineRoot))
+    const std::string path = ToUtf8(kernelPath);
+    if (auto p = Rebase(path, "\\Registry\\Machine", MachineRoot))
         return p;
-    return rebase(path, "\\Registry\\User", UserRoot);
+    return Rebase(path, "\\Registry\\User", UserRoot);
 }
 
-std::optional<std::string> UserView::storePath(std::string_view userPath)
+std::optional<std::string> UserView::StorePath(std::string_view userPath)
 {
     static const std::pair<std::string_view, std::string_view> roots[] = {
         {"HKEY_LOCAL_MACHINE", MachineRoot},
@@ -49,7 +49,7 @@ std::optional<std::string> UserView::storePath(std::string_view userPath)
         {"HKU", UserRoot},
     };
     for (const auto &[prefix, root] : roots) {
-        if (auto p = rebase(userPath, prefix, root))
+        if (auto p = Rebase(userPath, prefix, root))
             return p;
     }
     return std::nullopt;
@@ -57,26 +57,26 @@ std::optional<std::string> UserView::storePath(std::string_view userPath)
 
 Status UserView::CreateKey(std::string_view path)
 {
-    const auto p = storePath(path);
+    const auto p = StorePath(path);
     return p ? store_.CreateKey(*p) : Status::Invalid;
 }
 
 Status UserView::setValue(std::string_view path, std::string_view name, Value value)
 {
-    const auto p = storePath(path);
+    const auto p = StorePath(path);
     return p ? store_.setValue(*p, name, std::move(value)) : Status::Invalid;
 }
 
 std::optional<Value> UserView::value(std::string_view path, std::string_view name) const
 {
-    const auto p = storePath(path);
+    const auto p = StorePath(path);
     return p ? store_.value(*p, name) : std::nullopt;
 }
 
-Status UserView::deleteValue(std::string_view path, std::string_view name)
+Status UserView::DeleteValue(std::string_view path, std::string_view name)
 {
-    const auto p = storePath(path);
-    return p ? store_.deleteValue(*p, name) : Status::Invalid;
+    const auto p = StorePath(path);
+    return p ? store_.DeleteValue(*p, name) : Status::Invalid;
 }
 
 } // namespace registry

@@ -19,7 +19,7 @@ public:
 
     // The store path of a kernel path; nothing for a path outside the
     // registry's namespace.
-    static std::optional<std::string> storePath(std::u16string_view kernelPath);
+    static std::optional<std::string> StorePath(std::u16string_view kernelPath);
 
     Store &store() const { return store_; }
 
@@ -31,12 +31,12 @@ class UserView {
 public:
     explicit UserView(Store &store) : store_(store) {}
 
-    static std::optional<std::string> storePath(std::string_view userPath);
+    static std::optional<std::string> StorePath(std::string_view userPath);
 
     Status CreateKey(std::string_view path);
     Status setValue(std::string_view path, std::string_view name, Value value);
     std::optional<Value> value(std::string_view path, std::string_view name) const;
-    Status deleteValue(std::string_view path, std::string_view name);
+    Status DeleteValue(std::string_view path, std::string_view name);
 
 private:
     Store &store_;

@@ -8,7 +8,7 @@ namespace report {
 
 namespace {
 
-[[noreturn]] void notFound(const QString &name)
+[[noreturn]] void NotFound(const QString &name)
 {
     throw core::RuntimeError(errors::SubscriptOutOfRange, QStringLiteral("Subscript out of range: '%1'").arg(name));
 }
@@ -30,7 +30,7 @@ Control &Section::Controls(const QString &name)
         if (SameName(c.name(), name))
             return c;
     }
-    notFound(name);
+    NotFound(name);
 }
 
 Control &Section::AddLabel(const QString &name, const QString &caption, const QRect &rect)
@@ -73,7 +73,7 @@ Section &Design::Sections(const QString &name)
         if (SameName(s.name(), name))
             return s;
     }
-    notFound(name);
+    NotFound(name);
 }
 
 Control &Design::Label(const QString &name) { return FindControl(name, Control::Kind::Label); }
@@ -88,7 +88,7 @@ Control &Design::FindControl(const QString &name, Control::Kind kind)
                 return c;
         }
     }
-    notFound(name);
+    NotFound(name);
 }
 
 } // namespace report

@@ -55,13 +55,13 @@ public:
 
     // Text boxes: the column they print, and the format of its value ("" = the
     // value's default text form).
-    const QString &dataField() const { return dataField_; }
+    const QString &DataField() const { return dataField_; }
     Control &SetDataField(const QString &field)
     {
         dataField_ = field;
         return *this;
     }
-    const QString &dataFormat() const { return dataFormat_; }
+    const QString &DataFormat() const { return dataFormat_; }
     Control &SetDataFormat(const QString &format)
     {
         dataFormat_ = format;
@@ -96,7 +96,7 @@ public:
     // An opaque text box that prints text hides the labels and text boxes of
     // its section that it covers wholly: they print nothing. Empty, it hides
     // nothing, so one field can stand over another that it replaces.
-    bool opaque() const { return opaque_; }
+    bool Opaque() const { return opaque_; }
     Control &SetOpaque(bool opaque)
     {
         opaque_ = opaque;

@@ -24,7 +24,7 @@ TEST(Design, KeptSectionStaysValidWhenSectionsAreAddedAroundIt)
     detail.AddTextBox("txtid", {165, 90, 1290, 210}, "id");
     header.AddLabel("lblid", "Identification #", {165, 630, 1290, 195});
     EXPECT_EQ(d.Sections("Details").ControlsInOrder().size(), 1u);
-    EXPECT_EQ(d.TextBox("txtid").dataField(), "id");
+    EXPECT_EQ(d.TextBox("txtid").DataField(), "id");
     EXPECT_EQ(d.Label("lblid").caption(), "Identification #");
     EXPECT_EQ(&d.Sections("details"), &detail);
     EXPECT_EQ(d.sections().front().name(), "Section4");
@@ -47,7 +47,7 @@ TEST(Design, KeptControlStaysValidWhenControlsAreAdded)
     EXPECT_EQ(d.Label("lblreporttitle").caption(), "Triggering Report");
     EXPECT_TRUE(d.Label("lblreporttitle").font().bold);
     EXPECT_EQ(&d.TextBox("TXTID"), &id);
-    EXPECT_EQ(id.dataField(), "id");
+    EXPECT_EQ(id.DataField(), "id");
 }
 
 // A copy is a new instance: it owns its own sections and controls.
@@ -61,7 +61,7 @@ TEST(Design, CopyOwnsItsOwnSectionsAndControls)
     copy.TextBox("txtid").SetDataField("other");
     copy.Sections("Details").AddLine("Line1", {0, 0, 1000, 0});
 
-    EXPECT_EQ(id.dataField(), "id");
+    EXPECT_EQ(id.DataField(), "id");
     EXPECT_EQ(detail.ControlsInOrder().size(), 1u);
     EXPECT_NE(&copy.TextBox("txtid"), &id);
     EXPECT_EQ(copy.Sections("Details").ControlsInOrder().size(), 2u);

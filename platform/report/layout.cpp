@@ -33,12 +33,12 @@ struct Band {
 
 QString FieldText(const Control &c, const DataSource *rows, int row)
 {
-    if (c.dataField().isEmpty() || !rows)
+    if (c.DataField().isEmpty() || !rows)
         return {};
-    const int column = rows->ColumnIndex(c.dataField());
+    const int column = rows->ColumnIndex(c.DataField());
     if (column < 0)
-        itemNotFound(c.dataField());
-    return FormatValue(rows->ValueAt(row, column), c.dataFormat());
+        itemNotFound(c.DataField());
+    return FormatValue(rows->ValueAt(row, column), c.DataFormat());
 }
 
 // The controls of a band that start below a grown control move down with it,
@@ -75,7 +75,7 @@ void HideCovered(std::vector<Item> &items, const Section &s)
 {
     const auto &controls = s.ControlsInOrder();
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!controls[i].opaque() || items[i].text.isEmpty())
+        if (!controls[i].Opaque() || items[i].text.isEmpty())
             continue;
         for (size_t j = 0; j < items.size(); ++j) {
             if (j != i && items[j].kind != Control::Kind::Line && items[j].kind != Control::Kind::Shape &&
@@ -97,7 +97,7 @@ void ShrinkToFit(Item &item, const TextMeasure &measure)
         item.font.points -= Step;
 }
 
-Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
+Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
 {
     Band band{{}, s.height()};
     bool opaque = false;
@@ -107,7 +107,7 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
             item.text = c.caption();
         else if (c.kind() == Control::Kind::TextBox)
             item.text = FieldText(c, rows, row);
-        opaque = opaque || c.opaque();
+        opaque = opaque || c.Opaque();
         band.items.push_back(std::move(item));
     }
     if (opaque)
@@ -226,7 +226,7 @@ private:
 
     int Height(const Section *s, const DataSource *rows, int row) const
     {
-        return s ? fill(*s, rows, row, measure_).height : 0;
+        return s ? Fill(*s, rows, row, measure_).height : 0;
     }
 
     int BodyBottom() const
@@ -241,7 +241,7 @@ private:
     {
         if (!s)
             return;
-        Band band = fill(*s, rows, row, measure_);
+        Band band = Fill(*s, rows, row, measure_);
         // A band too tall for an empty page stays where it is, or paging would never end.
         if (hasBody_ && y_ + band.height + keepWith > BodyBottom()) {
             ClosePage();
@@ -267,7 +267,7 @@ private:
         y_ = design_.page().topMargin;
         hasBody_ = false;
         if (const Section *header = design_.Find(Section::Kind::PageHeader)) {
-            Band band = fill(*header, nullptr, 0, measure_);
+            Band band = Fill(*header, nullptr, 0, measure_);
             Place(band, y_);
             y_ += band.height;
         }
@@ -276,7 +276,7 @@ private:
     void ClosePage()
     {
         if (const Section *footer = design_.Find(Section::Kind::PageFooter)) {
-            Band band = fill(*footer, nullptr, 0, measure_);
+            Band band = Fill(*footer, nullptr, 0, measure_);
             Place(band, BodyBottom());
         }
     }

@@ -19,7 +19,7 @@ using testing::TableRows;
 
 const QDateTime KNow(QDate(2026, 12, 18), QTime(9, 5, 7));
 
-const Item &only(const Page &page, const char *name)
+const Item &Only(const Page &page, const char *name)
 {
     const auto items = page.Named(QString::fromLatin1(name));
     EXPECT_EQ(items.size(), 1u) << name;
@@ -52,12 +52,12 @@ TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
     EXPECT_EQ(layout.paper, QSize(11906, 16838));
     const Page &page = layout.pages[0];
     const PageSetup &setup = design.page();
-    EXPECT_EQ(only(page, "Label3").text, "18/12/2026");
-    EXPECT_EQ(only(page, "Label4").text, "9:05:07 AM");
-    EXPECT_EQ(only(page, "Label1").text, "1 of 1");
-    EXPECT_EQ(only(page, "lblreporttitle").rect, QRect(setup.leftMargin + 4425, setup.topMargin + 60, 2850, 420));
-    EXPECT_TRUE(only(page, "lblreporttitle").font.bold);
-    EXPECT_EQ(only(page, "Line1").rect, QRect(setup.leftMargin + 150, setup.topMargin + 540, 11175, 0));
+    EXPECT_EQ(Only(page, "Label3").text, "18/12/2026");
+    EXPECT_EQ(Only(page, "Label4").text, "9:05:07 AM");
+    EXPECT_EQ(Only(page, "Label1").text, "1 of 1");
+    EXPECT_EQ(Only(page, "lblreporttitle").rect, QRect(setup.leftMargin + 4425, setup.topMargin + 60, 2850, 420));
+    EXPECT_TRUE(Only(page, "lblreporttitle").font.bold);
+    EXPECT_EQ(Only(page, "Line1").rect, QRect(setup.leftMargin + 150, setup.topMargin + 540, 11175, 0));
 
     EXPECT_EQ(texts(layout, "txtid"), QStringList({"A1", "B2"}));
     EXPECT_EQ(texts(layout, "txtname"), QStringList({"Ann", ""})); // Null prints empty
@@ -95,7 +95,7 @@ TEST(Layout, PagesManyRowsWithTheHeaderOnEveryPage)
         expected << QStringLiteral("ID%1").arg(n, 4, 10, QLatin1Char('0'));
     EXPECT_EQ(texts(layout, "txtid"), expected); // every row once, in order
     for (const Page &page : layout.pages) {
-        EXPECT_EQ(only(page, "lblfoot").rect.top(), footerTop);
+        EXPECT_EQ(Only(page, "lblfoot").rect.top(), footerTop);
         for (const Item *id : page.Named("txtid"))
             EXPECT_LE(id->rect.top() - 90 + 405, footerTop);
     }

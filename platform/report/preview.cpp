@@ -23,7 +23,7 @@ namespace report {
 
 namespace {
 
-constexpr std::array kZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
+constexpr std::array ZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int NormalZoom = 2;
 constexpr int ToolbarHeight = 480; // twips
 
@@ -154,7 +154,7 @@ Preview::Preview(Layout layout)
     Refresh();
 }
 
-double Preview::Zoom() const { return kZoomSteps[size_t(zoomStep_)]; }
+double Preview::Zoom() const { return ZoomSteps[size_t(zoomStep_)]; }
 
 void Preview::ShowPage(int index)
 {
@@ -164,7 +164,7 @@ void Preview::ShowPage(int index)
 
 void Preview::SetZoom(int step)
 {
-    zoomStep_ = std::clamp(step, 0, int(kZoomSteps.size()) - 1);
+    zoomStep_ = std::clamp(step, 0, int(ZoomSteps.size()) - 1);
     Refresh();
 }
 
@@ -177,7 +177,7 @@ void Preview::Refresh()
     cmdNext.SetEnabled(page_ < last);
     cmdLast.SetEnabled(page_ < last);
     cmdZoomOut.SetEnabled(zoomStep_ > 0);
-    cmdZoomIn.SetEnabled(zoomStep_ < int(kZoomSteps.size()) - 1);
+    cmdZoomIn.SetEnabled(zoomStep_ < int(ZoomSteps.size()) - 1);
     picture_->setPixmap(QPixmap::fromImage(RenderPage(layout_, page_, Zoom())));
     picture_->adjustSize();
 }

@@ -21,7 +21,7 @@ namespace {
 // The preview (900 x 750 pixels) is wider than the offscreen platform's own
 // screen (800 x 800): these tests run on a full HD one, where it can be
 // centred over its owner. Set before main() makes the application.
-[[maybe_unused]] const bool kFullHdScreen = [] {
+[[maybe_unused]] const bool FullHdScreen = [] {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" REPORT_TESTDATA "/full_hd_screen.json");

@@ -11,7 +11,7 @@
 namespace report {
 namespace {
 
-void fill(db::Recordset &set, const std::vector<std::pair<QString, db::FieldType>> &fields,
+void Fill(db::Recordset &set, const std::vector<std::pair<QString, db::FieldType>> &fields,
           const std::vector<std::vector<core::Value>> &rows)
 {
     for (const auto &[name, type] : fields)
@@ -28,7 +28,7 @@ void fill(db::Recordset &set, const std::vector<std::pair<QString, db::FieldType
 TEST(RecordsetSource, ReadsTheRowsTheFilterLetsThrough)
 {
     db::Recordset visits;
-    fill(visits, {{"Id", db::FieldType::Text}, {"DateIn", db::FieldType::Date}},
+    Fill(visits, {{"Id", db::FieldType::Text}, {"DateIn", db::FieldType::Date}},
          {{"A", QDate(2026, 12, 1)}, {"B", QDate(2026, 12, 18)}, {"C", nullptr}});
     visits.SetFilter([](const db::Recordset::Row &row) { return row["Id"].toString() != "B"; });
 
@@ -44,10 +44,10 @@ TEST(RecordsetSource, ReadsTheRowsTheFilterLetsThrough)
 TEST(RecordsetSource, RelatesDetailLinesToTheirMasterRows)
 {
     db::Recordset masters;
-    fill(masters, {{"IDId", db::FieldType::Long}, {"IDNo", db::FieldType::Text}},
+    Fill(masters, {{"IDId", db::FieldType::Long}, {"IDNo", db::FieldType::Text}},
          {{1, "M-1"}, {2, "M-2"}, {nullptr, "M-none"}, {1, "M-1 again"}});
     db::Recordset lines;
-    fill(lines, {{"IDId", db::FieldType::Long}, {"Model", db::FieldType::Text}},
+    Fill(lines, {{"IDId", db::FieldType::Long}, {"Model", db::FieldType::Text}},
          {{1, "X1"}, {3, "Z"}, {1, "X2"}, {nullptr, "orphan"}});
     RecordsetSource source(masters);
     source.Relate("ItemDetail", lines, "IDId", "idid");

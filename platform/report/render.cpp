@@ -32,7 +32,7 @@ Qt::Alignment alignment(Align a)
     return Qt::AlignLeft;
 }
 
-QPageLayout pageLayout(const Layout &layout)
+QPageLayout PageLayout(const Layout &layout)
 {
     const bool landscape = layout.paper.width() > layout.paper.height();
     return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -104,7 +104,7 @@ void ExportPdf(const Layout &layout, const QString &path)
     {
         QPdfWriter writer(&pdf);
         writer.setResolution(int(TwipsPerInch));
-        writer.setPageLayout(pageLayout(layout));
+        writer.setPageLayout(PageLayout(layout));
         writer.setTitle(layout.caption);
         QPainter painter;
         if (!painter.begin(&writer))
@@ -118,7 +118,7 @@ void ExportPdf(const Layout &layout, const QString &path)
 void Print(const Layout &layout, QPrinter &printer)
 {
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(layout));
+    printer.setPageLayout(PageLayout(layout));
     printer.setDocName(layout.caption);
     QPainter painter;
     if (!painter.begin(&printer))

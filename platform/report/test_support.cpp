@@ -19,7 +19,7 @@ struct Word {
     QRectF box;
 };
 
-QString unescaped(QString text)
+QString Unescaped(QString text)
 {
     return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
         .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
@@ -44,7 +44,7 @@ std::vector<std::vector<Word>> ReadWords(const QByteArray &html)
             continue;
         const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
         const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
-        pages.back().push_back({unescaped(m.captured(5)), QRectF(from * TwipsPerPoint, to * TwipsPerPoint)});
+        pages.back().push_back({Unescaped(m.captured(5)), QRectF(from * TwipsPerPoint, to * TwipsPerPoint)});
     }
     return pages;
 }

@@ -36,14 +36,14 @@ QDate AsDate(const core::Value &v)
 {
     if (const auto *d = std::get_if<QDate>(&v.storage()))
         return *d;
-    return v.isText() ? QDate::fromString(v.toString().trimmed(), Qt::ISODate) : QDate();
+    return v.IsText() ? QDate::fromString(v.toString().trimmed(), Qt::ISODate) : QDate();
 }
 
 QTime AsTime(const core::Value &v)
 {
     if (const auto *t = std::get_if<QTime>(&v.storage()))
         return *t;
-    return v.isText() ? QTime::fromString(v.toString().trimmed(), Qt::ISODate) : QTime();
+    return v.IsText() ? QTime::fromString(v.toString().trimmed(), Qt::ISODate) : QTime();
 }
 
 QString DefaultText(const core::Value &v)
@@ -66,7 +66,7 @@ bool IsNumberFormat(const QString &f)
     return f.contains(QLatin1Char('0')) || f.contains(QLatin1Char('#'));
 }
 
-QString formatNumber(const core::Value &v, const QString &f)
+QString FormatNumber(const core::Value &v, const QString &f)
 {
     const qsizetype point = f.indexOf(QLatin1Char('.'));
     const int decimals = point < 0 ? 0 : int(f.size() - point - 1);
@@ -77,12 +77,12 @@ QString formatNumber(const core::Value &v, const QString &f)
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
     else
         locale.setNumberOptions({});
-    bool numeric = v.isNumber();
+    bool numeric = v.IsNumber();
     if (!numeric)
         v.toString().trimmed().toDouble(&numeric);
     if (!numeric)
         return DefaultText(v);
-    const double n = v.toDouble();
+    const double n = v.ToDouble();
     QString text = locale.toString(n, 'f', decimals);
     // "#" before the point prints no lone zero: "#.00" gives ".50".
     if (minDigits == 0 && std::abs(n) < 1.0 && text.startsWith(QLatin1Char('0')))
@@ -111,7 +111,7 @@ QString FormatValue(const core::Value &value, const QString &format)
         }
     }
     if (IsNumberFormat(format))
-        return formatNumber(value, format);
+        return FormatNumber(value, format);
     throw core::RuntimeError(core::errors::InvalidProcedureCall,
                              QStringLiteral("Unknown data format '%1'").arg(format));
 }

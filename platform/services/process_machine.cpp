@@ -31,7 +31,7 @@ constexpr const char *SystemKeys[] = {
     "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
 };
 
-std::mutex &lock()
+std::mutex &Lock()
 {
     static std::mutex mutex;
     return mutex;
@@ -43,7 +43,7 @@ ProcessMachine *&running()
     return machine;
 }
 
-std::string trimmed(const std::string &s)
+std::string Trimmed(const std::string &s)
 {
     const size_t first = s.find_first_not_of(" \t\r");
     const size_t last = s.find_last_not_of(" \t\r");
@@ -85,7 +85,7 @@ std::vector<HardwareLine> ParseHardware(const std::string &text)
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;
-        HardwareLine parsed{trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
+        HardwareLine parsed{Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1))};
         // A model names a library of the program folder, never a path.
         const bool plainModel = !parsed.model.empty() &&
                                 std::all_of(parsed.model.begin(), parsed.model.end(), [](char c) {
@@ -100,7 +100,7 @@ std::vector<HardwareLine> ParseHardware(const std::string &text)
 ProcessMachine *ProcessMachine::Get(std::string &why)
 {
     {
-        const std::lock_guard guard(lock());
+        const std::lock_guard guard(Lock());
         if (running() != nullptr)
             return running();
     }
@@ -110,7 +110,7 @@ ProcessMachine *ProcessMachine::Get(std::string &why)
 ProcessMachine *ProcessMachine::Hold(std::string &why)
 {
     ProcessMachine *machine = Get(why);
-    const std::lock_guard guard(lock());
+    const std::lock_guard guard(Lock());
     if (machine != nullptr)
         ++machine->holders_;
     return machine;
@@ -119,7 +119,7 @@ ProcessMachine *ProcessMachine::Hold(std::string &why)
 void ProcessMachine::Release()
 {
     {
-        const std::lock_guard guard(lock());
+        const std::lock_guard guard(Lock());
         ProcessMachine *machine = running();
         if (machine == nullptr || --machine->holders_ > 0 || !machine->lazy_)
             return;
@@ -129,14 +129,14 @@ void ProcessMachine::Release()
 
 ProcessMachine *ProcessMachine::Running()
 {
-    const std::lock_guard guard(lock());
+    const std::lock_guard guard(Lock());
     return running();
 }
 
 bool ProcessMachine::HasHardware()
 {
     {
-        const std::lock_guard guard(lock());
+        const std::lock_guard guard(Lock());
         if (running() != nullptr)
             return !running()->devices_.empty();
     }
@@ -155,7 +155,7 @@ ProcessMachine *ProcessMachine::Boot(const std::filesystem::path &folder, const 
 ProcessMachine *ProcessMachine::Start(const std::filesystem::path &folder, const BootSettings &settings, bool lazy,
                                       std::string &why)
 {
-    const std::lock_guard guard(lock());
+    const std::lock_guard guard(Lock());
     if (running() != nullptr) {
         if (running()->folder_ == folder)
             return running();
@@ -180,7 +180,7 @@ std::string ProcessMachine::End()
 {
     std::unique_ptr<ProcessMachine> ended;
     {
-        const std::lock_guard guard(lock());
+        const std::lock_guard guard(Lock());
         ended.reset(running());
         running() = nullptr;
     }
@@ -254,14 +254,14 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
         device.physicalDevice = bus_->plug(std::move(simulated), port);
     }
     if (device.physicalDevice != nullptr)
-        device.instancePath = machine_->pnp().instancePath(device.physicalDevice);
+        device.instancePath = machine_->Pnp().InstancePath(device.physicalDevice);
     devices_.push_back(device);
     return device;
 }
 
 NTSTATUS ProcessMachine::Start(PDEVICE_OBJECT physicalDevice)
 {
-    const std::string service = machine_->registry().text(EnumKey + machine_->pnp().instancePath(physicalDevice),
+    const std::string service = machine_->registry().text(EnumKey + machine_->Pnp().InstancePath(physicalDevice),
                                                           "Service");
     const NTSTATUS status = service.empty() ? STATUS_NO_SUCH_DEVICE : Attach(physicalDevice, service);
     for (BootDevice &device : devices_) {
@@ -287,14 +287,14 @@ std::string ProcessMachine::Stop()
         return {};
     // The drivers let their devices go before the bus and the machine end.
     for (PDEVICE_OBJECT device : attached_)
-        machine_->pnp().send(device, kernel::PnpRequest::Remove);
+        machine_->Pnp().send(device, kernel::PnpRequest::Remove);
     attached_.clear();
     bus_.reset();
     // Stops what the service manager started on this machine.
     for (const std::string &service : win32::ServiceManager::RunningDrivers())
         win32::ServiceManager::StopDriver(service);
     win32::ServiceManager::MachineEnding();
-    machine_->scheduler().drain();
+    machine_->scheduler().Drain();
     std::string left = machine_->pool().DescribeOutstanding();
     machine_.reset();
     if (!folder_.empty())
@@ -334,12 +334,12 @@ NTSTATUS ProcessMachine::Attach(PDEVICE_OBJECT physicalDevice, const std::string
     PDRIVER_OBJECT driver = Driver(service, status);
     if (driver == nullptr)
         return status;
-    status = machine_->pnp().addDevice(driver, physicalDevice);
+    status = machine_->Pnp().AddDevice(driver, physicalDevice);
     if (!NT_SUCCESS(status))
         return status;
     // A device its driver took is removed when it leaves or the machine ends.
     attached_.push_back(physicalDevice);
-    return machine_->pnp().send(physicalDevice, kernel::PnpRequest::Start);
+    return machine_->Pnp().send(physicalDevice, kernel::PnpRequest::Start);
 }
 
 void ProcessMachine::Detach(PDEVICE_OBJECT physicalDevice)
@@ -349,8 +349,8 @@ void ProcessMachine::Detach(PDEVICE_OBJECT physicalDevice)
     bus_->unplug(physicalDevice);
     if (!taken)
         return;
-    machine_->pnp().send(physicalDevice, kernel::PnpRequest::SurpriseRemoval);
-    machine_->pnp().send(physicalDevice, kernel::PnpRequest::Remove);
+    machine_->Pnp().send(physicalDevice, kernel::PnpRequest::SurpriseRemoval);
+    machine_->Pnp().send(physicalDevice, kernel::PnpRequest::Remove);
 }
 
 } // namespace services

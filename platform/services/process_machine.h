@@ -109,10 +109,10 @@ public:
     kernel::Machine &machine() { return *machine_; }
     usb::Bus &bus() { return *bus_; }
     const std::filesystem::path &folder() const { return folder_; }
-    const std::vector<BootDevice> &devices() const { return devices_; }
+    const std::vector<BootDevice> &Devices() const { return devices_; }
     // Counts the machines booted in this process, so that what a component
     // keeps of a machine ended can be told from the running one.
-    uint64_t generation() const { return generation_; }
+    uint64_t Generation() const { return generation_; }
 
     // The driver of the kernel service of that name, started from its
     // service entry at the first call; none, with the status, when the

@@ -31,7 +31,7 @@ protected:
         InstallDriverService(service, image);
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
         machine().registry().CreateKey(key);
-        machine().registry().setValue(key, "Service", registry::Value::string(registry::toUtf16(service)));
+        machine().registry().setValue(key, "Service", registry::Value::string(registry::ToUtf16(service)));
         machine().registry().setValue(key, "FriendlyName", registry::Value::string(u"Gate Camera"));
     }
 
@@ -45,8 +45,8 @@ TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameA
     describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
 
     for (int boot = 0; boot < 2; ++boot) {
-        ProcessMachine &booted = reboot();
-        const std::vector<BootDevice> &devices = booted.devices();
+        ProcessMachine &booted = Reboot();
+        const std::vector<BootDevice> &devices = booted.Devices();
         ASSERT_EQ(devices.size(), 3u);
         EXPECT_EQ(devices[0].instancePath, std::string(camera) + "\\1");
         EXPECT_EQ(devices[0].status, STATUS_SUCCESS) << "installed for RvcamVd";

@@ -46,7 +46,7 @@ State &state()
     return s;
 }
 
-std::string folded(std::string text, bool upper)
+std::string Folded(std::string text, bool upper)
 {
     std::transform(text.begin(), text.end(), text.begin(), [upper](char c) {
         if (upper)
@@ -64,7 +64,7 @@ void FollowMachine(State &s)
     static const std::string sessionKey = "Machine\\System\\CurrentControlSet\\Control\\ServiceManager";
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == s.machine &&
-        (machine == nullptr || machine->registry().value(sessionKey, "Session") == registry::Value::dword(s.session)))
+        (machine == nullptr || machine->registry().value(sessionKey, "Session") == registry::Value::Dword(s.session)))
         return;
     s.machine = machine;
     s.running.clear();
@@ -73,7 +73,7 @@ void FollowMachine(State &s)
         return;
     s.session = ++s.sessions;
     machine->registry().CreateKey(sessionKey);
-    machine->registry().setValue(sessionKey, "Session", registry::Value::dword(s.session));
+    machine->registry().setValue(sessionKey, "Session", registry::Value::Dword(s.session));
 }
 
 std::optional<Handle> HandleOf(State &s, SC_HANDLE handle, bool manager)
@@ -129,7 +129,7 @@ std::optional<DWORD> DwordValue(HKEY key, LPCSTR name)
     return value;
 }
 
-std::string textValue(HKEY key, LPCSTR name)
+std::string TextValue(HKEY key, LPCSTR name)
 {
     char text[MAX_PATH * 2] = {};
     DWORD type = 0;
@@ -155,7 +155,7 @@ std::optional<Installed> installed(const std::string &name)
         return std::nullopt;
     std::optional<Installed> result;
     if (const auto type = DwordValue(key, "Type"))
-        result = Installed{*type, DwordValue(key, "Start").value_or(SERVICE_DEMAND_START), textValue(key, "ImagePath")};
+        result = Installed{*type, DwordValue(key, "Start").value_or(SERVICE_DEMAND_START), TextValue(key, "ImagePath")};
     RegCloseKey(key);
     return result;
 }
@@ -181,7 +181,7 @@ std::optional<std::filesystem::path> DriverLibrary(const std::string &image,
                                                    const std::vector<std::filesystem::path> &folders)
 {
     std::string base = image.substr(image.find_last_of("\\/") == std::string::npos ? 0 : image.find_last_of("\\/") + 1);
-    base = folded(base.substr(0, base.rfind('.')), false);
+    base = Folded(base.substr(0, base.rfind('.')), false);
     if (base.empty())
         return std::nullopt;
     const auto files = LibraryFiles(base, folders, LibPrefix::Allowed);
@@ -190,7 +190,7 @@ std::optional<std::filesystem::path> DriverLibrary(const std::string &image,
     return files.front();
 }
 
-void fill(SERVICE_STATUS *status, DWORD type, bool running)
+void Fill(SERVICE_STATUS *status, DWORD type, bool running)
 {
     *status = {};
     status->dwServiceType = type;
@@ -277,7 +277,7 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
     if (!service_ || s.machine == nullptr)
         return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
     s.starts.push_back(h->name);
-    const std::string key = folded(h->name, true);
+    const std::string key = Folded(h->name, true);
     if (s.running.count(key) != 0)
         return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     if (service_->start == SERVICE_DISABLED)
@@ -309,18 +309,18 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
                         : ERROR_INVALID_PARAMETER);
     if (control == SERVICE_CONTROL_STOP && (h->access & SERVICE_STOP) == 0)
         return Fail(ERROR_ACCESS_DENIED);
-    const auto it = s.running.find(folded(h->name, true));
+    const auto it = s.running.find(Folded(h->name, true));
     const DWORD type = InstalledType(h->name);
     if (it == s.running.end()) {
-        fill(status, type, false);
+        Fill(status, type, false);
         return Fail(ERROR_SERVICE_NOT_ACTIVE);
     }
     if (control == SERVICE_CONTROL_STOP) {
         stop(s, it);
-        fill(status, type, false);
+        Fill(status, type, false);
         return TRUE;
     }
-    fill(status, type, true);
+    Fill(status, type, true);
     return TRUE;
 }
 
@@ -334,7 +334,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
     if (status == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     const DWORD type = InstalledType(h->name);
-    fill(status, type, s.running.count(folded(h->name, true)) != 0);
+    Fill(status, type, s.running.count(Folded(h->name, true)) != 0);
     return TRUE;
 }
 
@@ -346,14 +346,14 @@ void ServiceManager::AddDriverFolder(const std::filesystem::path &folder)
         s.folders.push_back(folder);
 }
 
-size_t ServiceManager::openHandles()
+size_t ServiceManager::OpenHandles()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
     return s.handles.size();
 }
 
-std::vector<std::string> ServiceManager::starts()
+std::vector<std::string> ServiceManager::Starts()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
@@ -366,7 +366,7 @@ PDRIVER_OBJECT ServiceManager::driver(const std::string &name)
     State &s = state();
     const std::lock_guard guard(s.lock);
     FollowMachine(s);
-    const auto it = s.running.find(folded(name, true));
+    const auto it = s.running.find(Folded(name, true));
     return it != s.running.end() ? it->second.driver : nullptr;
 }
 
@@ -388,7 +388,7 @@ void ServiceManager::StopDriver(const std::string &name)
     State &s = state();
     const std::lock_guard guard(s.lock);
     FollowMachine(s);
-    if (const auto it = s.running.find(folded(name, true)); it != s.running.end())
+    if (const auto it = s.running.find(Folded(name, true)); it != s.running.end())
         stop(s, it);
 }
 

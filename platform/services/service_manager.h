@@ -91,8 +91,8 @@ public:
     // The handles open now, and every start of an installed service asked
     // for since the machine began (names as opened, in order, also those
     // refused), for tests.
-    static size_t openHandles();
-    static std::vector<std::string> starts();
+    static size_t OpenHandles();
+    static std::vector<std::string> Starts();
     // The driver of a running kernel service (none when it does not run),
     // for the machine's boot, which hands it the devices installed for it.
     static PDRIVER_OBJECT driver(const std::string &name);

@@ -23,7 +23,7 @@ protected:
     ~ServiceManagerTest() override
     {
         CloseServiceHandle(manager_);
-        EXPECT_EQ(ServiceManager::openHandles(), 0u);
+        EXPECT_EQ(ServiceManager::OpenHandles(), 0u);
         EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
     }
 
@@ -73,7 +73,7 @@ TEST_F(ServiceManagerTest, AKernelDriverServiceLoadsItsImageWhenStartedAndUnload
     EXPECT_FALSE(HalServiceOpens());
     EXPECT_FALSE(ControlService(service, SERVICE_CONTROL_STOP, &status));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
-    EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"rvcam_cdi", "rvcam_cdi"}));
+    EXPECT_EQ(ServiceManager::Starts(), (std::vector<std::string>{"rvcam_cdi", "rvcam_cdi"}));
     CloseServiceHandle(service);
 }
 

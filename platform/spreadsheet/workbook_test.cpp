@@ -27,7 +27,7 @@ public:
     {
         return record(0x0004, cell(row, column) + char(ansi.size()) + ansi);
     }
-    Biff2 &integer(int row, int column, quint16 value) { return record(0x0002, cell(row, column) + word(value)); }
+    Biff2 &integer(int row, int column, quint16 value) { return record(0x0002, cell(row, column) + Word(value)); }
     Biff2 &number(int row, int column, double value)
     {
         QByteArray bytes(8, '\0');
@@ -37,7 +37,7 @@ public:
         return record(0x0003, cell(row, column) + bytes);
     }
     Biff2 &blank(int row, int column) { return record(0x0001, cell(row, column)); }
-    Biff2 &codePage(quint16 page) { return record(0x0042, word(page)); }
+    Biff2 &CodePage(quint16 page) { return record(0x0042, Word(page)); }
     Biff2 &raw(const QByteArray &bytes)
     {
         bytes_ += bytes;
@@ -47,14 +47,14 @@ public:
     const QByteArray &Unended() const { return bytes_; }
 
 private:
-    static QByteArray word(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+    static QByteArray Word(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
     static QByteArray cell(int row, int column)
     {
-        return word(quint16(row)) + word(quint16(column)) + QByteArray(3, '\0');
+        return Word(quint16(row)) + Word(quint16(column)) + QByteArray(3, '\0');
     }
     Biff2 &record(quint16 id, const QByteArray &body)
     {
-        bytes_ += word(id) + word(quint16(body.size())) + body;
+        bytes_ += Word(id) + Word(quint16(body.size())) + body;
         return *this;
     }
     QByteArray bytes_;
@@ -120,20 +120,20 @@ TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
     };
     for (const auto &c : cases) {
         const QString path = write(QStringLiteral("employee.xls"),
-                                   Biff2().codePage(c.page).text(0, 0, "empName").text(1, 0, c.bytes).end());
+                                   Biff2().CodePage(c.page).text(0, 0, "empName").text(1, 0, c.bytes).end());
         const Table table = ReadSheet(path, QStringLiteral("employee"));
         ASSERT_EQ(table.rows.size(), 1u) << c.name;
         EXPECT_EQ(table.rows[0][0], core::Value(c.text)) << c.name;
     }
     // One the reader cannot decode is not read as another.
-    const QString unknown = write(QStringLiteral("employee.xls"), Biff2().codePage(1200).text(0, 0, "empName").end());
+    const QString unknown = write(QStringLiteral("employee.xls"), Biff2().CodePage(1200).text(0, 0, "empName").end());
     EXPECT_EQ(ErrorOf([&] { ReadSheet(unknown, QStringLiteral("employee")); }), core::errors::Unspecified);
 
     // The office suite reads the declared page the same way.
     if (!testing::OfficeAvailable())
         GTEST_SKIP() << "the office suite is not installed";
     const QString path = write(QStringLiteral("polish.xls"),
-                               Biff2().codePage(1250).text(0, 0, "empName").text(1, 0, cases[0].bytes).end());
+                               Biff2().CodePage(1250).text(0, 0, "empName").text(1, 0, cases[0].bytes).end());
     const QString csv = testing::Convert(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path());
     ASSERT_FALSE(csv.isEmpty());
     QFile text(csv);

@@ -42,23 +42,23 @@ public:
     // Every adapter of the machine, oldest first.
     static std::vector<Adapter *> all();
 
-    PDEVICE_OBJECT physicalDevice() const { return pdo_; }
-    PDEVICE_OBJECT classDevice() const { return fdo_; }
-    PDEVICE_OBJECT lowerDevice() const { return lower_; }
+    PDEVICE_OBJECT PhysicalDevice() const { return pdo_; }
+    PDEVICE_OBJECT ClassDevice() const { return fdo_; }
+    PDEVICE_OBJECT LowerDevice() const { return lower_; }
     PVOID extension() const { return extension_; }
     const HW_INITIALIZATION_DATA &init() const { return init_; }
-    bool started() const;
+    bool Started() const;
     // Surprise removal: the device is gone though the adapter lives on
     // until the removal.
     void MarkRemoved();
-    bool removed() const;
+    bool Removed() const;
     // A stop: the minidriver was uninitialised; a start initialises it again.
     void stop();
     // Ends the requests still pending with the status, the stream's or
     // (none) every stream's, as the class does when the minidriver leaves
     // them at a close or a removal.
     void EndPending(PHW_STREAM_OBJECT stream, NTSTATUS status);
-    const HW_STREAM_DESCRIPTOR *descriptor() const
+    const HW_STREAM_DESCRIPTOR *Descriptor() const
     {
         return descriptor_.empty() ? nullptr : reinterpret_cast<const HW_STREAM_DESCRIPTOR *>(descriptor_.data());
     }
@@ -69,8 +69,8 @@ public:
                             ULONG *transferred = nullptr);
     NTSTATUS start();
     // The minidriver's stream object of an open stream.
-    PHW_STREAM_OBJECT openStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status);
-    NTSTATUS closeStream(PHW_STREAM_OBJECT stream);
+    PHW_STREAM_OBJECT OpenStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status);
+    NTSTATUS CloseStream(PHW_STREAM_OBJECT stream);
 
     // A stream request, sent; the caller waits for it (Request::done) and
     // frees it with finish().
@@ -82,13 +82,13 @@ public:
     // Completions from the minidriver's notifications.
     void complete(PHW_STREAM_REQUEST_BLOCK srb);
     void SignalEvent(const GUID &set, ULONG id);
-    size_t signalled(const GUID &set, ULONG id) const;
+    size_t Signalled(const GUID &set, ULONG id) const;
     NTSTATUS EnableEvent(const GUID &set, ULONG id, bool enable);
 
     // The one-second ticker's work: counts time-outs down.
     void tick();
     // The minidriver's time-out handler calls so far.
-    size_t timeouts() const;
+    size_t Timeouts() const;
 
 private:
     PHW_STREAM_REQUEST_BLOCK prepare(Request &request, SRB_COMMAND command);

@@ -19,9 +19,9 @@ struct AsHost {
     kernel::IrqlScope irql_;
 };
 
-const HW_STREAM_INFORMATION *streamInfo(Adapter *adapter, ULONG stream)
+const HW_STREAM_INFORMATION *StreamInfo(Adapter *adapter, ULONG stream)
 {
-    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
+    const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
     if (d == nullptr || stream >= d->StreamHeader.NumberOfStreams)
         return nullptr;
     return &d->StreamInfo[stream];
@@ -29,7 +29,7 @@ const HW_STREAM_INFORMATION *streamInfo(Adapter *adapter, ULONG stream)
 
 // Whether one of the stream's formats has the major format, subformat and
 // specifier asked for.
-bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
+bool Offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
 {
     for (ULONG i = 0; i < info.NumberOfFormatArrayEntries; ++i) {
         const KSDATAFORMAT &f = *info.StreamFormatsArray[i];
@@ -47,14 +47,14 @@ bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
 // offer.
 NTSTATUS CheckAsked(Adapter *adapter, ULONG stream, std::span<const uint8_t> given, bool range)
 {
-    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
+    const HW_STREAM_INFORMATION *info = StreamInfo(adapter, stream);
     if (info == nullptr || given.size() < sizeof(KSDATAFORMAT))
         return STATUS_INVALID_PARAMETER;
     KSDATAFORMAT asked;
     std::memcpy(&asked, given.data(), sizeof asked);
     if (range ? asked.FormatSize != given.size() : asked.FormatSize > given.size())
         return STATUS_INVALID_PARAMETER;
-    if ((range || info->NumberOfFormatArrayEntries != 0) && !offers(*info, asked))
+    if ((range || info->NumberOfFormatArrayEntries != 0) && !Offers(*info, asked))
         return STATUS_NO_MATCH;
     return STATUS_SUCCESS;
 }
@@ -157,7 +157,7 @@ NTSTATUS Pin::control(SRB_COMMAND command, const std::function<void(HW_STREAM_RE
     return request->srb.Status;
 }
 
-NTSTATUS Pin::setState(KSSTATE state)
+NTSTATUS Pin::SetState(KSSTATE state)
 {
     return control(SRB_SET_STREAM_STATE,
                    [state](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.StreamState = state; });
@@ -209,7 +209,7 @@ NTSTATUS Pin::property(bool set, const GUID &propertySet, ULONG id, ULONG instan
     returned = 0;
     if (stream_ == nullptr)
         return STATUS_INVALID_HANDLE;
-    const HW_STREAM_INFORMATION *info = streamInfo(adapter_, stream_->StreamNumber);
+    const HW_STREAM_INFORMATION *info = StreamInfo(adapter_, stream_->StreamNumber);
     ULONG setIndex = 0;
     if (const NTSTATUS found = FindPropertyItem(info != nullptr ? info->StreamPropertiesArray : nullptr,
                                                 info != nullptr ? info->NumStreamPropArrayEntries : 0, propertySet, id,
@@ -279,7 +279,7 @@ NTSTATUS Pin::close()
     if (stream_ == nullptr)
         return STATUS_INVALID_HANDLE;
     const AsHost as(process_);
-    const NTSTATUS status = adapter_->closeStream(stream_);
+    const NTSTATUS status = adapter_->CloseStream(stream_);
     stream_ = nullptr;
     return status;
 }
@@ -289,13 +289,13 @@ CaptureHost::CaptureHost(const std::string &processName)
 {
 }
 
-std::vector<FilterEntry> CaptureHost::filters(const GUID &category) const
+std::vector<FilterEntry> CaptureHost::Filters(const GUID &category) const
 {
     kernel::Machine &machine = kernel::Machine::current();
     std::vector<FilterEntry> found;
     for (Adapter *adapter : Adapter::all()) {
-        const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
-        if (!adapter->started() || adapter->removed() || d == nullptr || d->StreamHeader.Topology == nullptr)
+        const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
+        if (!adapter->Started() || adapter->Removed() || d == nullptr || d->StreamHeader.Topology == nullptr)
             continue;
         const auto *topology = static_cast<const KSTOPOLOGY *>(d->StreamHeader.Topology);
         bool listed = false;
@@ -303,11 +303,11 @@ std::vector<FilterEntry> CaptureHost::filters(const GUID &category) const
             listed = listed || topology->Categories[i] == category;
         if (!listed)
             continue;
-        const std::string instance = machine.pnp().instancePath(adapter->physicalDevice());
+        const std::string instance = machine.Pnp().InstancePath(adapter->PhysicalDevice());
         const auto name = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance,
                                                    "FriendlyName");
-        const auto text = name ? name->asString() : std::nullopt;
-        found.push_back({text ? registry::toUtf8(*text) : HardwareIdOf(instance), HardwareIdOf(instance), adapter});
+        const auto text = name ? name->AsString() : std::nullopt;
+        found.push_back({text ? registry::ToUtf8(*text) : HardwareIdOf(instance), HardwareIdOf(instance), adapter});
     }
     return found;
 }
@@ -316,8 +316,8 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
 {
     kernel::Machine &machine = kernel::Machine::current();
     for (Adapter *adapter : Adapter::all()) {
-        const std::string id = HardwareIdOf(machine.pnp().instancePath(adapter->physicalDevice()));
-        if (adapter->started() && !adapter->removed() && registry::Store::SameName(id, hardwareId))
+        const std::string id = HardwareIdOf(machine.Pnp().InstancePath(adapter->PhysicalDevice()));
+        if (adapter->Started() && !adapter->Removed() && registry::Store::SameName(id, hardwareId))
             return adapter;
     }
     return nullptr;
@@ -334,7 +334,7 @@ std::unique_ptr<Pin> CaptureHost::OpenPin(Adapter *adapter, ULONG stream, std::s
     pin->process_ = process_;
     pin->format_.assign(format.begin(), format.end());
     const AsHost as(process_);
-    pin->stream_ = adapter->openStream(stream, reinterpret_cast<KSDATAFORMAT *>(pin->format_.data()), status);
+    pin->stream_ = adapter->OpenStream(stream, reinterpret_cast<KSDATAFORMAT *>(pin->format_.data()), status);
     if (pin->stream_ == nullptr)
         return nullptr;
     return pin;
@@ -343,7 +343,7 @@ std::unique_ptr<Pin> CaptureHost::OpenPin(Adapter *adapter, ULONG stream, std::s
 std::unique_ptr<Pin> CaptureHost::OpenRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                               std::vector<uint8_t> &format, NTSTATUS &status)
 {
-    format = intersect(adapter, stream, range, status);
+    format = Intersect(adapter, stream, range, status);
     if (format.size() < sizeof(KS_DATAFORMAT_VIDEOINFOHEADER)) {
         // A success that gave no video format did not do its work.
         if (NT_SUCCESS(status))
@@ -352,9 +352,9 @@ std::unique_ptr<Pin> CaptureHost::OpenRunning(Adapter *adapter, ULONG stream, st
     }
     std::unique_ptr<Pin> pin = OpenPin(adapter, stream, format, status);
     if (pin && NT_SUCCESS(status))
-        status = pin->setState(KSSTATE_PAUSE);
+        status = pin->SetState(KSSTATE_PAUSE);
     if (pin && NT_SUCCESS(status))
-        status = pin->setState(KSSTATE_RUN);
+        status = pin->SetState(KSSTATE_RUN);
     if (!pin || !NT_SUCCESS(status))
         return nullptr;
     return pin;
@@ -363,7 +363,7 @@ std::unique_ptr<Pin> CaptureHost::OpenRunning(Adapter *adapter, ULONG stream, st
 std::vector<std::vector<uint8_t>> Rgb24Ranges(const Adapter &adapter, ULONG stream)
 {
     std::vector<std::vector<uint8_t>> ranges;
-    const HW_STREAM_DESCRIPTOR *d = adapter.descriptor();
+    const HW_STREAM_DESCRIPTOR *d = adapter.Descriptor();
     if (d == nullptr || d->StreamHeader.NumberOfStreams <= stream)
         return ranges;
     const HW_STREAM_INFORMATION &pin = d->StreamInfo[stream];
@@ -378,7 +378,7 @@ std::vector<std::vector<uint8_t>> Rgb24Ranges(const Adapter &adapter, ULONG stre
     return ranges;
 }
 
-std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
+std::vector<uint8_t> CaptureHost::Intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                             NTSTATUS &status)
 {
     status = CheckAsked(adapter, stream, range, true);
@@ -434,7 +434,7 @@ NTSTATUS CaptureHost::DeviceProperty(bool set, Adapter *adapter, const GUID &pro
                                      std::span<uint8_t> instance, std::span<uint8_t> data, ULONG &returned)
 {
     returned = 0;
-    const HW_STREAM_DESCRIPTOR *d = adapter != nullptr ? adapter->descriptor() : nullptr;
+    const HW_STREAM_DESCRIPTOR *d = adapter != nullptr ? adapter->Descriptor() : nullptr;
     ULONG setIndex = 0;
     if (const NTSTATUS found = FindPropertyItem(
             d != nullptr ? static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray) : nullptr,
@@ -453,7 +453,7 @@ NTSTATUS CaptureHost::DeviceProperty(bool set, Adapter *adapter, const GUID &pro
 
 NTSTATUS CaptureHost::SetDevicePower(Adapter *adapter, DEVICE_POWER_STATE state)
 {
-    return kernel::Machine::current().power().SetDevicePower(adapter->physicalDevice(), state);
+    return kernel::Machine::current().Power().SetDevicePower(adapter->PhysicalDevice(), state);
 }
 
 } // namespace streaming

@@ -40,7 +40,7 @@ public:
     NTSTATUS wait();
     void cancel();
     const KSSTREAM_HEADER &header() const { return header_; }
-    const KS_FRAME_INFO &frameInfo() const { return frameInfo_; }
+    const KS_FRAME_INFO &FrameInfo() const { return frameInfo_; }
     // The bytes the minidriver said it filled.
     std::span<const uint8_t> data() const;
 
@@ -66,7 +66,7 @@ public:
     Pin &operator=(const Pin &) = delete;
 
     ULONG stream() const { return stream_->StreamNumber; }
-    NTSTATUS setState(KSSTATE state);
+    NTSTATUS SetState(KSSTATE state);
     NTSTATUS getState(KSSTATE &state);
     NTSTATUS IndicateMasterClock(HANDLE clock);
     // Any other stream control request, without data.
@@ -109,7 +109,7 @@ class CaptureHost {
 public:
     explicit CaptureHost(const std::string &processName = "capturehost");
 
-    std::vector<FilterEntry> filters(const GUID &category) const;
+    std::vector<FilterEntry> Filters(const GUID &category) const;
     // The started adapter of that hardware id; none when there is none.
     Adapter *bind(std::string_view hardwareId) const;
     // None, with the status, when the format is not one of the pin's or the
@@ -118,7 +118,7 @@ public:
     // The format the minidriver would open for the range on that pin: none,
     // with the status, when the range names none of the pin's formats or
     // the minidriver has none within it.
-    std::vector<uint8_t> intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range, NTSTATUS &status);
+    std::vector<uint8_t> Intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range, NTSTATUS &status);
     // The pin opened in the format the minidriver gives for the range (out:
     // format) and set running; none, with the status, when any step fails.
     std::unique_ptr<Pin> OpenRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Commands = std::vector<SRB_COMMAND>;
 
-constexpr std::chrono::nanoseconds oneFrame{frameInterval * 100};
+constexpr std::chrono::nanoseconds OneFrame{FrameInterval * 100};
 
 class CaptureHostTest : public StreamRig {
 protected:
@@ -52,7 +52,7 @@ TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
 
     NTSTATUS status;
     const size_t asked = minidriverLog().commands.size();
-    EXPECT_EQ(host_.intersect(adapter_, 0, TestRange(), status), TestFormat());
+    EXPECT_EQ(host_.Intersect(adapter_, 0, TestRange(), status), TestFormat());
     EXPECT_EQ(status, STATUS_SUCCESS);
     // Asked the size first, then the format.
     EXPECT_EQ(CommandsFrom(asked), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION}));
@@ -60,18 +60,18 @@ TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
     // A range of the pin's kind the minidriver has no format in: its answer.
     std::vector<uint8_t> other = TestRange();
     reinterpret_cast<KS_DATARANGE_VIDEO *>(other.data())->VideoInfoHeader.bmiHeader.biWidth = 640;
-    EXPECT_TRUE(host_.intersect(adapter_, 0, other, status).empty());
+    EXPECT_TRUE(host_.Intersect(adapter_, 0, other, status).empty());
     EXPECT_EQ(status, STATUS_NO_MATCH);
     // Ranges the host refuses itself never reach the minidriver.
     const size_t seen = minidriverLog().commands.size();
     std::vector<uint8_t> notOffered = TestRange();
     reinterpret_cast<KSDATARANGE *>(notOffered.data())->SubFormat = ks::FormatVideoInfo;
-    EXPECT_TRUE(host_.intersect(adapter_, 0, notOffered, status).empty());
+    EXPECT_TRUE(host_.Intersect(adapter_, 0, notOffered, status).empty());
     EXPECT_EQ(status, STATUS_NO_MATCH);
-    EXPECT_TRUE(host_.intersect(adapter_, 1, TestRange(), status).empty());
+    EXPECT_TRUE(host_.Intersect(adapter_, 1, TestRange(), status).empty());
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
     const std::vector<uint8_t> range = TestRange();
-    EXPECT_TRUE(host_.intersect(adapter_, 0, std::span(range).first(sizeof(KSDATARANGE) + 4), status).empty());
+    EXPECT_TRUE(host_.Intersect(adapter_, 0, std::span(range).first(sizeof(KSDATARANGE) + 4), status).empty());
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
@@ -82,8 +82,8 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->stream(), 0u);
-    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     KSSTATE state = KSSTATE_STOP;
     EXPECT_EQ(pin->getState(state), STATUS_SUCCESS);
     EXPECT_EQ(state, KSSTATE_RUN);
@@ -97,7 +97,7 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     const size_t closed = minidriverLog().commands.size();
     std::vector<uint8_t> value(sizeof(LONG));
     ULONG returned = 0;
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->getState(state), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->GetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->write(value), STATUS_INVALID_HANDLE);
@@ -160,32 +160,32 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     ASSERT_NE(pin, nullptr);
     const LONGLONG running = machine().clock().now();
     auto first = pin->StartRead(FrameBytes);
-    pass(oneFrame - 1ms);
+    pass(OneFrame - 1ms);
     EXPECT_FALSE(first->done());
     pass(1ms);
     ASSERT_TRUE(first->done());
     EXPECT_EQ(first->wait(), STATUS_SUCCESS);
     EXPECT_EQ(first->header().DataUsed, FrameBytes);
     EXPECT_TRUE(std::ranges::equal(first->data(), frame(0, FrameBytes)));
-    EXPECT_EQ(first->header().PresentationTime.Time, running + frameInterval);
-    EXPECT_EQ(first->header().Duration, frameInterval);
+    EXPECT_EQ(first->header().PresentationTime.Time, running + FrameInterval);
+    EXPECT_EQ(first->header().Duration, FrameInterval);
     EXPECT_EQ(first->header().OptionsFlags,
               KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
-    EXPECT_EQ(first->frameInfo().PictureNumber, 0);
-    EXPECT_EQ(first->frameInfo().DropCount, 0);
+    EXPECT_EQ(first->FrameInfo().PictureNumber, 0);
+    EXPECT_EQ(first->FrameInfo().DropCount, 0);
 
     // A frame with no read waiting is dropped; the next read gets the one
     // after, on the master clock's time, and the count of the drop.
-    pass(oneFrame);
+    pass(OneFrame);
     ASSERT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
     auto third = pin->StartRead(FrameBytes);
-    pass(oneFrame);
+    pass(OneFrame);
     ASSERT_TRUE(third->done());
     EXPECT_EQ(third->wait(), STATUS_SUCCESS);
     EXPECT_TRUE(std::ranges::equal(third->data(), frame(2, FrameBytes)));
-    EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * frameInterval);
-    EXPECT_EQ(third->frameInfo().PictureNumber, 2);
-    EXPECT_EQ(third->frameInfo().DropCount, 1);
+    EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * FrameInterval);
+    EXPECT_EQ(third->FrameInfo().PictureNumber, 2);
+    EXPECT_EQ(third->FrameInfo().DropCount, 1);
 
     KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
     ULONG returned = 0;
@@ -203,7 +203,7 @@ TEST_F(CaptureHostTest, AReadSmallerThanAFrameGetsItsOwnSize)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(1000);
-    pass(oneFrame);
+    pass(OneFrame);
     ASSERT_EQ(read->wait(), STATUS_SUCCESS);
     EXPECT_EQ(read->data().size(), 1000u);
     EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, 1000)));
@@ -226,9 +226,9 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
     EXPECT_EQ(minidriverLog().cancels, 1);
     // The next frame goes to the next read.
     auto next = pin->StartRead(FrameBytes);
-    pass(oneFrame);
+    pass(OneFrame);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS);
-    EXPECT_EQ(next->frameInfo().PictureNumber, 0);
+    EXPECT_EQ(next->FrameInfo().PictureNumber, 0);
 }
 
 TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
@@ -236,15 +236,15 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     minidriverScript().readTimeout = 2;
     auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
-    ASSERT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     auto read = pin->StartRead(FrameBytes);
     pass(1s);
     EXPECT_FALSE(read->done());
-    EXPECT_EQ(adapter_->timeouts(), 0u);
+    EXPECT_EQ(adapter_->Timeouts(), 0u);
     pass(1s);
     ASSERT_TRUE(read->done());
     EXPECT_EQ(read->wait(), STATUS_IO_TIMEOUT);
-    EXPECT_EQ(adapter_->timeouts(), 1u);
+    EXPECT_EQ(adapter_->Timeouts(), 1u);
     EXPECT_EQ(minidriverLog().timeouts, 1);
     // A read without a time-out waits as long as it takes.
     minidriverScript().readTimeout = 0;
@@ -253,7 +253,7 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     EXPECT_FALSE(patient->done());
     patient->cancel();
     EXPECT_EQ(patient->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(adapter_->timeouts(), 1u);
+    EXPECT_EQ(adapter_->Timeouts(), 1u);
 }
 
 // The frames come from another processor while the client waits, or
@@ -263,7 +263,7 @@ TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    std::thread frames([this] { pass(oneFrame); });
+    std::thread frames([this] { pass(OneFrame); });
     EXPECT_EQ(read->wait(), STATUS_SUCCESS);
     frames.join();
     EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, FrameBytes)));
@@ -275,7 +275,7 @@ TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
     ASSERT_NE(pin, nullptr);
     for (int i = 0; i < 40; ++i) {
         auto read = pin->StartRead(FrameBytes);
-        std::thread frames([this] { pass(oneFrame); });
+        std::thread frames([this] { pass(OneFrame); });
         read->cancel();
         frames.join();
         const NTSTATUS status = read->wait();
@@ -299,7 +299,7 @@ TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
         EXPECT_TRUE(read->data().empty());
     }
     // The stream's frames stopped with it.
-    pass(3 * oneFrame);
+    pass(3 * OneFrame);
     EXPECT_EQ(minidriverLog().droppedFrames, 0);
 }
 
@@ -332,17 +332,17 @@ TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    pass(oneFrame / 2);
-    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    pass(OneFrame / 2);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     ASSERT_TRUE(read->done());
     EXPECT_EQ(read->wait(), STATUS_DEVICE_REMOVED);
     EXPECT_TRUE(read->data().empty());
     // No frame comes after the removal.
-    pass(3 * oneFrame);
+    pass(3 * OneFrame);
     EXPECT_EQ(minidriverLog().droppedFrames, 0);
     // The client closes its pin before the device goes.
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
 }
 
 // A minidriver that keeps its reads at surprise removal: by the removal at
@@ -356,8 +356,8 @@ TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     pin->abandon();
     ASSERT_TRUE(read->done());
     EXPECT_NE(read->wait(), STATUS_SUCCESS);

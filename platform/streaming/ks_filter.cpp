@@ -75,17 +75,17 @@ std::string FilterInterfaceKey(std::string_view path)
 
 void PublishFilter(Adapter *adapter)
 {
-    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
+    const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
     if (d == nullptr || d->StreamHeader.Topology == nullptr)
         return;
     kernel::Machine &machine = kernel::Machine::current();
-    const std::string instance = machine.pnp().instancePath(adapter->physicalDevice());
+    const std::string instance = machine.Pnp().InstancePath(adapter->PhysicalDevice());
     // The installation's name for the device, else its description, else
     // its hardware id.
-    std::u16string friendlyName = registry::toUtf16(HardwareIdOf(instance));
+    std::u16string friendlyName = registry::ToUtf16(HardwareIdOf(instance));
     for (const char *value : {"DeviceDesc", "FriendlyName"}) {
         const auto written = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance, value);
-        if (const auto text = written ? written->asString() : std::nullopt; text && !text->empty())
+        if (const auto text = written ? written->AsString() : std::nullopt; text && !text->empty())
             friendlyName = *text;
     }
     Published entry{adapter, {}};
@@ -96,12 +96,12 @@ void PublishFilter(Adapter *adapter)
     for (ULONG i = 0; i < topology->CategoriesCount; ++i) {
         UNICODE_STRING link{};
         if (!NT_SUCCESS(
-                IoRegisterDeviceInterface(adapter->physicalDevice(), &topology->Categories[i], &reference, &link)))
+                IoRegisterDeviceInterface(adapter->PhysicalDevice(), &topology->Categories[i], &reference, &link)))
             continue;
         IoSetDeviceInterfaceState(&link, TRUE);
         const std::u16string text(link.Buffer, link.Length / sizeof(WCHAR));
         RtlFreeUnicodeString(&link);
-        const std::string key = FilterInterfaceKey(registry::toUtf8(text));
+        const std::string key = FilterInterfaceKey(registry::ToUtf8(text));
         machine.registry().CreateKey(key);
         // What the installation wrote into the interface key stands.
         if (!machine.registry().value(key, "FriendlyName"))
@@ -109,7 +109,7 @@ void PublishFilter(Adapter *adapter)
         entry.links.push_back(text);
     }
     const std::lock_guard lock(PublishedLock());
-    published()[adapter->classDevice()] = std::move(entry);
+    published()[adapter->ClassDevice()] = std::move(entry);
 }
 
 void WithdrawFilter(Adapter *adapter)
@@ -117,7 +117,7 @@ void WithdrawFilter(Adapter *adapter)
     std::vector<std::u16string> links;
     {
         const std::lock_guard lock(PublishedLock());
-        const auto it = published().find(adapter->classDevice());
+        const auto it = published().find(adapter->ClassDevice());
         if (it == published().end())
             return;
         links = std::move(it->second.links);
@@ -131,7 +131,7 @@ void WithdrawFilter(Adapter *adapter)
 
 std::span<const KSPROPERTY_SET> DevicePropertyTable(Adapter *adapter)
 {
-    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
+    const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
     const auto *sets = d == nullptr ? nullptr
                                     : static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray);
     return {sets, sets == nullptr ? 0 : d->StreamHeader.NumDevPropArrayEntries};

@@ -24,7 +24,7 @@ const KSPROPERTY_ITEM *FindItem(std::span<const KSPROPERTY_SET> table, const KSP
     return nullptr;
 }
 
-ULONG accessFlags(const KSPROPERTY_ITEM &item)
+ULONG AccessFlags(const KSPROPERTY_ITEM &item)
 {
     return (item.GetPropertyHandler != nullptr ? KSPROPERTY_TYPE_GET : 0) |
            (item.SetPropertyHandler != nullptr ? KSPROPERTY_TYPE_SET : 0) |
@@ -53,14 +53,14 @@ NTSTATUS AnswerValues(const KSPROPERTY_ITEM &item, bool defaultsOnly, std::span<
         return STATUS_BUFFER_OVERFLOW;
     }
     if (data.size() == sizeof(ULONG)) {
-        const ULONG flags = accessFlags(item);
+        const ULONG flags = AccessFlags(item);
         std::memcpy(data.data(), &flags, sizeof flags);
         returned = sizeof flags;
         return STATUS_SUCCESS;
     }
     if (data.size() < sizeof(KSPROPERTY_DESCRIPTION))
         return STATUS_BUFFER_TOO_SMALL;
-    const KSPROPERTY_DESCRIPTION description{accessFlags(item), static_cast<ULONG>(total), values->PropTypeSet,
+    const KSPROPERTY_DESCRIPTION description{AccessFlags(item), static_cast<ULONG>(total), values->PropTypeSet,
                                              static_cast<ULONG>(lists.size()), 0};
     std::memcpy(data.data(), &description, sizeof description);
     returned = sizeof description;

@@ -19,16 +19,16 @@ constexpr GUID OtherSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 
 // write-only id 2. Requests carry 8 bytes of instance after the KSPROPERTY,
 // values are LONGs.
 const KSPROPERTY_STEPPING_LONG steps = {1, 0, {0, 255}};
-const LONG fallback = 128;
+const LONG Fallback = 128;
 const KSPROPERTY_MEMBERSLIST lists[] = {
     {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof steps, 1, 0}, &steps},
-    {{KSPROPERTY_MEMBER_VALUES, sizeof fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &fallback},
+    {{KSPROPERTY_MEMBER_VALUES, sizeof Fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &Fallback},
 };
-const KSPROPERTY_VALUES values = {{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
+const KSPROPERTY_VALUES Values = {{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 int handler = 0; // only its address matters
 constexpr ULONG MinRequest = sizeof(KSPROPERTY) + 8;
 const KSPROPERTY_ITEM items[] = {
-    {0, &handler, MinRequest, sizeof(LONG), &handler, const_cast<KSPROPERTY_VALUES *>(&values), 0, nullptr, nullptr, 0},
+    {0, &handler, MinRequest, sizeof(LONG), &handler, const_cast<KSPROPERTY_VALUES *>(&Values), 0, nullptr, nullptr, 0},
     {1, &handler, MinRequest, sizeof(LONG), nullptr, nullptr, 0, nullptr, nullptr, 0},
     {2, nullptr, MinRequest, sizeof(LONG), &handler, nullptr, 0, nullptr, nullptr, 0},
 };
@@ -141,7 +141,7 @@ TEST(PropertyTable, GetsAndSetsGoToTheMinidriverAndOnlyTheBytesMovedComeBack)
 TEST(PropertyTable, BasicSupportAndDefaultValuesComeFromTheItemsValues)
 {
     const size_t whole = sizeof(KSPROPERTY_DESCRIPTION) + 2 * sizeof(KSPROPERTY_MEMBERSHEADER) + sizeof steps +
-                         sizeof fallback;
+                         sizeof Fallback;
     Minidriver driver;
     ULONG returned = 0;
     std::vector<uint8_t> none;

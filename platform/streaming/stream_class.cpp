@@ -29,7 +29,7 @@ std::map<PDRIVER_OBJECT, HW_INITIALIZATION_DATA> &Minidrivers()
     return table;
 }
 
-std::vector<Adapter *> &adapters()
+std::vector<Adapter *> &Adapters()
 {
     static std::vector<Adapter *> list;
     return list;
@@ -67,7 +67,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     switch (stack->MinorFunction) {
     case IRP_MN_START_DEVICE: {
-        NTSTATUS status = PassDownAndWait(adapter->lowerDevice(), irp);
+        NTSTATUS status = PassDownAndWait(adapter->LowerDevice(), irp);
         if (NT_SUCCESS(status))
             status = adapter->start();
         if (NT_SUCCESS(status))
@@ -81,11 +81,11 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         if (status != STATUS_NOT_IMPLEMENTED && status != STATUS_NOT_SUPPORTED)
             return CompleteIrp(irp, status);
         IoSkipCurrentIrpStackLocation(irp);
-        return IoCallDriver(adapter->lowerDevice(), irp);
+        return IoCallDriver(adapter->LowerDevice(), irp);
     }
     case IRP_MN_STOP_DEVICE:
         WithdrawFilter(adapter);
-        if (adapter->started())
+        if (adapter->Started())
             adapter->AdapterRequest(SRB_UNINITIALIZE_DEVICE);
         adapter->stop();
         break;
@@ -96,12 +96,12 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         break;
     case IRP_MN_REMOVE_DEVICE: {
         WithdrawFilter(adapter);
-        if (adapter->started())
+        if (adapter->Started())
             adapter->AdapterRequest(SRB_UNINITIALIZE_DEVICE);
         adapter->EndPending(nullptr, STATUS_DEVICE_REMOVED);
         IoSkipCurrentIrpStackLocation(irp);
-        const NTSTATUS status = IoCallDriver(adapter->lowerDevice(), irp);
-        PDEVICE_OBJECT lower = adapter->lowerDevice();
+        const NTSTATUS status = IoCallDriver(adapter->LowerDevice(), irp);
+        PDEVICE_OBJECT lower = adapter->LowerDevice();
         *static_cast<Adapter **>(fdo->DeviceExtension) = nullptr;
         delete adapter;
         IoDetachDevice(lower);
@@ -111,7 +111,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
     default: break;
     }
     IoSkipCurrentIrpStackLocation(irp);
-    return IoCallDriver(adapter->lowerDevice(), irp);
+    return IoCallDriver(adapter->LowerDevice(), irp);
 }
 
 NTSTATUS DispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
@@ -129,7 +129,7 @@ NTSTATUS DispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
     }
     PoStartNextPowerIrp(irp);
     IoSkipCurrentIrpStackLocation(irp);
-    return PoCallDriver(adapter->lowerDevice(), irp);
+    return PoCallDriver(adapter->LowerDevice(), irp);
 }
 
 NTSTATUS DispatchOther(PDEVICE_OBJECT fdo, PIRP irp)
@@ -138,10 +138,10 @@ NTSTATUS DispatchOther(PDEVICE_OBJECT fdo, PIRP irp)
     if (adapter == nullptr)
         return CompleteIrp(irp, STATUS_DEVICE_REMOVED);
     IoSkipCurrentIrpStackLocation(irp);
-    return IoCallDriver(adapter->lowerDevice(), irp);
+    return IoCallDriver(adapter->LowerDevice(), irp);
 }
 
-NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
+NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 {
     HW_INITIALIZATION_DATA init;
     {
@@ -173,7 +173,7 @@ Adapter::Adapter(const HW_INITIALIZATION_DATA &init, PDEVICE_OBJECT fdo, PDEVICE
     KeInitializeTimerEx(&ticker_, NotificationTimer);
     KeInitializeDpc(&tickerDpc_, TickDpc, this);
     const std::lock_guard lock(RegistryLock());
-    adapters().push_back(this);
+    Adapters().push_back(this);
 }
 
 Adapter::~Adapter()
@@ -183,7 +183,7 @@ Adapter::~Adapter()
     // A tick already posted still reads its record, which goes with this.
     KeFlushQueuedDpcs();
     const std::lock_guard lock(RegistryLock());
-    std::erase(adapters(), this);
+    std::erase(Adapters(), this);
 }
 
 Adapter *Adapter::OfDevice(PDEVICE_OBJECT fdo) { return *static_cast<Adapter **>(fdo->DeviceExtension); }
@@ -191,7 +191,7 @@ Adapter *Adapter::OfDevice(PDEVICE_OBJECT fdo) { return *static_cast<Adapter **>
 Adapter *Adapter::OfExtension(PVOID hwDeviceExtension)
 {
     const std::lock_guard lock(RegistryLock());
-    for (Adapter *a : adapters()) {
+    for (Adapter *a : Adapters()) {
         if (a->extension_ == hwDeviceExtension)
             return a;
     }
@@ -201,10 +201,10 @@ Adapter *Adapter::OfExtension(PVOID hwDeviceExtension)
 std::vector<Adapter *> Adapter::all()
 {
     const std::lock_guard lock(RegistryLock());
-    return adapters();
+    return Adapters();
 }
 
-bool Adapter::started() const
+bool Adapter::Started() const
 {
     const std::lock_guard lock(mutex_);
     return started_;
@@ -279,7 +279,7 @@ NTSTATUS Adapter::start()
     return STATUS_SUCCESS;
 }
 
-PHW_STREAM_OBJECT Adapter::openStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status)
+PHW_STREAM_OBJECT Adapter::OpenStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status)
 {
     std::vector<uint8_t> block(sizeof(HW_STREAM_OBJECT) + init_.PerStreamExtensionSize + 16, 0);
     auto *stream = reinterpret_cast<PHW_STREAM_OBJECT>(block.data());
@@ -299,7 +299,7 @@ PHW_STREAM_OBJECT Adapter::openStream(ULONG number, KSDATAFORMAT *format, NTSTAT
     return stream;
 }
 
-NTSTATUS Adapter::closeStream(PHW_STREAM_OBJECT stream)
+NTSTATUS Adapter::CloseStream(PHW_STREAM_OBJECT stream)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -335,7 +335,7 @@ void Adapter::MarkRemoved()
     removed_ = true;
 }
 
-bool Adapter::removed() const
+bool Adapter::Removed() const
 {
     const std::lock_guard lock(mutex_);
     return removed_;
@@ -401,7 +401,7 @@ void Adapter::SignalEvent(const GUID &set, ULONG id)
     ++signalled_[{kernel::GuidText(set), id}];
 }
 
-size_t Adapter::signalled(const GUID &set, ULONG id) const
+size_t Adapter::Signalled(const GUID &set, ULONG id) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = signalled_.find({kernel::GuidText(set), id});
@@ -410,7 +410,7 @@ size_t Adapter::signalled(const GUID &set, ULONG id) const
 
 NTSTATUS Adapter::EnableEvent(const GUID &set, ULONG id, bool enable)
 {
-    const HW_STREAM_DESCRIPTOR *d = descriptor();
+    const HW_STREAM_DESCRIPTOR *d = Descriptor();
     if (d == nullptr || d->StreamHeader.DeviceEventRoutine == nullptr)
         return STATUS_NOT_FOUND;
     const auto *sets = static_cast<const KSEVENT_SET *>(d->StreamHeader.DeviceEventsArray);
@@ -447,7 +447,7 @@ void Adapter::tick()
     }
 }
 
-size_t Adapter::timeouts() const
+size_t Adapter::Timeouts() const
 {
     const std::lock_guard lock(mutex_);
     return timeouts_;
@@ -468,7 +468,7 @@ NTSTATUS StreamClassRegisterAdapter(PVOID driverObject, PVOID, HW_INITIALIZATION
         const std::lock_guard lock(streaming::RegistryLock());
         streaming::Minidrivers()[driver] = *data;
     }
-    driver->DriverExtension->AddDevice = streaming::addDevice;
+    driver->DriverExtension->AddDevice = streaming::AddDevice;
     for (auto &dispatch : driver->MajorFunction)
         dispatch = streaming::DispatchOther;
     driver->MajorFunction[IRP_MJ_PNP] = streaming::DispatchPnp;

@@ -55,25 +55,25 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
     ASSERT_NE(adapter_, nullptr);
     EXPECT_EQ(minidriverLog().commands,
               (Commands{SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO, SRB_INITIALIZATION_COMPLETE}));
-    EXPECT_TRUE(adapter_->started());
-    EXPECT_EQ(adapter_->physicalDevice(), pdo_);
-    ASSERT_NE(adapter_->descriptor(), nullptr);
-    EXPECT_EQ(adapter_->descriptor()->StreamHeader.NumberOfStreams, 1u);
-    EXPECT_EQ(adapter_->descriptor()->StreamInfo[0].DataFlow, KSPIN_DATAFLOW_OUT);
+    EXPECT_TRUE(adapter_->Started());
+    EXPECT_EQ(adapter_->PhysicalDevice(), pdo_);
+    ASSERT_NE(adapter_->Descriptor(), nullptr);
+    EXPECT_EQ(adapter_->Descriptor()->StreamHeader.NumberOfStreams, 1u);
+    EXPECT_EQ(adapter_->Descriptor()->StreamInfo[0].DataFlow, KSPIN_DATAFLOW_OUT);
     EXPECT_NE(adapter_->extension(), nullptr);
     EXPECT_EQ(Adapter::OfExtension(adapter_->extension()), adapter_);
 
     // Listed by each category of its topology, by its hardware id while its
     // installation gave it no name; not by a category it does not have.
     for (const GUID &category : {ks::CategoryVideo, ks::CategoryCapture}) {
-        const auto listed = host_.filters(category);
+        const auto listed = host_.Filters(category);
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].adapter, adapter_);
         EXPECT_EQ(listed[0].hardwareId, hardwareId);
         EXPECT_EQ(listed[0].friendlyName, hardwareId);
-        EXPECT_EQ(machine().interfaces().paths(category).size(), 1u);
+        EXPECT_EQ(machine().Interfaces().Paths(category).size(), 1u);
     }
-    EXPECT_TRUE(host_.filters(ks::PinVideoStill).empty());
+    EXPECT_TRUE(host_.Filters(ks::PinVideoStill).empty());
     // Bound by its hardware id in any case, and by no other.
     EXPECT_EQ(host_.bind("usb\\vid_1d6b&pid_0c01"), adapter_);
     EXPECT_EQ(host_.bind("USB\\VID_1D6B&PID_0C02"), nullptr);
@@ -81,11 +81,11 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
 
 TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
 {
-    machine().registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath);
-    machine().registry().setValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath,
+    machine().registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath);
+    machine().registry().setValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath,
                                   "FriendlyName", registry::Value::string(u"Gate Camera"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto listed = host_.filters(ks::CategoryVideo);
+    const auto listed = host_.Filters(ks::CategoryVideo);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].friendlyName, "Gate Camera");
     EXPECT_EQ(listed[0].hardwareId, hardwareId);
@@ -111,11 +111,11 @@ TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
     const Commands seen = minidriverLog().commands;
     EXPECT_EQ(Commands(seen.begin(), seen.begin() + std::min(seen.size(), GetParam().seen.size())), GetParam().seen);
     EXPECT_EQ(std::ranges::count(seen, SRB_INITIALIZATION_COMPLETE), 0);
-    EXPECT_TRUE(host_.filters(ks::CategoryVideo).empty());
-    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
+    EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
+    EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
     ASSERT_EQ(Adapter::all().size(), 1u);
-    EXPECT_FALSE(Adapter::all()[0]->started());
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_FALSE(Adapter::all()[0]->Started());
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_TRUE(Adapter::all().empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(StreamClass, AMinidriverThatDidNotInitialiseIsSentNothingAtTheRemoval)
     minidriverScript().initialize = STATUS_DEVICE_NOT_READY;
     EXPECT_EQ(start(), STATUS_DEVICE_NOT_READY);
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
@@ -145,7 +145,7 @@ TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
     EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
     EXPECT_EQ(minidriverLog().commands, Commands{});
     EXPECT_EQ(adapter_, nullptr);
-    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
+    EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
 }
 
 // The minidriver initialised and took resources; the failed start must give
@@ -154,7 +154,7 @@ TEST_F(StreamClass, AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)
 {
     minidriverScript().streamInfo = STATUS_INSUFFICIENT_RESOURCES;
     EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     // Once, whether at the failed start or at the removal.
     EXPECT_EQ(std::ranges::count(minidriverLog().commands, SRB_UNINITIALIZE_DEVICE), 1);
 }
@@ -163,22 +163,22 @@ TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
     EXPECT_TRUE(Adapter::all().empty());
     EXPECT_EQ(host_.bind(hardwareId), nullptr);
-    EXPECT_TRUE(host_.filters(ks::CategoryVideo).empty());
-    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
+    EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
+    EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
 }
 
 TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_SURPRISE_REMOVAL});
-    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_SURPRISE_REMOVAL, SRB_UNINITIALIZE_DEVICE}));
 }
 
@@ -187,8 +187,8 @@ TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
 TEST_F(StreamClass, AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_TRUE(host_.filters(ks::CategoryVideo).empty());
+    EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
     EXPECT_EQ(host_.bind(hardwareId), nullptr);
 }
 
@@ -211,7 +211,7 @@ TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
     // The bus device answers each with success; its "not supported" start
     // would come back otherwise.
     for (const auto request : {kernel::PnpRequest::QueryCapabilities, kernel::PnpRequest::QueryDeviceState})
-        EXPECT_EQ(pnp(request), STATUS_SUCCESS) << kernel::PnpRequestName(request);
+        EXPECT_EQ(Pnp(request), STATUS_SUCCESS) << kernel::PnpRequestName(request);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
@@ -221,10 +221,10 @@ TEST_F(StreamClass, AStopUninitialisesTheMinidriverBeforeTheNextStart)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(pnp(kernel::PnpRequest::QueryStop), STATUS_SUCCESS);
-    EXPECT_EQ(pnp(kernel::PnpRequest::Stop), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::QueryStop), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Stop), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
-    EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_UNINITIALIZE_DEVICE, SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO,
                                             SRB_INITIALIZATION_COMPLETE}));
 }
@@ -239,8 +239,8 @@ TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSign
     EXPECT_EQ(minidriverLog().eventEnables, 1);
     SignalTestEvent();
     SignalTestEvent();
-    EXPECT_EQ(adapter_->signalled(ks::EventSetVidCapToSti, 0), 2u);
-    EXPECT_EQ(adapter_->signalled(ks::EventSetVidCapToSti, 1), 0u);
+    EXPECT_EQ(adapter_->Signalled(ks::EventSetVidCapToSti, 0), 2u);
+    EXPECT_EQ(adapter_->Signalled(ks::EventSetVidCapToSti, 1), 0u);
     EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, false), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().eventEnables, 0);
 }
@@ -260,9 +260,9 @@ protected:
 
     void open()
     {
-        const auto paths = machine().interfaces().paths(ks::CategoryVideo);
+        const auto paths = machine().Interfaces().Paths(ks::CategoryVideo);
         ASSERT_EQ(paths.size(), 1u);
-        const auto opened = machine().io().open(host_.process(), registry::toUtf16(paths[0]));
+        const auto opened = machine().io().open(host_.process(), registry::ToUtf16(paths[0]));
         ASSERT_EQ(opened.status, STATUS_SUCCESS);
         handle_ = opened.handle;
     }
@@ -287,7 +287,7 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
     EXPECT_NE(property(1, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 
-    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
     EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
 }
@@ -295,11 +295,11 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
 TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const std::string path = machine().interfaces().paths(ks::CategoryVideo).at(0);
+    const std::string path = machine().Interfaces().Paths(ks::CategoryVideo).at(0);
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_FALSE(NT_SUCCESS(machine().io().open(host_.process(), registry::toUtf16(path)).status));
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_FALSE(NT_SUCCESS(machine().io().open(host_.process(), registry::ToUtf16(path)).status));
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     LONG value = 0;
     EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
     EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
@@ -311,7 +311,7 @@ TEST_F(FilterHandle, AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     std::vector<uint8_t> buffer(16);
     EXPECT_EQ(machine().io().read(host_.process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
     EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);

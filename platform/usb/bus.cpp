@@ -16,7 +16,7 @@ namespace usb {
 namespace {
 
 // The bus status of a transfer as the request's status.
-NTSTATUS statusOf(USBD_STATUS status)
+NTSTATUS StatusOf(USBD_STATUS status)
 {
     if (USBD_SUCCESS(status))
         return STATUS_SUCCESS;
@@ -43,8 +43,8 @@ public:
     }
 
     NTSTATUS submit(PIRP irp);
-    NTSTATUS pnp(PIRP irp);
-    NTSTATUS power(PIRP irp);
+    NTSTATUS Pnp(PIRP irp);
+    NTSTATUS Power(PIRP irp);
     void finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus);
     bool wake();
     void EndAll();
@@ -195,7 +195,7 @@ void Port::finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<
         break;
     default: break;
     }
-    CompleteIrp(t.irp_, ntStatus.value_or(statusOf(status)));
+    CompleteIrp(t.irp_, ntStatus.value_or(StatusOf(status)));
 }
 
 std::shared_ptr<Transfer> Port::MakeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
@@ -277,7 +277,7 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
         return;
     }
     const auto &r = t->urb_->UrbControlDescriptorRequest;
-    const std::vector<uint8_t> bytes = device_->descriptor(r.DescriptorType, r.Index);
+    const std::vector<uint8_t> bytes = device_->Descriptor(r.DescriptorType, r.Index);
     if (bytes.empty()) {
         t->complete(USBD_STATUS_STALL_PID, 0);
         return;
@@ -351,7 +351,7 @@ USBD_STATUS Port::SelectConfiguration(PURB urb)
         pipes_.clear();
         configuration_.clear();
         settings_.clear();
-        device_->configured(0);
+        device_->Configured(0);
         return USBD_STATUS_SUCCESS;
     }
     if (configuration->bLength < sizeof(USB_CONFIGURATION_DESCRIPTOR) ||
@@ -383,7 +383,7 @@ USBD_STATUS Port::SelectConfiguration(PURB urb)
     pipes_ = std::move(pipes);
     configuration_.assign(bytes, bytes + configuration->wTotalLength);
     settings_ = std::move(settings);
-    device_->configured(configuration->bConfigurationValue);
+    device_->Configured(configuration->bConfigurationValue);
     for (const auto &[number, setting] : settings_)
         device_->InterfaceSelected(number, setting);
     return USBD_STATUS_SUCCESS;
@@ -496,7 +496,7 @@ NTSTATUS Port::submit(PIRP irp)
         const USBD_STATUS status = function == URB_FUNCTION_SELECT_CONFIGURATION ? SelectConfiguration(urb)
                                                                                  : SelectInterface(urb);
         urb->UrbHeader.Status = status;
-        CompleteIrp(irp, statusOf(status));
+        CompleteIrp(irp, StatusOf(status));
         return STATUS_PENDING;
     }
     case URB_FUNCTION_ABORT_PIPE:
@@ -710,7 +710,7 @@ void Port::tick(LONGLONG now)
             for (ULONG i = 0; i < r.NumberOfPackets; ++i)
                 r.ErrorCount += !USBD_SUCCESS(r.IsoPacket[i].Status);
             r.Hdr.Status = r.ErrorCount == r.NumberOfPackets ? USBD_STATUS_ISOCH_REQUEST_FAILED : USBD_STATUS_SUCCESS;
-            it->irp->IoStatus.Status = statusOf(r.Hdr.Status);
+            it->irp->IoStatus.Status = StatusOf(r.Hdr.Status);
             IoSetCancelRoutine(it->irp, nullptr);
             done.push_back(it->irp);
             it = isoJobs_.erase(it);
@@ -756,7 +756,7 @@ void Port::EndTransfers(const Pipe *pipe, USBD_STATUS status)
         irps = TakeTransfers(pipe, status, ended);
     }
     for (PIRP irp : irps)
-        CompleteIrp(irp, statusOf(status));
+        CompleteIrp(irp, StatusOf(status));
     for (const auto &t : ended)
         finish(*t, status, 0, std::nullopt);
 }
@@ -839,7 +839,7 @@ bool Port::wake()
     return true;
 }
 
-NTSTATUS Port::power(PIRP irp)
+NTSTATUS Port::Power(PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     NTSTATUS status = irp->IoStatus.Status;
@@ -896,7 +896,7 @@ NTSTATUS Port::power(PIRP irp)
     return status;
 }
 
-NTSTATUS Port::pnp(PIRP irp)
+NTSTATUS Port::Pnp(PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     NTSTATUS status = irp->IoStatus.Status;
@@ -956,7 +956,7 @@ NTSTATUS Port::pnp(PIRP irp)
     if (remove) {
         PDEVICE_OBJECT pdo = pdo_;
         // The last use of this port: it may go with the holder.
-        const std::shared_ptr<Port> self = bus_.retire(pdo);
+        const std::shared_ptr<Port> self = bus_.Retire(pdo);
         IoDeleteDevice(pdo);
     }
     return status;
@@ -965,8 +965,8 @@ NTSTATUS Port::pnp(PIRP irp)
 namespace {
 
 NTSTATUS DispatchInternal(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->submit(irp); }
-NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->pnp(irp); }
-NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->power(irp); }
+NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->Pnp(irp); }
+NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->Power(irp); }
 
 NTSTATUS BusEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
@@ -976,9 +976,9 @@ NTSTATUS BusEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
     return STATUS_SUCCESS;
 }
 
-std::string instancePath(Device &device, int number)
+std::string InstancePath(Device &device, int number)
 {
-    const std::vector<uint8_t> d = device.descriptor(USB_DEVICE_DESCRIPTOR_TYPE, 0);
+    const std::vector<uint8_t> d = device.Descriptor(USB_DEVICE_DESCRIPTOR_TYPE, 0);
     USB_DEVICE_DESCRIPTOR descriptor{};
     if (d.size() >= sizeof descriptor && d[0] >= sizeof descriptor)
         std::memcpy(&descriptor, d.data(), sizeof descriptor);
@@ -1000,7 +1000,7 @@ Bus::Bus() : ticker_(std::make_shared<Ticker>())
     NTSTATUS status;
     driver_ = kernel::Machine::current().LoadDriver("usbbus", BusEntry, status);
     ticker_->bus = this;
-    listener_ = kernel::Machine::current().clock().addListener([ticker = ticker_](LONGLONG now) {
+    listener_ = kernel::Machine::current().clock().AddListener([ticker = ticker_](LONGLONG now) {
         const std::lock_guard lock(ticker->mutex);
         if (ticker->bus != nullptr)
             ticker->bus->tick(now);
@@ -1021,7 +1021,7 @@ Bus::~Bus()
             left.push_back(pdo);
     }
     for (PDEVICE_OBJECT pdo : left) {
-        const std::shared_ptr<Port> p = retire(pdo);
+        const std::shared_ptr<Port> p = Retire(pdo);
         p->EndAll();
         IoDeleteDevice(pdo);
     }
@@ -1039,7 +1039,7 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
         const std::lock_guard lock(mutex_);
         number = next_++;
     }
-    const std::string path = instancePath(*device, number);
+    const std::string path = InstancePath(*device, number);
     const auto port = std::make_shared<Port>(*this, std::move(device), options);
     port->pdo_ = pdo;
     *static_cast<Port **>(pdo->DeviceExtension) = port.get();
@@ -1049,15 +1049,15 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
         ports_[pdo] = port;
     }
     kernel::Machine &machine = kernel::Machine::current();
-    machine.pnp().RegisterPhysicalDevice(pdo, path);
+    machine.Pnp().RegisterPhysicalDevice(pdo, path);
     if (!port->options_.friendlyName.empty()) {
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
         machine.registry().CreateKey(key);
         machine.registry().setValue(key, "FriendlyName",
-                                    registry::Value::string(registry::toUtf16(port->options_.friendlyName)));
+                                    registry::Value::string(registry::ToUtf16(port->options_.friendlyName)));
     }
     // A wake that comes after the removal finds no port.
-    machine.power().SetWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {
+    machine.Power().SetWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {
         const std::shared_ptr<Port> p = weak.lock();
         return p != nullptr && p->wake();
     });
@@ -1071,7 +1071,7 @@ std::shared_ptr<Port> Bus::port(PDEVICE_OBJECT physicalDevice) const
     return it != ports_.end() ? it->second : nullptr;
 }
 
-std::shared_ptr<Port> Bus::retire(PDEVICE_OBJECT physicalDevice)
+std::shared_ptr<Port> Bus::Retire(PDEVICE_OBJECT physicalDevice)
 {
     const std::lock_guard lock(mutex_);
     const auto it = ports_.find(physicalDevice);
@@ -1096,7 +1096,7 @@ void Bus::unplug(PDEVICE_OBJECT physicalDevice)
     // A port nothing holds (no driver above it, no transfer in it) goes
     // now, as its removal would take it: no removal will come for it.
     if (!held && IoGetAttachedDevice(physicalDevice) == physicalDevice) {
-        const std::shared_ptr<Port> taken = retire(physicalDevice);
+        const std::shared_ptr<Port> taken = Retire(physicalDevice);
         IoDeleteDevice(physicalDevice);
     }
 }
@@ -1155,7 +1155,7 @@ size_t Bus::InFlight(PDEVICE_OBJECT physicalDevice) const
     return p->inFlight_.size();
 }
 
-size_t Bus::urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const
+size_t Bus::Urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)
@@ -1200,7 +1200,7 @@ IsochronousStatistics Bus::isochronousStatistics(PDEVICE_OBJECT physicalDevice) 
     return p->statistics_;
 }
 
-uint8_t Bus::alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const
+uint8_t Bus::AlternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)

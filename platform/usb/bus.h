@@ -127,7 +127,7 @@ public:
     // Transfers given to the device or held by a fault, not yet ended.
     size_t InFlight(PDEVICE_OBJECT physicalDevice) const;
     // URBs the port has answered or taken, by function.
-    size_t urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const;
+    size_t Urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const;
     // The last device power state set at the port.
     DEVICE_POWER_STATE powerState(PDEVICE_OBJECT physicalDevice) const;
     // The port stops carrying transfers (they fail) until it is reset.
@@ -135,7 +135,7 @@ public:
     size_t PortResets(PDEVICE_OBJECT physicalDevice) const;
     IsochronousStatistics isochronousStatistics(PDEVICE_OBJECT physicalDevice) const;
     // The setting selected for an interface.
-    uint8_t alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const;
+    uint8_t AlternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const;
 
     Device *device(PDEVICE_OBJECT physicalDevice) const;
 
@@ -146,7 +146,7 @@ private:
     friend class Port;
     // Takes the port of a device object that goes with its removal; the
     // port goes when the last holder lets it go.
-    std::shared_ptr<Port> retire(PDEVICE_OBJECT physicalDevice);
+    std::shared_ptr<Port> Retire(PDEVICE_OBJECT physicalDevice);
 
     // Serves the frames the clock passed, on every port.
     void tick(LONGLONG now);

@@ -96,7 +96,7 @@ protected:
         return pipes;
     }
 
-    URB bulk(USBD_PIPE_HANDLE pipe, std::vector<uint8_t> &buffer, ULONG flags)
+    URB Bulk(USBD_PIPE_HANDLE pipe, std::vector<uint8_t> &buffer, ULONG flags)
     {
         URB urb{};
         UsbBuildInterruptOrBulkTransferRequest(&urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), pipe, buffer.data(),
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(BusTest, DescriptorsComeAsFarAsAskedFor)
 {
-    EXPECT_EQ(machine().pnp().instancePath(pdo_), "USB\\VID_0B97&PID_7762\\1");
+    EXPECT_EQ(machine().Pnp().InstancePath(pdo_), "USB\\VID_0B97&PID_7762\\1");
     std::vector<uint8_t> header(9);
     EXPECT_EQ(ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, header), STATUS_SUCCESS);
     EXPECT_EQ(header.size(), 9u) << "the 9-byte first read";
@@ -141,7 +141,7 @@ TEST_F(BusTest, SelectingTheConfigurationFillsThePipesInTheDevicesOrder)
 TEST_F(BusTest, ConfigurationsThatLieAboutTheirEndpointsAreRefused)
 {
     // The interface announces three endpoints but carries two.
-    device_->config_ = usb::testing::configuration({{0x81, 2, 64}, {0x02, 2, 64}});
+    device_->config_ = usb::testing::Configuration({{0x81, 2, 64}, {0x02, 2, 64}});
     device_->config_[9 + 4] = 3;
     std::vector<uint8_t> c(256);
     ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, c);
@@ -171,12 +171,12 @@ TEST_F(BusTest, BulkInReportsWhatMovedAndOnlyShortTransfersMayBeShort)
     };
     for (const auto &c : cases) {
         device_->QueueAnswer(std::vector<uint8_t>(c.answer, 0x5A));
-        URB urb = bulk(pipes[0].PipeHandle, buffer, c.flags);
+        URB urb = Bulk(pipes[0].PipeHandle, buffer, c.flags);
         EXPECT_EQ(SendNow(&urb), c.status) << c.answer;
         EXPECT_EQ(urb.UrbHeader.Status, c.usbd) << c.answer;
         EXPECT_EQ(urb.UrbBulkOrInterruptTransfer.TransferBufferLength, c.answer);
     }
-    URB stale = bulk(reinterpret_cast<USBD_PIPE_HANDLE>(0x10), buffer, USBD_TRANSFER_DIRECTION_IN);
+    URB stale = Bulk(reinterpret_cast<USBD_PIPE_HANDLE>(0x10), buffer, USBD_TRANSFER_DIRECTION_IN);
     EXPECT_EQ(SendNow(&stale), STATUS_INVALID_PARAMETER);
     EXPECT_EQ(stale.UrbHeader.Status, USBD_STATUS_INVALID_PIPE_HANDLE);
 }
@@ -208,7 +208,7 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
 
     bus_->SetCompletion(pdo_, usb::Completion::Deferred);
     device_->QueueAnswer({1, 2});
-    URB deferred = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB deferred = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto first = submit(&deferred);
     EXPECT_FALSE(first->finished());
     EXPECT_TRUE(machine().scheduler().run("usb completion"));
@@ -217,7 +217,7 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
 
     bus_->SetCompletion(pdo_, usb::Completion::Held);
     device_->QueueAnswer({3});
-    URB held = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB held = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto second = submit(&held);
     EXPECT_EQ(bus_->held(pdo_), 1u);
     EXPECT_TRUE(machine().scheduler().pending().empty()) << "nothing completes it but the release";
@@ -245,9 +245,9 @@ TEST_F(BusTest, FaultsAnswerInsteadOfTheDevice)
     bus_->InjectFault(pdo_, stall);
 
     device_->QueueAnswer({1});
-    URB one = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB one = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     EXPECT_EQ(SendNow(&one), STATUS_SUCCESS) << "the first one is the device's";
-    URB two = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB two = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     EXPECT_EQ(SendNow(&two), STATUS_IO_TIMEOUT);
     EXPECT_EQ(two.UrbHeader.Status, USBD_STATUS_DEV_NOT_RESPONDING);
     EXPECT_EQ(two.UrbBulkOrInterruptTransfer.TransferBufferLength, 5u) << "a failure with a length";
@@ -268,19 +268,19 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
     bus_->InjectFault(pdo_, hold);
-    URB byFault = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    URB byDevice = bulk(pipes[0].PipeHandle, b, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB byFault = Bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB byDevice = Bulk(pipes[0].PipeHandle, b, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto first = submit(&byFault);
     auto second = submit(&byDevice);
     EXPECT_EQ(bus_->InFlight(pdo_), 2u);
     EXPECT_EQ(device_->WaitingIns(), 1u);
 
     bus_->unplug(pdo_);
-    URB late = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
+    URB late = Bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
     EXPECT_EQ(SendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_FALSE(first->finished()) << "in flight until the removal";
 
-    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     machine().scheduler().RunAll();
     ASSERT_TRUE(first->finished() && second->finished());
     EXPECT_EQ(first->io.Status, STATUS_DEVICE_NOT_CONNECTED);
@@ -288,7 +288,7 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     EXPECT_EQ(byFault.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);
     device_->QueueAnswer({1});
     EXPECT_EQ(device_->WaitingIns(), 0u) << "the device's own late completion is ignored";
-    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port's device object went with the removal";
 }
 
@@ -302,7 +302,7 @@ TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
         pdo_ = bus_->plug(std::move(device));
         const auto pipes = select();
         std::vector<uint8_t> buffer(8);
-        URB urb = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+        URB urb = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
         KEVENT done;
         KeInitializeEvent(&done, NotificationEvent, FALSE);
         IO_STATUS_BLOCK status{};
@@ -312,10 +312,10 @@ TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
         EXPECT_EQ(IoCallDriver(pdo_, irp), STATUS_PENDING);
         EXPECT_EQ(bus_->InFlight(pdo_), 1u);
         bus_->unplug(pdo_);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
         KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
         EXPECT_EQ(status.Status, STATUS_DEVICE_NOT_CONNECTED);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     };
     for (int i = 0; i < 20; ++i)
         replug();
@@ -340,20 +340,20 @@ TEST_F(BusTest, APortNothingHoldsGoesWithTheUnplugSoTenThousandReplugsKeepMemory
         const auto replug = [&] {
             PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<TestDevice>());
             if (c.removedFirst) {
-                EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+                EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Remove), STATUS_SUCCESS);
             }
             bus_->unplug(pdo);
             EXPECT_EQ(bus_->device(pdo), nullptr) << "the port went with the unplug";
         };
         for (int i = 0; i < 20; ++i)
             replug();
-        const size_t blocks = machine().pool().outstanding().size();
+        const size_t blocks = machine().pool().Outstanding().size();
         const size_t before = mallinfo2().uordblks;
         constexpr int rounds = 10000;
         for (int i = 0; i < rounds; ++i)
             replug();
         const size_t after = mallinfo2().uordblks;
-        EXPECT_EQ(machine().pool().outstanding().size(), blocks) << "no device object kept";
+        EXPECT_EQ(machine().pool().Outstanding().size(), blocks) << "no device object kept";
         EXPECT_LT(after > before ? after - before : 0, size_t{rounds} * 8) << "bytes kept by " << rounds << " replugs";
     }
 }
@@ -364,8 +364,8 @@ TEST_F(BusTest, CapabilitiesAndWaitWake)
     options.systemWake = PowerSystemSleeping3;
     options.deviceWake = PowerDeviceD2;
     PDEVICE_OBJECT waking = bus_->plug(std::make_unique<TestDevice>(), options);
-    ASSERT_EQ(machine().pnp().send(waking, kernel::PnpRequest::QueryCapabilities), STATUS_SUCCESS);
-    const DEVICE_CAPABILITIES caps = machine().pnp().capabilities(waking);
+    ASSERT_EQ(machine().Pnp().send(waking, kernel::PnpRequest::QueryCapabilities), STATUS_SUCCESS);
+    const DEVICE_CAPABILITIES caps = machine().Pnp().capabilities(waking);
     EXPECT_EQ(caps.SystemWake, PowerSystemSleeping3);
     EXPECT_EQ(caps.DeviceWake, PowerDeviceD2);
     EXPECT_EQ(caps.DeviceState[PowerSystemWorking], PowerDeviceD0);
@@ -391,10 +391,10 @@ TEST_F(BusTest, CapabilitiesAndWaitWake)
     Woken woken, cancelled, refused;
     request(waking, woken);
     EXPECT_EQ(woken.calls, 0) << "waits for the wake";
-    EXPECT_TRUE(machine().power().TriggerWake(waking));
+    EXPECT_TRUE(machine().Power().TriggerWake(waking));
     EXPECT_EQ(woken.calls, 1);
     EXPECT_EQ(woken.status, STATUS_SUCCESS);
-    EXPECT_FALSE(machine().power().TriggerWake(waking)) << "nothing waits now";
+    EXPECT_FALSE(machine().Power().TriggerWake(waking)) << "nothing waits now";
 
     PIRP irp = request(waking, cancelled);
     EXPECT_TRUE(IoCancelIrp(irp));

@@ -38,7 +38,7 @@ public:
 
     Kind kind() const { return kind_; }
     // The endpoint's address (0 for the default control pipe).
-    uint8_t endpoint() const { return endpoint_; }
+    uint8_t Endpoint() const { return endpoint_; }
     bool in() const { return in_; }
     const SetupPacket &setup() const { return setup_; }
     // IN: where the device's bytes go; OUT: the host's bytes.
@@ -73,11 +73,11 @@ public:
 
     // The descriptor as the device sends it, possibly malformed; empty: the
     // device stalls the request.
-    virtual std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) = 0;
+    virtual std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) = 0;
     // A transfer on the default pipe (vendor requests) or on an endpoint.
     virtual void transfer(std::shared_ptr<Transfer> transfer) = 0;
     // The configuration the host selected (0: none).
-    virtual void configured(uint8_t) {}
+    virtual void Configured(uint8_t) {}
     // The setting the host selected for an interface.
     virtual void InterfaceSelected(uint8_t /*interface*/, uint8_t /*alternate*/) {}
     // The packet of an isochronous IN endpoint for one bus frame: its bytes

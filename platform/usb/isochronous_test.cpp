@@ -26,17 +26,17 @@ public:
         next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
         next->Parameters.DeviceIoControl.IoControlCode = code;
         next->Parameters.Others.Argument1 = argument;
-        IoSetCompletionRoutine(irp_, completed, this, TRUE, TRUE, TRUE);
+        IoSetCompletionRoutine(irp_, Completed, this, TRUE, TRUE, TRUE);
     }
     ~Request() { IoFreeIrp(irp_); }
 
     void send() { IoCallDriver(pdo_, irp_); }
     bool done() { return KeReadStateEvent(&done_) != 0; }
     NTSTATUS status() const { return irp_->IoStatus.Status; }
-    PIRP irp() const { return irp_; }
+    PIRP Irp() const { return irp_; }
 
 private:
-    static NTSTATUS completed(PDEVICE_OBJECT, PIRP, PVOID context)
+    static NTSTATUS Completed(PDEVICE_OBJECT, PIRP, PVOID context)
     {
         KeSetEvent(&static_cast<Request *>(context)->done_, 0, FALSE);
         return STATUS_MORE_PROCESSING_REQUIRED;
@@ -110,8 +110,8 @@ protected:
     struct Iso {
         std::vector<uint8_t> block;
         std::vector<uint8_t> data;
-        PURB urb() { return reinterpret_cast<PURB>(block.data()); }
-        URB_ISOCH_TRANSFER &r() { return urb()->UrbIsochronousTransfer; }
+        PURB Urb() { return reinterpret_cast<PURB>(block.data()); }
+        URB_ISOCH_TRANSFER &r() { return Urb()->UrbIsochronousTransfer; }
     };
     static Iso iso(USBD_PIPE_HANDLE pipe, ULONG packets)
     {
@@ -143,12 +143,12 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
 {
     const auto pipes = SelectSetting(1);
     ASSERT_EQ(pipes.size(), 2u);
-    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 1);
+    EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 1);
     advance(5);
     Iso a = iso(pipes[0].PipeHandle, 4);
     Iso b = iso(pipes[0].PipeHandle, 2);
-    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
-    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.urb());
+    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
+    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
     ra.send();
     rb.send();
     EXPECT_EQ(a.r().StartFrame, 6u) << "the next frame";
@@ -180,13 +180,13 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
 {
     const auto pipes = SelectSetting(1);
     Iso a = iso(pipes[0].PipeHandle, 2);
-    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
+    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     ra.send();
     advance(10);
     ASSERT_TRUE(ra.done());
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "frames 3 to 9 passed with nothing posted";
     Iso b = iso(pipes[0].PipeHandle, 1);
-    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.urb());
+    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
     rb.send();
     EXPECT_EQ(b.r().StartFrame, 10u);
     // The device saw every frame in order, lost ones too.
@@ -226,9 +226,9 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     Iso a = iso(pipes[0].PipeHandle, 4);
     Iso b = iso(pipes[0].PipeHandle, 4);
     Iso c = iso(pipes[0].PipeHandle, 4);
-    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
-    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.urb());
-    Request rc(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, c.urb());
+    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
+    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
+    Request rc(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, c.Urb());
     ra.send();
     rb.send();
     rc.send();
@@ -252,7 +252,7 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     pipeRequest.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
     for (const USHORT function : {URB_FUNCTION_ABORT_PIPE, URB_FUNCTION_RESET_PIPE}) {
         Iso halted = iso(pipes[0].PipeHandle, 4);
-        Request rh(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, halted.urb());
+        Request rh(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, halted.Urb());
         rh.send();
         ASSERT_TRUE(rh.done()) << "a halted endpoint answers at once";
         EXPECT_EQ(halted.r().Hdr.Status, USBD_STATUS_STALL_PID);
@@ -261,10 +261,10 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     }
 
     Iso d = iso(pipes[0].PipeHandle, 8);
-    Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.urb());
+    Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.Urb());
     rd.send();
     advance(2);
-    EXPECT_TRUE(IoCancelIrp(rd.irp()));
+    EXPECT_TRUE(IoCancelIrp(rd.Irp()));
     ASSERT_TRUE(rd.done());
     EXPECT_EQ(rd.status(), STATUS_CANCELLED);
 }
@@ -274,7 +274,7 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
     USBD_STATUS status = 0;
     EXPECT_TRUE(SelectSetting(2, &status).empty());
     EXPECT_EQ(status, USBD_STATUS_NO_BANDWIDTH);
-    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 0) << "the former setting stays";
+    EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 0) << "the former setting stays";
     const auto pipes = SelectSetting(1);
     ASSERT_EQ(pipes.size(), 2u);
     EXPECT_EQ(pipes[0].MaximumPacketSize, packet);
@@ -293,7 +293,7 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
         SCOPED_TRACE(c.what);
         Iso t = iso(pipes[0].PipeHandle, 4);
         c.spoil(t);
-        EXPECT_EQ(SendNow(t.urb()), STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(SendNow(t.Urb()), STATUS_INVALID_PARAMETER);
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
 {
     // A function driver above holds the port past the unplug.
     kernel::testing::ScriptedDriver function("function");
-    PDEVICE_OBJECT above = function.addDevice(kernel::testing::ScriptedDriver::PassDown, pdo_);
+    PDEVICE_OBJECT above = function.AddDevice(kernel::testing::ScriptedDriver::PassDown, pdo_);
     ULONG status = 0;
     auto portStatus = [&] {
         Request r(pdo_, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status);
@@ -331,7 +331,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
 
 TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
 {
-    device_->config_ = usb::testing::configuration({{0x81, 2, 64}});
+    device_->config_ = usb::testing::Configuration({{0x81, 2, 64}});
     SelectConfiguration();
     auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(device_->config_.data());
     USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
@@ -347,7 +347,7 @@ TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
     Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, &urb);
     r.send();
     EXPECT_FALSE(r.done());
-    EXPECT_TRUE(IoCancelIrp(r.irp()));
+    EXPECT_TRUE(IoCancelIrp(r.Irp()));
     ASSERT_TRUE(r.done());
     EXPECT_EQ(r.status(), STATUS_CANCELLED);
     EXPECT_EQ(urb.UrbHeader.Status, USBD_STATUS_CANCELED);

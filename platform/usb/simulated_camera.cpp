@@ -10,19 +10,19 @@ namespace {
 constexpr uint16_t RevisionRegister = 0x8101;
 constexpr uint16_t StreamRegister = 0x8112;
 constexpr uint8_t StreamOn = 0x30;
-constexpr uint16_t EepromAddress = 0x8200, eepromDataLow = 0x8201, eepromDataHigh = 0x8202, eepromCommand = 0x8203,
-                   eepromStatus = 0x8204;
-constexpr uint16_t SensorDevice = 0x8800, sensorRegister = 0x8801, sensorDataLow = 0x8802, sensorDataHigh = 0x8803,
-                   sensorCommand = 0x8804, sensorStatus = 0x8805;
-constexpr uint16_t StatisticsFirst = 0x8621, statisticsLast = 0x8628;
+constexpr uint16_t EepromAddress = 0x8200, EepromDataLow = 0x8201, EepromDataHigh = 0x8202, EepromCommand = 0x8203,
+                   EepromStatus = 0x8204;
+constexpr uint16_t SensorDevice = 0x8800, SensorRegister = 0x8801, SensorDataLow = 0x8802, SensorDataHigh = 0x8803,
+                   SensorCommand = 0x8804, SensorStatus = 0x8805;
+constexpr uint16_t StatisticsFirst = 0x8621, StatisticsLast = 0x8628;
 constexpr uint8_t BusyBit = 0x80;
 
 // The bridge's own map.
-constexpr uint16_t BridgeEepromCommand = 0x8200, bridgeEepromWord = 0x8201, bridgeEepromWriteLow = 0x8202,
-                   bridgeEepromWriteHigh = 0x8203, bridgeEepromReadLow = 0x8205, bridgeEepromReadHigh = 0x8206,
-                   bridgeEepromStatus = 0x8207;
-constexpr uint16_t BridgeSensorHigh = 0x8800, bridgeSensorRegister = 0x8801, bridgeSensorControl = 0x8802,
-                   bridgeSensorStatus = 0x8803, bridgeSensorLow = 0x8805;
+constexpr uint16_t BridgeEepromCommand = 0x8200, BridgeEepromWord = 0x8201, BridgeEepromWriteLow = 0x8202,
+                   BridgeEepromWriteHigh = 0x8203, BridgeEepromReadLow = 0x8205, BridgeEepromReadHigh = 0x8206,
+                   BridgeEepromStatus = 0x8207;
+constexpr uint16_t BridgeSensorHigh = 0x8800, BridgeSensorRegister = 0x8801, BridgeSensorControl = 0x8802,
+                   BridgeSensorStatus = 0x8803, BridgeSensorLow = 0x8805;
 
 const std::vector<std::pair<uint8_t, uint16_t>> &PacketSizes()
 {
@@ -33,7 +33,7 @@ const std::vector<std::pair<uint8_t, uint16_t>> &PacketSizes()
 
 void put(std::vector<uint8_t> &d, std::initializer_list<uint8_t> bytes) { d.insert(d.end(), bytes); }
 
-void endpoint(std::vector<uint8_t> &d, uint8_t address, uint8_t attributes, uint16_t size, uint8_t interval)
+void Endpoint(std::vector<uint8_t> &d, uint8_t address, uint8_t attributes, uint16_t size, uint8_t interval)
 {
     put(d, {7, 5, address, attributes, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), interval});
 }
@@ -50,7 +50,7 @@ const std::vector<uint8_t> &SimulatedCamera::settings()
     return list;
 }
 
-uint16_t SimulatedCamera::packetSize(uint8_t setting)
+uint16_t SimulatedCamera::PacketSize(uint8_t setting)
 {
     for (const auto &[s, size] : PacketSizes()) {
         if (s == setting)
@@ -59,7 +59,7 @@ uint16_t SimulatedCamera::packetSize(uint8_t setting)
     return 0;
 }
 
-void SimulatedCamera::setFrameSource(FrameSource source)
+void SimulatedCamera::SetFrameSource(FrameSource source)
 {
     const std::lock_guard lock(mutex_);
     source_ = std::move(source);
@@ -77,7 +77,7 @@ void SimulatedCamera::SetFaults(Faults faults)
     faults_ = faults;
 }
 
-std::vector<uint8_t> SimulatedCamera::descriptor(uint8_t type, uint8_t)
+std::vector<uint8_t> SimulatedCamera::Descriptor(uint8_t type, uint8_t)
 {
     if (type == 1)
         return {18,
@@ -90,8 +90,8 @@ std::vector<uint8_t> SimulatedCamera::descriptor(uint8_t type, uint8_t)
                 8,
                 static_cast<uint8_t>(vendor),
                 static_cast<uint8_t>(vendor >> 8),
-                static_cast<uint8_t>(product),
-                static_cast<uint8_t>(product >> 8),
+                static_cast<uint8_t>(Product),
+                static_cast<uint8_t>(Product >> 8),
                 0x00,
                 0x01,
                 0,
@@ -103,14 +103,14 @@ std::vector<uint8_t> SimulatedCamera::descriptor(uint8_t type, uint8_t)
     std::vector<uint8_t> d = {9, 2, 0, 0, 1, 1, 0, 0x80, 250};
     if (options_.bulkDescriptors) {
         put(d, {9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0});
-        endpoint(d, 0x81, 2, 64, 0);
-        endpoint(d, 0x82, 3, 8, 16);
-        endpoint(d, 0x03, 2, 64, 0);
+        Endpoint(d, 0x81, 2, 64, 0);
+        Endpoint(d, 0x82, 3, 8, 16);
+        Endpoint(d, 0x03, 2, 64, 0);
     } else {
         for (const uint8_t s : settings()) {
             put(d, {9, 4, 0, s, 2, 0xFF, 0xFF, 0xFF, 0});
-            endpoint(d, 0x81, 1, packetSize(s), 1);
-            endpoint(d, 0x82, 3, 8, 16);
+            Endpoint(d, 0x81, 1, PacketSize(s), 1);
+            Endpoint(d, 0x82, 3, 8, 16);
         }
     }
     d[2] = static_cast<uint8_t>(d.size());
@@ -122,11 +122,11 @@ uint8_t SimulatedCamera::ReadRegister(uint16_t address)
 {
     if (options_.bridgeRegisters)
         return ReadBridgeRegister(address);
-    if (address == eepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
-        registers_[eepromStatus] &= ~BusyBit;
-    if (address == sensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
-        registers_[sensorStatus] &= ~BusyBit;
-    if (address >= StatisticsFirst && address <= statisticsLast) {
+    if (address == EepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
+        registers_[EepromStatus] &= ~BusyBit;
+    if (address == SensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
+        registers_[SensorStatus] &= ~BusyBit;
+    if (address >= StatisticsFirst && address <= StatisticsLast) {
         const uint32_t counters[] = {frames_, dataPackets_, fillers_, lostFrames_};
         const unsigned at = address - StatisticsFirst;
         return static_cast<uint8_t>(counters[at / 2] >> (8 * (at % 2)));
@@ -141,68 +141,68 @@ void SimulatedCamera::WriteRegister(uint16_t address, uint8_t value)
         WriteBridgeRegister(address, value);
         return;
     }
-    if (address == RevisionRegister || (address >= StatisticsFirst && address <= statisticsLast))
+    if (address == RevisionRegister || (address >= StatisticsFirst && address <= StatisticsLast))
         return;
     registers_[address] = value;
-    if (address == eepromCommand) {
+    if (address == EepromCommand) {
         const uint8_t word = registers_[EepromAddress] & 63;
         if (value == 1) {
-            registers_[eepromDataLow] = static_cast<uint8_t>(eeprom_[word]);
-            registers_[eepromDataHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
+            registers_[EepromDataLow] = static_cast<uint8_t>(eeprom_[word]);
+            registers_[EepromDataHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
         } else if (value == 2) {
-            eeprom_[word] = static_cast<uint16_t>(registers_[eepromDataLow] | registers_[eepromDataHigh] << 8);
+            eeprom_[word] = static_cast<uint16_t>(registers_[EepromDataLow] | registers_[EepromDataHigh] << 8);
         }
-        registers_[eepromStatus] |= BusyBit;
+        registers_[EepromStatus] |= BusyBit;
         eepromBusy_ = options_.busyPolls;
-    } else if (address == sensorCommand) {
-        const uint8_t r = registers_[sensorRegister];
+    } else if (address == SensorCommand) {
+        const uint8_t r = registers_[SensorRegister];
         if (value == 1) {
-            registers_[sensorDataLow] = static_cast<uint8_t>(sensor_[r]);
-            registers_[sensorDataHigh] = static_cast<uint8_t>(sensor_[r] >> 8);
+            registers_[SensorDataLow] = static_cast<uint8_t>(sensor_[r]);
+            registers_[SensorDataHigh] = static_cast<uint8_t>(sensor_[r] >> 8);
         } else if (value == 2) {
-            sensor_[r] = static_cast<uint16_t>(registers_[sensorDataLow] | registers_[sensorDataHigh] << 8);
+            sensor_[r] = static_cast<uint16_t>(registers_[SensorDataLow] | registers_[SensorDataHigh] << 8);
         }
-        registers_[sensorStatus] |= BusyBit;
+        registers_[SensorStatus] |= BusyBit;
         sensorBusy_ = options_.busyPolls;
     }
 }
 
 uint8_t SimulatedCamera::ReadBridgeRegister(uint16_t address)
 {
-    if (address == bridgeEepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
-        registers_[bridgeEepromStatus] = registers_[bridgeEepromStatus] == 1 ? 0 : 2;
-    if (address == bridgeSensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
-        registers_[bridgeSensorStatus] &= ~1;
+    if (address == BridgeEepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
+        registers_[BridgeEepromStatus] = registers_[BridgeEepromStatus] == 1 ? 0 : 2;
+    if (address == BridgeSensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
+        registers_[BridgeSensorStatus] &= ~1;
     return registers_[address];
 }
 
 void SimulatedCamera::WriteBridgeRegister(uint16_t address, uint8_t value)
 {
-    if (address == RevisionRegister || (address >= StatisticsFirst && address <= statisticsLast))
+    if (address == RevisionRegister || (address >= StatisticsFirst && address <= StatisticsLast))
         return;
     registers_[address] = value;
-    const uint8_t sensorReg = registers_[bridgeSensorRegister];
+    const uint8_t sensorReg = registers_[BridgeSensorRegister];
     if (address == BridgeEepromCommand && (value == 1 || value == 2)) {
-        const uint8_t word = registers_[bridgeEepromWord] & 63;
+        const uint8_t word = registers_[BridgeEepromWord] & 63;
         if (value == 1) {
-            registers_[bridgeEepromReadLow] = static_cast<uint8_t>(eeprom_[word]);
-            registers_[bridgeEepromReadHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
+            registers_[BridgeEepromReadLow] = static_cast<uint8_t>(eeprom_[word]);
+            registers_[BridgeEepromReadHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
         } else {
-            eeprom_[word] = static_cast<uint16_t>(registers_[bridgeEepromWriteLow] | registers_[bridgeEepromWriteHigh]
+            eeprom_[word] = static_cast<uint16_t>(registers_[BridgeEepromWriteLow] | registers_[BridgeEepromWriteHigh]
                                                                                          << 8);
         }
         // Busy (3 for a read, 1 for a write) until the polls have passed:
         // then a read is ready (2), a write idle (0).
-        registers_[bridgeEepromStatus] = value == 1 ? 3 : 1;
+        registers_[BridgeEepromStatus] = value == 1 ? 3 : 1;
         eepromBusy_ = options_.busyPolls;
     } else if (address == BridgeSensorHigh) {
-        sensor_[sensorReg] = static_cast<uint16_t>(value << 8 | registers_[bridgeSensorLow]);
-        registers_[bridgeSensorStatus] |= 1;
+        sensor_[sensorReg] = static_cast<uint16_t>(value << 8 | registers_[BridgeSensorLow]);
+        registers_[BridgeSensorStatus] |= 1;
         sensorBusy_ = options_.busyPolls;
-    } else if (address == bridgeSensorControl && (value & 1)) {
+    } else if (address == BridgeSensorControl && (value & 1)) {
         registers_[BridgeSensorHigh] = static_cast<uint8_t>(sensor_[sensorReg] >> 8);
-        registers_[bridgeSensorLow] = static_cast<uint8_t>(sensor_[sensorReg]);
-        registers_[bridgeSensorStatus] |= 1;
+        registers_[BridgeSensorLow] = static_cast<uint8_t>(sensor_[sensorReg]);
+        registers_[BridgeSensorStatus] |= 1;
         sensorBusy_ = options_.busyPolls;
     }
 }
@@ -366,7 +366,7 @@ void SimulatedCamera::PressButton()
     }
 }
 
-std::vector<SimulatedCamera::Write> SimulatedCamera::writes() const
+std::vector<SimulatedCamera::Write> SimulatedCamera::Writes() const
 {
     const std::lock_guard lock(mutex_);
     return writes_;
@@ -378,13 +378,13 @@ uint8_t SimulatedCamera::reg(uint16_t address) const
     return registers_[address];
 }
 
-void SimulatedCamera::setRegister(uint16_t address, uint8_t value)
+void SimulatedCamera::SetRegister(uint16_t address, uint8_t value)
 {
     const std::lock_guard lock(mutex_);
     registers_[address] = value;
 }
 
-uint16_t SimulatedCamera::sensor(uint8_t reg) const
+uint16_t SimulatedCamera::Sensor(uint8_t reg) const
 {
     const std::lock_guard lock(mutex_);
     return sensor_[reg];

@@ -87,15 +87,15 @@ public:
     explicit SimulatedCamera(Options options);
 
     static constexpr uint16_t vendor = 0xF1C7;
-    static constexpr uint16_t product = 0x401A;
+    static constexpr uint16_t Product = 0x401A;
     static const std::vector<uint8_t> &settings();
-    static uint16_t packetSize(uint8_t setting);
+    static uint16_t PacketSize(uint8_t setting);
 
-    void setFrameSource(FrameSource source);
+    void SetFrameSource(FrameSource source);
     void SetChipFrameSource(ChipFrameSource source);
     void SetFaults(Faults faults);
 
-    std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
+    std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override;
     void transfer(std::shared_ptr<Transfer> transfer) override;
     void InterfaceSelected(uint8_t interface, uint8_t alternate) override;
     size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
@@ -111,11 +111,11 @@ public:
     // Bulk IN reads of the second set carry the frames' bytes, headers
     // included, as far as a frame source gives them; without one they wait.
 
-    std::vector<Write> writes() const;
+    std::vector<Write> Writes() const;
     uint8_t reg(uint16_t address) const;
     // Sets a register as the chip itself would (no write traced).
-    void setRegister(uint16_t address, uint8_t value);
-    uint16_t sensor(uint8_t reg) const;
+    void SetRegister(uint16_t address, uint8_t value);
+    uint16_t Sensor(uint8_t reg) const;
     uint16_t EepromWord(uint8_t word) const;
     void SetEepromWord(uint8_t word, uint16_t value);
     uint32_t FramesSent() const;

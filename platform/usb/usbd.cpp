@@ -13,7 +13,7 @@ namespace {
 
 constexpr ULONG UsbdTag = kernel::PoolTag("USBD");
 
-bool matches(LONG wanted, UCHAR value) { return wanted == -1 || wanted == value; }
+bool Matches(LONG wanted, UCHAR value) { return wanted == -1 || wanted == value; }
 
 } // namespace
 
@@ -44,9 +44,9 @@ PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION
     PVOID at = start;
     while (PUSB_COMMON_DESCRIPTOR d = USBD_ParseDescriptors(configuration, total, at, USB_INTERFACE_DESCRIPTOR_TYPE)) {
         auto *i = reinterpret_cast<PUSB_INTERFACE_DESCRIPTOR>(d);
-        if (d->bLength >= sizeof(USB_INTERFACE_DESCRIPTOR) && matches(interfaceNumber, i->bInterfaceNumber) &&
-            matches(alternateSetting, i->bAlternateSetting) && matches(interfaceClass, i->bInterfaceClass) &&
-            matches(interfaceSubClass, i->bInterfaceSubClass) && matches(interfaceProtocol, i->bInterfaceProtocol))
+        if (d->bLength >= sizeof(USB_INTERFACE_DESCRIPTOR) && Matches(interfaceNumber, i->bInterfaceNumber) &&
+            Matches(alternateSetting, i->bAlternateSetting) && Matches(interfaceClass, i->bInterfaceClass) &&
+            Matches(interfaceSubClass, i->bInterfaceSubClass) && Matches(interfaceProtocol, i->bInterfaceProtocol))
             return i;
         at = reinterpret_cast<UCHAR *>(d) + d->bLength;
     }

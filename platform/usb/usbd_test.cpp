@@ -10,7 +10,7 @@
 namespace {
 
 using kernel::testing::KernelTest;
-using usb::testing::configuration;
+using usb::testing::Configuration;
 
 PUSB_CONFIGURATION_DESCRIPTOR AsConfiguration(std::vector<uint8_t> &bytes)
 {
@@ -20,7 +20,7 @@ PUSB_CONFIGURATION_DESCRIPTOR AsConfiguration(std::vector<uint8_t> &bytes)
 TEST(UsbdParse, FindsTheInterfaceAskedFor)
 {
     // Two settings of interface 0 and an interface 1.
-    std::vector<uint8_t> c = configuration({{0x81, 2, 64}});
+    std::vector<uint8_t> c = Configuration({{0x81, 2, 64}});
     const std::vector<uint8_t> more = {9, 4, 0, 1, 0, 0xFF, 0, 0, 0, 9, 4, 1, 0, 0, 0x0B, 0, 0, 0};
     c.insert(c.end(), more.begin(), more.end());
     c[2] = static_cast<uint8_t>(c.size());
@@ -65,7 +65,7 @@ class UsbdRequest : public KernelTest {};
 
 TEST_F(UsbdRequest, ASelectRequestHasRoomForEachInterfacesPipes)
 {
-    std::vector<uint8_t> c = configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}});
+    std::vector<uint8_t> c = Configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}});
     PUSB_CONFIGURATION_DESCRIPTOR d = AsConfiguration(c);
     USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(d, d, 0, 0, -1, -1, -1), nullptr},
                                          {nullptr, nullptr}};

@@ -47,10 +47,10 @@ protected:
     DeviceFilesTest()
     {
         PDEVICE_OBJECT device = driver_.AddPhysicalDevice(Reverser, "ROOT\\TEST\\0000");
-        const std::string link = machine().interfaces().RegisterInterface(device, "ROOT\\TEST\\0000", TestInterface,
+        const std::string link = machine().Interfaces().RegisterInterface(device, "ROOT\\TEST\\0000", TestInterface,
                                                                           u"");
-        machine().interfaces().setState(link, true);
-        path_ = machine().interfaces().paths(TestInterface).at(0);
+        machine().Interfaces().SetState(link, true);
+        path_ = machine().Interfaces().Paths(TestInterface).at(0);
     }
     ~DeviceFilesTest() override { EXPECT_EQ(FileLedger::OpenFiles(), 0u); }
 
@@ -62,7 +62,7 @@ TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
 {
     HANDLE device = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(machine().io().openHandles(), 1u);
+    EXPECT_EQ(machine().io().OpenHandles(), 1u);
 
     char input[] = "abc";
     char output[8] = {};
@@ -83,7 +83,7 @@ TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 
     EXPECT_TRUE(CloseHandle(device));
-    EXPECT_EQ(machine().io().openHandles(), 0u);
+    EXPECT_EQ(machine().io().OpenHandles(), 0u);
     EXPECT_FALSE(DeviceIoControl(device, ReverseCode, input, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

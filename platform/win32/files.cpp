@@ -68,7 +68,7 @@ Table &table()
     return t;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 fs::path identity(const fs::path &path)
 {
@@ -112,13 +112,13 @@ bool ShareConflict(const OpenFile &open, DWORD access, DWORD share)
 
 // "*.*" matches every name, as on the platform; otherwise * and ? without
 // regard to case.
-bool matches(std::string_view pattern, std::string_view name)
+bool Matches(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*.*")
         return true;
     size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -136,7 +136,7 @@ bool matches(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-FILETIME fileTime(const struct timespec &t)
+FILETIME FileTime(const struct timespec &t)
 {
     // 100-nanosecond units since 1601, the platform's epoch.
     constexpr uint64_t epochGap = 11644473600ULL;
@@ -154,9 +154,9 @@ std::optional<WIN32_FIND_DATAA> FindRecord(const fs::path &path, const std::stri
     record.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (!(st.st_mode & S_IWUSR))
         record.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
-    record.ftCreationTime = fileTime(st.st_ctim);
-    record.ftLastAccessTime = fileTime(st.st_atim);
-    record.ftLastWriteTime = fileTime(st.st_mtim);
+    record.ftCreationTime = FileTime(st.st_ctim);
+    record.ftLastAccessTime = FileTime(st.st_atim);
+    record.ftLastWriteTime = FileTime(st.st_mtim);
     if (!folder) {
         record.nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
         record.nFileSizeLow = static_cast<DWORD>(st.st_size);
@@ -198,7 +198,7 @@ HANDLE OpenDevice(LPCSTR path)
         return INVALID_HANDLE_VALUE;
     }
     const PEPROCESS process = IoGetCurrentProcess();
-    const auto opened = machine->io().open(process, registry::toUtf16(path));
+    const auto opened = machine->io().open(process, registry::ToUtf16(path));
     if (!NT_SUCCESS(opened.status)) {
         SetLastError(ErrorOfStatus(opened.status));
         return INVALID_HANDLE_VALUE;
@@ -509,7 +509,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *found)
     // A drive's root folder has no "." or "..".
     if (folder.size() > 2) {
         for (const char *dot : {".", ".."}) {
-            if (matches(names, dot)) {
+            if (Matches(names, dot)) {
                 if (auto record = FindRecord(*host / dot, dot))
                     search.entries.push_back(*record);
             }
@@ -520,7 +520,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *found)
         children.push_back(entry.path().filename().string());
     std::sort(children.begin(), children.end());
     for (const auto &name : children) {
-        if (!matches(names, name))
+        if (!Matches(names, name))
             continue;
         if (auto record = FindRecord(*host / name, name))
             search.entries.push_back(*record);

@@ -21,18 +21,18 @@ constexpr std::string_view AppDataFolder = "C:\\Documents and Settings\\User\\Ap
 std::mutex mutex;
 std::array<std::filesystem::path, 26> drives;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool EqualFolded(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-std::filesystem::path driveFolder(char letter)
+std::filesystem::path DriveFolder(char letter)
 {
     const std::lock_guard lock(mutex);
-    return drives[upper(letter) - 'A'];
+    return drives[Upper(letter) - 'A'];
 }
 
 // The folder \SystemRoot names, if the machine has one: the parent of any
@@ -52,10 +52,10 @@ std::optional<std::filesystem::path> below(const std::filesystem::path &root, st
 {
     if (rest.empty())
         return root;
-    return kernel::SystemFiles(root).HostPath(u"\\SystemRoot" + registry::toUtf16(rest));
+    return kernel::SystemFiles(root).HostPath(u"\\SystemRoot" + registry::ToUtf16(rest));
 }
 
-std::string systemFolder()
+std::string SystemFolder()
 {
     const bool nt = CurrentOsVersion().platform == VER_PLATFORM_WIN32_NT;
     return std::string(WindowsFolder) + (nt ? "\\SYSTEM32" : "\\SYSTEM");
@@ -73,7 +73,7 @@ UINT CopyFolder(const std::string &folder, LPSTR buffer, UINT size)
 
 void SetDriveFolder(char letter, const std::filesystem::path &folder)
 {
-    const char u = upper(letter);
+    const char u = Upper(letter);
     if (u < 'A' || u > 'Z')
         return;
     const std::lock_guard lock(mutex);
@@ -84,7 +84,7 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
 {
     std::string p(path);
     std::replace(p.begin(), p.end(), '/', '\\');
-    if (p.size() < 2 || p[1] != ':' || upper(p[0]) < 'A' || upper(p[0]) > 'Z')
+    if (p.size() < 2 || p[1] != ':' || Upper(p[0]) < 'A' || Upper(p[0]) > 'Z')
         return std::nullopt;
     std::string_view rest = std::string_view(p).substr(2);
     if (!rest.empty() && rest.front() != '\\')
@@ -92,13 +92,13 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
     while (!rest.empty() && rest.back() == '\\')
         rest.remove_suffix(1);
     const std::string_view windowsRest = WindowsFolder.substr(2);
-    if (upper(p[0]) == 'C' && rest.size() >= windowsRest.size() &&
+    if (Upper(p[0]) == 'C' && rest.size() >= windowsRest.size() &&
         EqualFolded(rest.substr(0, windowsRest.size()), windowsRest) &&
         (rest.size() == windowsRest.size() || rest[windowsRest.size()] == '\\')) {
         if (const auto root = MachineSystemRoot())
             return below(*root, rest.substr(windowsRest.size()));
     }
-    const std::filesystem::path drive = driveFolder(p[0]);
+    const std::filesystem::path drive = DriveFolder(p[0]);
     if (drive.empty())
         return std::nullopt;
     return below(drive, rest);
@@ -106,7 +106,7 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(std::string(WindowsFolder), buffer, size); }
 
-UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(systemFolder(), buffer, size); }
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(SystemFolder(), buffer, size); }
 
 BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int folder, BOOL create)
 {
@@ -114,7 +114,7 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int folder, BOOL create)
     switch (folder & ~CSIDL_FLAG_CREATE) {
     case CSIDL_APPDATA: name = AppDataFolder; break;
     case CSIDL_WINDOWS: name = WindowsFolder; break;
-    case CSIDL_SYSTEM: name = systemFolder(); break;
+    case CSIDL_SYSTEM: name = SystemFolder(); break;
     default: return FALSE;
     }
     const auto host = HostPath(name);

@@ -66,7 +66,7 @@ LONG ToLogical(LONG pixels, const Scale &scale)
     return scale.unitsPerInch == 0 ? pixels : pixels * scale.unitsPerInch / PixelsPerInch;
 }
 
-LONG toDevice(LONG units, const Scale &scale)
+LONG ToDevice(LONG units, const Scale &scale)
 {
     return scale.unitsPerInch == 0 ? units : units * PixelsPerInch / scale.unitsPerInch;
 }
@@ -83,8 +83,8 @@ POINT LogicalToDevice(const Context &c, POINT p)
 {
     const Scale scale = ScaleOf(c.mode);
     const LONG dy = p.y - c.windowOrigin.y;
-    return {toDevice(p.x - c.windowOrigin.x, scale) + c.viewportOrigin.x,
-            (scale.yUp ? -toDevice(dy, scale) : toDevice(dy, scale)) + c.viewportOrigin.y};
+    return {ToDevice(p.x - c.windowOrigin.x, scale) + c.viewportOrigin.x,
+            (scale.yUp ? -ToDevice(dy, scale) : ToDevice(dy, scale)) + c.viewportOrigin.y};
 }
 
 } // namespace

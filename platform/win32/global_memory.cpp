@@ -41,7 +41,7 @@ Heap &heap()
 }
 
 // The zero-sized array new still gives a distinct address to lock.
-std::unique_ptr<BYTE[]> allocateBytes(SIZE_T bytes, bool zero)
+std::unique_ptr<BYTE[]> AllocateBytes(SIZE_T bytes, bool zero)
 {
     std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[std::max<SIZE_T>(bytes, 1)]);
     if (data)
@@ -76,7 +76,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     }
     Heap &h = heap();
     const std::lock_guard lock(h.mutex);
-    std::unique_ptr<BYTE[]> data = InjectedFailure(h) ? nullptr : allocateBytes(bytes, flags & GMEM_ZEROINIT);
+    std::unique_ptr<BYTE[]> data = InjectedFailure(h) ? nullptr : AllocateBytes(bytes, flags & GMEM_ZEROINIT);
     if (!data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -169,7 +169,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags)
         entry->bytes = bytes;
         return block;
     }
-    std::unique_ptr<BYTE[]> data = InjectedFailure(h) ? nullptr : allocateBytes(bytes, flags & GMEM_ZEROINIT);
+    std::unique_ptr<BYTE[]> data = InjectedFailure(h) ? nullptr : AllocateBytes(bytes, flags & GMEM_ZEROINIT);
     if (!data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -192,7 +192,7 @@ HGLOBAL GlobalHandle(LPCVOID address)
     return nullptr;
 }
 
-std::vector<GlobalLedger::Block> GlobalLedger::live()
+std::vector<GlobalLedger::Block> GlobalLedger::Live()
 {
     Heap &h = heap();
     const std::lock_guard lock(h.mutex);

@@ -61,7 +61,7 @@ public:
     };
 
     // Every block not yet freed, in allocation order.
-    static std::vector<Block> live();
+    static std::vector<Block> Live();
     static size_t LiveCount();
     // The nth allocation from now (1 = the next, 0 = none) fails as when
     // memory is short.

@@ -33,7 +33,7 @@ TEST_F(GlobalMemoryTest, MovableBlockIsReachedOnlyThroughCountedLocks)
     EXPECT_EQ(GlobalHandle(first), h);
     EXPECT_EQ(GlobalLock(h), first);
     EXPECT_EQ(GlobalFlags(h) & GMEM_LOCKCOUNT, 2u);
-    EXPECT_EQ(GlobalLedger::live().back().locks, 2u);
+    EXPECT_EQ(GlobalLedger::Live().back().locks, 2u);
 
     EXPECT_EQ(GlobalUnlock(h), TRUE) << "still locked once";
     EXPECT_EQ(GlobalUnlock(h), FALSE);

@@ -18,7 +18,7 @@ std::vector<LaunchLedger::Launch> recorded;
 std::vector<pid_t> started;
 std::map<std::string, std::string> viewers;
 
-std::string folded(std::string text)
+std::string Folded(std::string text)
 {
     for (char &c : text) {
         if (c >= 'a' && c <= 'z')
@@ -80,15 +80,15 @@ void SetFileViewer(const std::string &extension, const std::string &program)
 {
     std::lock_guard guard(lock);
     if (program.empty())
-        viewers.erase(folded(extension));
+        viewers.erase(Folded(extension));
     else
-        viewers[folded(extension)] = program;
+        viewers[Folded(extension)] = program;
 }
 
 std::string FileViewer(const std::string &extension)
 {
     std::lock_guard guard(lock);
-    const auto it = viewers.find(folded(extension));
+    const auto it = viewers.find(Folded(extension));
     return it == viewers.end() ? std::string() : it->second;
 }
 
@@ -99,13 +99,13 @@ void LaunchLedger::SetRecording(bool on)
     recorded.clear();
 }
 
-bool LaunchLedger::recording()
+bool LaunchLedger::Recording()
 {
     std::lock_guard guard(lock);
     return recordingOn;
 }
 
-std::vector<LaunchLedger::Launch> LaunchLedger::launches()
+std::vector<LaunchLedger::Launch> LaunchLedger::Launches()
 {
     std::lock_guard guard(lock);
     return recorded;

@@ -34,9 +34,9 @@ public:
         bool ended;
     };
     static void SetRecording(bool on);
-    static bool recording();
+    static bool Recording();
     // Every launch since recording began, in order.
-    static std::vector<Launch> launches();
+    static std::vector<Launch> Launches();
 };
 
 } // namespace win32

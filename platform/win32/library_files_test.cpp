@@ -28,9 +28,9 @@ protected:
     }
     ~LibraryFilesTest() override { fs::remove_all(dir_); }
 
-    static void touch(const fs::path &file) { std::ofstream(file).put('x'); }
+    static void Touch(const fs::path &file) { std::ofstream(file).put('x'); }
 
-    static std::vector<fs::path> sorted(std::vector<fs::path> files)
+    static std::vector<fs::path> Sorted(std::vector<fs::path> files)
     {
         std::sort(files.begin(), files.end());
         return files;
@@ -42,26 +42,26 @@ protected:
 TEST_F(LibraryFilesTest, NamesMatchWithoutCaseAndTheLibPrefixOnlyWhereAllowed)
 {
     for (const char *name : {"Probe.so", "LIBprobe.so", "probe.crl.so", "probex.so", "probe.dll", "xprobe.so"})
-        touch(first_ / name);
+        Touch(first_ / name);
     const std::vector<fs::path> folders = {first_};
     EXPECT_EQ(LibraryFiles("probe", folders, LibPrefix::No), std::vector<fs::path>{first_ / "Probe.so"});
-    EXPECT_EQ(sorted(LibraryFiles("probe", folders, LibPrefix::Allowed)),
-              sorted({first_ / "LIBprobe.so", first_ / "Probe.so"}));
+    EXPECT_EQ(Sorted(LibraryFiles("probe", folders, LibPrefix::Allowed)),
+              Sorted({first_ / "LIBprobe.so", first_ / "Probe.so"}));
     EXPECT_EQ(LibraryFiles("probe.crl", folders, LibPrefix::No), std::vector<fs::path>{first_ / "probe.crl.so"});
     EXPECT_TRUE(LibraryFiles("absent", folders, LibPrefix::Allowed).empty());
 }
 
 TEST_F(LibraryFilesTest, FoldersAreSearchedInOrderPassingOverMissingOnes)
 {
-    touch(first_ / "probe.so");
-    touch(second_ / "probe.so");
+    Touch(first_ / "probe.so");
+    Touch(second_ / "probe.so");
     EXPECT_EQ(LibraryFiles("probe", {first_ / "missing", second_, first_}, LibPrefix::No),
               (std::vector<fs::path>{second_ / "probe.so", first_ / "probe.so"}));
 }
 
 TEST_F(LibraryFilesTest, TheFirstFileThatLoadsIsOpened)
 {
-    touch(first_ / "probe.so"); // no library: passed over
+    Touch(first_ / "probe.so"); // no library: passed over
     std::error_code error;
     const fs::path ownFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
     fs::copy_file(ownFolder / "libWin32TestModule.so", second_ / "Probe.so");

@@ -40,7 +40,7 @@ Loader &loader()
     return l;
 }
 
-std::string lower(std::string text)
+std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
@@ -51,7 +51,7 @@ std::string lower(std::string text)
 std::string FoldedName(std::string_view name)
 {
     const size_t cut = name.find_last_of("\\/:");
-    std::string base = lower(std::string(cut == std::string_view::npos ? name : name.substr(cut + 1)));
+    std::string base = Lower(std::string(cut == std::string_view::npos ? name : name.substr(cut + 1)));
     if (base.find('.') == std::string::npos)
         base += ".dll";
     return base;
@@ -189,7 +189,7 @@ DWORD GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size)
     return static_cast<DWORD>(path.size());
 }
 
-void Modules::setModulePath(const std::string &name, const std::string &userPath)
+void Modules::SetModulePath(const std::string &name, const std::string &userPath)
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);

@@ -54,7 +54,7 @@ public:
     static void AddSearchFolder(const std::filesystem::path &folder);
     // Where user mode sees a module's file, e.g. "C:\Program Files\Camera\RvcamCt.dll";
     // an empty path goes back to the system folder.
-    static void setModulePath(const std::string &name, const std::string &userPath);
+    static void SetModulePath(const std::string &name, const std::string &userPath);
     static void SetProgramPath(const std::string &userPath);
 
     // The loaded modules by their folded names, with their load counts.

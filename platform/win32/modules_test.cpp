@@ -78,7 +78,7 @@ TEST(ModulesTest, FileNamesAreTheUserModePathsOfTheModules)
     char path[MAX_PATH];
     EXPECT_EQ(GetModuleFileNameA(module, path, sizeof(path)), 31u);
     EXPECT_STREQ(path, "C:\\WINDOWS\\SYSTEM32\\rvcamct.dll");
-    Modules::setModulePath("RvcamCt.dll", "C:\\Program Files\\Camera\\RvcamCt.dll");
+    Modules::SetModulePath("RvcamCt.dll", "C:\\Program Files\\Camera\\RvcamCt.dll");
     GetModuleFileNameA(module, path, sizeof(path));
     EXPECT_STREQ(path, "C:\\Program Files\\Camera\\RvcamCt.dll");
 
@@ -86,7 +86,7 @@ TEST(ModulesTest, FileNamesAreTheUserModePathsOfTheModules)
     EXPECT_EQ(GetModuleFileNameA(module, small, sizeof(small)), 8u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_STREQ(small, "C:\\Prog") << "cut to fit, terminated";
-    Modules::setModulePath("RvcamCt.dll", "");
+    Modules::SetModulePath("RvcamCt.dll", "");
 
     EXPECT_GT(GetModuleFileNameA(nullptr, path, sizeof(path)), 0u);
     EXPECT_EQ(GetModuleFileNameA(GetModuleHandleA(nullptr), path, sizeof(path)), std::strlen(path));

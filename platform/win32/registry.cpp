@@ -76,7 +76,7 @@ std::vector<uint8_t> CallerData(const registry::Value &value)
     return std::vector<uint8_t>(ansi.begin(), ansi.end());
 }
 
-std::optional<OpenKey> resolve(HKEY key)
+std::optional<OpenKey> Resolve(HKEY key)
 {
     if (key == HKEY_LOCAL_MACHINE)
         return OpenKey{std::string(registry::MachineRoot), KEY_ALL_ACCESS};
@@ -93,7 +93,7 @@ std::optional<OpenKey> resolve(HKEY key)
 // The key of a handle, checked for the access a call needs.
 LONG CheckedKey(HKEY key, REGSAM needs, OpenKey &out)
 {
-    const auto open = resolve(key);
+    const auto open = Resolve(key);
     if (!open)
         return ERROR_INVALID_HANDLE;
     registry::Store *s = store();
@@ -117,7 +117,7 @@ std::optional<std::string> below(const std::string &path, LPCSTR subKey)
     if (rest.empty())
         return path;
     const std::string full = path + "\\" + Utf8FromAnsi(rest);
-    if (!registry::splitPath(full))
+    if (!registry::SplitPath(full))
         return std::nullopt;
     return full;
 }
@@ -155,7 +155,7 @@ LONG open(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPD
     return ERROR_SUCCESS;
 }
 
-LONG statusError(registry::Status status)
+LONG StatusError(registry::Status status)
 {
     switch (status) {
     case registry::Status::Ok: return ERROR_SUCCESS;
@@ -249,12 +249,12 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE *data, 
         return error;
     if (data == nullptr && size != 0)
         return ERROR_INVALID_PARAMETER;
-    if (size > registry::maxValueData)
+    if (size > registry::MaxValueData)
         return ERROR_INVALID_PARAMETER;
     registry::Value value;
     value.type = type;
     value.data = StoredData(type, data, size);
-    return statusError(store()->setValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
+    return StatusError(store()->setValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
@@ -262,7 +262,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name)
     OpenKey open;
     if (const LONG error = CheckedKey(key, KEY_SET_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    return statusError(store()->deleteValue(open.path, Utf8FromAnsi(name != nullptr ? name : "")));
+    return StatusError(store()->DeleteValue(open.path, Utf8FromAnsi(name != nullptr ? name : "")));
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
@@ -278,9 +278,9 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     registry::Store &s = *store();
     if (!s.KeyExists(*path))
         return ERROR_FILE_NOT_FOUND;
-    if (!s.subkeys(*path).empty())
+    if (!s.Subkeys(*path).empty())
         return ERROR_ACCESS_DENIED;
-    return statusError(s.DeleteKey(*path));
+    return StatusError(s.DeleteKey(*path));
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass, LPDWORD classSize,
@@ -289,7 +289,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
     OpenKey open;
     if (const LONG error = CheckedKey(key, KEY_ENUMERATE_SUB_KEYS, open); error != ERROR_SUCCESS)
         return error;
-    const std::vector<std::string> names = store()->subkeys(open.path);
+    const std::vector<std::string> names = store()->Subkeys(open.path);
     if (index >= names.size())
         return ERROR_NO_MORE_ITEMS;
     if (keyClass != nullptr && classSize != nullptr && *classSize > 0)

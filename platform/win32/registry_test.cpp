@@ -27,7 +27,7 @@ protected:
         return key;
     }
 
-    void setString(HKEY key, const char *name, std::string_view bytes)
+    void SetString(HKEY key, const char *name, std::string_view bytes)
     {
         ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(bytes.data()),
                                  static_cast<DWORD>(bytes.size())),
@@ -99,8 +99,8 @@ TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
 TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
 {
     HKEY key = create(CameraKey);
-    setString(key, "WithNul", std::string_view("Halo\0", 5));
-    setString(key, "WithoutNul", "Halo");
+    SetString(key, "WithNul", std::string_view("Halo\0", 5));
+    SetString(key, "WithoutNul", "Halo");
 
     DWORD type = 0, size = 0;
     ASSERT_EQ(RegQueryValueExA(key, "withnul", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
@@ -123,8 +123,8 @@ TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
     EXPECT_EQ(std::string(text, 5), "Halox") << "no terminator was written, none is read";
 
     // The store keeps the text in UTF-16; the ANSI code page is Windows-1252.
-    setString(key, "Ansi", "\x80\xe9");
-    EXPECT_EQ(machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Ansi")->asString(),
+    SetString(key, "Ansi", "\x80\xe9");
+    EXPECT_EQ(machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Ansi")->AsString(),
               u"\u20ac\u00e9");
     size = sizeof(text);
     ASSERT_EQ(RegQueryValueExA(key, "ANSI", nullptr, &type, reinterpret_cast<BYTE *>(text), &size), ERROR_SUCCESS);
@@ -137,7 +137,7 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
     ASSERT_EQ(machine().registry().CreateKey("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"),
               registry::Status::Ok);
     ASSERT_EQ(machine().registry().setValue("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "SnapShot",
-                                            registry::Value::dword(2)),
+                                            registry::Value::Dword(2)),
               registry::Status::Ok);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, CameraKey, 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -169,7 +169,7 @@ TEST_F(UserRegistryTest, EnumerationsWalkInNameOrderAndStopPastTheLast)
         ASSERT_EQ(RegCreateKeyA(key, name, &child), ERROR_SUCCESS);
         RegCloseKey(child);
     }
-    setString(key, "Second", std::string_view("two\0", 4));
+    SetString(key, "Second", std::string_view("two\0", 4));
     const DWORD one = 1;
     ASSERT_EQ(RegSetValueExA(key, "first", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), 4), ERROR_SUCCESS);
 

@@ -36,7 +36,7 @@ Registry &registry()
 }
 
 // "C:\dir\RvcamPn.CRL" -> "rvcampn.crl"
-std::string folded(std::string_view name)
+std::string Folded(std::string_view name)
 {
     const size_t cut = name.find_last_of("\\/:");
     std::string base(cut == std::string_view::npos ? name : name.substr(cut + 1));
@@ -76,7 +76,7 @@ HINSTANCE LoadResourceModule(LPCSTR name)
     }
     Registry &r = registry();
     std::lock_guard guard(r.lock);
-    const std::string key = folded(name);
+    const std::string key = Folded(name);
     for (const auto &m : r.modules) {
         if (m->name == key) {
             ++m->loads;
@@ -168,14 +168,14 @@ void ResourceModules::RegisterTable(const std::string &name, const ResourceTable
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
-    r.tables[folded(name)] = table;
+    r.tables[Folded(name)] = table;
 }
 
 void ResourceModules::RemoveTable(const std::string &name)
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
-    r.tables.erase(folded(name));
+    r.tables.erase(Folded(name));
 }
 
 int ResourceModules::LoadedCount()

@@ -13,14 +13,14 @@ namespace {
 
 std::atomic<SleepMode> sleepMode{SleepMode::WaitForClock};
 
-constexpr LONGLONG unitsPerMillisecond = 10000;
+constexpr LONGLONG UnitsPerMillisecond = 10000;
 
 } // namespace
 
 DWORD GetTickCount()
 {
     if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
-        return static_cast<DWORD>(machine->clock().now() / unitsPerMillisecond);
+        return static_cast<DWORD>(machine->clock().now() / UnitsPerMillisecond);
     static const auto start = std::chrono::steady_clock::now();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
@@ -39,7 +39,7 @@ void Sleep(DWORD milliseconds)
     }
     // A relative interval is negative, in 100-nanosecond units.
     LARGE_INTEGER interval;
-    interval.QuadPart = -static_cast<LONGLONG>(milliseconds) * unitsPerMillisecond;
+    interval.QuadPart = -static_cast<LONGLONG>(milliseconds) * UnitsPerMillisecond;
     KeDelayExecutionThread(0, 0, &interval);
 }
 

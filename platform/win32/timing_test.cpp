@@ -61,8 +61,8 @@ TEST(VersionTest, VersionWordAndRecordForBothFamilies)
         DWORD word;
         DWORD build;
     } cases[] = {
-        {OsVersion::nt(5, 1, 2600), 0x0A280105, 2600},
-        {OsVersion::nt(6, 1, 7601), 0x1DB10106, 7601},
+        {OsVersion::Nt(5, 1, 2600), 0x0A280105, 2600},
+        {OsVersion::Nt(6, 1, 7601), 0x1DB10106, 7601},
         {OsVersion::Windows9x(4, 10, 1998), 0x87CE0A04, 0x040A07CE},
         {OsVersion::Windows9x(4, 90, 3000), 0x8BB85A04, 0x045A0BB8},
     };

@@ -24,7 +24,7 @@ H current(const H &handler)
     return handler;
 }
 
-bool isFolder(const std::string &path)
+bool IsFolder(const std::string &path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -101,7 +101,7 @@ BOOL ChooseFolder(HWND, const std::string &title, const std::string &initial, LP
         const std::optional<std::string> chosen = handler(title, initial);
         if (!chosen)
             return FALSE;
-        if (chosen->size() < MAX_PATH && isFolder(*chosen)) {
+        if (chosen->size() < MAX_PATH && IsFolder(*chosen)) {
             std::memcpy(path, chosen->c_str(), chosen->size() + 1);
             return TRUE;
         }

@@ -22,7 +22,7 @@ protected:
 
 std::vector<UINT_PTR> fired;
 
-void record(HWND, UINT message, UINT_PTR id, DWORD)
+void Record(HWND, UINT message, UINT_PTR id, DWORD)
 {
     EXPECT_EQ(message, WM_TIMER);
     fired.push_back(id);
@@ -31,7 +31,7 @@ void record(HWND, UINT message, UINT_PTR id, DWORD)
 void OneShot(HWND window, UINT message, UINT_PTR id, DWORD tick)
 {
     KillTimer(window, id);
-    record(window, message, id, tick);
+    Record(window, message, id, tick);
 }
 
 TEST_F(UserServicesTest, TimersFireWhenDueOnTheTickCountAndStopWhenKilled)
@@ -39,7 +39,7 @@ TEST_F(UserServicesTest, TimersFireWhenDueOnTheTickCountAndStopWhenKilled)
     fired.clear();
     HWND window = reinterpret_cast<HWND>(0x10);
     SetTimer(window, 1, 1000, OneShot);
-    SetTimer(window, 2, 300, record);
+    SetTimer(window, 2, 300, Record);
     EXPECT_EQ(NextTimerDue(), 300);
     machine().clock().advance(std::chrono::milliseconds(999));
     EXPECT_EQ(DispatchDueTimers(), 1);
@@ -48,7 +48,7 @@ TEST_F(UserServicesTest, TimersFireWhenDueOnTheTickCountAndStopWhenKilled)
     EXPECT_EQ(fired, (std::vector<UINT_PTR>{2, 1}));
     // Setting a running timer again starts its period anew.
     machine().clock().advance(std::chrono::milliseconds(200));
-    SetTimer(window, 2, 300, record);
+    SetTimer(window, 2, 300, Record);
     machine().clock().advance(std::chrono::milliseconds(200));
     EXPECT_EQ(DispatchDueTimers(), 0);
     EXPECT_TRUE(KillTimer(window, 2));
@@ -63,7 +63,7 @@ TEST_F(UserServicesTest, LaunchesHandArgumentsOverAsTheyAreAndEndOnlyTheirOwnPro
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(EndLaunchedProgram(id + 1));
     EXPECT_TRUE(EndLaunchedProgram(id));
-    const auto launches = LaunchLedger::launches();
+    const auto launches = LaunchLedger::Launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"C:\\a b;rm -rf x.AVI"});
     EXPECT_TRUE(launches[0].ended);

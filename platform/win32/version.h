@@ -29,7 +29,7 @@ struct OsVersion {
     DWORD minor = 1;
     DWORD build = 2600;
 
-    static OsVersion nt(DWORD major, DWORD minor, DWORD build) { return {VER_PLATFORM_WIN32_NT, major, minor, build}; }
+    static OsVersion Nt(DWORD major, DWORD minor, DWORD build) { return {VER_PLATFORM_WIN32_NT, major, minor, build}; }
     static OsVersion Windows9x(DWORD major, DWORD minor, DWORD build)
     {
         return {VER_PLATFORM_WIN32_WINDOWS, major, minor, build};

@@ -10,7 +10,7 @@ namespace {
 
 std::mutex mutex;
 
-std::map<HWND, ClientOrigin> &origins()
+std::map<HWND, ClientOrigin> &Origins()
 {
     static std::map<HWND, ClientOrigin> table;
     return table;
@@ -22,9 +22,9 @@ void SetClientOrigin(HWND window, ClientOrigin origin)
 {
     const std::lock_guard lock(mutex);
     if (origin)
-        origins()[window] = std::move(origin);
+        Origins()[window] = std::move(origin);
     else
-        origins().erase(window);
+        Origins().erase(window);
 }
 
 BOOL ClientToScreen(HWND window, POINT *point)
@@ -34,8 +34,8 @@ BOOL ClientToScreen(HWND window, POINT *point)
     ClientOrigin origin;
     {
         const std::lock_guard lock(mutex);
-        const auto found = origins().find(window);
-        if (found != origins().end())
+        const auto found = Origins().find(window);
+        if (found != Origins().end())
             origin = found->second;
     }
     if (!origin)

@@ -19,7 +19,7 @@ struct Timer {
 std::mutex lock;
 std::vector<Timer> timers;
 
-bool due(const Timer &timer, DWORD now) { return static_cast<DWORD>(now - timer.start) >= timer.elapse; }
+bool Due(const Timer &timer, DWORD now) { return static_cast<DWORD>(now - timer.start) >= timer.elapse; }
 
 } // namespace
 
@@ -57,7 +57,7 @@ int DispatchDueTimers()
     {
         std::lock_guard guard(lock);
         for (Timer &timer : timers) {
-            if (due(timer, now)) {
+            if (Due(timer, now)) {
                 toCall.push_back(timer);
                 timer.start = now;
             }

@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     std::ofstream(profile, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), std::streamsize(size));
     std::string error;
-    qrt::sim::loadProfile(profile.string(), error);
+    qrt::sim::LoadProfile(profile.string(), error);
     return 0;
 }

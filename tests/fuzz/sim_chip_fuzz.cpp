@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
     static const sim::Profile demo = [] {
         std::string error;
-        auto p = sim::loadProfile(QRTAPI_PROFILE_DIR "/demo-card.ini", error);
+        auto p = sim::LoadProfile(QRTAPI_PROFILE_DIR "/demo-card.ini", error);
         if (!p)
             std::abort();
         return *p;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     chip.reset();
     for (std::size_t at = 1; at < size;) {
         const std::size_t n = std::min<std::size_t>(data[at], size - at - 1);
-        chip.transmit(ByteView(data + at + 1, n));
+        chip.Transmit(ByteView(data + at + 1, n));
         at += 1 + n;
     }
     return 0;

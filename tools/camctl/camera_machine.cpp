@@ -10,7 +10,7 @@ namespace camctl {
 
 namespace {
 
-constexpr const char *halService = "RVCAM_CDI";
+constexpr const char *HalService = "RVCAM_CDI";
 
 std::string hex(NTSTATUS status)
 {
@@ -27,12 +27,12 @@ CameraMachine::CameraMachine(const std::filesystem::path &folder)
     services::ProcessMachine *booted = services::ProcessMachine::Boot(folder, {}, why);
     if (booted == nullptr)
         throw std::runtime_error("the machine did not boot: " + why);
-    const auto &devices = booted->devices();
+    const auto &devices = booted->Devices();
     if (std::none_of(devices.begin(), devices.end(), [](const auto &d) { return NT_SUCCESS(d.status); }))
         throw std::runtime_error("no camera started on the machine in " + folder.string() +
                                  " (RvDrvIns sets one up there)");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    if (booted->Driver(halService, status) == nullptr)
+    if (booted->Driver(HalService, status) == nullptr)
         throw std::runtime_error("the HAL service driver did not start: " + hex(status));
 }
 

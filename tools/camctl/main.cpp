@@ -43,7 +43,7 @@ namespace {
 constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 // The camera as its installation names it.
 constexpr const char *CameraHardwareId = "USB\\VID_F1C7&PID_401A";
-constexpr const char *cameraName = "Orvanta WebCam Halo";
+constexpr const char *CameraName = "Orvanta WebCam Halo";
 
 // A library's export by name, or a failure naming both.
 template <typename F>
@@ -96,7 +96,7 @@ int settings()
     if (handle == nullptr)
         throw std::runtime_error("DS2WDM_Init gave no handle");
     LONG value = -1, flags = 0, flicker = -1;
-    const LONG bound = useCamera(handle, cameraName, "VID_F1C7&PID_401A", 0);
+    const LONG bound = useCamera(handle, CameraName, "VID_F1C7&PID_401A", 0);
     const LONG results[] = {bound, bound == 0 ? setProcAmp(handle, brightness, 200, manual) : bound,
                             bound == 0 ? getProcAmp(handle, brightness, &value, &flags) : bound,
                             bound == 0 ? setFlicker(handle, 0) : bound,
@@ -142,7 +142,7 @@ public:
     {
         stop_ = true;
         reader_.join();
-        pin_->setState(KSSTATE_STOP);
+        pin_->SetState(KSSTATE_STOP);
     }
     Streaming(const Streaming &) = delete;
     Streaming &operator=(const Streaming &) = delete;
@@ -189,7 +189,7 @@ int still(const std::string &path)
     const Library plugin("RvcamHw");
     const auto entry = plugin.get<uint32_t (*)(hwx::HwxInstance *, uint32_t, HwxParam *)>("rvHwExtdFeaturesEntryPoint");
     HwxParam block{};
-    if (entry(nullptr, hwx::KVH_HWX_OPEN, &block) != hwx::hwxSuccess)
+    if (entry(nullptr, hwx::KVH_HWX_OPEN, &block) != hwx::HwxSuccess)
         throw std::runtime_error("the plug-in does not open");
     hwx::HwxInstance *instance = block.open.Instance;
 
@@ -202,7 +202,7 @@ int still(const std::string &path)
     block = {};
     entry(instance, hwx::KVH_HWX_CLOSE, &block);
     std::printf("still: result 0x%X after %d frames\n", result, streaming.frames());
-    if (result != hwx::hwxSuccess)
+    if (result != hwx::HwxSuccess)
         return 1;
     WriteBitmap(path, int(format.Width), int(format.Height), pixels);
     const QImage opened(QString::fromStdString(path));
@@ -225,8 +225,8 @@ int DrvLoad(kernel::Machine &machine)
         registry::UserView(machine.registry())
             .value("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
                    "DevicePath");
-    const auto text = value ? value->asString() : std::nullopt;
-    std::printf("DRV_LOAD %ld, DevicePath %s\n", long(loaded), text ? registry::toUtf8(*text).c_str() : "(none)");
+    const auto text = value ? value->AsString() : std::nullopt;
+    std::printf("DRV_LOAD %ld, DevicePath %s\n", long(loaded), text ? registry::ToUtf8(*text).c_str() : "(none)");
     proc(1, nullptr, release, 0, 0);
     return loaded == 1 && text ? 0 : 1;
 }
@@ -291,7 +291,7 @@ int StorageCommand(const std::filesystem::path &machineFolder)
                                                                                                                     : 1;
 }
 
-int usage()
+int Usage()
 {
     std::fprintf(stderr, "usage: camctl <machine folder> settings | still <bitmap file> | drv-load | storage\n");
     return 2;
@@ -305,11 +305,11 @@ int main(int argc, char **argv)
 {
     using namespace camctl;
     if (argc < 3)
-        return usage();
+        return Usage();
     const std::string command = argv[2];
     if ((command == "still") != (argc == 4) ||
         (command != "settings" && command != "still" && command != "drv-load" && command != "storage"))
-        return usage();
+        return Usage();
     try {
         CameraMachine camera(argv[1]);
         if (command == "settings")

@@ -11,8 +11,8 @@ namespace fs = std::filesystem;
 namespace camera_outside {
 namespace {
 
-constexpr uint8_t attrFolder = 0x10;
-constexpr uint8_t attrArchive = 0x20;
+constexpr uint8_t AttrFolder = 0x10;
+constexpr uint8_t AttrArchive = 0x20;
 constexpr const char *ManifestName = ".manifest";
 
 std::vector<std::vector<std::string>> ManifestLines(const fs::path &folder)
@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> ManifestLines(const fs::path &folder)
 }
 
 // Blank-padded upper-case name and extension, split at the last dot.
-std::array<uint8_t, 11> shortName(const std::string &name)
+std::array<uint8_t, 11> ShortName(const std::string &name)
 {
     std::array<uint8_t, 11> out;
     out.fill(' ');
@@ -62,7 +62,7 @@ FixtureEntry NamedEntry(const std::array<uint8_t, 11> &name, uint8_t attr, Fixtu
     return entry;
 }
 
-uint32_t fileSize(const fs::path &path)
+uint32_t FileSize(const fs::path &path)
 {
     std::error_code error;
     const auto size = fs::file_size(path, error);
@@ -85,7 +85,7 @@ bool HexBytes(const std::string &text, std::array<uint8_t, 11> &out)
 
 FixtureEntry *FindNamed(std::vector<FixtureEntry> &entries, const std::string &name)
 {
-    const auto key = shortName(name);
+    const auto key = ShortName(name);
     for (auto &entry : entries)
         if (entry.kind != FixtureEntry::Kind::Deleted && std::equal(key.begin(), key.end(), entry.bytes.begin()))
             return &entry;
@@ -108,16 +108,16 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
         if (name.empty() || name[0] == '.')
             continue;
         const bool isFolder = item.is_directory(error);
-        FixtureEntry entry = NamedEntry(shortName(name), isFolder ? attrFolder : attrArchive,
+        FixtureEntry entry = NamedEntry(ShortName(name), isFolder ? AttrFolder : AttrArchive,
                                         isFolder ? FixtureEntry::Kind::Folder : FixtureEntry::Kind::File);
         entry.source = isFolder ? folder / name : item.path();
-        PutSize(entry, isFolder ? 0 : fileSize(item.path()));
+        PutSize(entry, isFolder ? 0 : FileSize(item.path()));
         named.push_back(std::move(entry));
     }
     const auto lines = ManifestLines(where);
     for (const auto &line : lines)
         if (line[0] == "deleted" && line.size() == 3) {
-            FixtureEntry entry = NamedEntry(shortName(line[1]), attrArchive, FixtureEntry::Kind::Deleted);
+            FixtureEntry entry = NamedEntry(ShortName(line[1]), AttrArchive, FixtureEntry::Kind::Deleted);
             PutSize(entry, uint32_t(std::strtoul(line[2].c_str(), nullptr, 0)));
             named.push_back(std::move(entry));
         }
@@ -134,10 +134,10 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
         std::array<uint8_t, 11> self;
         self.fill(' ');
         self[0] = '.';
-        FixtureEntry dot = NamedEntry(self, attrFolder, FixtureEntry::Kind::Folder);
+        FixtureEntry dot = NamedEntry(self, AttrFolder, FixtureEntry::Kind::Folder);
         dot.source = folder;
         self[1] = '.';
-        FixtureEntry dotdot = NamedEntry(self, attrFolder, FixtureEntry::Kind::Folder);
+        FixtureEntry dotdot = NamedEntry(self, AttrFolder, FixtureEntry::Kind::Folder);
         dotdot.source = folder.parent_path();
         table.entries.push_back(std::move(dot));
         table.entries.push_back(std::move(dotdot));
@@ -157,16 +157,16 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
             if (!HexBytes(line[1], name))
                 continue;
             const uint8_t attr = uint8_t(std::strtoul(line[2].c_str(), nullptr, 16));
-            const bool isFolder = attr & attrFolder;
+            const bool isFolder = attr & AttrFolder;
             FixtureEntry entry = NamedEntry(name, attr,
                                             isFolder ? FixtureEntry::Kind::Folder : FixtureEntry::Kind::File);
             entry.source = isFolder ? fs::path(line[3]).lexically_normal() : where / line[3];
             if (entry.source == ".")
                 entry.source.clear();
-            PutSize(entry, isFolder ? 0 : fileSize(entry.source));
+            PutSize(entry, isFolder ? 0 : FileSize(entry.source));
             table.entries.push_back(std::move(entry));
         } else if (line[0] == "loop" && line.size() == 3) {
-            FixtureEntry entry = NamedEntry(shortName(line[1]), attrFolder, FixtureEntry::Kind::Folder);
+            FixtureEntry entry = NamedEntry(ShortName(line[1]), AttrFolder, FixtureEntry::Kind::Folder);
             entry.source = line[2] == "." ? fs::path() : fs::path(line[2]).lexically_normal();
             table.entries.push_back(std::move(entry));
         } else if (line[0] == "tablesize" && line.size() == 2) {
@@ -201,7 +201,7 @@ MediaInfo ReadMediaInfo(const fs::path &mediaRoot, bool withFree)
         for (auto it = fs::recursive_directory_iterator(mediaRoot, error); !error && it != fs::end(it);
              it.increment(error))
             if (it->is_regular_file(error) && it->path().filename().string()[0] != '.')
-                used += fileSize(it->path());
+                used += FileSize(it->path());
         info.free = used < info.total ? info.total - used : 0;
     }
     return info;

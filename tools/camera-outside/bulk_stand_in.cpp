@@ -63,7 +63,7 @@ fs::path FixtureRoot()
 }
 
 // Counts the call; false when a switch makes it fail.
-bool admit(const char *call, int argument = 0)
+bool Admit(const char *call, int argument = 0)
 {
     Switches &s = switches();
     std::lock_guard guard(s.lock);
@@ -74,7 +74,7 @@ bool admit(const char *call, int argument = 0)
 }
 
 // What a successful call answers.
-int succeeded(const char *call)
+int Succeeded(const char *call)
 {
     Switches &s = switches();
     std::lock_guard guard(s.lock);
@@ -82,7 +82,7 @@ int succeeded(const char *call)
     return it != s.successAnswer.end() ? it->second : 1;
 }
 
-fs::path mediaRoot(const BulkDevice &device) { return FixtureRoot() / std::to_string(device.media); }
+fs::path MediaRoot(const BulkDevice &device) { return FixtureRoot() / std::to_string(device.media); }
 
 void StartTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size)
 {
@@ -122,13 +122,13 @@ void TransferBytes(BulkDevice &device, uint8_t *out, uint64_t count)
     device.position += count;
 }
 
-bool prepare(BulkDevice &device, const fs::path &folder)
+bool Prepare(BulkDevice &device, const fs::path &folder)
 {
     device.running = false;
     if (device.media < 0)
         return false;
     camera_outside::FixtureTable table;
-    if (!camera_outside::ReadTable(mediaRoot(device), folder, table))
+    if (!camera_outside::ReadTable(MediaRoot(device), folder, table))
         return false;
     device.table = std::move(table);
     device.prepared = true;
@@ -139,12 +139,12 @@ bool prepare(BulkDevice &device, const fs::path &folder)
 bool PreparePictureFolder(BulkDevice &device)
 {
     std::error_code error;
-    for (const auto &item : fs::directory_iterator(mediaRoot(device), error)) {
+    for (const auto &item : fs::directory_iterator(MediaRoot(device), error)) {
         std::string name = item.path().filename().string();
         for (char &c : name)
             c = char(std::toupper(uint8_t(c)));
         if (name == "QD120" && item.is_directory(error))
-            return prepare(device, item.path().filename());
+            return Prepare(device, item.path().filename());
     }
     return false;
 }
@@ -153,7 +153,7 @@ bool PrepareNumbered(BulkDevice &device, int table)
 {
     switch (table) {
     case 0: return PreparePictureFolder(device);
-    case 1: return prepare(device, fs::path());
+    case 1: return Prepare(device, fs::path());
     default: return false;
     }
 }
@@ -245,13 +245,13 @@ BULK_EXPORT int BULKSIM_LastArgument(const char *call)
 
 BULK_EXPORT BulkHandle BULK_Init(void)
 {
-    return guarded<>(nullptr, []() -> BulkHandle { return admit("BULK_Init") ? new BulkDevice : nullptr; });
+    return guarded<>(nullptr, []() -> BulkHandle { return Admit("BULK_Init") ? new BulkDevice : nullptr; });
 }
 
 BULK_EXPORT int BULK_Reset(BulkHandle h)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_Reset") || !h)
+        if (!Admit("BULK_Reset") || !h)
             return 0;
         delete h;
         return 1;
@@ -261,7 +261,7 @@ BULK_EXPORT int BULK_Reset(BulkHandle h)
 BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_CloseMedia") || !h)
+        if (!Admit("BULK_CloseMedia") || !h)
             return 0;
         h->media = -1;
         h->prepared = h->running = false;
@@ -272,45 +272,45 @@ BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
 BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_SwitchMedia", media) || !h || (media != 0 && media != 1))
+        if (!Admit("BULK_SwitchMedia", media) || !h || (media != 0 && media != 1))
             return 0;
         std::error_code error;
         if (!fs::is_directory(FixtureRoot() / std::to_string(media), error))
             return 0;
         h->media = media;
         h->prepared = h->running = false;
-        return succeeded("BULK_SwitchMedia");
+        return Succeeded("BULK_SwitchMedia");
     });
 }
 
 BULK_EXPORT int BULK_GetSwitchMediaStatus(BulkHandle h)
 {
-    return guarded(0, [&] { return admit("BULK_GetSwitchMediaStatus") && h && h->media >= 0 ? h->media : 255; });
+    return guarded(0, [&] { return Admit("BULK_GetSwitchMediaStatus") && h && h->media >= 0 ? h->media : 255; });
 }
 
 BULK_EXPORT int BULK_GenerateRootFileHeaderTable(BulkHandle h)
 {
-    return guarded(0, [&] { return admit("BULK_GenerateRootFileHeaderTable") && h && prepare(*h, fs::path()); });
+    return guarded(0, [&] { return Admit("BULK_GenerateRootFileHeaderTable") && h && Prepare(*h, fs::path()); });
 }
 
 BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_GenerateFileHeaderTableByIdx", index) || !h)
+        if (!Admit("BULK_GenerateFileHeaderTableByIdx", index) || !h)
             return 0;
         const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::Folder)
             return 0;
         const fs::path target = entry->source;
-        return int(prepare(*h, target));
+        return int(Prepare(*h, target));
     });
 }
 
 BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 {
     return guarded(0, [&] {
-        return admit("BULK_GenerateFileHeaderTable", table) && h && PrepareNumbered(*h, table)
-                   ? succeeded("BULK_GenerateFileHeaderTable")
+        return Admit("BULK_GenerateFileHeaderTable", table) && h && PrepareNumbered(*h, table)
+                   ? Succeeded("BULK_GenerateFileHeaderTable")
                    : 0;
     });
 }
@@ -318,7 +318,7 @@ BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
+        if (!Admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
             return 0u;
         return StartTableTransfer(*h);
     });
@@ -327,7 +327,7 @@ BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
 BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetFileHeader", table) || !h || !PrepareNumbered(*h, table))
+        if (!Admit("BULK_GetFileHeader", table) || !h || !PrepareNumbered(*h, table))
             return 0u;
         return StartTableTransfer(*h);
     });
@@ -336,7 +336,7 @@ BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetFileByIdx", index) || !h)
+        if (!Admit("BULK_GetFileByIdx", index) || !h)
             return 0u;
         const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->size == 0)
@@ -349,7 +349,7 @@ BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
 BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetNthChecksum", index) || !h)
+        if (!Admit("BULK_GetNthChecksum", index) || !h)
             return 0u;
         const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File)
@@ -369,7 +369,7 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
     return guarded(0, [&] {
         if (got)
             *got = 0;
-        if (!admit("BULK_Read", int(length)) || !h || !buffer || !got || !h->running)
+        if (!Admit("BULK_Read", int(length)) || !h || !buffer || !got || !h->running)
             return 0;
         const Switches &s = switches();
         uint64_t end = h->transferSize;
@@ -397,7 +397,7 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
 BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_AbortProcess") || !h)
+        if (!Admit("BULK_AbortProcess") || !h)
             return 0;
         h->running = false;
         return 1;
@@ -407,10 +407,10 @@ BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
 BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_DeleteFile", index) || !h)
+        if (!Admit("BULK_DeleteFile", index) || !h)
             return 0;
         const FixtureEntry *entry = EntryAt(*h, index);
-        const fs::path folder = mediaRoot(*h) / h->table.folder;
+        const fs::path folder = MediaRoot(*h) / h->table.folder;
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->source.parent_path() != folder)
             return 0;
         const fs::path source = entry->source;
@@ -419,42 +419,42 @@ BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
         if (!fs::remove(source, error) || !camera_outside::AddDeletedLine(folder, source.filename().string(), size))
             return 0;
         const fs::path current = h->table.folder;
-        return int(prepare(*h, current));
+        return int(Prepare(*h, current));
     });
 }
 
 BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
 {
     return guarded(0, [&] {
-        if (!admit("BULK_FormatMemory") || !h || h->media < 0)
+        if (!Admit("BULK_FormatMemory") || !h || h->media < 0)
             return 0;
         h->prepared = h->running = false;
-        return int(camera_outside::FormatMedia(mediaRoot(*h)));
+        return int(camera_outside::FormatMedia(MediaRoot(*h)));
     });
 }
 
 BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetTotalSpace") || !h || h->media < 0)
+        if (!Admit("BULK_GetTotalSpace") || !h || h->media < 0)
             return 0u;
-        return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(mediaRoot(*h)).total, UINT32_MAX));
+        return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(MediaRoot(*h)).total, UINT32_MAX));
     });
 }
 
 BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetFreeSpace") || !h || h->media < 0)
+        if (!Admit("BULK_GetFreeSpace") || !h || h->media < 0)
             return 0u;
-        return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(mediaRoot(*h), true).free, UINT32_MAX));
+        return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(MediaRoot(*h), true).free, UINT32_MAX));
     });
 }
 
 BULK_EXPORT uint32_t BULK_GetFWVer(BulkHandle h, uint32_t value)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetFWVer", int(value)) || !h)
+        if (!Admit("BULK_GetFWVer", int(value)) || !h)
             return 0u;
         const fs::path root = FixtureRoot() / "0";
         return camera_outside::ReadMediaInfo(root).fwVersion;

@@ -19,7 +19,7 @@
 namespace {
 
 // Larger pictures than the camera ever makes are refused before decoding.
-constexpr JDIMENSION maxSide = 16384;
+constexpr JDIMENSION MaxSide = 16384;
 
 struct ErrorJump {
     jpeg_error_mgr manager;
@@ -28,12 +28,12 @@ struct ErrorJump {
 
 void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump *>(info->err)->jump, 1); }
 
-long rowSize(long width) { return ((width * 24 + 31) / 32) * 4; }
+long RowSize(long width) { return ((width * 24 + 31) / 32) * 4; }
 
 // One BGR row, in file order (top first), turned into RGB.
 void RgbRow(const unsigned char *bits, int width, int height, int row, unsigned char *out)
 {
-    const unsigned char *in = bits + rowSize(width) * (height - 1 - row);
+    const unsigned char *in = bits + RowSize(width) * (height - 1 - row);
     for (int x = 0; x < width; ++x) {
         out[3 * x] = in[3 * x + 2];
         out[3 * x + 1] = in[3 * x + 1];
@@ -97,7 +97,7 @@ HGLOBAL decode(FILE *file)
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
-    if (info.image_width > maxSide || info.image_height > maxSide) {
+    if (info.image_width > MaxSide || info.image_height > MaxSide) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -114,7 +114,7 @@ HGLOBAL decode(FILE *file)
     unsigned char *bits = rvcam::common::GetDibBits(dib);
     while (info.output_scanline < info.output_height) {
         // Bottom-up rows; the decoder's RGB turned into BGR in place.
-        unsigned char *row = bits + rowSize(width) * (height - 1 - int(info.output_scanline));
+        unsigned char *row = bits + RowSize(width) * (height - 1 - int(info.output_scanline));
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&info, rows, 1);
         for (int x = 0; x < width; ++x) {
@@ -133,7 +133,7 @@ HGLOBAL decode(FILE *file)
 
 JPEG_EXPORT int JPEG_SaveBMPImg(const char *path, int quality, int width, int height, const unsigned char *bits)
 {
-    if (!bits || width <= 0 || height <= 0 || width > int(maxSide) || height > int(maxSide) || quality < 1 ||
+    if (!bits || width <= 0 || height <= 0 || width > int(MaxSide) || height > int(MaxSide) || quality < 1 ||
         quality > 100)
         return 0;
     unsigned char *row = static_cast<unsigned char *>(std::malloc(size_t(width) * 3));

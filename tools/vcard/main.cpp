@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::string error;
-    auto profile = qrt::sim::loadProfile(options.profile, error);
+    auto profile = qrt::sim::LoadProfile(options.profile, error);
     if (!profile) {
         std::fprintf(stderr, "calvane-vcard: %s\n", error.c_str());
         return 1;

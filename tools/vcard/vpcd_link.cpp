@@ -93,7 +93,7 @@ bool VpcdLink::ServeOne(qrt::sim::Chip &chip)
     if (message.empty() || !ReadExact(message.data(), message.size()))
         return false;
     if (message.size() > 1)
-        return send(chip.transmit(message));
+        return send(chip.Transmit(message));
     switch (message[0]) {
     case powerOn:
     case reset: chip.reset(); return true;

@@ -17,7 +17,7 @@ class EchoChip final : public qrt::sim::Chip {
 public:
     const qrt::Bytes &atr() const override { return atr_; }
     void reset() override { ++resets; }
-    qrt::Bytes transmit(qrt::ByteView command) override
+    qrt::Bytes Transmit(qrt::ByteView command) override
     {
         qrt::Bytes r(command.begin(), command.end());
         r.push_back(0x90);
@@ -57,7 +57,7 @@ public:
     {
         ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
     }
-    qrt::Bytes receive(size_t n)
+    qrt::Bytes Receive(size_t n)
     {
         qrt::Bytes b(n);
         size_t got = 0;
@@ -93,7 +93,7 @@ TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
 
     driver.send({0x00, 0x01, 0x04}); // ATR request
     ASSERT_TRUE(link->ServeOne(chip));
-    EXPECT_EQ(driver.receive(4), (qrt::Bytes{0x00, 0x02, 0x3B, 0x00}));
+    EXPECT_EQ(driver.Receive(4), (qrt::Bytes{0x00, 0x02, 0x3B, 0x00}));
 
     driver.send({0x00, 0x01, 0x01}); // power on: no answer
     ASSERT_TRUE(link->ServeOne(chip));
@@ -105,7 +105,7 @@ TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
 
     driver.send({0x00, 0x04, 0x00, 0xA4, 0x04, 0x00});
     ASSERT_TRUE(link->ServeOne(chip));
-    EXPECT_EQ(driver.receive(8), (qrt::Bytes{0x00, 0x06, 0x00, 0xA4, 0x04, 0x00, 0x90, 0x00}));
+    EXPECT_EQ(driver.Receive(8), (qrt::Bytes{0x00, 0x06, 0x00, 0xA4, 0x04, 0x00, 0x90, 0x00}));
 
     driver.send({0x00, 0x01, 0x07}); // unknown control code
     EXPECT_FALSE(link->ServeOne(chip));

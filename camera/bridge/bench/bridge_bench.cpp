@@ -34,13 +34,13 @@ void SetLoop(benchmark::State &state)
 // service name, its clock moved on by the pump while the benchmark runs.
 struct Camera {
     rvcam::testing::InstalledCameraMachine installed;
-    bool started() const { return installed.why().empty(); }
+    bool Started() const { return installed.why().empty(); }
 };
 
 void ProcAmpSetThroughTheEmulatedStack(benchmark::State &state)
 {
     Camera camera;
-    if (!camera.started()) {
+    if (!camera.Started()) {
         state.SkipWithError("the driver did not start");
         return;
     }
@@ -51,7 +51,7 @@ BENCHMARK(ProcAmpSetThroughTheEmulatedStack);
 void ProcAmpSetOnTheSimulatedFilter(benchmark::State &state)
 {
     Camera camera;
-    if (!camera.started()) {
+    if (!camera.Started()) {
         state.SkipWithError("the driver did not start");
         return;
     }

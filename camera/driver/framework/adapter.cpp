@@ -10,7 +10,7 @@ namespace camframe {
 namespace {
 
 const GUID categories[] = {ks::CategoryVideo, ks::PinVideoStill, ks::CategoryCapture};
-const KSTOPOLOGY topology = {3, categories, 0, nullptr, 0, nullptr, nullptr, 0};
+const KSTOPOLOGY Topology = {3, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
 NTSTATUS EventRoutine(HW_EVENT_DESCRIPTOR *event)
 {
@@ -26,19 +26,19 @@ const KSEVENT_ITEM StillEvent[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
 const KSEVENT_SET deviceEvents[] = {{&ks::EventSetVidCapToSti, 1, StillEvent}};
 
 // Non-null handlers mark what can be read.
-PVOID const readable = reinterpret_cast<PVOID>(1);
-const KSPROPERTY_ITEM FramingItem[] = {{KSPROPERTY_CONNECTION_ALLOCATORFRAMING, readable, sizeof(KSPROPERTY),
+PVOID const Readable = reinterpret_cast<PVOID>(1);
+const KSPROPERTY_ITEM FramingItem[] = {{KSPROPERTY_CONNECTION_ALLOCATORFRAMING, Readable, sizeof(KSPROPERTY),
                                         sizeof(KSALLOCATOR_FRAMING), nullptr, nullptr, 0, nullptr, nullptr, 0}};
 const KSPROPERTY_ITEM DroppedItem[] = {
-    {KSPROPERTY_DROPPEDFRAMES_CURRENT, readable, sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S),
+    {KSPROPERTY_DROPPEDFRAMES_CURRENT, Readable, sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S),
      sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S), nullptr, nullptr, 0, nullptr, nullptr, 0}};
 const KSPROPERTY_SET StreamProperties[] = {{&ks::PropertySetConnection, 1, FramingItem, 0, nullptr},
                                            {&ks::PropertySetDroppedFrames, 1, DroppedItem, 0, nullptr}};
 
 CAMFRAME_INTERFACE theInterface = {
-    {}, readInterruptPipe, bulkTransfer, setStreamFormat, setIsoStreamState, cancelBulkTransfer};
+    {}, ReadInterruptPipe, BulkTransfer, SetStreamFormat, SetIsoStreamState, CancelBulkTransfer};
 
-void complete(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+void Complete(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
@@ -55,7 +55,7 @@ NTSTATUS release(Device *dev)
 void StopStreaming(Device *dev)
 {
     for (Channel *chan : dev->Channels) {
-        if (chan != nullptr && isSet(chan->Streaming)) {
+        if (chan != nullptr && IsSet(chan->Streaming)) {
             KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
             StopChannel(chan);
             KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
@@ -63,7 +63,7 @@ void StopStreaming(Device *dev)
     }
 }
 
-NTSTATUS initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBACKS *fallback)
+NTSTATUS Initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBACKS *fallback)
 {
     PORT_CONFIGURATION_INFORMATION *config = srb->CommandData.ConfigInfo;
     if (config->NumberOfAccessRanges > 0)
@@ -106,7 +106,7 @@ void StreamInformation(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     HW_STREAM_HEADER &h = d->StreamHeader;
     h.NumberOfStreams = dev->StreamCount;
     h.SizeOfHwStreamInformation = sizeof(HW_STREAM_INFORMATION);
-    h.Topology = const_cast<KSTOPOLOGY *>(&topology);
+    h.Topology = const_cast<KSTOPOLOGY *>(&Topology);
     if (dev->ControlFlags & CAMFRAME_CF_EVENTS) {
         h.NumDevEventArrayEntries = 1;
         h.DeviceEventsArray = const_cast<KSEVENT_SET *>(deviceEvents);
@@ -123,7 +123,7 @@ void StreamInformation(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     }
 }
 
-NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS OpenStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
 {
     PHW_STREAM_OBJECT object = srb->StreamObject;
     const ULONG stream = object->StreamNumber;
@@ -191,7 +191,7 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS closeStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS CloseStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
 {
     auto *chan = static_cast<Channel *>(srb->StreamObject->HwStreamExtension);
     const UCHAR stream = chan->Stream;
@@ -232,13 +232,13 @@ NTSTATUS ChangePower(Device *dev, DEVICE_POWER_STATE next)
             return status;
         if (port & USBD_PORT_ENABLED) {
             dev->Callbacks.OnRestoreState(dev->Bus, dev->Cam);
-            if (iso && isSet(capture->IsoStopped))
-                setIsoStreamState(dev->Cam, FALSE);
+            if (iso && IsSet(capture->IsoStopped))
+                SetIsoStreamState(dev->Cam, FALSE);
         }
     } else if (next == PowerDeviceD3 && current == PowerDeviceD0) {
         if (iso) {
-            if (!isSet(capture->IsoStopped))
-                setIsoStreamState(dev->Cam, TRUE);
+            if (!IsSet(capture->IsoStopped))
+                SetIsoStreamState(dev->Cam, TRUE);
             dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, 0);
         }
         dev->Callbacks.OnSaveState(dev->Bus, dev->Cam);
@@ -322,9 +322,9 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
     NTSTATUS status = STATUS_SUCCESS;
     switch (srb->Command) {
     case SRB_GET_STREAM_INFO: StreamInformation(dev, srb); break;
-    case SRB_OPEN_STREAM: status = openStream(dev, srb); break;
-    case SRB_CLOSE_STREAM: status = closeStream(dev, srb); break;
-    case SRB_INITIALIZE_DEVICE: status = initialize(dev, srb, fallback); break;
+    case SRB_OPEN_STREAM: status = OpenStream(dev, srb); break;
+    case SRB_CLOSE_STREAM: status = CloseStream(dev, srb); break;
+    case SRB_INITIALIZE_DEVICE: status = Initialize(dev, srb, fallback); break;
     case SRB_CHANGE_POWER_STATE: status = ChangePower(dev, srb->CommandData.DeviceState); break;
     case SRB_UNINITIALIZE_DEVICE:
         StopStreaming(dev);
@@ -340,6 +340,6 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
         break;
     default: status = STATUS_NOT_IMPLEMENTED; break;
     }
-    complete(srb, status);
+    Complete(srb, status);
     return dev->Cam;
 }

@@ -85,12 +85,12 @@ void PrepareChunk(Transfer *t)
         t->Chunk -= t->Chunk % packet;
     }
     UsbBuildInterruptOrBulkTransferRequest(
-        t->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), pipeHandle(t->Dev, static_cast<LONG>(t->Pipe)),
+        t->Urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), PipeHandle(t->Dev, static_cast<LONG>(t->Pipe)),
         t->Bounced ? t->Bounce : t->Position, nullptr, t->Chunk,
         USBD_SHORT_TRANSFER_OK | (p.Direction == 1 ? USBD_TRANSFER_DIRECTION_IN : 0), nullptr);
 }
 
-NTSTATUS completed(PDEVICE_OBJECT, PIRP irp, PVOID context);
+NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context);
 
 NTSTATUS send(Transfer *t)
 {
@@ -101,7 +101,7 @@ NTSTATUS send(Transfer *t)
     next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
     next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
     next->Parameters.Others.Argument1 = t->Urb;
-    IoSetCompletionRoutine(t->Irp, completed, t, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(t->Irp, Completed, t, TRUE, TRUE, TRUE);
     return IoCallDriver(t->Dev->Bus, t->Irp);
 }
 
@@ -202,7 +202,7 @@ void finish(Transfer *t, NTSTATUS status)
         start(dev, again);
 }
 
-NTSTATUS completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
+NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
 {
     auto *t = static_cast<Transfer *>(context);
     const NTSTATUS status = irp->IoStatus.Status;
@@ -337,11 +337,11 @@ PVOID AllocatePipeSlots()
     return slots;
 }
 
-NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
+NTSTATUS ReadInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
                            PVOID context, BOOLEAN repost)
 {
     Device *dev = DeviceOf(cam);
-    if (isSet(dev->Removed))
+    if (IsSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeInterrupt ||
         buffer == nullptr || TransferPending(dev, static_cast<LONG>(pipe)))
@@ -387,10 +387,10 @@ NTSTATUS StartStillRead(Device *dev, ULONG pipe)
 
 } // namespace
 
-NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context)
+NTSTATUS BulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context)
 {
     Device *dev = DeviceOf(cam);
-    if (isSet(dev->Removed))
+    if (IsSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk ||
         TransferPending(dev, static_cast<LONG>(pipe)))
@@ -403,7 +403,7 @@ NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAM
 NTSTATUS WriteBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length)
 {
     Device *dev = chan->Dev;
-    if (isSet(dev->Removed))
+    if (IsSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     const auto pipe = static_cast<ULONG>(dev->BulkOutPipe);
     if (TransferPending(dev, static_cast<LONG>(pipe)))
@@ -470,7 +470,7 @@ struct CancelWork {
 
 } // namespace
 
-NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe)
+NTSTATUS CancelBulkTransfer(PVOID cam, ULONG pipe)
 {
     Device *dev = DeviceOf(cam);
     if (pipe >= dev->PipeCount || pipe >= 32)

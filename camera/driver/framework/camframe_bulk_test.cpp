@@ -27,7 +27,7 @@ protected:
         SetStubSetting(std::nullopt);
         load("RvcamVd", StubDriverEntry);
         add(std::move(camera));
-        EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(Pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
         cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
         PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
@@ -66,7 +66,7 @@ protected:
     }
     // Runs the machine's work until the condition holds: on the test's
     // thread with the manual scheduler, else while the pump moves the clock.
-    void until(const std::function<bool()> &condition)
+    void Until(const std::function<bool()> &condition)
     {
         if (machine().scheduler().mode() == kernel::SchedulerMode::Manual) {
             while (!condition() && machine().scheduler().RunNext()) {
@@ -97,36 +97,36 @@ TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "one pending a pipe";
     camera_->PressButton();
-    until([&] { return interrupts_.calls == 1; });
+    Until([&] { return interrupts_.calls == 1; });
     camera_->PressButton();
-    until([&] { return interrupts_.calls == 2; });
+    Until([&] { return interrupts_.calls == 2; });
     EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
     EXPECT_EQ(button_, 1);
-    until([&] { return adapter_->signalled(ks::EventSetVidCapToSti, 0) == 2; });
+    Until([&] { return adapter_->Signalled(ks::EventSetVidCapToSti, 0) == 2; });
     // The re-posted read ends with the removal.
 }
 
 TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
 {
-    camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, 2000); });
+    camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, 2000); });
     std::vector<uint8_t> small(10, 0xEE);
     Seen a;
     EXPECT_EQ(interface_.BulkTransfer(cam_, 1, small.data(), 10, seen, &a), STATUS_INVALID_PARAMETER)
         << "an interrupt pipe";
-    const size_t before = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+    const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, small.data(), 10, seen, &a), STATUS_SUCCESS);
-    until([&] { return a.calls == 1; });
+    Until([&] { return a.calls == 1; });
     EXPECT_EQ(a.last, STATUS_SUCCESS);
     EXPECT_EQ(small[0], 0x55) << "the frame header's first byte, copied from the bounce buffer";
-    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 1);
+    EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 1);
 
     std::vector<uint8_t> big(1000);
     Seen b;
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 1000, seen, &b), STATUS_SUCCESS);
-    until([&] { return b.calls == 1; });
-    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 3) << "960 bytes, then 40 bounced";
+    Until([&] { return b.calls == 1; });
+    EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 3) << "960 bytes, then 40 bounced";
 
-    camera_->setFrameSource(nullptr);
+    camera_->SetFrameSource(nullptr);
     Seen c;
     EXPECT_EQ(interface_.CancelBulkTransfer(cam_, 0), STATUS_SUCCESS) << "nothing pending";
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 64, seen, &c), STATUS_SUCCESS);
@@ -142,7 +142,7 @@ namespace {
 TEST_F(BulkCamera, Chunking)
 {
     // More than any read takes: every chunk comes back full.
-    camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, 100'000); });
+    camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, 100'000); });
     struct Case {
         ULONG length;
         size_t requests; // 64-byte packets, at most 4096 bytes a request
@@ -159,11 +159,11 @@ TEST_F(BulkCamera, Chunking)
         SCOPED_TRACE(c.length);
         std::vector<uint8_t> buffer(c.length + 64, 0xEE);
         Seen done;
-        const size_t before = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+        const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
         ASSERT_EQ(interface_.BulkTransfer(cam_, 0, buffer.data(), c.length, seen, &done), STATUS_SUCCESS);
-        until([&] { return done.calls == 1; });
+        Until([&] { return done.calls == 1; });
         EXPECT_EQ(done.last, STATUS_SUCCESS);
-        EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) - before, c.requests);
+        EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) - before, c.requests);
         EXPECT_EQ(buffer[c.length], 0xEE) << "nothing past the caller's length";
     }
 }
@@ -198,7 +198,7 @@ protected:
         const auto still = pump_.hold();
         for (int i = 0; i < seconds; ++i) {
             machine().clock().advance(1s);
-            machine().scheduler().drain();
+            machine().scheduler().Drain();
         }
     }
 
@@ -210,17 +210,17 @@ protected:
 TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
 {
     ASSERT_TRUE(still_);
-    EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_INVALID_PARAMETER)
         << "no still read waits";
-    camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, image); });
+    camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
     auto picture = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
     EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), SourceFrame(0, image))
         << "the camera's frame, its header taken off by the camera";
 
-    camera_->setFrameSource(nullptr);
+    camera_->SetFrameSource(nullptr);
     auto cancelled = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     cancelled->cancel();
@@ -230,14 +230,14 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
 
     auto stopped = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
-    EXPECT_EQ(still_->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(still_->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(stopped->wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
 }
 
 TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferIsOut)
 {
     ASSERT_TRUE(still_);
-    EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto *dev = static_cast<camframe::Device *>(adapter_->extension());
     struct Case {
         const char *name;
@@ -245,34 +245,34 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
     };
     for (const Case c : {Case{"the camera's frame is late", true}, Case{"no memory to start the transfer", false}}) {
         SCOPED_TRACE(c.name);
-        camera_->setFrameSource(nullptr);
+        camera_->SetFrameSource(nullptr);
         const int starts = stubCounters().startCapture;
-        const size_t aborts = bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
-        const size_t resets = bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE);
-        const size_t timeouts = adapter_->timeouts();
+        const size_t aborts = bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
+        const size_t resets = bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE);
+        const size_t timeouts = adapter_->Timeouts();
         auto late = still_->StartRead(image);
         if (!c.started)
             machine().pool().FailAllocation(1, camframe::PoolTagWdm);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
                   c.started ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES);
         PassSeconds(4095);
-        EXPECT_EQ(adapter_->timeouts(), timeouts);
-        until([&] { return adapter_->timeouts() == timeouts + 1; });
-        until([&] { return InterlockedCompareExchange(&dev->ResetPending[1], 0, 0) < 0; });
-        EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE) - aborts, c.started ? 1u : 0u);
-        EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE) - resets, c.started ? 1u : 0u);
+        EXPECT_EQ(adapter_->Timeouts(), timeouts);
+        Until([&] { return adapter_->Timeouts() == timeouts + 1; });
+        Until([&] { return InterlockedCompareExchange(&dev->ResetPending[1], 0, 0) < 0; });
+        EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE) - aborts, c.started ? 1u : 0u);
+        EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE) - resets, c.started ? 1u : 0u);
         EXPECT_EQ(stubCounters().startCapture, starts + (c.started ? 1 : 0)) << "the camera restarts once";
         if (c.started) {
             EXPECT_EQ(late->wait(), STATUS_CANCELLED) << "the abort ends the transfer and its read";
         } else {
             EXPECT_FALSE(late->done()) << "the read stays the channel's until the stream stops";
-            EXPECT_EQ(still_->setState(KSSTATE_STOP), STATUS_SUCCESS);
+            EXPECT_EQ(still_->SetState(KSSTATE_STOP), STATUS_SUCCESS);
             EXPECT_EQ(late->wait(), STATUS_CANCELLED);
-            EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+            EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         }
 
         // The stream goes on.
-        camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, image); });
+        camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
         auto next = still_->StartRead(image);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
         EXPECT_EQ(next->wait(), STATUS_SUCCESS);
@@ -293,16 +293,16 @@ TEST_F(BulkStill, WritesGoOutOnTheBulkOutPipe)
 TEST_F(BulkStill, ASettingChangeParksPendingTransfersAndPostsThemAgain)
 {
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, FALSE), STATUS_SUCCESS);
-    const size_t posted = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+    const size_t posted = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
     alignas(8) UCHAR block[GET_USBD_INTERFACE_SIZE(3)] = {};
     auto *info = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(block);
     info->Length = sizeof block;
     info->NumberOfPipes = 3;
     EXPECT_EQ(CamFrameSelectAlternateSetting(cam_, info), STATUS_SUCCESS) << "the setting already in use";
     EXPECT_EQ(interrupts_.calls, 0) << "a parked transfer does not end";
-    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), posted + 1) << "posted again";
+    EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), posted + 1) << "posted again";
     camera_->PressButton();
-    until([&] { return interrupts_.calls == 1; });
+    Until([&] { return interrupts_.calls == 1; });
     EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
     EXPECT_EQ(button_, 1);
 }

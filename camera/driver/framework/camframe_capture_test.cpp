@@ -11,19 +11,19 @@ namespace {
 TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
 {
     ASSERT_NE(adapter_, nullptr);
-    const auto filters = host_.filters(ks::CategoryCapture);
+    const auto filters = host_.Filters(ks::CategoryCapture);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].hardwareId, "USB\\VID_F1C7&PID_401A");
     EXPECT_EQ(stubCounters().initialize, 1);
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 13);
+    EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 13);
     EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
-    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     KSSTATE state;
     EXPECT_EQ(pin->getState(state), STATUS_NO_DATA_DETECTED);
     EXPECT_EQ(state, KSSTATE_PAUSE);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
 
     std::vector<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
@@ -42,7 +42,7 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
         EXPECT_EQ(read->header().OptionsFlags & 0x111, 0x111u) << "splice point, time and duration valid";
         EXPECT_EQ(read->header().Duration, 10'000'000 / StubFramesPerSecond);
     }
-    EXPECT_GE(reads[2]->frameInfo().PictureNumber, 1);
+    EXPECT_GE(reads[2]->FrameInfo().PictureNumber, 1);
 
     ULONG returned = 0;
     KSALLOCATOR_FRAMING framing{};
@@ -54,10 +54,10 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
     EXPECT_EQ(framing.FrameSize, image);
 
     auto waiting = pin->StartRead(image);
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(waiting->wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 0);
+    EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 0);
     EXPECT_EQ(camera_->reg(0x8112), 0);
 }
 
@@ -105,7 +105,7 @@ TEST_F(CamFrameTest, ReadRulesAndThePausedState)
     auto stopped = pin->StartRead(image);
     EXPECT_EQ(stopped->wait(), STATUS_SUCCESS) << "a read in stop completes at once";
     EXPECT_EQ(stopped->header().DataUsed, 0u);
-    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     auto small = pin->StartRead(image - 1);
     EXPECT_EQ(small->wait(), STATUS_INSUFFICIENT_RESOURCES);
     auto cancelled = pin->StartRead(image);
@@ -154,32 +154,32 @@ TEST_F(CamFrameTest, PowerDownSavesAndPowerUpRestores)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().saveState, 1);
     EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().restoreState, 1);
     auto read = pin->StartRead(image);
     EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the stream runs again";
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
 TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
     EXPECT_EQ(first->wait(), STATUS_SUCCESS);
     auto second = pin->StartRead(image);
     auto third = pin->StartRead(image);
     bus_->unplug(pdo_);
-    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
     EXPECT_EQ(third->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     removed_ = true;
     EXPECT_EQ(stubCounters().uninitialize, 1);
 }
@@ -188,7 +188,7 @@ TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto read = pin->StartRead(image);
     EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 0);
@@ -205,11 +205,11 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
-    const size_t resets = bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE);
+    const size_t resets = bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE);
     usb::Fault stall;
     stall.action = usb::Fault::Action::Stall;
     stall.function = URB_FUNCTION_ISOCH_TRANSFER;
@@ -219,15 +219,15 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
     EXPECT_EQ(second->wait(), STATUS_SUCCESS);
     EXPECT_EQ(third->wait(), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery restarts the capture once";
-    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE), resets + 1);
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE), resets + 1);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
 TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
     bus_->DisablePort(pdo_);
@@ -240,7 +240,7 @@ TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
     EXPECT_EQ(third->wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
     auto late = pin->StartRead(image);
     EXPECT_EQ(late->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_DEVICE_NOT_CONNECTED) << "a stop answers its abort's status";
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_DEVICE_NOT_CONNECTED) << "a stop answers its abort's status";
 }
 
 } // namespace
@@ -273,9 +273,9 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
         camera_->SetFaults(c.faults);
         auto pin = OpenCapture();
         ASSERT_TRUE(pin);
-        EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+        EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
         EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
-        EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 4; ++i)
             reads.push_back(pin->StartRead(image));
@@ -286,8 +286,8 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
             // The camera counts frames from 1 for its faults.
             EXPECT_NE((*n + 1) % 2, 0u) << "frame " << *n << " was dropped by the camera";
         }
-        EXPECT_GT(reads.back()->frameInfo().DropCount, 0);
-        EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+        EXPECT_GT(reads.back()->FrameInfo().DropCount, 0);
+        EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
         EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     }
 }
@@ -301,8 +301,8 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
     auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
-    EXPECT_EQ(capture->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(capture->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(still->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto picture = still->StartRead(image);
     std::vector<std::unique_ptr<streaming::Read>> frames;
     for (int i = 0; i < 3; ++i)
@@ -315,9 +315,9 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
                                         picture->data().end());
     }
     EXPECT_TRUE(matched) << "the still is a copy of a capture frame";
-    EXPECT_GE(adapter_->signalled(ks::EventSetVidCapToSti, 0), 1u);
-    EXPECT_EQ(still->setState(KSSTATE_STOP), STATUS_SUCCESS);
-    EXPECT_EQ(capture->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_GE(adapter_->Signalled(ks::EventSetVidCapToSti, 0), 1u);
+    EXPECT_EQ(still->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(capture->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     still->close();
     SetStubStillEvery(0);
 }
@@ -328,12 +328,12 @@ namespace {
 
 TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
 {
-    camera_->setFrameSource(nullptr);
+    camera_->SetFrameSource(nullptr);
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
-    const size_t timeouts = adapter_->timeouts();
+    const size_t timeouts = adapter_->Timeouts();
     auto *dev = static_cast<camframe::Device *>(adapter_->extension());
     // Both reads start at the same virtual time, so the class's ticker ends
     // their time-outs in the same call; the recovery the first one queues
@@ -345,14 +345,14 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
         a = pin->StartRead(image);
         b = pin->StartRead(image);
     }
-    ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [&] { return adapter_->timeouts() >= timeouts + 2; }));
+    ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [&] { return adapter_->Timeouts() >= timeouts + 2; }));
     // The recovery the first one queued has ended.
     ASSERT_TRUE(kernel::testing::WaitOnClock(
         machine(), [&] { return InterlockedCompareExchange(&dev->ResetPending[0], 0, 0) < 0; }));
-    EXPECT_EQ(adapter_->timeouts(), timeouts + 2);
+    EXPECT_EQ(adapter_->Timeouts(), timeouts + 2);
     EXPECT_FALSE(a->done()) << "a read never times out by itself";
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery for the two time-outs";
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(a->wait(), STATUS_CANCELLED);
     EXPECT_EQ(b->wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS) << "the close waits only while a recovery is queued or running";
@@ -372,7 +372,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
 
@@ -388,7 +388,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     EXPECT_GE(machine().clock().now(), before + 300 * 10000);
     auto next = pin->StartRead(image);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS) << "the camera streams on";
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
 } // namespace

@@ -23,13 +23,13 @@ protected:
         if (driver_ == nullptr)
             load("RvcamVd", StubDriverEntry);
         EXPECT_EQ(add(std::move(device)), STATUS_SUCCESS);
-        const NTSTATUS status = pnp(kernel::PnpRequest::Start);
+        const NTSTATUS status = Pnp(kernel::PnpRequest::Start);
         streams_ = 0;
         for (streaming::Adapter *a : streaming::Adapter::all()) {
-            if (a->physicalDevice() == pdo_ && a->descriptor() != nullptr)
-                streams_ = a->descriptor()->StreamHeader.NumberOfStreams;
+            if (a->PhysicalDevice() == pdo_ && a->Descriptor() != nullptr)
+                streams_ = a->Descriptor()->StreamHeader.NumberOfStreams;
         }
-        pnp(kernel::PnpRequest::Remove);
+        Pnp(kernel::PnpRequest::Remove);
         return status;
     }
 
@@ -74,10 +74,10 @@ public:
         : first_(std::move(first)), second_(std::move(second))
     {
     }
-    std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override
+    std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override
     {
         if (type != 2)
-            return TestDevice::descriptor(type, index);
+            return TestDevice::Descriptor(type, index);
         return reads_++ == 0 ? first_ : second_;
     }
 
@@ -89,7 +89,7 @@ private:
 TEST_F(Configurations, MalformedConfigurationsAreRefusedAtInitialisation)
 {
     // Long enough to need a second read.
-    const std::vector<uint8_t> good = usb::testing::configuration(
+    const std::vector<uint8_t> good = usb::testing::Configuration(
         {{0x81, 1, 512}, {0x82, 3, 8}, {0x83, 3, 8}, {0x84, 3, 8}, {0x85, 3, 8}, {0x86, 3, 8}, {0x87, 3, 8}});
     ASSERT_GT(good.size(), 64u);
     auto zeroLength = good;
@@ -121,15 +121,15 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
-    EXPECT_EQ(camframe::setIsoStreamState(cam, FALSE), STATUS_INVALID_PARAMETER) << "already running";
-    EXPECT_EQ(camframe::setIsoStreamState(cam, TRUE), STATUS_SUCCESS);
-    EXPECT_EQ(camframe::setIsoStreamState(cam, TRUE), STATUS_INVALID_PARAMETER) << "already stopped";
+    EXPECT_EQ(camframe::SetIsoStreamState(cam, FALSE), STATUS_INVALID_PARAMETER) << "already running";
+    EXPECT_EQ(camframe::SetIsoStreamState(cam, TRUE), STATUS_SUCCESS);
+    EXPECT_EQ(camframe::SetIsoStreamState(cam, TRUE), STATUS_INVALID_PARAMETER) << "already stopped";
     auto waiting = pin->StartRead(image);
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
-        EXPECT_EQ(camframe::setIsoStreamState(cam, FALSE), STATUS_PENDING);
+        EXPECT_EQ(camframe::SetIsoStreamState(cam, FALSE), STATUS_PENDING);
     }
     EXPECT_EQ(waiting->wait(), STATUS_SUCCESS) << "the read waited through the stop and got a frame";
 
@@ -147,7 +147,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
     ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [] { return reported != STATUS_PENDING; }));
     EXPECT_EQ(reported, STATUS_SUCCESS);
     EXPECT_EQ(revision, 0x21);
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
 } // namespace

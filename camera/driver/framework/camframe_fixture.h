@@ -38,11 +38,11 @@ protected:
     CamFrameTest()
     {
         auto camera = std::make_unique<usb::SimulatedCamera>();
-        camera->setFrameSource([](uint32_t n) { return SourceFrame(n, image); });
+        camera->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
         camera_ = camera.get();
         load("RvcamVd", StubDriverEntry);
         EXPECT_EQ(add(std::move(camera)), STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
     }
     ~CamFrameTest() override

@@ -14,7 +14,7 @@ TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     const int control = stubCounters().cameraControl, data = stubCounters().cameraData;
-    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().cameraControl, control + 1);
     auto read = pin->StartRead(image);
     EXPECT_EQ(stubCounters().cameraData, data + 1);
@@ -43,8 +43,8 @@ class SyncedCamera : public usb::testing::TestDevice {
 public:
     SyncedCamera()
     {
-        device_ = usb::testing::deviceDescriptor(0xF1C7, 0x401B);
-        config_ = usb::testing::configuration({{0x81, 1, 64}, {0x83, 1, 1}});
+        device_ = usb::testing::DeviceDescriptor(0xF1C7, 0x401B);
+        config_ = usb::testing::Configuration({{0x81, 1, 64}, {0x83, 1, 1}});
     }
     size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override
     {
@@ -66,26 +66,26 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
                         CamframePipeEntry(CAMFRAME_PIPE_SYNC, CAMFRAME_ASSOC_VIDEO)});
     SetStubSetting(std::nullopt);
     PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<SyncedCamera>());
-    EXPECT_EQ(machine().pnp().addDevice(driver_, pdo), STATUS_SUCCESS);
-    EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
     streaming::Adapter *synced = host_.bind("USB\\VID_F1C7&PID_401B");
     ASSERT_NE(synced, nullptr);
     NTSTATUS status;
     auto pin = host_.OpenPin(synced, 0, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
-    const size_t before = bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER);
+    const size_t before = bus_->Urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER);
     {
         // Both pipes start at the same virtual time, so each slot's sync and
         // data requests begin on one bus frame however slow the machine.
         const auto still = pump_.hold();
-        EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     }
     ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [] { return stubCounters().syncPackets >= 3 * 32; }));
-    EXPECT_GE(bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
+    EXPECT_GE(bus_->Urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
     EXPECT_GT(stubCounters().syncMatched, 0) << "packet i of the sync area goes with data packet i";
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    machine().pnp().send(pdo, kernel::PnpRequest::Remove);
+    machine().Pnp().send(pdo, kernel::PnpRequest::Remove);
     SetStubPipeEntries({});
     SetStubSetting(13);
 }
@@ -119,7 +119,7 @@ TEST_F(CamFrameTest, TheHostIntersectsRangesAndKeepsToThePropertyTables)
         std::vector<uint8_t> range = StubFormat();
         c.spoil(range);
         NTSTATUS status;
-        const std::vector<uint8_t> format = host_.intersect(adapter_, c.stream, range, status);
+        const std::vector<uint8_t> format = host_.Intersect(adapter_, c.stream, range, status);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(format, c.status == STATUS_SUCCESS ? StubFormat() : std::vector<uint8_t>());
     }
@@ -143,17 +143,17 @@ TEST_F(CamFrameTest, FiltersAreListedByTheFriendlyNameTheirInstallationWrote)
     usb::PortOptions options;
     options.friendlyName = "Gate camera";
     PDEVICE_OBJECT named = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
-    EXPECT_EQ(machine().pnp().addDevice(driver_, named), STATUS_SUCCESS);
-    EXPECT_EQ(machine().pnp().send(named, kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().AddDevice(driver_, named), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(named, kernel::PnpRequest::Start), STATUS_SUCCESS);
     for (const GUID &category : {ks::CategoryVideo, ks::CategoryCapture}) {
-        const auto filters = host_.filters(category);
+        const auto filters = host_.Filters(category);
         ASSERT_EQ(filters.size(), 2u);
         EXPECT_EQ(filters[0].friendlyName, "USB\\VID_F1C7&PID_401A") << "no name written: the hardware id";
         EXPECT_EQ(filters[1].friendlyName, "Gate camera");
         EXPECT_EQ(filters[1].hardwareId, "USB\\VID_F1C7&PID_401A");
-        EXPECT_EQ(filters[1].adapter->physicalDevice(), named);
+        EXPECT_EQ(filters[1].adapter->PhysicalDevice(), named);
     }
-    EXPECT_EQ(machine().pnp().send(named, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().send(named, kernel::PnpRequest::Remove), STATUS_SUCCESS);
 }
 
 } // namespace
@@ -232,15 +232,15 @@ TEST_F(CamFrameTest, ControlRequests)
              return pin->getState(state);
          },
          STATUS_SUCCESS},
-        {"to acquire", [&] { return pin->setState(KSSTATE_ACQUIRE); }, STATUS_SUCCESS},
-        {"to pause", [&] { return pin->setState(KSSTATE_PAUSE); }, STATUS_SUCCESS},
+        {"to acquire", [&] { return pin->SetState(KSSTATE_ACQUIRE); }, STATUS_SUCCESS},
+        {"to pause", [&] { return pin->SetState(KSSTATE_PAUSE); }, STATUS_SUCCESS},
         {"state in pause",
          [&] {
              KSSTATE state;
              return pin->getState(state);
          },
          STATUS_NO_DATA_DETECTED},
-        {"to a state there is not", [&] { return pin->setState(static_cast<KSSTATE>(7)); }, STATUS_NOT_IMPLEMENTED},
+        {"to a state there is not", [&] { return pin->SetState(static_cast<KSSTATE>(7)); }, STATUS_NOT_IMPLEMENTED},
         {"... which is not stored", [&] { return stateIs(KSSTATE_PAUSE); }, STATUS_SUCCESS},
         {"open master clock", [&] { return pin->SendControl(SRB_OPEN_MASTER_CLOCK); }, STATUS_NOT_IMPLEMENTED},
         {"set property", [&] { return pin->SendControl(SRB_SET_STREAM_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
@@ -253,7 +253,7 @@ TEST_F(CamFrameTest, ControlRequests)
          },
          STATUS_SUCCESS},
         {"a write on the capture stream", [&] { return pin->write(std::vector<uint8_t>{1}); }, STATUS_NOT_IMPLEMENTED},
-        {"to stop", [&] { return pin->setState(KSSTATE_STOP); }, STATUS_SUCCESS},
+        {"to stop", [&] { return pin->SetState(KSSTATE_STOP); }, STATUS_SUCCESS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,14 +270,14 @@ TEST_F(CamFrameTest, ControlRequests)
     auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(still->SetState(KSSTATE_RUN), STATUS_INVALID_PARAMETER);
 }
 
 TEST_F(CamFrameTest, PowerMatrix)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto *dev = static_cast<camframe::Device *>(adapter_->extension());
     auto *chan = dev->Channels[0];
     struct Case {
@@ -314,9 +314,9 @@ TEST_F(CamFrameTest, PowerMatrix)
         EXPECT_EQ(stubCounters().saveState - saved, c.saved);
         EXPECT_EQ(stubCounters().restoreState - restored, c.restored);
         EXPECT_EQ(dev->PowerState, c.state);
-        EXPECT_EQ(camframe::isSet(chan->IsoStopped), c.isoStopped);
+        EXPECT_EQ(camframe::IsSet(chan->IsoStopped), c.isoStopped);
     }
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
 } // namespace
@@ -327,7 +327,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
     EXPECT_EQ(camera_->FramesLost(), 0u) << "the ring covers every frame";
@@ -345,7 +345,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     const uint32_t lost = counter[0] | counter[1] << 8;
     EXPECT_GE(lost, 2u) << "the statistics register counts them";
     EXPECT_LE(lost, camera_->FramesLost());
-    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS) << "the abort ends the held request";
+    EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS) << "the abort ends the held request";
 }
 
 } // namespace

@@ -10,12 +10,12 @@ namespace camframe {
 
 namespace {
 
-constexpr LONGLONG ms = 10000;
+constexpr LONGLONG Ms = 10000;
 
-void delay(LONGLONG milliseconds)
+void Delay(LONGLONG milliseconds)
 {
     LARGE_INTEGER interval;
-    interval.QuadPart = -milliseconds * ms;
+    interval.QuadPart = -milliseconds * Ms;
     KeDelayExecutionThread(KernelMode, FALSE, &interval);
 }
 
@@ -47,7 +47,7 @@ void PutBackWaiting(Channel *chan, Read *read)
 void ArmWatchdog(Channel *chan)
 {
     LARGE_INTEGER due;
-    due.QuadPart = -(chan->Stream == 0 ? 250 : 290) * ms;
+    due.QuadPart = -(chan->Stream == 0 ? 250 : 290) * Ms;
     KeSetTimer(&chan->Watchdog, due, &chan->WatchdogDpc);
 }
 
@@ -88,7 +88,7 @@ void FrameWorker(const FrameWork &work)
         if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
             StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::EventSetVidCapToSti, 0);
         Channel *s = StillChannel(dev);
-        if (s != nullptr && s->Allocated && isSet(s->Streaming) && (still = TakeWaiting(s)) != nullptr) {
+        if (s != nullptr && s->Allocated && IsSet(s->Streaming) && (still = TakeWaiting(s)) != nullptr) {
             if (HeaderOf(still)->FrameExtent < returned) {
                 PutBackWaiting(s, still);
                 still = nullptr;
@@ -150,12 +150,12 @@ void ProcessPackets(Slot *slot)
     Device *dev = chan->Dev;
     URB_ISOCH_TRANSFER &iso = slot->Urb->UrbIsochronousTransfer;
     PUCHAR syncArea = slot->Buffer;
-    PUCHAR data = slot->Buffer + packetsPerSlot;
+    PUCHAR data = slot->Buffer + PacketsPerSlot;
     USBD_ISO_PACKET_DESCRIPTOR noSync{};
     USBD_ISO_PACKET_DESCRIPTOR *syncPackets = slot->SyncUrb != nullptr ? slot->SyncUrb->UrbIsochronousTransfer.IsoPacket
                                                                        : nullptr;
     KeAcquireSpinLockAtDpcLevel(&chan->CurrentLock);
-    for (ULONG i = 0; i < packetsPerSlot; ++i) {
+    for (ULONG i = 0; i < PacketsPerSlot; ++i) {
         Channel *still = StillChannel(dev);
         Channel *capture = CaptureChannel(dev);
         Read *source = still != nullptr && still->Current != nullptr ? still->Current
@@ -224,16 +224,16 @@ namespace {
 
 void BuildIso(PURB urb, USBD_PIPE_HANDLE pipe, PUCHAR buffer, ULONG packet)
 {
-    std::memset(urb, 0, GET_ISO_URB_SIZE(packetsPerSlot));
+    std::memset(urb, 0, GET_ISO_URB_SIZE(PacketsPerSlot));
     URB_ISOCH_TRANSFER &iso = urb->UrbIsochronousTransfer;
     iso.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
-    iso.Hdr.Length = static_cast<USHORT>(GET_ISO_URB_SIZE(packetsPerSlot));
+    iso.Hdr.Length = static_cast<USHORT>(GET_ISO_URB_SIZE(PacketsPerSlot));
     iso.PipeHandle = pipe;
     iso.TransferFlags = USBD_TRANSFER_DIRECTION_IN | USBD_START_ISO_TRANSFER_ASAP;
-    iso.TransferBufferLength = packetsPerSlot * packet;
+    iso.TransferBufferLength = PacketsPerSlot * packet;
     iso.TransferBuffer = buffer;
-    iso.NumberOfPackets = packetsPerSlot;
-    for (ULONG i = 0; i < packetsPerSlot; ++i)
+    iso.NumberOfPackets = PacketsPerSlot;
+    for (ULONG i = 0; i < PacketsPerSlot; ++i)
         iso.IsoPacket[i].Offset = i * packet;
 }
 
@@ -243,11 +243,11 @@ void BuildRequest(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
-    BuildIso(slot->Urb, pipeHandle(dev, chan->DataPipe), slot->Buffer + packetsPerSlot,
+    BuildIso(slot->Urb, PipeHandle(dev, chan->DataPipe), slot->Buffer + PacketsPerSlot,
              dev->Pipes[chan->DataPipe].MaximumPacketSize);
     if (slot->SyncUrb != nullptr)
-        BuildIso(slot->SyncUrb, pipeHandle(dev, chan->SyncPipe), slot->Buffer, 1);
-    std::memset(slot->Buffer, 0, packetsPerSlot);
+        BuildIso(slot->SyncUrb, PipeHandle(dev, chan->SyncPipe), slot->Buffer, 1);
+    std::memset(slot->Buffer, 0, PacketsPerSlot);
 }
 
 NTSTATUS SlotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
@@ -270,7 +270,7 @@ void PostSlot(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
-    std::memset(slot->Buffer, 0, packetsPerSlot);
+    std::memset(slot->Buffer, 0, PacketsPerSlot);
     slot->Urb->UrbIsochronousTransfer.TransferFlags |= USBD_START_ISO_TRANSFER_ASAP;
     const LONG requests = slot->SyncUrb != nullptr ? 2 : 1;
     if (slot->SyncUrb != nullptr)
@@ -289,13 +289,13 @@ void PostSlot(Slot *slot)
         InterlockedExchange(&chan->Error, 1);
 }
 
-void repostDpc(PKDPC, PVOID context, PVOID, PVOID)
+void RepostDpc(PKDPC, PVOID context, PVOID, PVOID)
 {
     auto *slot = static_cast<Slot *>(context);
     InterlockedIncrement(&slot->RepostRunning);
     Channel *chan = slot->Chan;
     if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
-        !(InterlockedCompareExchange(&chan->Flags, 0, 0) & (channelStopRequested | channelDrainRequested))) {
+        !(InterlockedCompareExchange(&chan->Flags, 0, 0) & (ChannelStopRequested | ChannelDrainRequested))) {
         BuildRequest(slot);
         PostSlot(slot);
     }
@@ -319,7 +319,7 @@ NTSTATUS SlotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
     // The last request of the slot back processes both.
     if (InterlockedDecrement(&slot->Outstanding) == 0) {
         const bool stopping = (InterlockedCompareExchange(&chan->Flags, 0, 0) &
-                               (channelStopRequested | channelDrainRequested)) != 0;
+                               (ChannelStopRequested | ChannelDrainRequested)) != 0;
         bool repost = false;
         if (!stopping && InterlockedCompareExchange(&chan->Error, 0, 0) == 0) {
             if (failed(slot->Urb, slot->Irp) || (slot->SyncUrb != nullptr && failed(slot->SyncUrb, slot->SyncIrp))) {
@@ -335,7 +335,7 @@ NTSTATUS SlotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
             // going out after them.
             InterlockedIncrement(&slot->Pending);
             LARGE_INTEGER due;
-            due.QuadPart = -2 * ms;
+            due.QuadPart = -2 * Ms;
             KeSetTimer(&slot->Repost, due, &slot->RepostDpc);
         }
     }
@@ -359,7 +359,7 @@ void FreeSlot(Slot &slot)
     KeCancelTimer(&slot.Repost);
     KeRemoveQueueDpc(&slot.RepostDpc);
     while (InterlockedCompareExchange(&slot.RepostRunning, 0, 0) != 0)
-        delay(1);
+        Delay(1);
     if (slot.Irp != nullptr)
         IoFreeIrp(slot.Irp);
     if (slot.SyncIrp != nullptr)
@@ -383,16 +383,16 @@ NTSTATUS SetUpSlots(Channel *chan)
         slot.Dev = dev;
         slot.Chan = chan;
         slot.Buffer = static_cast<PUCHAR>(
-            ExAllocatePoolWithTag(NonPagedPool, (packet + 1) * packetsPerSlot, PoolTagWdm));
-        slot.Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), PoolTagWdm));
+            ExAllocatePoolWithTag(NonPagedPool, (packet + 1) * PacketsPerSlot, PoolTagWdm));
+        slot.Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(PacketsPerSlot), PoolTagWdm));
         slot.Irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
         if (chan->SyncPipe != NoPipe) {
             slot.SyncUrb = static_cast<PURB>(
-                ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), PoolTagWdm));
+                ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(PacketsPerSlot), PoolTagWdm));
             slot.SyncIrp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
         }
         KeInitializeTimer(&slot.Repost);
-        KeInitializeDpc(&slot.RepostDpc, repostDpc, &slot);
+        KeInitializeDpc(&slot.RepostDpc, RepostDpc, &slot);
         if (slot.Buffer == nullptr || slot.Urb == nullptr || slot.Irp == nullptr ||
             (chan->SyncPipe != NoPipe && (slot.SyncUrb == nullptr || slot.SyncIrp == nullptr)))
             return STATUS_INSUFFICIENT_RESOURCES;
@@ -429,33 +429,33 @@ void EndReads(Channel *chan, bool stop, bool removed, bool isoStopped)
     }
 }
 
-void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
+void WatchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
 {
     auto *chan = static_cast<Channel *>(context);
     InterlockedIncrement(&chan->WatchdogRunning);
     Device *dev = chan->Dev;
     const LONG flags = InterlockedCompareExchange(&chan->Flags, 0, 0);
     const bool removed = InterlockedCompareExchange(&dev->Removed, 0, 0) != 0;
-    const bool stop = (flags & channelStopRequested) != 0;
+    const bool stop = (flags & ChannelStopRequested) != 0;
     const bool error = InterlockedCompareExchange(&chan->Error, 0, 0) != 0;
     const bool isoStopped = InterlockedCompareExchange(&chan->IsoStopped, 0, 0) != 0;
-    if ((error || stop || (flags & channelDrainRequested) || removed) && SlotsIdle(chan) &&
+    if ((error || stop || (flags & ChannelDrainRequested) || removed) && SlotsIdle(chan) &&
         InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0) {
         if (error && !removed && !stop) {
             QueuePipeReset(chan);
             InterlockedExchange(&chan->Error, 0);
         }
         EndReads(chan, stop, removed, isoStopped);
-        if (flags & channelDrainRequested) {
-            InterlockedAnd(&chan->Flags, ~channelDrainRequested);
+        if (flags & ChannelDrainRequested) {
+            InterlockedAnd(&chan->Flags, ~ChannelDrainRequested);
             KeSetEvent(&chan->DrainEvent, 0, FALSE);
         }
-        if (flags & channelStopRequested) {
-            InterlockedAnd(&chan->Flags, ~channelStopRequested);
+        if (flags & ChannelStopRequested) {
+            InterlockedAnd(&chan->Flags, ~ChannelStopRequested);
             KeSetEvent(&chan->StopEvent, 0, FALSE);
         }
     }
-    if (InterlockedCompareExchange(&chan->Flags, 0, 0) & channelWatchdogArmed)
+    if (InterlockedCompareExchange(&chan->Flags, 0, 0) & ChannelWatchdogArmed)
         ArmWatchdog(chan);
     InterlockedDecrement(&chan->WatchdogRunning);
 }
@@ -483,23 +483,23 @@ struct ResetWork {
     Channel *chan;
 };
 
-NTSTATUS recover(Channel *chan, bool statusRead, ULONG portStatus)
+NTSTATUS Recover(Channel *chan, bool statusRead, ULONG portStatus)
 {
     Device *dev = chan->Dev;
     if (statusRead && !(portStatus & USBD_PORT_ENABLED))
         PortRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
-    pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
-    pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
+    PipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
+    PipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
     KeResetEvent(&chan->DrainEvent);
-    InterlockedOr(&chan->Flags, channelDrainRequested);
+    InterlockedOr(&chan->Flags, ChannelDrainRequested);
     LARGE_INTEGER limit;
-    limit.QuadPart = -8000 * ms;
+    limit.QuadPart = -8000 * Ms;
     if (KeWaitForSingleObject(&chan->DrainEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT) {
-        InterlockedAnd(&chan->Flags, ~channelDrainRequested);
+        InterlockedAnd(&chan->Flags, ~ChannelDrainRequested);
         return STATUS_TIMEOUT;
     }
-    pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe);
-    pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
+    PipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe);
+    PipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
     if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
         NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, chan->Stream)) &&
         NT_SUCCESS(dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream))) {
@@ -527,7 +527,7 @@ void ResetWorker(PVOID parameter)
         // A bulk channel with nothing on its pipe has nothing to recover.
         const bool idleBulk = chan->PipeType == 2 && !TransferPending(dev, chan->DataPipe);
         if ((!NT_SUCCESS(read) || (port & USBD_PORT_CONNECTED)) && !idleBulk)
-            recover(chan, NT_SUCCESS(read), port);
+            Recover(chan, NT_SUCCESS(read), port);
         else if (NT_SUCCESS(read) && !(port & USBD_PORT_CONNECTED))
             InterlockedExchange(&dev->Removed, 1);
         KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
@@ -627,7 +627,7 @@ void StartRing(Channel *chan, bool rebuild)
 NTSTATUS AllocateChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (chan->Allocated || isSet(chan->Streaming))
+    if (chan->Allocated || IsSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     NTSTATUS status = dev->Callbacks.OnAllocateBandwidth(dev->Bus, dev->Cam, &chan->RawFrameSize, chan->OpenFormat,
                                                          chan->Stream);
@@ -643,7 +643,7 @@ NTSTATUS AllocateChannel(Channel *chan)
             return status;
         }
     }
-    InterlockedOr(&chan->Flags, channelWatchdogArmed);
+    InterlockedOr(&chan->Flags, ChannelWatchdogArmed);
     chan->Allocated = TRUE;
     ArmWatchdog(chan);
     return STATUS_SUCCESS;
@@ -652,9 +652,9 @@ NTSTATUS AllocateChannel(Channel *chan)
 NTSTATUS ReleaseChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (!chan->Allocated || isSet(chan->Streaming))
+    if (!chan->Allocated || IsSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
-    InterlockedAnd(&chan->Flags, ~channelWatchdogArmed);
+    InterlockedAnd(&chan->Flags, ~ChannelWatchdogArmed);
     // A watchdog call that read the flag before it was cleared arms the
     // timer once more: cancel again until no call runs and nothing is set.
     bool pending;
@@ -663,7 +663,7 @@ NTSTATUS ReleaseChannel(Channel *chan)
         pending = KeRemoveQueueDpc(&chan->WatchdogDpc) || pending;
         while (InterlockedCompareExchange(&chan->WatchdogRunning, 0, 0) != 0) {
             pending = true;
-            delay(1);
+            Delay(1);
         }
     } while (pending);
     chan->Allocated = FALSE;
@@ -676,7 +676,7 @@ NTSTATUS ReleaseChannel(Channel *chan)
         for (Slot &slot : chan->Slots)
             CancelSlot(slot);
         while (!SlotsIdle(chan))
-            delay(2);
+            Delay(2);
         for (Slot &slot : chan->Slots)
             FreeSlot(slot);
     }
@@ -686,11 +686,11 @@ NTSTATUS ReleaseChannel(Channel *chan)
 NTSTATUS StartChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (isSet(chan->Streaming))
+    if (IsSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     if (chan->Virtual) {
         Channel *capture = CaptureChannel(dev);
-        if (capture == nullptr || !isSet(capture->Streaming))
+        if (capture == nullptr || !IsSet(capture->Streaming))
             return STATUS_UNSUCCESSFUL;
         InterlockedExchange(&chan->Streaming, 1);
         return STATUS_SUCCESS;
@@ -699,9 +699,9 @@ NTSTATUS StartChannel(Channel *chan)
         InterlockedExchange(&chan->Streaming, 1);
         return STATUS_SUCCESS;
     }
-    NTSTATUS status = pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe);
+    NTSTATUS status = PipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe);
     if (NT_SUCCESS(status))
-        status = pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
+        status = PipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
     if (NT_SUCCESS(status))
         StartRing(chan, true);
     return status;
@@ -710,14 +710,14 @@ NTSTATUS StartChannel(Channel *chan)
 NTSTATUS StopChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (!isSet(chan->Streaming))
+    if (!IsSet(chan->Streaming))
         return STATUS_SUCCESS;
     KeResetEvent(&chan->StopEvent);
-    InterlockedOr(&chan->Flags, channelStopRequested);
+    InterlockedOr(&chan->Flags, ChannelStopRequested);
     NTSTATUS status = STATUS_SUCCESS;
     if (!chan->Virtual && chan->PipeType == 1) {
-        status = pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
-        const NTSTATUS sync = pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
+        status = PipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
+        const NTSTATUS sync = PipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
         if (NT_SUCCESS(status))
             status = sync;
     } else if (!chan->Virtual && chan->PipeType == 2) {
@@ -726,26 +726,26 @@ NTSTATUS StopChannel(Channel *chan)
         EndStillRead(chan);
     }
     LARGE_INTEGER limit;
-    limit.QuadPart = -8000 * ms;
+    limit.QuadPart = -8000 * Ms;
     if (KeWaitForSingleObject(&chan->StopEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT) {
         if (!chan->Virtual && chan->PipeType == 1) {
             // The bus keeps what it holds until it gives it back.
             for (Slot &slot : chan->Slots)
                 CancelSlot(slot);
             while (!SlotsIdle(chan))
-                delay(2);
+                Delay(2);
         }
         // The watchdog never saw the channel idle: the reads end here as
         // they would have there, or no one would end them.
-        EndReads(chan, true, isSet(dev->Removed), isSet(chan->IsoStopped));
+        EndReads(chan, true, IsSet(dev->Removed), IsSet(chan->IsoStopped));
     }
-    InterlockedAnd(&chan->Flags, ~channelStopRequested);
+    InterlockedAnd(&chan->Flags, ~ChannelStopRequested);
     InterlockedExchange(&chan->Error, 0);
     InterlockedExchange(&chan->Streaming, 0);
     return status;
 }
 
-NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
+NTSTATUS SetIsoStreamState(PVOID cam, BOOLEAN stop)
 {
     Device *dev = DeviceOf(cam);
     Channel *chan = CaptureChannel(dev);
@@ -758,7 +758,7 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
             PVOID Cam;
             BOOLEAN Stop;
         };
-        return QueueDelayedWork(Asked{cam, stop}, [](Asked &a) { setIsoStreamState(a.Cam, a.Stop); })
+        return QueueDelayedWork(Asked{cam, stop}, [](Asked &a) { SetIsoStreamState(a.Cam, a.Stop); })
                    ? STATUS_PENDING
                    : STATUS_INSUFFICIENT_RESOURCES;
     }
@@ -772,8 +772,8 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
     ULONG port = 0;
     if (NT_SUCCESS(PortRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port)) && !(port & USBD_PORT_ENABLED))
         PortRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
-    if (NT_SUCCESS(pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe)) &&
-        NT_SUCCESS(pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe)) &&
+    if (NT_SUCCESS(PipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe)) &&
+        NT_SUCCESS(PipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe)) &&
         NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, 0)))
         dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, 0);
     chan->DataPipe = dev->IsoPipe;
@@ -786,13 +786,13 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
 void WaitForWorkItems(Channel *chan)
 {
     while (InterlockedCompareExchange(&chan->WorkItems, 0, 0) != 0)
-        delay(2);
+        Delay(2);
 }
 
 void InitialiseChannelTimers(Channel *chan)
 {
     KeInitializeTimer(&chan->Watchdog);
-    KeInitializeDpc(&chan->WatchdogDpc, watchdogDpc, chan);
+    KeInitializeDpc(&chan->WatchdogDpc, WatchdogDpc, chan);
 }
 
 } // namespace camframe

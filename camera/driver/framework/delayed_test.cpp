@@ -35,8 +35,8 @@ protected:
         SetStubSetting(std::nullopt);
         NTSTATUS status;
         driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
-        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo_), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
         cam_ = static_cast<camframe::Device *>(adapter_->extension())->Cam;
         // The interface, as the camera queries it down its own stack.
@@ -56,7 +56,7 @@ protected:
     }
     ~DelayedWork() override
     {
-        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
         machine().scheduler().RunAll();
         SetStubPipeEntries({});
         SetStubSetting(13);
@@ -75,7 +75,7 @@ protected:
         ++h->calls;
     }
 
-    size_t transfers() const { return bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER); }
+    size_t Transfers() const { return bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER); }
 
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     usb::SimulatedCamera *camera_;
@@ -91,7 +91,7 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
 {
     UCHAR first = 0, second = 0;
     Heard a, b;
-    const size_t before = transfers();
+    const size_t before = Transfers();
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
         EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &first, 1, heard, &a, FALSE), STATUS_PENDING);
@@ -99,9 +99,9 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
             << "nothing is pending on the pipe yet";
     }
     EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "delayed work item"}));
-    EXPECT_EQ(transfers(), before) << "nothing goes out before the queue runs";
+    EXPECT_EQ(Transfers(), before) << "nothing goes out before the queue runs";
     EXPECT_TRUE(machine().scheduler().run("delayed work item"));
-    EXPECT_EQ(transfers(), before + 1);
+    EXPECT_EQ(Transfers(), before + 1);
     EXPECT_TRUE(machine().scheduler().run("delayed work item"));
     EXPECT_EQ(b.calls, 1) << "the second start finds the pipe busy and says so";
     EXPECT_EQ(b.last, STATUS_INVALID_PARAMETER);

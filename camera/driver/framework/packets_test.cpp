@@ -15,7 +15,7 @@ namespace {
 
 using namespace camframe;
 
-constexpr ULONG packetSize = 8;
+constexpr ULONG PacketSize = 8;
 
 // What the camera says of one packet.
 struct Packet {
@@ -23,7 +23,7 @@ struct Packet {
     bool complete = false;
     ULONG flags = 0;
     ULONG offset = 0;          // the valid-data offset it sets
-    ULONG actual = packetSize; // bytes the packet carried
+    ULONG actual = PacketSize; // bytes the packet carried
 };
 
 std::vector<Packet> script;
@@ -126,7 +126,7 @@ protected:
     }
 
     // A read waiting on the channel, its raw buffer of that size.
-    void queue(const std::string &name, Channel &chan, ULONG rawSize)
+    void Queue(const std::string &name, Channel &chan, ULONG rawSize)
     {
         TestRead &r = reads_.emplace_back();
         const auto at = (reinterpret_cast<uintptr_t>(r.extension.data()) + 15) & ~uintptr_t{15};
@@ -152,15 +152,15 @@ protected:
     // work items it queued.
     void run(std::vector<Packet> packets)
     {
-        packets.resize(packetsPerSlot, Packet{0});
+        packets.resize(PacketsPerSlot, Packet{0});
         script = packets;
         scripted = 0;
         URB_ISOCH_TRANSFER &iso = slot_.Urb->UrbIsochronousTransfer;
-        iso.NumberOfPackets = packetsPerSlot;
-        for (ULONG i = 0; i < packetsPerSlot; ++i) {
-            iso.IsoPacket[i] = {i * packetSize, packets[i].actual, USBD_STATUS_SUCCESS};
-            for (ULONG k = 0; k < packetSize; ++k)
-                buffer_[packetsPerSlot + i * packetSize + k] = PacketByte(i, k);
+        iso.NumberOfPackets = PacketsPerSlot;
+        for (ULONG i = 0; i < PacketsPerSlot; ++i) {
+            iso.IsoPacket[i] = {i * PacketSize, packets[i].actual, USBD_STATUS_SUCCESS};
+            for (ULONG k = 0; k < PacketSize; ++k)
+                buffer_[PacketsPerSlot + i * PacketSize + k] = PacketByte(i, k);
         }
         {
             // As the slot's completion routine runs it.
@@ -192,8 +192,8 @@ protected:
     Channel capture_{};
     Channel still_{};
     Slot slot_{};
-    std::vector<uint8_t> buffer_ = std::vector<uint8_t>((packetSize + 1) * packetsPerSlot);
-    std::vector<uint64_t> urb_ = std::vector<uint64_t>(GET_ISO_URB_SIZE(packetsPerSlot) / 8 + 1);
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>((PacketSize + 1) * PacketsPerSlot);
+    std::vector<uint64_t> urb_ = std::vector<uint64_t>(GET_ISO_URB_SIZE(PacketsPerSlot) / 8 + 1);
     std::deque<TestRead> reads_;
     std::map<std::string, TestRead *> named_;
 };
@@ -257,9 +257,9 @@ TEST_F(PacketProcessing, Table)
         if (!c.stillReads.empty())
             AddStill();
         for (const auto &[name, size] : c.captureReads)
-            queue(name, capture_, size);
+            Queue(name, capture_, size);
         for (const auto &[name, size] : c.stillReads)
-            queue(name, still_, size);
+            Queue(name, still_, size);
         run(c.packets);
         for (const Outcome &o : c.outcomes) {
             SCOPED_TRACE(o.read);
@@ -283,7 +283,7 @@ TEST_F(PacketProcessing, Table)
 
 TEST_F(PacketProcessing, ADroppedFrameLeavesTheFrameCountAsItWas)
 {
-    queue("A", capture_, 64);
+    Queue("A", capture_, 64);
     run({{8, true}, {8, false, CAMFRAME_PKT_DROP}, {8, true}, {8, true}});
     EXPECT_EQ(where("A"), Where::Delivered);
     EXPECT_EQ(capture_.FramesCompleted, 1) << "one frame kept, one dropped";

@@ -18,7 +18,7 @@ constexpr ULONG SignatureRead = 0x45425253;     // "SRBE"
 constexpr ULONG SignatureTransfer = 0x5452414E; // "NART"
 constexpr ULONG PoolTagWdm = kernel::PoolTag("Wdm ");
 
-constexpr ULONG packetsPerSlot = 32;
+constexpr ULONG PacketsPerSlot = 32;
 constexpr ULONG SlotsPerChannel = 2;
 constexpr LONG NoPipe = -1;
 constexpr UCHAR NoStream = 0xFF;
@@ -70,9 +70,9 @@ struct Read {
     // The camera's frame context follows, aligned.
 };
 
-constexpr ULONG channelStopRequested = 0x1;
-constexpr ULONG channelDrainRequested = 0x4;
-constexpr ULONG channelWatchdogArmed = 0x8;
+constexpr ULONG ChannelStopRequested = 0x1;
+constexpr ULONG ChannelDrainRequested = 0x4;
+constexpr ULONG ChannelWatchdogArmed = 0x8;
 
 struct Channel {
     ULONG Signature;
@@ -160,7 +160,7 @@ struct Device {
 
 // The flags that completion routines and deferred calls change, read as
 // they write them.
-inline bool isSet(const LONG &flag) { return InterlockedCompareExchange(const_cast<LONG *>(&flag), 0, 0) != 0; }
+inline bool IsSet(const LONG &flag) { return InterlockedCompareExchange(const_cast<LONG *>(&flag), 0, 0) != 0; }
 
 // The record lengths the device extension and request extension need.
 constexpr ULONG AlignUp(ULONG n) { return (n + 15) & ~ULONG{15}; }
@@ -230,10 +230,10 @@ bool QueueChannelWork(Channel *chan, const Asked &asked, Call call, PKSPIN_LOCK 
 // usb.cpp
 NTSTATUS SyncRequest(Device *dev, PURB urb);
 NTSTATUS configure(Device *dev);
-NTSTATUS pipeRequest(Device *dev, USHORT function, LONG pipe);
+NTSTATUS PipeRequest(Device *dev, USHORT function, LONG pipe);
 NTSTATUS PortRequest(Device *dev, ULONG code, PULONG status);
 void ReleaseUsb(Device *dev);
-USBD_PIPE_HANDLE pipeHandle(Device *dev, LONG pipe);
+USBD_PIPE_HANDLE PipeHandle(Device *dev, LONG pipe);
 
 // channel.cpp
 NTSTATUS AllocateChannel(Channel *chan);
@@ -249,17 +249,17 @@ void QueuePipeReset(Channel *chan);
 NTSTATUS ConvertFrame(Channel *chan, Read *read, ULONG packets, ULONG received, ULONG &returned);
 void CompleteRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
 void CompleteWaitingReads(Channel *chan, NTSTATUS status);
-NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop);
+NTSTATUS SetIsoStreamState(PVOID cam, BOOLEAN stop);
 void InitialiseChannelTimers(Channel *chan);
 // Waits until no frame or still work item of the channel is queued.
 void WaitForWorkItems(Channel *chan);
 
 // bulk.cpp
 PVOID AllocatePipeSlots();
-NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
+NTSTATUS ReadInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
                            PVOID context, BOOLEAN repost);
-NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
-NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe);
+NTSTATUS BulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
+NTSTATUS CancelBulkTransfer(PVOID cam, ULONG pipe);
 // Whether a bulk or interrupt transfer is pending on the pipe.
 bool TransferPending(Device *dev, LONG pipe);
 // A write request's buffer on the bulk OUT pipe; the transfer's end
@@ -283,7 +283,7 @@ void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb);
 void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb);
 void CancelRequest(PHW_STREAM_REQUEST_BLOCK srb);
 void RequestTimeout(PHW_STREAM_REQUEST_BLOCK srb);
-ULONG setStreamFormat(PVOID cam, PHW_STREAM_REQUEST_BLOCK srb);
+ULONG SetStreamFormat(PVOID cam, PHW_STREAM_REQUEST_BLOCK srb);
 // A copy of the format's video header, checked: 40 <= biSize and the
 // format holds the headers; none with the status otherwise.
 KS_VIDEOINFOHEADER *CopyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status);

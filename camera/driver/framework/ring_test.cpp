@@ -38,7 +38,7 @@ protected:
     // calls. Work items wait until the call returned: one that takes the
     // channel lock the call holds would stop the test's thread.
     template <typename Call>
-    auto drive(Call call)
+    auto Drive(Call call)
     {
         auto result = std::async(std::launch::async, call);
         while (result.wait_for(0s) != std::future_status::ready) {
@@ -53,25 +53,25 @@ protected:
     ManualRing() : KernelTest(kernel::SchedulerMode::Manual)
     {
         auto camera = std::make_unique<usb::SimulatedCamera>();
-        camera->setFrameSource([](uint32_t n) { return std::vector<uint8_t>(image, static_cast<uint8_t>(n)); });
+        camera->SetFrameSource([](uint32_t n) { return std::vector<uint8_t>(image, static_cast<uint8_t>(n)); });
         pdo_ = bus_->plug(std::move(camera));
         NTSTATUS status;
         driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo_), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
         pin_ = host_.OpenPin(adapter_, 0, StubFormat(), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
-        EXPECT_EQ(pin_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        EXPECT_EQ(pin_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         dev_ = static_cast<camframe::Device *>(adapter_->extension());
         chan_ = dev_->Channels[0];
     }
     ~ManualRing() override
     {
-        drive([this] {
+        Drive([this] {
             pin_->close();
-            machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+            machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
             return 0;
         });
         bus_.reset();
@@ -87,12 +87,12 @@ protected:
         hold.function = URB_FUNCTION_ISOCH_TRANSFER;
         hold.nth = 0;
         bus_->InjectFault(pdo_, hold);
-        const size_t posted = bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
-        while (bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER) < posted + camframe::SlotsPerChannel)
+        const size_t posted = bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
+        while (bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER) < posted + camframe::SlotsPerChannel)
             step();
     }
 
-    size_t waitingReads()
+    size_t WaitingReads()
     {
         size_t n = 0;
         for (PLIST_ENTRY e = chan_->Waiting.Flink; e != &chan_->Waiting; e = e->Flink)
@@ -131,10 +131,10 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
     ASSERT_FALSE(first->done());
     bus_->unplug(pdo_);
     const LONGLONG before = machine().clock().now();
-    EXPECT_EQ(drive([this] { return pin_->setState(KSSTATE_STOP); }), STATUS_DEVICE_NOT_CONNECTED)
+    EXPECT_EQ(Drive([this] { return pin_->SetState(KSSTATE_STOP); }), STATUS_DEVICE_NOT_CONNECTED)
         << "the stop answers its abort's status";
     EXPECT_GE(machine().clock().now() - before, 8 * 10'000'000LL) << "the stop waited its time";
-    EXPECT_FALSE(camframe::isSet(chan_->Streaming));
+    EXPECT_FALSE(camframe::IsSet(chan_->Streaming));
     for (int i = 0; i < 600; ++i)
         step();
     EXPECT_TRUE(first->done()) << "the read being filled";
@@ -158,17 +158,17 @@ TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
     camframe::Read *filled = chan_->Current;
     HoldTheRing();
     bus_->unplug(pdo_);
-    EXPECT_EQ(drive([this] { return camframe::setIsoStreamState(dev_->Cam, TRUE); }), STATUS_SUCCESS);
+    EXPECT_EQ(Drive([this] { return camframe::SetIsoStreamState(dev_->Cam, TRUE); }), STATUS_SUCCESS);
     for (int i = 0; i < 600; ++i)
         step();
     EXPECT_EQ(chan_->Current, nullptr);
-    EXPECT_EQ(waitingReads(), 2u);
+    EXPECT_EQ(WaitingReads(), 2u);
     EXPECT_EQ(CONTAINING_RECORD(chan_->Waiting.Flink, camframe::Read, Link), filled) << "back at the head";
     EXPECT_FALSE(first->done());
     EXPECT_FALSE(second->done());
     if (HasFailure())
         TakeBack(*first);
-    drive([this] { return pin_->close(); });
+    Drive([this] { return pin_->close(); });
     EXPECT_EQ(first->wait(), STATUS_CANCELLED);
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
 }
@@ -198,30 +198,30 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
         }
     }
     ASSERT_NE(armed, nullptr);
-    const size_t aborts = bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
-    auto stopped = std::async(std::launch::async, [this] { return pin_->setState(KSSTATE_STOP); });
+    const size_t aborts = bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
+    auto stopped = std::async(std::launch::async, [this] { return pin_->SetState(KSSTATE_STOP); });
     // The stop's abort takes the other slot back.
-    while (!(InterlockedCompareExchange(&chan_->Flags, 0, 0) & camframe::channelStopRequested) ||
-           bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE) == aborts ||
+    while (!(InterlockedCompareExchange(&chan_->Flags, 0, 0) & camframe::ChannelStopRequested) ||
+           bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE) == aborts ||
            std::any_of(std::begin(chan_->Slots), std::end(chan_->Slots),
-                       [armed](camframe::Slot &s) { return &s != armed && camframe::isSet(s.Pending); }))
+                       [armed](camframe::Slot &s) { return &s != armed && camframe::IsSet(s.Pending); }))
         std::this_thread::yield();
     machine().scheduler().RunAll();
     while (!KeReadStateEvent(&chan_->StopEvent))
         step();
     EXPECT_EQ(stopped.get(), STATUS_SUCCESS);
 
-    EXPECT_EQ(pin_->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    const size_t posted = bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
+    EXPECT_EQ(pin_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    const size_t posted = bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
     step();
     step();
     step();
-    ASSERT_EQ(bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER), posted) << "no request goes out twice";
+    ASSERT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER), posted) << "no request goes out twice";
     auto read = pin_->StartRead(image);
     while (!read->done())
         step();
     EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the restarted ring delivers";
-    EXPECT_EQ(drive([this] { return pin_->setState(KSSTATE_STOP); }), STATUS_SUCCESS);
+    EXPECT_EQ(Drive([this] { return pin_->SetState(KSSTATE_STOP); }), STATUS_SUCCESS);
 }
 
 } // namespace

@@ -32,9 +32,9 @@ bool TakenByCamera(CAMFRAME_STREAM_HANDLER handler, PHW_STREAM_REQUEST_BLOCK srb
     return handled != FALSE;
 }
 
-ULONG imageSize(const Channel *chan) { return chan->Format != nullptr ? chan->Format->bmiHeader.biSizeImage : 0; }
+ULONG ImageSize(const Channel *chan) { return chan->Format != nullptr ? chan->Format->bmiHeader.biSizeImage : 0; }
 
-NTSTATUS setState(Channel *chan, KSSTATE state)
+NTSTATUS SetState(Channel *chan, KSSTATE state)
 {
     Device *dev = chan->Dev;
     if (chan->Virtual && dev->Channels[0] == nullptr)
@@ -60,7 +60,7 @@ NTSTATUS setState(Channel *chan, KSSTATE state)
         }
         break;
     case KSSTATE_RUN:
-        if (!isSet(chan->Streaming)) {
+        if (!IsSet(chan->Streaming)) {
             KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
             status = StartChannel(chan);
             KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
@@ -81,7 +81,7 @@ NTSTATUS GetProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
             return srb->Status;
         if (chan->Format == nullptr)
             return STATUS_INVALID_PARAMETER;
-        KSALLOCATOR_FRAMING framing{0x80000003, 1, chan->Stream == 0 ? 3u : 1u, imageSize(chan), 0, 0};
+        KSALLOCATOR_FRAMING framing{0x80000003, 1, chan->Stream == 0 ? 3u : 1u, ImageSize(chan), 0, 0};
         std::memcpy(p->PropertyInfo, &framing, sizeof framing);
         srb->ActualBytesTransferred = sizeof framing;
         return STATUS_SUCCESS;
@@ -95,7 +95,7 @@ NTSTATUS GetProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
         dropped.PictureNumber = chan->FrameInfo.PictureNumber;
         dropped.DropCount = chan->FrameInfo.DropCount;
         KeReleaseSpinLock(&chan->FrameInfoLock, old);
-        dropped.AverageFrameSize = imageSize(chan);
+        dropped.AverageFrameSize = ImageSize(chan);
         std::memcpy(p->PropertyInfo, &dropped, sizeof dropped);
         srb->ActualBytesTransferred = sizeof dropped;
         return STATUS_SUCCESS;
@@ -110,7 +110,7 @@ NTSTATUS control(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
         srb->CommandData.StreamState = chan->State;
         srb->ActualBytesTransferred = sizeof(KSSTATE);
         return chan->State == KSSTATE_PAUSE ? STATUS_NO_DATA_DETECTED : STATUS_SUCCESS;
-    case SRB_SET_STREAM_STATE: return setState(chan, srb->CommandData.StreamState);
+    case SRB_SET_STREAM_STATE: return SetState(chan, srb->CommandData.StreamState);
     case SRB_GET_STREAM_PROPERTY: return GetProperty(chan, srb);
     case SRB_INDICATE_MASTER_CLOCK:
         chan->MasterClock = chan->Stream == 0 ? srb->CommandData.MasterClockHandle : nullptr;
@@ -187,11 +187,11 @@ void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb)
     read->Signature = SignatureRead;
     read->Srb = srb;
     PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
-    if (chan->Stream == 0 && header->FrameExtent < imageSize(chan))
+    if (chan->Stream == 0 && header->FrameExtent < ImageSize(chan))
         return CompleteStream(srb, STATUS_INSUFFICIENT_RESOURCES);
     srb->TimeoutOriginal = srb->TimeoutCounter = chan->Stream == 0 ? 9 : 4100;
     if (chan->Direct) {
-        if (chan->RawFrameSize == 0 || chan->RawFrameSize > imageSize(chan))
+        if (chan->RawFrameSize == 0 || chan->RawFrameSize > ImageSize(chan))
             return CompleteStream(srb, STATUS_INSUFFICIENT_RESOURCES);
         read->RawBuffer = static_cast<PUCHAR>(header->Data);
         read->RawBufferSize = header->FrameExtent;
@@ -294,7 +294,7 @@ void RequestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
     srb->TimeoutCounter = srb->TimeoutOriginal;
 }
 
-ULONG setStreamFormat(PVOID, PHW_STREAM_REQUEST_BLOCK srb)
+ULONG SetStreamFormat(PVOID, PHW_STREAM_REQUEST_BLOCK srb)
 {
     Channel *chan = ChannelOf(srb);
     const KSDATAFORMAT *format = srb->CommandData.OpenFormat;

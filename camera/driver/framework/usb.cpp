@@ -65,21 +65,21 @@ NTSTATUS PortRequest(Device *dev, ULONG code, PULONG status)
     return SendInternal(dev, code, status, PortLimit, STATUS_UNSUCCESSFUL);
 }
 
-USBD_PIPE_HANDLE pipeHandle(Device *dev, LONG pipe)
+USBD_PIPE_HANDLE PipeHandle(Device *dev, LONG pipe)
 {
     if (pipe < 0 || dev->Interface == nullptr || static_cast<ULONG>(pipe) >= dev->Interface->NumberOfPipes)
         return nullptr;
     return dev->Interface->Pipes[pipe].PipeHandle;
 }
 
-NTSTATUS pipeRequest(Device *dev, USHORT function, LONG pipe)
+NTSTATUS PipeRequest(Device *dev, USHORT function, LONG pipe)
 {
     if (pipe < 0)
         return STATUS_SUCCESS;
     URB urb{};
     urb.UrbHeader.Function = function;
     urb.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
-    urb.UrbPipeRequest.PipeHandle = pipeHandle(dev, pipe);
+    urb.UrbPipeRequest.PipeHandle = PipeHandle(dev, pipe);
     return SyncRequest(dev, &urb);
 }
 
@@ -97,7 +97,7 @@ NTSTATUS ReadDescriptor(Device *dev, UCHAR type, PVOID buffer, ULONG length, ULO
 
 // A configuration whose sub-descriptors each lie within it and none is
 // empty; a shorter or changing one is refused before anything reads it.
-bool wellFormed(const UCHAR *bytes, ULONG length)
+bool WellFormed(const UCHAR *bytes, ULONG length)
 {
     if (length < sizeof(USB_CONFIGURATION_DESCRIPTOR))
         return false;
@@ -133,7 +133,7 @@ NTSTATUS ReadConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
             continue;
         }
         // The second read must give the total the first one announced.
-        if (read != total || !wellFormed(buffer, total)) {
+        if (read != total || !WellFormed(buffer, total)) {
             ExFreePoolWithTag(buffer, PoolTagWdm);
             return STATUS_INVALID_PARAMETER;
         }
@@ -142,7 +142,7 @@ NTSTATUS ReadConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
     }
 }
 
-NTSTATUS classify(Device *dev)
+NTSTATUS Classify(Device *dev)
 {
     ULONG streams = 0;
     dev->SyncPipe = dev->IsoPipe = dev->BulkPipe = dev->BulkOutPipe = NoPipe;
@@ -258,7 +258,7 @@ NTSTATUS configure(Device *dev)
                                  static_cast<UCHAR>((p.EndpointAddress & 0x80) ? 1 : 0), p.MaximumPacketSize,
                                  static_cast<UCHAR>(entries[i] & 0xFF), static_cast<UCHAR>(entries[i] >> 8)};
             }
-            status = classify(dev);
+            status = Classify(dev);
             dev->Configuration = select->UrbSelectConfiguration.ConfigurationHandle;
         }
     }

@@ -14,7 +14,7 @@ class AdapterTest : public DriverTest {
 protected:
     // A data intersection with a buffer of the given size: status, bytes
     // the driver reports and the format it wrote.
-    NTSTATUS intersect(const std::vector<uint8_t> &range, ULONG stream, ULONG size, ULONG &transferred,
+    NTSTATUS Intersect(const std::vector<uint8_t> &range, ULONG stream, ULONG size, ULONG &transferred,
                        std::vector<uint8_t> &format)
     {
         format.assign(size, 0);
@@ -30,11 +30,11 @@ TEST_F(AdapterTest, StartsAsTheCamerasFilterAndPublishesItsStatus)
 {
     ASSERT_EQ(installStatus_, STATUS_SUCCESS);
     ASSERT_NE(adapter_, nullptr);
-    const auto filters = host_.filters(ks::CategoryCapture);
+    const auto filters = host_.Filters(ks::CategoryCapture);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].friendlyName, kDeviceName);
     EXPECT_EQ(setting("DriverStatus"), 3u);
-    const HW_STREAM_DESCRIPTOR *d = adapter_->descriptor();
+    const HW_STREAM_DESCRIPTOR *d = adapter_->Descriptor();
     EXPECT_EQ(d->StreamHeader.NumberOfStreams, 1u) << "only the capture pin";
     EXPECT_EQ(d->StreamInfo[0].NumberOfFormatArrayEntries, 8u);
     EXPECT_EQ(*d->StreamInfo[0].Category, ks::PinVideoCapture);
@@ -98,7 +98,7 @@ TEST_F(AdapterTest, IntersectionAnswersTheRangesFormatWithItsImageSize)
         SCOPED_TRACE(::testing::Message() << "range " << c.range << " buffer " << c.size);
         ULONG transferred = 0;
         std::vector<uint8_t> format;
-        EXPECT_EQ(intersect(CaptureRange(c.range), 0, c.size, transferred, format), c.status);
+        EXPECT_EQ(Intersect(CaptureRange(c.range), 0, c.size, transferred, format), c.status);
         EXPECT_EQ(transferred, c.transferred);
         if (c.status == STATUS_SUCCESS) {
             const auto *f = reinterpret_cast<const KSDATAFORMAT *>(format.data());
@@ -118,7 +118,7 @@ TEST_F(AdapterTest, IntersectionAnswersTheRangesFormatWithItsImageSize)
     for (const auto &[range, stream] : {std::pair{CaptureRange(0), 1u}, {wrongSize, 0u}, {wrongCaps, 0u}}) {
         ULONG transferred = 0;
         std::vector<uint8_t> format;
-        EXPECT_EQ(intersect(range, stream, 152, transferred, format), STATUS_NO_MATCH);
+        EXPECT_EQ(Intersect(range, stream, 152, transferred, format), STATUS_NO_MATCH);
     }
 }
 
@@ -149,9 +149,9 @@ TEST_F(FailedStartTest, ACameraThatDoesNotStartIsNotListedAndSaysWhy)
     machine().pool().FailAllocation(1, kPoolTag);
     EXPECT_FALSE(NT_SUCCESS(Install(machine(), bus, MakeSimulatedCamera(), installed)));
     streaming::CaptureHost host;
-    EXPECT_TRUE(host.filters(ks::CategoryCapture).empty());
-    EXPECT_TRUE(machine().trace().contains("did not start"));
-    machine().pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
+    EXPECT_TRUE(host.Filters(ks::CategoryCapture).empty());
+    EXPECT_TRUE(machine().Trace().contains("did not start"));
+    machine().Pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
 }
 
 } // namespace

@@ -17,22 +17,22 @@ struct ModeRow {
     uint16_t bridgeClock, sensorTiming, exposureFlags, lineValue;
 };
 
-constexpr ModeRow kRows352[5] = {
+constexpr ModeRow Rows352[5] = {
     {13, 7, 6, 16, 211}, {5, 7, 6, 16, 192}, {10, 7, 6, 16, 176}, {4, 7, 6, 16, 160}, {3, 15, 6, 16, 128}};
-constexpr ModeRow kRows320[5] = {
+constexpr ModeRow Rows320[5] = {
     {13, 7, 7, 16, 211}, {5, 7, 7, 16, 192}, {10, 7, 7, 16, 176}, {4, 7, 7, 16, 160}, {3, 15, 6, 16, 128}};
-constexpr ModeRow kRows176[5] = {
+constexpr ModeRow Rows176[5] = {
     {2, 10, 0, 16, 224}, {5, 10, 0, 16, 192}, {5, 10, 0, 16, 192}, {5, 10, 0, 16, 192}, {3, 10, 0, 16, 128}};
-constexpr ModeRow kRows160[5] = {
+constexpr ModeRow Rows160[5] = {
     {2, 12, 6, 16, 220}, {5, 12, 6, 16, 192}, {5, 12, 6, 16, 192}, {5, 12, 6, 16, 192}, {3, 12, 6, 16, 128}};
 
 const ModeRow *RowsOf(ULONG width)
 {
     switch (width) {
-    case 352: return kRows352;
-    case 320: return kRows320;
-    case 176: return kRows176;
-    default: return kRows160;
+    case 352: return Rows352;
+    case 320: return Rows320;
+    case 176: return Rows176;
+    default: return Rows160;
     }
 }
 

@@ -17,9 +17,9 @@ protected:
     // The bridge writes an open made.
     std::vector<Write> OpenWrites(unsigned format, std::unique_ptr<streaming::Pin> &pin)
     {
-        const size_t before = camera_->writes().size();
+        const size_t before = camera_->Writes().size();
         pin = open(format);
-        const auto all = camera_->writes();
+        const auto all = camera_->Writes();
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
 
@@ -78,15 +78,15 @@ TEST_F(ChipTest, InitialisationPerWidth)
         EXPECT_EQ(last(w, 0x8502), c.control);
         EXPECT_EQ(last(w, 0x8702), c.bridgeMode);
         EXPECT_EQ(last(w, 0x8700), c.clock);
-        EXPECT_EQ(camera_->sensor(6), c.timing);
-        EXPECT_EQ(bus_->alternateSetting(pdo_, 0), c.setting);
+        EXPECT_EQ(camera_->Sensor(6), c.timing);
+        EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), c.setting);
         const auto order = SensorOrder(w);
         ASSERT_GE(order.size(), chipSensor.size());
         EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(chipSensor.size())),
                   chipSensor);
         // The exposure engine's first write follows the chip's: the lines
         // within the mode's flags, then the stream switched on.
-        EXPECT_EQ(camera_->sensor(9) & 0xF000, 0x1000);
+        EXPECT_EQ(camera_->Sensor(9) & 0xF000, 0x1000);
         EXPECT_EQ(w.back().address, 0x8112);
         EXPECT_EQ(w.back().value, 0x30);
         EXPECT_EQ(pin->close(), STATUS_SUCCESS);
@@ -109,7 +109,7 @@ TEST_F(NarrowBusTest, TheModeTableFallsBackThroughTheSettings)
     std::unique_ptr<streaming::Pin> pin;
     const auto w = OpenWrites(4, pin);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 5) << "row 2 after 13 was refused";
+    EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 5) << "row 2 after 13 was refused";
     EXPECT_EQ(last(w, 0x8406), 192);
 }
 
@@ -153,7 +153,7 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
     constexpr ULONG kBytes = 176 * 144 * 3 / 2;
     auto pin = open(2);
     ASSERT_TRUE(pin);
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
         reads.push_back(pin->StartRead(kBytes));
@@ -162,7 +162,7 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
         reads.front()->wait();
         reads.erase(reads.begin());
         reads.push_back(pin->StartRead(kBytes));
-        exposures.push_back(camera_->sensor(9));
+        exposures.push_back(camera_->Sensor(9));
     }
     Engine &e = *context()->engine;
     const std::lock_guard hold(e.exposureLock);

@@ -51,7 +51,7 @@ protected:
             port.friendlyName = kDeviceName;
         installStatus_ = add(std::move(camera), port);
         if (NT_SUCCESS(installStatus_))
-            installStatus_ = pnp(kernel::PnpRequest::Start);
+            installStatus_ = Pnp(kernel::PnpRequest::Start);
         adapter_ = host_.bind(kHardwareId);
     }
     ~DriverTest() override
@@ -84,10 +84,10 @@ protected:
     }
     void SetSetting(const char *name, uint32_t value)
     {
-        machine().registry().setValue(SettingsKey, name, registry::Value::dword(value));
+        machine().registry().setValue(SettingsKey, name, registry::Value::Dword(value));
     }
 
-    NTSTATUS custom(bool set, ULONG id, CustomCameraProperty &p)
+    NTSTATUS Custom(bool set, ULONG id, CustomCameraProperty &p)
     {
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&p), sizeof p);
@@ -100,7 +100,7 @@ protected:
         p.Value = value;
         if (name != nullptr)
             std::strncpy(p.Name, name, sizeof p.Name - 1);
-        return custom(true, id, p);
+        return Custom(true, id, p);
     }
 
     std::filesystem::path root_;

@@ -43,7 +43,7 @@ protected:
 
     // The output of one frame: bytes returned and whether it is the last
     // output repeated.
-    bool repeated(ULONG packets, ULONG received)
+    bool Repeated(ULONG packets, ULONG received)
     {
         std::vector<uint8_t> output(kImage, 0);
         ULONG frameContext = FrameGood, returned = 0;
@@ -76,7 +76,7 @@ TEST_F(FrameTest, WhatArrivedDecidesTheFrame)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         std::fill(last_.begin(), last_.begin() + kImage, 0x5A);
-        EXPECT_EQ(repeated(k.packets, k.received), k.repeats);
+        EXPECT_EQ(Repeated(k.packets, k.received), k.repeats);
     }
 }
 
@@ -91,7 +91,7 @@ TEST_F(FrameTest, BeforeTheFirstGoodFrameABadOneBringsNoPicture)
     EXPECT_EQ(returned, 0u) << "no black frame passed off as a picture";
 
     // A good frame is converted and becomes the one a later bad frame repeats.
-    EXPECT_FALSE(repeated(30, static_cast<ULONG>(raw_.size())));
+    EXPECT_FALSE(Repeated(30, static_cast<ULONG>(raw_.size())));
     std::vector<uint8_t> good(kImage);
     std::copy(last_.begin(), last_.begin() + kImage, good.begin());
     std::vector<uint8_t> again(kImage, 0);

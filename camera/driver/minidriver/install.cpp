@@ -28,9 +28,9 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
     if (port.friendlyName.empty())
         port.friendlyName = kDeviceName;
     installed.physicalDevice = bus.plug(std::move(camera), port);
-    status = machine.pnp().addDevice(installed.driver, installed.physicalDevice);
+    status = machine.Pnp().AddDevice(installed.driver, installed.physicalDevice);
     if (NT_SUCCESS(status))
-        status = machine.pnp().send(installed.physicalDevice, kernel::PnpRequest::Start);
+        status = machine.Pnp().send(installed.physicalDevice, kernel::PnpRequest::Start);
     // A camera that did not start has no started adapter, so no capture
     // host lists it; the reason stays in the machine's trace.
     if (!NT_SUCCESS(status))

@@ -10,7 +10,7 @@ namespace rvcamvd {
 
 namespace {
 
-constexpr UCHAR kFiller = 255;
+constexpr UCHAR Filler = 255;
 constexpr size_t StatisticsOffset = 7;
 
 bool PacingApplies(const CameraContext *c)
@@ -47,7 +47,7 @@ ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, USBD_ISO_PACKET
         return 0;
     }
     const UCHAR sequence = data[0];
-    if (sequence == kFiller)
+    if (sequence == Filler)
         return 0;
     // A short packet adds what it carries, not a whole packet's bytes.
     const ULONG payload = length - 1;

@@ -14,16 +14,16 @@ namespace rvcamvd {
 
 namespace {
 
-PVOID const kHandler = reinterpret_cast<PVOID>(1);
+PVOID const Handler = reinterpret_cast<PVOID>(1);
 
 constexpr KSPROPERTY_ITEM Item(ULONG id, bool get, bool set, ULONG minProperty, ULONG minData,
                                const KSPROPERTY_VALUES *values = nullptr)
 {
     return {id,
-            get ? kHandler : nullptr,
+            get ? Handler : nullptr,
             minProperty,
             minData,
-            set ? kHandler : nullptr,
+            set ? Handler : nullptr,
             const_cast<KSPROPERTY_VALUES *>(values),
             0,
             nullptr,
@@ -36,11 +36,11 @@ constexpr KSPROPERTY_ITEM Item(ULONG id, bool get, bool set, ULONG minProperty, 
 // default and three zeros, so that the list holds what it says).
 template <LONG Minimum, LONG Maximum, LONG Default>
 struct Values {
-    static constexpr KSPROPERTY_STEPPING_LONG range{1, 0, {Minimum, Maximum}};
-    static constexpr LONG defaults[4] = {Default, 0, 0, 0};
+    static constexpr KSPROPERTY_STEPPING_LONG Range{1, 0, {Minimum, Maximum}};
+    static constexpr LONG Defaults[4] = {Default, 0, 0, 0};
     static constexpr KSPROPERTY_MEMBERSLIST lists[] = {
-        {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof range, 1, 0}, &range},
-        {{KSPROPERTY_MEMBER_VALUES, sizeof(LONG), 4, KSPROPERTY_MEMBER_FLAG_DEFAULT}, defaults},
+        {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof Range, 1, 0}, &Range},
+        {{KSPROPERTY_MEMBER_VALUES, sizeof(LONG), 4, KSPROPERTY_MEMBER_FLAG_DEFAULT}, Defaults},
     };
     static constexpr KSPROPERTY_VALUES values{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };

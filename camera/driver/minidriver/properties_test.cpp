@@ -41,7 +41,7 @@ protected:
     }
     std::vector<usb::SimulatedCamera::Write> WritesSince(size_t from) const
     {
-        auto all = camera_->writes();
+        auto all = camera_->Writes();
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
     }
 };
@@ -78,7 +78,7 @@ TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
     const Case cases[] = {{10, 2, 79, 91}, {0, 2, 143, 91}, {5, 2, 111, 91}, {20, 2, 79, 155}, {4, 1, -1, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
-        const size_t before = camera_->writes().size();
+        const size_t before = camera_->Writes().size();
         EXPECT_EQ(SetControl(VideoProcAmpSet, 7, c.value, c.flags), STATUS_SUCCESS);
         int red = -1, blue = -1;
         for (const auto &w : WritesSince(before)) {
@@ -102,7 +102,7 @@ TEST_F(PropertyTest, CameraControlExposure)
     EXPECT_EQ(SetControl(CameraControlSet, 4, 0, 1), STATUS_SUCCESS);
     EXPECT_EQ(control(CameraControlSet, 4).Flags, 1u);
     CustomCameraProperty q{};
-    EXPECT_EQ(custom(false, kCustomAutoExposure, q), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, kCustomAutoExposure, q), STATUS_SUCCESS);
     EXPECT_EQ(q.Value, 1);
 }
 
@@ -110,24 +110,24 @@ TEST_F(PropertyTest, CustomGetsAndSwitches)
 {
     CustomCameraProperty p{};
     p.Value = 77;
-    EXPECT_EQ(custom(false, 14, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, 14, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 77) << "id 14 leaves the buffer as sent";
     for (ULONG id : {11u, 12u, 15u, 10004u, 10009u})
-        EXPECT_EQ(custom(false, id, p), STATUS_NOT_SUPPORTED) << id;
-    EXPECT_EQ(custom(false, 0, p), STATUS_NOT_FOUND) << "not in the table";
-    EXPECT_EQ(custom(true, 16394, p), STATUS_INVALID_DEVICE_REQUEST);
+        EXPECT_EQ(Custom(false, id, p), STATUS_NOT_SUPPORTED) << id;
+    EXPECT_EQ(Custom(false, 0, p), STATUS_NOT_FOUND) << "not in the table";
+    EXPECT_EQ(Custom(true, 16394, p), STATUS_INVALID_DEVICE_REQUEST);
     for (ULONG id : {9u, 11u, 12u, 14u})
         EXPECT_EQ(customSet(id, 1), STATUS_NOT_SUPPORTED) << id;
 
     EXPECT_EQ(customSet(kCustomFlicker, 7), STATUS_SUCCESS);
     EXPECT_EQ(setting("Flicker60"), 7u) << "stored as sent";
-    EXPECT_EQ(custom(false, kCustomFlicker, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 7);
     EXPECT_EQ(customSet(kCustomAutoWhiteBalance, 0), STATUS_SUCCESS);
     EXPECT_EQ(setting("EnableAWB"), 0u);
-    EXPECT_EQ(custom(false, kCustomAutoWhiteBalance, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, kCustomAutoWhiteBalance, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 0);
-    const size_t before = camera_->writes().size();
+    const size_t before = camera_->Writes().size();
     EXPECT_EQ(customSet(kCustomAutoExposure, 0), STATUS_SUCCESS);
     const auto w = WritesSince(before);
     EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](auto x) { return x.address == 0x8602 && x.value == 0; }))
@@ -152,7 +152,7 @@ TEST_F(PropertyTest, TheRegistryWriteTakesOnlyItsNames)
     CustomCameraProperty p{};
     p.Value = 1;
     std::memset(p.Name, 'A', sizeof p.Name);
-    EXPECT_EQ(custom(true, kCustomRegistry, p), STATUS_INVALID_PARAMETER) << "a name without its end";
+    EXPECT_EQ(Custom(true, kCustomRegistry, p), STATUS_INVALID_PARAMETER) << "a name without its end";
 }
 
 TEST_F(PropertyTest, RegistersSensorAndEeprom)
@@ -162,35 +162,35 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     p.Request = 0;
     p.Index = 0x8101;
     p.Length = 8;
-    camera_->setRegister(0x8102, 0x22);
-    camera_->setRegister(0x8103, 0x33);
-    camera_->setRegister(0x8104, 0x44);
-    camera_->setRegister(0x8105, 0x55);
-    EXPECT_EQ(custom(true, kCustomVendorRead, p), STATUS_SUCCESS);
+    camera_->SetRegister(0x8102, 0x22);
+    camera_->SetRegister(0x8103, 0x33);
+    camera_->SetRegister(0x8104, 0x44);
+    camera_->SetRegister(0x8105, 0x55);
+    EXPECT_EQ(Custom(true, kCustomVendorRead, p), STATUS_SUCCESS);
     EXPECT_EQ(setting("VCR"), 0x44332221u);
 
     p = {};
     p.Index = 0x8650;
     p.ValueWord = 0x7E;
-    EXPECT_EQ(custom(true, kCustomVendorWrite, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, kCustomVendorWrite, p), STATUS_SUCCESS);
     EXPECT_EQ(camera_->reg(0x8650), 0x7E);
 
     p = {};
     p.Index = 0x20;
     p.ValueWord = 0x1234;
-    EXPECT_EQ(custom(true, kCustomSensorWrite, p), STATUS_SUCCESS);
-    EXPECT_EQ(camera_->sensor(0x20), 0x1234);
+    EXPECT_EQ(Custom(true, kCustomSensorWrite, p), STATUS_SUCCESS);
+    EXPECT_EQ(camera_->Sensor(0x20), 0x1234);
     p.ValueWord = 0;
-    EXPECT_EQ(custom(true, kCustomSensorRead, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, kCustomSensorRead, p), STATUS_SUCCESS);
     EXPECT_EQ(setting("I2CR"), 0x1234u);
 
     p = {};
     p.Index = 30;
     p.ValueWord = 0xBEEF;
-    EXPECT_EQ(custom(true, kCustomEepromWrite, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, kCustomEepromWrite, p), STATUS_SUCCESS);
     EXPECT_EQ(camera_->EepromWord(30), 0xBEEF);
     p.ValueWord = 0;
-    EXPECT_EQ(custom(true, kCustomEepromRead, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, kCustomEepromRead, p), STATUS_SUCCESS);
     EXPECT_EQ(p.ValueWord, 0xBEEF);
     EXPECT_EQ(setting("EEPROMR"), 0xBEEFu);
 }
@@ -249,7 +249,7 @@ TEST_F(PropertyTest, PictureSettingsChangeThePixels)
 {
     auto mean = [&](unsigned format) {
         auto pin = open(format);
-        EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 3; ++i)
             reads.push_back(pin->StartRead(176 * 144 * 3 / 2));

@@ -54,7 +54,7 @@ enum SettingIndex {
     kSettingCount
 };
 
-constexpr Setting kSettings[kSettingCount] = {
+constexpr Setting Settings[kSettingCount] = {
     {u"Whitebalance", 0xFFFFFFFF, 0, 20, 10}, {u"Sharpness", 0xFFFFFFFF, 0, 5, 0},
     {u"Brightness", 0xFFFFFFFF, 0, 255, 128}, {u"Contrast", 0xFFFFFFFF, 0, 3000, 0},
     {u"Hue", 0xFFFFFFFF, 0, 719, 0},          {u"Saturation", 0xFFFFFFFF, 0, 63, 32},
@@ -160,7 +160,7 @@ void LoadSettings(CameraContext *c)
     HANDLE key = OpenSettingsKey(KEY_QUERY_VALUE);
     ULONG v[kSettingCount];
     for (int i = 0; i < kSettingCount; ++i)
-        v[i] = ReadSetting(key, kSettings[i]);
+        v[i] = ReadSetting(key, Settings[i]);
     if (key != nullptr)
         ZwClose(key);
     c->WhiteBalance = v[kWhitebalance];

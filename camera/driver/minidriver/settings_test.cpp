@@ -72,7 +72,7 @@ TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
     StartAndStop();
     EXPECT_EQ(setting("Brightness"), 128u);
     CustomCameraProperty p{};
-    EXPECT_EQ(custom(false, kCustomFlicker, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 1) << "Flicker60 = 3 is read as 1";
 }
 
@@ -87,7 +87,7 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
         // Four polls' time, on the test's thread; the pump waits meanwhile.
         const auto still = pump_.hold();
         machine().clock().advance(std::chrono::seconds(2));
-        machine().scheduler().drain();
+        machine().scheduler().Drain();
     }
     EXPECT_EQ(setting("SnapShoot"), 1u) << "no frame: the request stays";
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
@@ -95,7 +95,7 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
         // Removal waits for the poll to end rather than for a fixed second:
         // with the clock stopped it cannot take one.
         const auto still = pump_.hold();
-        EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+        EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     }
     EXPECT_EQ(setting("DriverStatus"), 8u);
 }

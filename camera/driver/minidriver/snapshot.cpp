@@ -14,7 +14,7 @@ namespace {
 constexpr int StillWidth = 352;
 constexpr int StillHeight = 288;
 constexpr ULONG PixelBytes = StillWidth * StillHeight * 3;
-constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS NoSuchFile = static_cast<NTSTATUS>(0xC000000F);
 constexpr char16_t kStillPath[] = u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
 
 void Put16(PUCHAR at, USHORT value)
@@ -119,7 +119,7 @@ NTSTATUS WriteRawStill(CameraContext *c)
     if (!NT_SUCCESS(ZwCreateFile(&file, GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
                                  0, FILE_OVERWRITE_IF, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE, nullptr,
                                  0)))
-        return kNoSuchFile;
+        return NoSuchFile;
     const NTSTATUS status = ZwWriteFile(file, nullptr, nullptr, nullptr, &io, c->Still,
                                         static_cast<ULONG>(StillFileBytes), nullptr, nullptr);
     ZwClose(file);

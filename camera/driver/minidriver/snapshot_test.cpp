@@ -77,7 +77,7 @@ TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMag
 {
     auto pin = open(4);
     ASSERT_TRUE(pin);
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     ask();
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(FramesUntil(*pin, Pixels, 1, frames));
@@ -123,7 +123,7 @@ TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
 {
     auto pin = open(2);
     ASSERT_TRUE(pin);
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     ask();
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(FramesUntil(*pin, 176 * 144 * 3 / 2, 1, frames));
@@ -151,7 +151,7 @@ TEST_F(SnapshotTest, FailuresUserModeMustSee)
 {
     auto pin = open(4);
     ASSERT_TRUE(pin);
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     // SnapShot left at 1: no file, the request stays.
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);

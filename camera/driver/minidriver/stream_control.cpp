@@ -8,9 +8,9 @@ namespace rvcamvd {
 
 namespace {
 
-constexpr ULONG kProposeDataFormat = 10;
+constexpr ULONG ProposeDataFormat = 10;
 constexpr ULONG kSetDataFormat = 13;
-constexpr ULONG kGetDataFormat = 14;
+constexpr ULONG GetDataFormat = 14;
 
 } // namespace
 
@@ -40,7 +40,7 @@ void StreamControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled)
         }
         *handled = FALSE;
         return;
-    case kProposeDataFormat:
+    case ProposeDataFormat:
         if (!FormatMatches(srb->CommandData.OpenFormat, srb->StreamObject->StreamNumber))
             srb->Status = STATUS_NO_MATCH;
         break;
@@ -54,7 +54,7 @@ void StreamControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled)
             c->OpenHeight = static_cast<ULONG>(video->bmiHeader.biHeight);
         }
         break;
-    case kGetDataFormat: srb->Status = STATUS_NOT_IMPLEMENTED; break;
+    case GetDataFormat: srb->Status = STATUS_NOT_IMPLEMENTED; break;
     default: *handled = FALSE; return;
     }
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);

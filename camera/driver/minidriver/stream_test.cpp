@@ -12,7 +12,7 @@ namespace {
 struct Size {
     int width, height;
 };
-constexpr Size kSizes[4] = {{352, 288}, {320, 240}, {176, 144}, {160, 120}};
+constexpr Size Sizes[4] = {{352, 288}, {320, 240}, {176, 144}, {160, 120}};
 
 class StreamTest : public DriverTest {
 protected:
@@ -25,7 +25,7 @@ protected:
 
     static ULONG ImageBytes(unsigned format)
     {
-        const Size s = kSizes[format % 4];
+        const Size s = Sizes[format % 4];
         return static_cast<ULONG>(s.width * s.height * (format < 4 ? 3 : 6) / 2);
     }
 
@@ -43,7 +43,7 @@ protected:
             reads.erase(reads.begin());
             reads.push_back(pin.StartRead(ImageBytes(format)));
         }
-        EXPECT_EQ(pin.setState(KSSTATE_STOP), STATUS_SUCCESS);
+        EXPECT_EQ(pin.SetState(KSSTATE_STOP), STATUS_SUCCESS);
         return got;
     }
 };
@@ -71,11 +71,11 @@ Pixel YuvAt(const std::vector<uint8_t> &f, Size s, int x, int y)
 TEST_F(StreamTest, EveryFormatCarriesTheScene)
 {
     for (unsigned format = 0; format < 8; ++format) {
-        const Size s = kSizes[format % 4];
+        const Size s = Sizes[format % 4];
         SCOPED_TRACE(::testing::Message() << (format < 4 ? "I420 " : "RGB24 ") << s.width << "x" << s.height);
         auto pin = open(format);
         ASSERT_TRUE(pin);
-        ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         const auto got = frames(*pin, format, 4);
         EXPECT_EQ(got[0].size(), 0u) << "the first frame after the allocation is dropped";
         const std::vector<uint8_t> &f = got.back();
@@ -123,7 +123,7 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
         const uint32_t lostBefore = camera_->FramesLost();
         auto pin = open(6);
         ASSERT_TRUE(pin);
-        ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         const auto got = frames(*pin, 6, 10);
         // The scene's square moves every frame: a repeat is an output
         // equal to the one before.
@@ -147,7 +147,7 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         SCOPED_TRACE(interval);
         auto pin = open(6, STATUS_SUCCESS, interval);
         ASSERT_TRUE(pin);
-        ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 6; ++i)
             reads.push_back(pin->StartRead(ImageBytes(6)));
@@ -168,7 +168,7 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         const double ratio = static_cast<double>(delivered) / (camera_->FramesSent() - sentBefore);
         EXPECT_GE(ratio, lowest);
         EXPECT_LE(ratio, highest);
-        EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+        EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
         reads.clear();
         EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     }
@@ -183,16 +183,16 @@ TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
     auto pin = open(kFormat);
     ASSERT_TRUE(pin);
     EXPECT_EQ(camera_->reg(0x8700), 7) << "the fast clock";
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     frames(*pin, kFormat, 5);
     EXPECT_EQ(camera_->reg(0x8700), 10) << "row 1's slow clock";
-    EXPECT_EQ(camera_->sensor(6), 0) << "row 1's slow timing";
+    EXPECT_EQ(camera_->Sensor(6), 0) << "row 1's slow timing";
     EXPECT_EQ(context()->SlowMode.load(), 1);
     camera_->SetFaults({});
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     const auto got = frames(*pin, kFormat, 16);
     EXPECT_EQ(camera_->reg(0x8700), 7) << "ten small frames later, fast again";
-    EXPECT_EQ(camera_->sensor(6), 6);
+    EXPECT_EQ(camera_->Sensor(6), 6);
     EXPECT_EQ(context()->SlowMode.load(), 0);
     int repeats = 0;
     for (size_t i = 1; i < got.size(); ++i)
@@ -205,10 +205,10 @@ TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
     // Reads one at a time lose frames: each frame then follows a gap in
     // the header numbers, and the frame before is decoded first in mode 2
     // from the worker's copy while the packet path fills its own buffers.
-    camera_->setRegister(0x8101, 2);
+    camera_->SetRegister(0x8101, 2);
     auto pin = open(4);
     ASSERT_TRUE(pin);
-    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<uint8_t> last;
     for (int i = 0; i < 8; ++i) {
         auto read = pin->StartRead(ImageBytes(4));
@@ -217,7 +217,7 @@ TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
     }
     EXPECT_EQ(context()->BridgeRevision, 2);
     ASSERT_EQ(last.size(), ImageBytes(4));
-    const Pixel red = RgbAt(last, kSizes[0], 352 / 12, 288 / 6);
+    const Pixel red = RgbAt(last, Sizes[0], 352 / 12, 288 / 6);
     EXPECT_GT(red.r, red.g + 40);
     EXPECT_GT(red.r, red.b + 40);
 }

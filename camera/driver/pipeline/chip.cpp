@@ -37,7 +37,7 @@ bool ChipAccess::WaitSensorIdle()
 uint32_t ChipAccess::FinishSensorWrite(bool sent)
 {
     const bool waited = WaitSensorIdle();
-    return sent && waited ? kStatusSuccess : kStatusUnsuccessful;
+    return sent && waited ? StatusSuccess : StatusUnsuccessful;
 }
 
 uint32_t ChipAccess::WriteSensor(uint8_t reg, uint16_t value)

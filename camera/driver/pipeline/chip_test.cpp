@@ -119,12 +119,12 @@ TEST(Sensor, WritesCarryOnAfterAFailureAndReportIt)
 {
     FakeBridge bridge;
     ChipAccess chip(bridge);
-    EXPECT_EQ(chip.WriteSensor(9, 0x1032), kStatusSuccess);
+    EXPECT_EQ(chip.WriteSensor(9, 0x1032), StatusSuccess);
     using W = FakeBridge::Entry;
     EXPECT_EQ(bridge.trace, (std::vector<W>{{0x8801, 9}, {0x8805, 0x32}, {0x8800, 0x10}}));
     bridge.trace.clear();
     bridge.failWrite = 0x8805;
-    EXPECT_EQ(chip.WriteSensor(9, 0x1032), kStatusUnsuccessful);
+    EXPECT_EQ(chip.WriteSensor(9, 0x1032), StatusUnsuccessful);
     EXPECT_EQ(bridge.trace.size(), 3u);
     uint8_t first = 0, second = 0;
     bridge.failRead = 0x8802;

@@ -41,7 +41,7 @@ struct DefectCase {
 
 // A: a in {0, -1}, b in {0, 1}; B: a in {0, 1}, b in {0, 1}; C: a in {0, -1},
 // b in {0, -1}; D: a in {0, 1}, b in {0, -1}.
-constexpr DefectCase kCases[4] = {
+constexpr DefectCase Cases[4] = {
     {{0, -1}, {0, 1}, {0, -2, 0, 1}, {0, -1, 0, -1}, {-1, 0, 2, 0}, {-1, 0, -1, 0}},
     {{0, 1}, {0, 1}, {0, -1, 0, 2}, {0, -1, 0, -1}, {-1, 0, 2, 0}, {-1, 0, -1, 0}},
     {{0, -1}, {0, -1}, {0, -2, 0, 1}, {0, -1, 0, -1}, {-2, 0, 1, 0}, {-1, 0, -1, 0}},
@@ -89,7 +89,7 @@ void CorrectDefectsRgb(std::span<uint8_t> rgb, int width, int height, const Eepr
             correct(r0, column, 1, n);
             continue;
         }
-        const DefectCase &c = kCases[(cx / 2) * 2 + (cy / 2)];
+        const DefectCase &c = Cases[(cx / 2) * 2 + (cy / 2)];
         for (int a : c.rowSteps)
             for (int b : c.columnSteps) {
                 Offset n[4];

@@ -142,12 +142,12 @@ uint32_t ExposureEngine::ApplyStep(int step)
     const bool exposureChanged = entry.exposure != (lastExposure_ & 0x7FFF);
     const bool gainChanged = entry.gain != lastGain_;
     if (!exposureChanged && !gainChanged)
-        return kStatusSuccess;
-    uint32_t status = kStatusSuccess;
+        return StatusSuccess;
+    uint32_t status = StatusSuccess;
     if (exposureChanged) {
         // Register 7 holds the sensor's exposure while both halves change.
         status = registers_.WriteSensor(7, 0x40AB);
-        if (status != kStatusSuccess)
+        if (status != StatusSuccess)
             return status;
         // Kept before the write: a failed write is repeated only when a
         // later step changes the value again.
@@ -157,23 +157,23 @@ uint32_t ExposureEngine::ApplyStep(int step)
         const uint16_t flags = mode_ != nullptr ? mode_->exposureFlags : 0x10;
         const uint16_t value = static_cast<uint16_t>((((lines >> 8) & 0x0F) | flags) << 8 | (lines & 0xFF));
         status = registers_.WriteSensor(9, value);
-        if (status != kStatusSuccess)
+        if (status != StatusSuccess)
             return status;
     }
     if (gainChanged) {
         lastGain_ = entry.gain;
         const uint16_t value = entry.gain <= 63 ? entry.gain : static_cast<uint16_t>((entry.gain | 0x80) / 2);
         status = registers_.WriteSensor(0x35, value);
-        if (status != kStatusSuccess)
+        if (status != StatusSuccess)
             return status;
     }
     if (exposureChanged) {
         status = registers_.WriteSensor(7, 0x40AA);
-        if (status != kStatusSuccess)
+        if (status != StatusSuccess)
             return status;
         if (mode_ != nullptr && mode_->slowModeRequest != 0) {
             status = registers_.WriteSensor(6, mode_->sensorTiming);
-            if (status != kStatusSuccess)
+            if (status != StatusSuccess)
                 return status;
             registers_.WriteBridge(0x8700, mode_->bridgeClock);
             if (mode_->width == 176)

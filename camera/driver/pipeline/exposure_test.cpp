@@ -22,9 +22,9 @@ struct Recorder : ExposureRegisters {
     {
         writes.push_back({'s', reg, value});
         if (failSensor == reg)
-            return kStatusUnsuccessful;
+            return StatusUnsuccessful;
         sensor[reg] = value;
-        return kStatusSuccess;
+        return StatusSuccess;
     }
     bool WriteBridge(uint16_t reg, uint16_t value) override
     {
@@ -134,15 +134,15 @@ TEST(ExposureEngine, AFailedWriteEndsTheCallAndIsRepeatedOnlyForANewValue)
         SCOPED_TRACE(c.failing);
         Engine e;
         e.recorder.failSensor = c.failing;
-        EXPECT_EQ(e.engine.ApplyStep(80), kStatusUnsuccessful);
+        EXPECT_EQ(e.engine.ApplyStep(80), StatusUnsuccessful);
         EXPECT_EQ(e.recorder.writes.size(), c.writes);
         e.recorder.failSensor = -1;
         e.recorder.writes.clear();
-        EXPECT_EQ(e.engine.ApplyStep(80), kStatusSuccess);
+        EXPECT_EQ(e.engine.ApplyStep(80), StatusSuccess);
         EXPECT_EQ(e.recorder.writes.size(), c.again);
         // A later step with a new exposure and gain writes both.
         e.recorder.writes.clear();
-        EXPECT_EQ(e.engine.ApplyStep(98), kStatusSuccess);
+        EXPECT_EQ(e.engine.ApplyStep(98), StatusSuccess);
         EXPECT_EQ(e.recorder.writes.size(), 4u);
     }
 }
@@ -177,7 +177,7 @@ TEST(ExposureEngine, ServesTheSlowModeRequestWithTheExposureWrite)
     e.mode.slowModeRequest = 1;
     e.mode.bridgeClock = 12;
     e.mode.sensorTiming = 16;
-    EXPECT_EQ(e.engine.Reapply(SlowScale(12)), kStatusSuccess);
+    EXPECT_EQ(e.engine.Reapply(SlowScale(12)), StatusSuccess);
     EXPECT_EQ(e.recorder.sensor[6], 16);
     EXPECT_EQ(e.recorder.bridge[0x8700], 12);
     EXPECT_EQ(e.recorder.bridge.count(0x8702), 0u); // only at width 176

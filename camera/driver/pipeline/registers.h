@@ -8,8 +8,8 @@
 
 namespace rvcam::pipeline {
 
-constexpr uint32_t kStatusSuccess = 0;
-constexpr uint32_t kStatusUnsuccessful = 0xC0000001;
+constexpr uint32_t StatusSuccess = 0;
+constexpr uint32_t StatusUnsuccessful = 0xC0000001;
 
 class BridgeRegisters {
 public:

@@ -83,7 +83,7 @@ protected:
     com::Ptr<I> make(const GUID &clsid, com::HRESULT *result = nullptr)
     {
         com::Ptr<I> made;
-        const com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, 0, I::iid, made.PutVoid());
+        const com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, 0, I::Iid, made.PutVoid());
         if (result != nullptr)
             *result = hr;
         return made;

@@ -43,7 +43,7 @@ uint32_t FileByIdx(BulkHandle, int index)
 {
     if (index < 0 || size_t(index) >= table.size() / 32)
         return 0;
-    const uint32_t size = storage::entrySize(&table[size_t(index) * 32]);
+    const uint32_t size = storage::EntrySize(&table[size_t(index) * 32]);
     start(std::vector<uint8_t>(std::min<uint32_t>(size, 4096), 0x5A));
     return size;
 }

@@ -16,15 +16,15 @@ FakeOutside *FakeOutside::current = nullptr;
 
 namespace {
 
-FakeOutside &fake() { return *FakeOutside::current; }
+FakeOutside &Fake() { return *FakeOutside::current; }
 
 UiHandle uiHandle() { return reinterpret_cast<UiHandle>(0x5151); }
 
 std::string readFile(const char *path)
 {
-    if (fake().filesInMemory) {
-        const auto it = fake().memoryFiles.find(path);
-        return it == fake().memoryFiles.end() ? std::string() : it->second;
+    if (Fake().filesInMemory) {
+        const auto it = Fake().memoryFiles.find(path);
+        return it == Fake().memoryFiles.end() ? std::string() : it->second;
     }
     HANDLE file = win32::CreateFileA(path, win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr, win32::OPEN_EXISTING,
                                      0, nullptr);
@@ -39,8 +39,8 @@ std::string readFile(const char *path)
 
 bool writeFile(const char *path, const std::string &bytes)
 {
-    if (fake().filesInMemory) {
-        fake().memoryFiles[path] = bytes;
+    if (Fake().filesInMemory) {
+        Fake().memoryFiles[path] = bytes;
         return true;
     }
     HANDLE file = win32::CreateFileA(path, GENERIC_WRITE, 0, nullptr, win32::CREATE_ALWAYS, 0, nullptr);
@@ -63,17 +63,17 @@ extern "C" {
 
 int LocalizeBtnStr(int index, const char *text)
 {
-    fake().captions.resize(std::max<size_t>(fake().captions.size(), static_cast<size_t>(index) + 1));
-    fake().captions[static_cast<size_t>(index)] = text;
+    Fake().captions.resize(std::max<size_t>(Fake().captions.size(), static_cast<size_t>(index) + 1));
+    Fake().captions[static_cast<size_t>(index)] = text;
     return 1;
 }
 
-UiHandle UiInit(uint32_t, int, int, const char *, const char *, int) { return fake().uiFails ? nullptr : uiHandle(); }
+UiHandle UiInit(uint32_t, int, int, const char *, const char *, int) { return Fake().uiFails ? nullptr : uiHandle(); }
 
 int UiSetCallback(UiHandle, UiEventHandler handler, void *control)
 {
-    fake().handler = handler;
-    fake().control = control;
+    Fake().handler = handler;
+    Fake().control = control;
     return 1;
 }
 
@@ -83,7 +83,7 @@ HWND UiWindow(UiHandle) { return reinterpret_cast<HWND>(0x8888); }
 
 int UiViewRect(UiHandle, RECT *view)
 {
-    *view = fake().view;
+    *view = Fake().view;
     return 1;
 }
 
@@ -96,42 +96,42 @@ int UiAddImage(UiHandle, int, HGLOBAL dib, int kind)
     const size_t size = rvcam::common::DibRowSize(image.width, 24) * static_cast<size_t>(image.height);
     image.bits.assign(pixels, pixels + size);
     win32::GlobalUnlock(dib);
-    fake().images.push_back(std::move(image));
+    Fake().images.push_back(std::move(image));
     return 1;
 }
 
 int UiChangeState(UiHandle, int state)
 {
-    fake().states.push_back(state);
+    Fake().states.push_back(state);
     return 1;
 }
 
 int UiShowToolTip(UiHandle, const char *text, int show)
 {
-    fake().tooltips.push_back(show && text ? text : "");
+    Fake().tooltips.push_back(show && text ? text : "");
     return 1;
 }
 
 int UiReset(UiHandle)
 {
-    ++fake().resets;
+    ++Fake().resets;
     return 1;
 }
 
 int UiShow(UiHandle, int show) { return show; }
 
-int UiTotalSelected(UiHandle) { return static_cast<int>(fake().images.size()); }
+int UiTotalSelected(UiHandle) { return static_cast<int>(Fake().images.size()); }
 
 int UiImgDim(UiHandle, int index, int *width, int *height)
 {
-    *width = fake().images[static_cast<size_t>(index)].width;
-    *height = fake().images[static_cast<size_t>(index)].height;
+    *width = Fake().images[static_cast<size_t>(index)].width;
+    *height = Fake().images[static_cast<size_t>(index)].height;
     return 1;
 }
 
 HGLOBAL UiGetDib(UiHandle, int index)
 {
-    const AddedImage &image = fake().images[static_cast<size_t>(index)];
+    const AddedImage &image = Fake().images[static_cast<size_t>(index)];
     HGLOBAL dib = rvcam::common::CreatePackedDib(image.width, image.height, 24, 0, 0);
     void *bits = win32::GlobalLock(dib);
     std::memcpy(rvcam::common::GetDibBits(bits), image.bits.data(), image.bits.size());
@@ -145,41 +145,41 @@ int CapSetViewWnd(PreviewHandle, HWND, int, int, int, int) { return 1; }
 
 int CapBuild(PreviewHandle, const char *description, uint32_t, uint32_t, uint32_t)
 {
-    for (const std::string &failing : fake().failingDevices) {
+    for (const std::string &failing : Fake().failingDevices) {
         if (failing == description)
             return 0;
     }
-    fake().built.push_back(description);
+    Fake().built.push_back(description);
     return 1;
 }
 
 int CapStart(PreviewHandle)
 {
-    ++fake().running;
+    ++Fake().running;
     return 1;
 }
 
 int CapReset(PreviewHandle)
 {
-    fake().running = 0;
+    Fake().running = 0;
     return 1;
 }
 
 int Grab(PreviewHandle, BYTE *pixels, uint32_t size, int *width, int *height)
 {
-    ++fake().grabs;
-    return fake().grab(pixels, size, width, height);
+    ++Fake().grabs;
+    return Fake().grab(pixels, size, width, height);
 }
 
 int Play(PreviewHandle)
 {
-    fake().graphCalls.push_back("play");
+    Fake().graphCalls.push_back("play");
     return 1;
 }
 
 int Stop(PreviewHandle)
 {
-    fake().graphCalls.push_back("stop");
+    Fake().graphCalls.push_back("stop");
     return 1;
 }
 
@@ -203,7 +203,7 @@ HGLOBAL DecodeJpeg(const char *path)
 
 int OpenSettings(const char *description, const char *vidPid, const char *loc)
 {
-    fake().settingsOpened.push_back(std::string(description) + "|" + vidPid + "|" + loc);
+    Fake().settingsOpened.push_back(std::string(description) + "|" + vidPid + "|" + loc);
     return 1;
 }
 
@@ -231,9 +231,9 @@ int32_t BridgeSetRegistry(void *bridge, const char *name, int32_t value)
 {
     const auto *b = static_cast<Bridge *>(bridge);
     const RegistryWrite write{b->description, b->key, name, value};
-    fake().writes.push_back(write);
-    if (fake().onWrite)
-        fake().onWrite(write);
+    Fake().writes.push_back(write);
+    if (Fake().onWrite)
+        Fake().onWrite(write);
     return 0;
 }
 
@@ -244,7 +244,7 @@ struct Storage {
 
 StorageHandle StorageNewInit(DownloadCallback callback, void *value)
 {
-    if (fake().storageFails)
+    if (Fake().storageFails)
         return nullptr;
     return new Storage{callback, value};
 }
@@ -259,25 +259,25 @@ int StorageWalk(StorageHandle storage)
 {
     const Storage &s = *static_cast<Storage *>(storage);
     DownloadProgress progress{};
-    progress.Status = progressScanning;
+    progress.Status = ProgressScanning;
     s.callback(s.value, &progress);
-    for (const StoredFile &file : fake().files) {
+    for (const StoredFile &file : Fake().files) {
         progress = {};
         std::snprintf(progress.Name, sizeof progress.Name, "%s", file.name.c_str());
         std::snprintf(progress.CameraPath, sizeof progress.CameraPath, "%s", file.cameraPath.c_str());
         progress.Media = file.media;
         progress.wImgType = file.type;
-        progress.Status = progressFileBegins;
+        progress.Status = ProgressFileBegins;
         s.callback(s.value, &progress);
-        fake().begun.push_back(progress);
-        fake().popupTexts.emplace_back(static_cast<twain::TwainControl *>(s.value)->popup->text);
+        Fake().begun.push_back(progress);
+        Fake().popupTexts.emplace_back(static_cast<twain::TwainControl *>(s.value)->popup->text);
         if (progress.Skip || progress.OutputPath[0] == '\0')
             continue;
         writeFile(progress.OutputPath, file.bytes);
-        progress.Status = progressFileSaved;
+        progress.Status = ProgressFileSaved;
         s.callback(s.value, &progress);
     }
-    return fake().downloadResult;
+    return Fake().downloadResult;
 }
 
 } // extern "C"

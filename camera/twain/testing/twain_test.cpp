@@ -66,7 +66,7 @@ void TwainTest::WriteLocalization(const std::string &lines)
     win32::testing::Disk::write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
 }
 
-void TwainTest::setDword(const char *name, int32_t value)
+void TwainTest::SetDword(const char *name, int32_t value)
 {
     HKEY key = nullptr;
     ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, CameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -76,7 +76,7 @@ void TwainTest::setDword(const char *name, int32_t value)
     win32::RegCloseKey(key);
 }
 
-int32_t TwainTest::dword(const char *name)
+int32_t TwainTest::Dword(const char *name)
 {
     HKEY key = nullptr;
     if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, CameraKey, 0, KEY_READ, &key) != 0)
@@ -100,8 +100,8 @@ void TwainTest::camera(const std::string &description)
                                                   "",
                                                   {ks::CategoryCapture}});
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-    const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
-    machine().interfaces().setState(link, true);
+    const std::string link = machine().Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
+    machine().Interfaces().SetState(link, true);
 }
 
 TwainControl *TwainTest::create(int interactive)

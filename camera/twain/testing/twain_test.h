@@ -29,8 +29,8 @@ protected:
     void WriteProfile();
     void WriteLocalization(const std::string &lines);
 
-    void setDword(const char *name, int32_t value);
-    int32_t dword(const char *name);
+    void SetDword(const char *name, int32_t value);
+    int32_t Dword(const char *name);
     // A present imaging device of that description.
     void camera(const std::string &description);
 

@@ -35,10 +35,10 @@ public:
         NTSTATUS status;
         PDRIVER_OBJECT test = machine_.LoadDriver("TestCam", filters::testing::TestCameraDriverEntry, status);
         pdo_ = bus_.plug(std::make_unique<usb::SimulatedCamera>(), options);
-        machine_.pnp().addDevice(test, pdo_);
-        machine_.pnp().send(pdo_, kernel::PnpRequest::Start);
+        machine_.Pnp().AddDevice(test, pdo_);
+        machine_.Pnp().send(pdo_, kernel::PnpRequest::Start);
     }
-    ~TestCameraMachine() { machine_.pnp().send(pdo_, kernel::PnpRequest::Remove); }
+    ~TestCameraMachine() { machine_.Pnp().send(pdo_, kernel::PnpRequest::Remove); }
 
 private:
     kernel::Machine machine_;

@@ -26,9 +26,9 @@ void InstalledCameras::install(const std::string &instance, std::vector<std::str
     if (!plugged)
         return;
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-    function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
-    const std::string link = machine_.interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
-    machine_.interfaces().setState(link, true);
+    function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical);
+    const std::string link = machine_.Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
+    machine_.Interfaces().SetState(link, true);
 }
 
 } // namespace wizard::testing

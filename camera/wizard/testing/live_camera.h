@@ -54,7 +54,7 @@ protected:
     {
         const auto ranges = streaming::Rgb24Ranges(*adapter_, 0);
         NTSTATUS status = STATUS_UNSUCCESSFUL;
-        return ranges.empty() ? std::vector<uint8_t>() : host_.intersect(adapter_, 0, ranges.front(), status);
+        return ranges.empty() ? std::vector<uint8_t>() : host_.Intersect(adapter_, 0, ranges.front(), status);
     }
 
     // The camera leaves the bus: the system hears of its surprise removal.

@@ -101,7 +101,7 @@ void Fill(sqlite3 *db)
 // One database for the whole run, open both through the desk's connection
 // and through the bare library. CALVANE_GATE_BENCH_DB names a file to keep
 // it in between runs: filled when it does not exist yet.
-BenchDatabase &fixture()
+BenchDatabase &Fixture()
 {
     static BenchDatabase f("CALVANE_GATE_BENCH_DB", QStringLiteral("gate.db"), Fill);
     return f;
@@ -110,7 +110,7 @@ BenchDatabase &fixture()
 // The bare statement, every row read.
 void Bare(benchmark::State &state, const QString &sql, const std::vector<QString> &texts = {})
 {
-    Statement statement(fixture().bare, sql);
+    Statement statement(Fixture().bare, sql);
     for (size_t i = 0; i < texts.size(); ++i)
         statement.Bind(int(i) + 1, texts[i]);
     for (auto _ : state)
@@ -127,7 +127,7 @@ const QString OpenIs = QStringLiteral(
 // left behind.
 void SearchWayLoad(benchmark::State &state)
 {
-    fixture();
+    Fixture();
     for (auto _ : state) {
         desk::gate::frmItemDeclarationOut window;
         window.Load();
@@ -142,7 +142,7 @@ BENCHMARK(SearchWayLoadBare)->Unit(benchmark::kMillisecond);
 template <class Dialog>
 void WordList(benchmark::State &state, const char *field)
 {
-    fixture();
+    Fixture();
     for (auto _ : state) {
         Dialog dialog;
         dialog.Load();
@@ -153,7 +153,7 @@ void WordList(benchmark::State &state, const char *field)
 template <class Dialog>
 void All(benchmark::State &state, const char *field)
 {
-    fixture();
+    Fixture();
     for (auto _ : state) {
         Dialog dialog;
         dialog.Load();
@@ -179,7 +179,7 @@ BENCHMARK(DeclaredAll)->Unit(benchmark::kMillisecond);
 // reading from the filling of the list.
 void DeclaredAllRead(benchmark::State &state)
 {
-    fixture();
+    Fixture();
     for (auto _ : state) {
         db::Recordset rows;
         rows.Open(desk::records::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {},
@@ -216,7 +216,7 @@ BENCHMARK(ReleaseAllBare)->Unit(benchmark::kMillisecond);
 // The return window opened: its three lists of open releases.
 void ReturnWindowLists(benchmark::State &state)
 {
-    fixture();
+    Fixture();
     for (auto _ : state) {
         desk::gate::frmPropertyReleaseIn window;
         window.Load();
@@ -227,11 +227,11 @@ void ReturnWindowLists(benchmark::State &state)
 BENCHMARK(ReturnWindowLists)->Unit(benchmark::kMillisecond);
 void ReturnWindowListsBare(benchmark::State &state)
 {
-    Statement bearers(fixture().bare, "SELECT DISTINCT BearerIDNo FROM PropertyRelease_Master WHERE " + OpenIs +
+    Statement bearers(Fixture().bare, "SELECT DISTINCT BearerIDNo FROM PropertyRelease_Master WHERE " + OpenIs +
                                           " ORDER BY BearerIDNo");
-    Statement employees(fixture().bare,
+    Statement employees(Fixture().bare,
                         "SELECT DISTINCT EmpNo FROM PropertyRelease_Master WHERE " + OpenIs + " ORDER BY EmpNo");
-    Statement days(fixture().bare,
+    Statement days(Fixture().bare,
                    "SELECT DISTINCT DateOut FROM PropertyRelease_Master WHERE " + OpenIs + " ORDER BY DateOut");
     for (auto _ : state)
         state.counters["rows"] = bearers.ReadAll() + employees.ReadAll() + days.ReadAll();
@@ -241,7 +241,7 @@ BENCHMARK(ReturnWindowListsBare)->Unit(benchmark::kMillisecond);
 // The release window's look-up of the bearer's release of the day.
 void ReleaseOfTheDay(benchmark::State &state)
 {
-    fixture();
+    Fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(desk::records::FindReleaseOfTheDay(desk::DbConnection(), "B000005", false, Today));
 }

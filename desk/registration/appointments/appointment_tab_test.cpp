@@ -123,8 +123,8 @@ TEST_F(AppointmentTabTest, NoticesByEmailAndSmsArriveAtTheSink)
     // Stored as date and time values, pending, with the notice's letter.
     EXPECT_EQ(Count(QStringLiteral("Flag = 'F' AND Trigger = 'M' AND KeyedBy = 'GUARD'")), 1);
     EXPECT_EQ(Count(QStringLiteral("Trigger = 'H' AND HP = '6019876543'")), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT DATEIN FROM Appointment WHERE Name = 'Evan Demo'")).toDate(), Tomorrow);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT timein FROM Appointment WHERE Name = 'Evan Demo'")).toTime(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DATEIN FROM Appointment WHERE Name = 'Evan Demo'")).ToDate(), Tomorrow);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT timein FROM Appointment WHERE Name = 'Evan Demo'")).ToTime(),
               QTime(10, 30));
 }
 

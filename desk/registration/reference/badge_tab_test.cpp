@@ -45,7 +45,7 @@ TEST_F(BadgeTabTest, ABadgeIsAddedChangedAndDeleted)
     Type(Tab().txtbadge_desc, QStringLiteral("Contractor"));
     Save(QStringLiteral("Confirm To Save?"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_desc FROM Badge WHERE badge_no = 'V10'")).toString(), "Contractor");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_date FROM Badge WHERE badge_no = 'V10'")).toDate(), Today);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_date FROM Badge WHERE badge_no = 'V10'")).ToDate(), Today);
     EXPECT_EQ(Mode(), QStringLiteral("SAVE"));
     EXPECT_EQ(Tab().combobadge_no.Text(), QString());
     EXPECT_EQ(Tab().combobadge_no.List(Tab().combobadge_no.ListCount() - 1), QStringLiteral("V10"));

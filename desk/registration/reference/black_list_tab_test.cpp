@@ -84,8 +84,8 @@ TEST_F(BlackListTest, AnUnknownVisitorIsListedWithTheCamerasPhotoAndWarnedOfUnti
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Unknown}).toString(), "Lim Bad");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedBy FROM BlackListed")).toString(), "GUARD");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Action FROM BlackListed")).toString(), "Barred from site");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT dateblk FROM BlackListed")).toDate(), Today);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT TIMEBLK FROM BlackListed")).toTime(), QTime(14, 30));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT dateblk FROM BlackListed")).ToDate(), Today);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TIMEBLK FROM BlackListed")).ToTime(), QTime(14, 30));
     // The photo is in the configured images folder, and the camera let go.
     EXPECT_TRUE(QFileInfo::exists(Photo(Unknown)));
     EXPECT_EQ(FolderContents(ImagesFolder()).size(), 1);
@@ -120,7 +120,7 @@ TEST_F(BlackListTest, AnUnknownVisitorIsListedWithTheCamerasPhotoAndWarnedOfUnti
     EXPECT_EQ(Tab().txtReleaseDate.Text(), QStringLiteral("05 Mar 2026"));
     Save(QStringLiteral("Confirm To Update?"));
     EXPECT_EQ(Active(Unknown), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT DateRelease FROM BlackListed")).toDate(), Today);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DateRelease FROM BlackListed")).ToDate(), Today);
     CheckInAtTheDesk(Unknown, false);
 }
 

@@ -33,7 +33,7 @@ TEST_F(DepartmentTabTest, ADepartmentIsAddedChangedAndDeletedWithExitLockedMeanw
     Save(QStringLiteral("Confirm To Save?"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_desc FROM Department WHERE dept_code = 'SEC'")).toString(),
               "Security");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_date FROM Department WHERE dept_code = 'SEC'")).toDate(), Today);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_date FROM Department WHERE dept_code = 'SEC'")).ToDate(), Today);
     EXPECT_TRUE(Tab().CmdExitDept.Enabled());
     // Unlike the badge tab, the new code is not put in the list.
     EXPECT_EQ(Tab().ComboDept_code.ListCount(), 0);

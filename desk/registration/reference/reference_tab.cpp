@@ -35,11 +35,11 @@ void EmptyList(forms::ComboBox &list)
 
 bool MatchesListedForm(const QString &value) { return value.endsWith(u')'); }
 
-QString DayText(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()); }
+QString DayText(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.ToDate()); }
 
 QString TimeText(const core::Value &time)
 {
-    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime());
+    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
 }
 
 void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls)
@@ -69,7 +69,7 @@ bool StoreRow(db::Recordset &rs)
 
 void RaiseClosed()
 {
-    db::raise(db::errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    db::Raise(db::errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
 ReferenceTab::ReferenceTab(FrmRegistration &window, RecordMode &mode, Controls controls, Texts texts, Steps steps)

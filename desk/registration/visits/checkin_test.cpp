@@ -64,7 +64,7 @@ TEST_F(CheckInTest, ANewVisitorIsCheckedInWithACaptionedPhotoAndTheAppointmentFl
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V02");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedBy FROM Registration")).toString(), "GUARD");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT timein FROM Registration")).toTime(), QTime(14, 30));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT timein FROM Registration")).ToTime(), QTime(14, 30));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Card}).toString(), "Tan Ah Kow");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment")).toString(), "T");
     // The fields keep the visit for its pass.

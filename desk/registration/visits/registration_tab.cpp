@@ -208,9 +208,9 @@ void RegistrationTab::ShowVisit()
     short unused = 0;
     cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused));
     const core::Value day = field("DATEIN");
-    TxtReg_DateIn.SetText(day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()));
+    TxtReg_DateIn.SetText(day.isNull() ? QString() : core::FormatDayMonthYear(day.ToDate()));
     const core::Value time = field("timein");
-    TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime()));
+    TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime()));
     TxtReg_KeyedBy.SetText(field("KeyedBy").toString());
     if (const std::optional<records::Visitor> visitor = records::StoredVisitor(DbConnection(), ComboReg_Id.Text())) {
         TxtReg_Name.SetText(visitor->name);

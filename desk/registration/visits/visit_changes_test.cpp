@@ -103,7 +103,7 @@ TEST_F(VisitChangeTest, ACheckOutByBadgeMovesTheVisitAndFreesTheBadge)
     clock->set(QDateTime(Today, QTime(17, 5, 59)));
     SaveConfirmed(QStringLiteral("Confirm To Register Out?"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Id = ?"), {Card}).toLong(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).toTime(), QTime(17, 5));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).ToTime(), QTime(17, 5));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedOutBy FROM RegistrationOut")).toString(), "NIGHT");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CompanyName FROM RegistrationOut")).toString(), "Acme Works");
     EXPECT_EQ(Reg().ComboReg_Id.Text(), QString());

@@ -60,7 +60,7 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
     EXPECT_EQ(records::SaveCheckIn(DbConnection(), checkIn).outcome, records::SaveOutcome::Saved);
 
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V01");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT DATEIN FROM Registration")).toDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DATEIN FROM Registration")).ToDate(), QDate(2026, 3, 5));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Carno FROM Registration")).toString(), QString());
     EXPECT_FALSE(Scalar(QStringLiteral("SELECT Carno FROM Registration")).isNull());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT contact FROM Master WHERE Id = ?"), {Card}).toString(), " 555-0101 ");
@@ -70,7 +70,7 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
     const qint64 declaration =
         Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0")).toLong();
     EXPECT_EQ(
-        Scalar(QStringLiteral("SELECT TimeIn FROM ItemDeclaration_Master WHERE IDId = ?"), {declaration}).toTime(),
+        Scalar(QStringLiteral("SELECT TimeIn FROM ItemDeclaration_Master WHERE IDId = ?"), {declaration}).ToTime(),
         QTime(14, 30));
     // A change to a line of an earlier declaration is stored where the line is.
     EXPECT_EQ(TableContents({"ItemDeclaration_Details"}),

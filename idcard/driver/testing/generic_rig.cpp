@@ -21,16 +21,16 @@ Hooks *adding = nullptr;
 RigExtension *RigOf(PDEVICE_OBJECT device) { return static_cast<RigExtension *>(device->DeviceExtension); }
 GenericExtension *GenericOf(PDEVICE_OBJECT device) { return reinterpret_cast<GenericExtension *>(RigOf(device) + 1); }
 
-void record(Hooks *hooks, const std::string &what)
+void Record(Hooks *hooks, const std::string &what)
 {
     const std::lock_guard lock(hooks->mutex);
     hooks->log.push_back(what);
 }
 
-void startIo(PDEVICE_OBJECT device, PIRP irp)
+void StartIo(PDEVICE_OBJECT device, PIRP irp)
 {
     Hooks *hooks = RigOf(device)->hooks;
-    record(hooks, "io");
+    Record(hooks, "io");
     {
         const std::lock_guard lock(hooks->mutex);
         if (hooks->holdRequests) {
@@ -43,29 +43,29 @@ void startIo(PDEVICE_OBJECT device, PIRP irp)
     QueueStartNext(&RigOf(device)->Queue, device);
 }
 
-NTSTATUS startDevice(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST, PCM_PARTIAL_RESOURCE_LIST)
+NTSTATUS StartDevice(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST, PCM_PARTIAL_RESOURCE_LIST)
 {
-    record(RigOf(device)->hooks, "start");
+    Record(RigOf(device)->hooks, "start");
     return RigOf(device)->hooks->startStatus;
 }
 
-void stopDevice(PDEVICE_OBJECT device, BOOLEAN wasStarted)
+void StopDevice(PDEVICE_OBJECT device, BOOLEAN wasStarted)
 {
-    record(RigOf(device)->hooks, wasStarted ? "stop started" : "stop not started");
+    Record(RigOf(device)->hooks, wasStarted ? "stop started" : "stop not started");
 }
 
 NTSTATUS removeDevice(PDEVICE_OBJECT device)
 {
-    record(RigOf(device)->hooks, "remove");
+    Record(RigOf(device)->hooks, "remove");
     GenericExtension *pdx = GenericOf(device);
     IoDetachDevice(pdx->LowerDeviceObject);
     IoDeleteDevice(device);
     return STATUS_SUCCESS;
 }
 
-BOOLEAN okayToStop(PDEVICE_OBJECT device) { return !RigOf(device)->hooks->refuseStop; }
-BOOLEAN okayToRemove(PDEVICE_OBJECT device) { return !RigOf(device)->hooks->refuseRemove; }
-BOOLEAN queryPower(PDEVICE_OBJECT device, DEVICE_POWER_STATE, DEVICE_POWER_STATE)
+BOOLEAN OkayToStop(PDEVICE_OBJECT device) { return !RigOf(device)->hooks->refuseStop; }
+BOOLEAN OkayToRemove(PDEVICE_OBJECT device) { return !RigOf(device)->hooks->refuseRemove; }
+BOOLEAN QueryPower(PDEVICE_OBJECT device, DEVICE_POWER_STATE, DEVICE_POWER_STATE)
 {
     return !RigOf(device)->hooks->refuseQueryPower;
 }
@@ -82,7 +82,7 @@ NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp)
 NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(GenericOf(device), irp); }
 NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PowerDispatch(GenericOf(device), irp); }
 
-NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
+NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 {
     PDEVICE_OBJECT fdo = nullptr;
     NTSTATUS status = IoCreateDevice(driver, sizeof(RigExtension) + GenericExtensionSize(), nullptr,
@@ -98,14 +98,14 @@ NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
     init.Ldo = IoAttachDeviceToDeviceStack(fdo, pdo);
     init.RemLock = &rig->RemLock;
     init.Queue = &rig->Queue;
-    init.StartIo = startIo;
-    init.StartDevice = startDevice;
-    init.StopDevice = stopDevice;
+    init.StartIo = StartIo;
+    init.StartDevice = StartDevice;
+    init.StopDevice = StopDevice;
     init.RemoveDevice = removeDevice;
     init.Options = adding->options;
-    init.OkayToStop = okayToStop;
-    init.OkayToRemove = okayToRemove;
-    init.QueryPower = queryPower;
+    init.OkayToStop = OkayToStop;
+    init.OkayToRemove = OkayToRemove;
+    init.QueryPower = QueryPower;
     status = InitializeGenericExtension(GenericOf(fdo), &init);
     if (!NT_SUCCESS(status)) {
         IoDetachDevice(init.Ldo);
@@ -118,7 +118,7 @@ NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 
 NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
-    driver->DriverExtension->AddDevice = addDevice;
+    driver->DriverExtension->AddDevice = AddDevice;
     driver->MajorFunction[IRP_MJ_READ] = DispatchRead;
     driver->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
     driver->MajorFunction[IRP_MJ_POWER] = DispatchPower;
@@ -140,7 +140,7 @@ GenericRig::GenericRig(Hooks &hooks, usb::PortOptions port) : hooks_(hooks)
     driver_ = machine.LoadDriver("genericrig", entry, status);
     pdo = bus.plug(std::make_unique<usb::testing::TestDevice>(), port);
     adding = &hooks;
-    machine.pnp().addDevice(driver_, pdo);
+    machine.Pnp().AddDevice(driver_, pdo);
     adding = nullptr;
     fdo = pdo->AttachedDevice;
     pdx = GenericOf(fdo);
@@ -156,14 +156,14 @@ GenericRig::~GenericRig()
         }
         while (!hooks_.current.empty())
             CompleteCurrent(STATUS_CANCELLED);
-        pnp(kernel::PnpRequest::Remove);
+        Pnp(kernel::PnpRequest::Remove);
     }
     kernel::Machine::current().UnloadDriver(driver_);
 }
 
-NTSTATUS GenericRig::pnp(kernel::PnpRequest request)
+NTSTATUS GenericRig::Pnp(kernel::PnpRequest request)
 {
-    const NTSTATUS status = kernel::Machine::current().pnp().send(pdo, request);
+    const NTSTATUS status = kernel::Machine::current().Pnp().send(pdo, request);
     if (request == kernel::PnpRequest::Remove)
         removed_ = true;
     return status;
@@ -173,7 +173,7 @@ std::vector<NTSTATUS> GenericRig::play(const std::vector<kernel::PnpRequest> &sc
 {
     std::vector<NTSTATUS> statuses;
     for (const auto request : script)
-        statuses.push_back(pnp(request));
+        statuses.push_back(Pnp(request));
     return statuses;
 }
 

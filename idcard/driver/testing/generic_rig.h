@@ -40,7 +40,7 @@ public:
     GenericRig(const GenericRig &) = delete;
     GenericRig &operator=(const GenericRig &) = delete;
 
-    NTSTATUS pnp(kernel::PnpRequest request);
+    NTSTATUS Pnp(kernel::PnpRequest request);
     std::vector<NTSTATUS> play(const std::vector<kernel::PnpRequest> &script);
 
     // A read sent to the device; its status once it completed.
@@ -58,7 +58,7 @@ public:
     Probe probe();
 
     std::vector<std::string> log();
-    bool removed() const { return removed_; }
+    bool Removed() const { return removed_; }
 
     usb::Bus bus;
     PDEVICE_OBJECT pdo = nullptr;

@@ -20,8 +20,8 @@ public:
 protected:
     HRESULT NonDelegatingQueryInterface(const GUID &wanted, void **out) override
     {
-        if (out != nullptr && wanted == ITestInner::iid)
-            return give(static_cast<ITestInner *>(this), out);
+        if (out != nullptr && wanted == ITestInner::Iid)
+            return Give(static_cast<ITestInner *>(this), out);
         return ServerObject::NonDelegatingQueryInterface(wanted, out);
     }
 };
@@ -51,4 +51,4 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(cons
     return ServeClassObject(module, table, *clsid, *iid, out);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return module.canUnloadNow(); }
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return module.CanUnloadNow(); }

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int rows = 100000;
-constexpr int inserts = 10000;
+constexpr int Inserts = 10000;
 const QString selectAll = QStringLiteral("SELECT RowId, Id, Name, DATEIN, timein, Paid FROM Visit");
 const QString insert = QStringLiteral("INSERT INTO Scratch (Id, Name, DATEIN, Paid) VALUES (?, ?, ?, ?)");
 
@@ -84,7 +84,7 @@ void LayerNavigate(benchmark::State &state)
         qint64 sum = 0;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
             sum += rs.Field(QStringLiteral("Id")).toString().size();
-            sum += rs.Field(QStringLiteral("DATEIN")).toDate().day();
+            sum += rs.Field(QStringLiteral("DATEIN")).ToDate().day();
             sum += rs.Field(QStringLiteral("Paid")).toLong();
         }
         benchmark::DoNotOptimize(sum);
@@ -115,7 +115,7 @@ void LayerInsert(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state) {
         db::Transaction t(f.conn);
-        for (int i = 0; i < inserts; ++i)
+        for (int i = 0; i < Inserts; ++i)
             f.conn.Execute(insert, {QString::number(i), QStringLiteral("Name"), QDate(2024, 5, 1), true});
         t.Commit();
         state.PauseTiming();
@@ -131,7 +131,7 @@ void RawInsert(benchmark::State &state)
         f.raw.transaction();
         QSqlQuery q(f.raw);
         q.prepare(insert);
-        for (int i = 0; i < inserts; ++i) {
+        for (int i = 0; i < Inserts; ++i) {
             q.bindValue(0, QString::number(i));
             q.bindValue(1, QStringLiteral("Name"));
             q.bindValue(2, QDate(2024, 5, 1).toString(Qt::ISODate));

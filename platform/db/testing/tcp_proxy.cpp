@@ -29,7 +29,7 @@ int ListenOnLoopback(int &port)
     return fd;
 }
 
-int connectTo(const QString &host, int port)
+int ConnectTo(const QString &host, int port)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -120,7 +120,7 @@ QString TcpProxy::connectionString() const
 
 void TcpProxy::DropAnswers(int n) { toDrop_ = n; }
 
-void TcpProxy::freeze(bool frozen)
+void TcpProxy::Freeze(bool frozen)
 {
     frozen_ = frozen;
     wake();
@@ -150,7 +150,7 @@ void TcpProxy::run()
             const ssize_t n = ::read(wake_[0], buffer, sizeof buffer);
         if (polled[0].revents & POLLIN) {
             const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectTo(server_.host, server_.port) : -1;
+            const int server = client >= 0 ? ConnectTo(server_.host, server_.port) : -1;
             if (server >= 0) {
                 auto pair = std::make_unique<Pair>();
                 pair->client = client;

@@ -36,7 +36,7 @@ public:
     int dropped() const { return dropped_; }
     // Nothing passes while frozen, in either direction; new connections are
     // taken and held.
-    void freeze(bool frozen);
+    void Freeze(bool frozen);
 
 private:
     struct Pair;

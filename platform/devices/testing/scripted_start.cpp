@@ -15,10 +15,10 @@ StartOutcome ScriptedStart::start(const std::string &instancePath)
 {
     kernel::Machine &machine = kernel::Machine::current();
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instancePath);
-    function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
+    function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical);
     for (const GUID &cls : interfaces_) {
-        const std::string link = machine.interfaces().RegisterInterface(physical, instancePath, cls, u"");
-        if (machine.interfaces().setState(link, true) != STATUS_SUCCESS)
+        const std::string link = machine.Interfaces().RegisterInterface(physical, instancePath, cls, u"");
+        if (machine.Interfaces().SetState(link, true) != STATUS_SUCCESS)
             return StartOutcome::Failed;
     }
     plugged_[instancePath] = physical;
@@ -31,8 +31,8 @@ void ScriptedStart::unplug(const std::string &instancePath)
     if (it == plugged_.end())
         return;
     kernel::Machine &machine = kernel::Machine::current();
-    machine.interfaces().forget(it->second);
-    machine.pnp().PhysicalDeviceGone(it->second);
+    machine.Interfaces().forget(it->second);
+    machine.Pnp().PhysicalDeviceGone(it->second);
     plugged_.erase(it);
 }
 

@@ -83,7 +83,7 @@ public:
                 }));
             }
         }
-        return enumerate(std::move(monikers), out);
+        return Enumerate(std::move(monikers), out);
     }
 
 private:
@@ -167,13 +167,13 @@ com::Ptr<IBaseFilter> FirstCameraFilter()
     com::Ptr<IBaseFilter> filter;
     com::Ptr<ICreateDevEnum> devices;
     if (com::FAILED(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                          ICreateDevEnum::iid, devices.PutVoid())))
+                                          ICreateDevEnum::Iid, devices.PutVoid())))
         return filter;
     com::Ptr<IEnumMoniker> list;
     com::Ptr<IMoniker> moniker;
     if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0) == com::S_OK &&
         list->Next(1, moniker.put(), nullptr) == com::S_OK)
-        moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.PutVoid());
+        moniker->BindToObject(nullptr, nullptr, IBaseFilter::Iid, filter.PutVoid());
     return filter;
 }
 

@@ -12,15 +12,15 @@ namespace {
 TestCameraState state;
 
 // Any non-null handler marks a direction as served.
-const auto served = reinterpret_cast<PVOID>(1);
+const auto Served = reinterpret_cast<PVOID>(1);
 
 template <LONG Minimum, LONG Maximum, LONG Default>
 struct Values {
-    static constexpr KSPROPERTY_STEPPING_LONG range{1, 0, {Minimum, Maximum}};
-    static constexpr LONG fallback = Default;
+    static constexpr KSPROPERTY_STEPPING_LONG Range{1, 0, {Minimum, Maximum}};
+    static constexpr LONG Fallback = Default;
     static constexpr KSPROPERTY_MEMBERSLIST lists[] = {
-        {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof range, 1, 0}, &range},
-        {{KSPROPERTY_MEMBER_VALUES, sizeof fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &fallback},
+        {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof Range, 1, 0}, &Range},
+        {{KSPROPERTY_MEMBER_VALUES, sizeof Fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &Fallback},
     };
     static constexpr KSPROPERTY_VALUES values{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };
@@ -28,17 +28,17 @@ struct Values {
 constexpr ULONG RecordBytes = sizeof(KSPROPERTY_VIDEOPROCAMP_S);
 
 const KSPROPERTY_ITEM ProcAmpItems[] = {
-    {0, served, RecordBytes, RecordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::values), 0,
+    {0, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::values), 0,
      nullptr, nullptr, 0},
-    {7, served, RecordBytes, RecordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 20, 10>::values), 0,
+    {7, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 20, 10>::values), 0,
      nullptr, nullptr, 0},
 };
 const KSPROPERTY_ITEM CameraItems[] = {
-    {4, served, RecordBytes, RecordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 1, 0>::values), 0, nullptr,
+    {4, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 1, 0>::values), 0, nullptr,
      nullptr, 0},
 };
 const KSPROPERTY_ITEM CustomItems[] = {
-    {5, served, TestCustomBytes, TestCustomBytes, served, nullptr, 0, nullptr, nullptr, 0},
+    {5, Served, TestCustomBytes, TestCustomBytes, Served, nullptr, 0, nullptr, nullptr, 0},
     {14, nullptr, TestCustomBytes, TestCustomBytes, nullptr, nullptr, 0, nullptr, nullptr, 0},
 };
 const KSPROPERTY_SET table[] = {
@@ -78,7 +78,7 @@ NTSTATUS RangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bo
     return STATUS_SUCCESS;
 }
 
-NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb);
+NTSTATUS Receive(PHW_STREAM_REQUEST_BLOCK srb);
 
 void CompleteDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
@@ -87,11 +87,11 @@ void CompleteDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 }
 
 const GUID categories[] = {ks::CategoryVideo, ks::CategoryCapture};
-const KSTOPOLOGY topology{2, categories, 0, nullptr, 0, nullptr, nullptr, 0};
+const KSTOPOLOGY Topology{2, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
-void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb) { CompleteDevice(srb, receive(srb)); }
+void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb) { CompleteDevice(srb, Receive(srb)); }
 
-NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS Receive(PHW_STREAM_REQUEST_BLOCK srb)
 {
     switch (srb->Command) {
     case SRB_INITIALIZE_DEVICE:
@@ -101,7 +101,7 @@ NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb)
         auto *d = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
         d->StreamHeader.NumberOfStreams = 1;
         d->StreamHeader.SizeOfHwStreamInformation = sizeof(HW_STREAM_INFORMATION);
-        d->StreamHeader.Topology = const_cast<KSTOPOLOGY *>(&topology);
+        d->StreamHeader.Topology = const_cast<KSTOPOLOGY *>(&Topology);
         d->StreamHeader.NumDevPropArrayEntries = std::size(table);
         d->StreamHeader.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(table);
         d->StreamInfo[0].DataFlow = KSPIN_DATAFLOW_OUT;

@@ -95,7 +95,7 @@ bool WaitOnClock(Machine &machine, const std::function<bool()> &holds)
         uint64_t count = 0;
     };
     auto steps = std::make_shared<Steps>();
-    const size_t listener = machine.clock().addListener([steps](LONGLONG) {
+    const size_t listener = machine.clock().AddListener([steps](LONGLONG) {
         {
             const std::lock_guard lock(steps->mutex);
             ++steps->count;
@@ -181,7 +181,7 @@ KernelTest::~KernelTest() { EndMachine(); }
 
 void KernelTest::ExpectPoolEmpty()
 {
-    machine_->scheduler().drain();
+    machine_->scheduler().Drain();
     EXPECT_EQ(machine_->pool().DescribeOutstanding(), "") << "pool blocks left behind";
 }
 

@@ -34,7 +34,7 @@ ScriptedDriver::~ScriptedDriver()
     Machine::current().UnloadDriver(driver_);
 }
 
-PDEVICE_OBJECT ScriptedDriver::addDevice(Dispatch dispatch, PDEVICE_OBJECT below, ULONG flags)
+PDEVICE_OBJECT ScriptedDriver::AddDevice(Dispatch dispatch, PDEVICE_OBJECT below, ULONG flags)
 {
     PDEVICE_OBJECT device = nullptr;
     if (!NT_SUCCESS(IoCreateDevice(driver_, sizeof(Dispatch *), nullptr, FILE_DEVICE_UNKNOWN, 0, FALSE, &device)))
@@ -49,8 +49,8 @@ PDEVICE_OBJECT ScriptedDriver::addDevice(Dispatch dispatch, PDEVICE_OBJECT below
 
 PDEVICE_OBJECT ScriptedDriver::AddPhysicalDevice(Dispatch dispatch, const std::string &instancePath)
 {
-    PDEVICE_OBJECT device = addDevice(std::move(dispatch), nullptr, DO_BUS_ENUMERATED_DEVICE);
-    Machine::current().pnp().RegisterPhysicalDevice(device, instancePath);
+    PDEVICE_OBJECT device = AddDevice(std::move(dispatch), nullptr, DO_BUS_ENUMERATED_DEVICE);
+    Machine::current().Pnp().RegisterPhysicalDevice(device, instancePath);
     return device;
 }
 

@@ -25,7 +25,7 @@ public:
     PDRIVER_OBJECT object() const { return driver_; }
 
     // A device running the function, attached on top of below when given.
-    PDEVICE_OBJECT addDevice(Dispatch dispatch, PDEVICE_OBJECT below = nullptr, ULONG flags = 0);
+    PDEVICE_OBJECT AddDevice(Dispatch dispatch, PDEVICE_OBJECT below = nullptr, ULONG flags = 0);
     // A physical device known to the Plug and Play manager.
     PDEVICE_OBJECT AddPhysicalDevice(Dispatch dispatch, const std::string &instancePath);
     // Detaches and deletes a device.

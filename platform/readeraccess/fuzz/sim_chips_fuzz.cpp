@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (at < size) {
         const size_t length = std::min<size_t>(data[at], size - at - 1);
         const ByteView command(data + at + 1, length);
-        check(simCard.transmit(command));
-        check(simSam.transmit(command));
+        check(simCard.Transmit(command));
+        check(simSam.Transmit(command));
         at += 1 + length;
     }
     return 0;

@@ -26,7 +26,7 @@ std::optional<Bytes> ParseHex(std::string_view text)
     return out;
 }
 
-std::string toHex(ByteView bytes)
+std::string ToHex(ByteView bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;

@@ -20,7 +20,7 @@ using ByteView = std::span<const uint8_t>;
 std::optional<Bytes> ParseHex(std::string_view text);
 
 // Upper-case digits without separators.
-std::string toHex(ByteView bytes);
+std::string ToHex(ByteView bytes);
 
 inline Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

@@ -212,7 +212,7 @@ SamContents ReadSam(Reader &r)
 
 } // namespace
 
-std::optional<Profile> loadProfile(const std::string &path, std::string &error)
+std::optional<Profile> LoadProfile(const std::string &path, std::string &error)
 {
     error.clear();
     const auto ini = IniFile::load(path, error);

@@ -51,6 +51,6 @@ struct Profile {
 };
 
 // Nothing, with the reason in error, when the file or a value is malformed.
-std::optional<Profile> loadProfile(const std::string &path, std::string &error);
+std::optional<Profile> LoadProfile(const std::string &path, std::string &error);
 
 } // namespace qrt::sim

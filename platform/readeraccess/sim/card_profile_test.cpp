@@ -20,7 +20,7 @@ std::string text(const Bytes &file, size_t offset, size_t width)
 TEST(CardProfile, DemoPlacesValuesInCardLayout)
 {
     std::string error;
-    const auto profile = loadProfile(DemoProfile, error);
+    const auto profile = LoadProfile(DemoProfile, error);
     ASSERT_TRUE(profile) << error;
     ASSERT_EQ(profile->card.applications.size(), 3u);
     const Application &identity = profile->card.applications[0];
@@ -28,11 +28,11 @@ TEST(CardProfile, DemoPlacesValuesInCardLayout)
     ASSERT_EQ(personal.size(), 424u);
     EXPECT_EQ(text(personal, 153, 80), "NURUL DEMO BINTI CONTOH");
     EXPECT_EQ(text(personal, 273, 13), "800513990001");
-    EXPECT_EQ(toHex(ByteView(personal).subspan(295, 4)), "19800513");
+    EXPECT_EQ(ToHex(ByteView(personal).subspan(295, 4)), "19800513");
     EXPECT_EQ(text(personal, 404, 20), "CONTOHLAND");
     const Bytes &address = identity.files.at(4);
     ASSERT_EQ(address.size(), 151u);
-    EXPECT_EQ(toHex(ByteView(address).subspan(93, 3)), "040480");
+    EXPECT_EQ(ToHex(ByteView(address).subspan(93, 3)), "040480");
     EXPECT_EQ(text(address, 121, 30), "SELANGOR");
     const Bytes &photo = identity.files.at(2);
     ASSERT_GT(photo.size(), 5u);
@@ -49,11 +49,11 @@ TEST(CardProfile, DemoPlacesValuesInCardLayout)
 TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
 {
     std::string error;
-    const auto profile = loadProfile(DemoProfile, error);
+    const auto profile = LoadProfile(DemoProfile, error);
     ASSERT_TRUE(profile) << error;
     const auto derive = [](std::string source) {
         std::reverse(source.begin(), source.end());
-        return md5(ToBytes(source));
+        return Md5(ToBytes(source));
     };
     const auto one = derive("Demo key source one");
     const auto two = derive("Demo key source two");
@@ -64,7 +64,7 @@ TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
     EXPECT_TRUE(std::equal(sam.rightKt.begin(), sam.rightKt.end(), two.begin() + 8));
     EXPECT_EQ(sam.issuerCode, ToBytes("DEMOISSU"));
     ASSERT_GE(sam.atr.size(), 19u);
-    EXPECT_EQ(toHex(ByteView(sam.atr).subspan(5, 3)), "410138");
+    EXPECT_EQ(ToHex(ByteView(sam.atr).subspan(5, 3)), "410138");
 }
 
 struct BadCase {
@@ -85,7 +85,7 @@ TEST_P(CardProfileErrors, AreReported)
         out << "[card]\natr = 3B 00\n[sam]\natr = 3B 00\n" << GetParam().body;
     }
     std::string error;
-    EXPECT_FALSE(loadProfile(path.string(), error));
+    EXPECT_FALSE(LoadProfile(path.string(), error));
     EXPECT_NE(error.find(GetParam().errorPart), std::string::npos) << error;
     std::filesystem::remove(path);
 }

@@ -18,7 +18,7 @@ public:
     // Power on or reset: the chip forgets selections and pending answers.
     virtual void reset() = 0;
     // One command APDU in, response data and status word out.
-    virtual Bytes transmit(ByteView command) = 0;
+    virtual Bytes Transmit(ByteView command) = 0;
 };
 
 } // namespace qrt::sim

@@ -8,7 +8,7 @@ namespace qrt {
 
 namespace {
 
-std::string lower(std::string_view text)
+std::string Lower(std::string_view text)
 {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -55,7 +55,7 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            current = &ini.sections_[lower(trim(line.substr(1, line.size() - 2)))];
+            current = &ini.sections_[Lower(trim(line.substr(1, line.size() - 2)))];
             continue;
         }
         const auto equals = line.find('=');
@@ -63,14 +63,14 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
             error = "line " + std::to_string(lineNumber) + " is not a key in a section";
             return std::nullopt;
         }
-        (*current)[lower(trim(line.substr(0, equals)))] = std::string(trim(line.substr(equals + 1)));
+        (*current)[Lower(trim(line.substr(0, equals)))] = std::string(trim(line.substr(equals + 1)));
     }
     return ini;
 }
 
 const IniFile::Section *IniFile::section(std::string_view name) const
 {
-    const auto it = sections_.find(lower(name));
+    const auto it = sections_.find(Lower(name));
     return it == sections_.end() ? nullptr : &it->second;
 }
 
@@ -79,7 +79,7 @@ std::optional<std::string> IniFile::value(std::string_view sectionName, std::str
     const Section *s = section(sectionName);
     if (s == nullptr)
         return std::nullopt;
-    const auto it = s->find(lower(key));
+    const auto it = s->find(Lower(key));
     if (it == s->end())
         return std::nullopt;
     return it->second;

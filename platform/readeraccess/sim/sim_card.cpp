@@ -9,9 +9,9 @@ namespace qrt::sim {
 namespace {
 
 constexpr uint16_t PurseFileId = 0x2901;
-constexpr size_t purseRecordSize = 8;
+constexpr size_t PurseRecordSize = 8;
 
-uint16_t le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
+uint16_t Le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
 
 } // namespace
 
@@ -33,7 +33,7 @@ void SimCard::reset()
     position_ = remaining_ = 0;
 }
 
-Bytes SimCard::transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
+Bytes SimCard::Transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
 
 Bytes SimCard::SelectApplication(const Command &c)
 {
@@ -83,15 +83,15 @@ Bytes SimCard::PresentParam(const Command &c)
         return answer(sw::WrongLength);
     if (app_ == nullptr)
         return answer(sw::ConditionsNotSatisfied);
-    const auto file = app_->files.find(le16(c.data, 0));
+    const auto file = app_->files.find(Le16(c.data, 0));
     if (file == app_->files.end())
         return answer(sw::fileNotFound);
-    const size_t offset = le16(c.data, 4);
+    const size_t offset = Le16(c.data, 4);
     if (offset > file->second.size())
         return answer(sw::WrongP1P2);
     file_ = &file->second;
     position_ = offset;
-    remaining_ = std::min<size_t>(le16(c.data, 6), file->second.size() - offset);
+    remaining_ = std::min<size_t>(Le16(c.data, 6), file->second.size() - offset);
     return answer(MoreData(remaining_));
 }
 
@@ -122,7 +122,7 @@ Bytes SimCard::SelectPurse(const Command &c)
 Bytes SimCard::PurseRecord() const
 {
     const uint32_t b = contents_.purseBalance;
-    Bytes record(purseRecordSize, 0);
+    Bytes record(PurseRecordSize, 0);
     record[0] = static_cast<uint8_t>(b >> 16);
     record[1] = static_cast<uint8_t>(b >> 8);
     record[2] = static_cast<uint8_t>(b);
@@ -134,10 +134,10 @@ Bytes SimCard::ReadPurse(const Command &c)
     if (!purseSelected_)
         return answer(sw::ConditionsNotSatisfied);
     const size_t offset = c.P1p2();
-    if (offset > purseRecordSize)
+    if (offset > PurseRecordSize)
         return answer(sw::WrongP1P2);
     const Bytes record = PurseRecord();
-    const size_t n = std::min<size_t>(c.le, purseRecordSize - offset);
+    const size_t n = std::min<size_t>(c.le, PurseRecordSize - offset);
     const Bytes out(record.begin() + static_cast<std::ptrdiff_t>(offset),
                     record.begin() + static_cast<std::ptrdiff_t>(offset + n));
     return answer(n < static_cast<size_t>(c.le) ? sw::endOfFile : sw::ok, out);

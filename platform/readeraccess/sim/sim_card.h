@@ -18,7 +18,7 @@ public:
 
     const Bytes &atr() const override { return contents_.atr; }
     void reset() override;
-    Bytes transmit(ByteView command) override;
+    Bytes Transmit(ByteView command) override;
 
 private:
     static const Instruction<SimCard> instructions[];

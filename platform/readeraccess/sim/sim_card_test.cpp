@@ -27,7 +27,7 @@ CardContents SmallCard()
 uint16_t SwOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
 Bytes DataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 
-Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*ParseHex(hex)); }
+Bytes send(Chip &chip, const std::string &hex) { return chip.Transmit(*ParseHex(hex)); }
 
 // file (LE), 01 00, offset (LE), length (LE)
 std::string PresentParam(int file, int offset, int length)
@@ -54,7 +54,7 @@ TEST_P(SimCardCommands, Answers)
     SimCard card(SmallCard());
     for (const auto &c : GetParam().before)
         send(card, c);
-    EXPECT_EQ(toHex(send(card, GetParam().command)), GetParam().expected);
+    EXPECT_EQ(ToHex(send(card, GetParam().command)), GetParam().expected);
 }
 
 const std::string select = "00 A4 04 00 0A A0 00 00 00 74 4A 50 4E 00 10";

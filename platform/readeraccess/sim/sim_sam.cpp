@@ -24,7 +24,7 @@ void SystemRandom(Block &block)
         std::abort();
 }
 
-Block toBlock(const Bytes &bytes, size_t at)
+Block ToBlock(const Bytes &bytes, size_t at)
 {
     Block b{};
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), b.size(), b.begin());
@@ -53,7 +53,7 @@ void SimSam::reset()
     issuerVerified_ = false;
 }
 
-Bytes SimSam::transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
+Bytes SimSam::Transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
 
 Bytes SimSam::selectFile(const Command &c)
 {
@@ -97,10 +97,10 @@ Bytes SimSam::WriteRecord(const Command &c)
         return answer(sw::ok);
     }
     switch (c.p1) {
-    case 0x02: contents_.leftKc = toBlock(c.data, 0); break;
-    case 0x03: contents_.leftKt = toBlock(c.data, 0); break;
-    case 0x0C: contents_.rightKc = toBlock(c.data, 0); break;
-    case 0x0D: contents_.rightKt = toBlock(c.data, 0); break;
+    case 0x02: contents_.leftKc = ToBlock(c.data, 0); break;
+    case 0x03: contents_.leftKt = ToBlock(c.data, 0); break;
+    case 0x0C: contents_.rightKc = ToBlock(c.data, 0); break;
+    case 0x0D: contents_.rightKt = ToBlock(c.data, 0); break;
     case 0x01:
     case 0x05:
     case 0x06:
@@ -125,7 +125,7 @@ Bytes SimSam::SubmitCode(const Command &c)
     if (contents_.options[1] & 0x80) {
         if (!haveSessionKey_)
             return answer(sw::ConditionsNotSatisfied);
-        const Block sealed = tripleDes(toBlock(expected, 0), leftKs_, rightKs_);
+        const Block sealed = TripleDes(ToBlock(expected, 0), leftKs_, rightKs_);
         std::copy(sealed.begin(), sealed.end(), expected.begin());
     }
     if (c.data != expected) {
@@ -160,13 +160,13 @@ Bytes SimSam::authenticate(const Command &c)
         return answer(sw::NoChallengeExpected);
     challengeOpen_ = false;
     const SamContents &k = contents_;
-    if (tripleDes(rndc_, k.leftKt, k.rightKt) != toBlock(c.data, 0))
+    if (TripleDes(rndc_, k.leftKt, k.rightKt) != ToBlock(c.data, 0))
         return answer(sw::ChallengeFailed);
-    const Block rndt = toBlock(c.data, 8);
-    leftKs_ = tripleDes(tripleDes(rndc_, k.leftKc, k.rightKc), k.leftKt, k.rightKt);
-    rightKs_ = tripleDes(rndt, k.rightKt, k.leftKt);
+    const Block rndt = ToBlock(c.data, 8);
+    leftKs_ = TripleDes(TripleDes(rndc_, k.leftKc, k.rightKc), k.leftKt, k.rightKt);
+    rightKs_ = TripleDes(rndt, k.rightKt, k.leftKt);
     haveSessionKey_ = true;
-    const Block y = tripleDes(rndt, leftKs_, rightKs_);
+    const Block y = TripleDes(rndt, leftKs_, rightKs_);
     pending_.assign(y.begin(), y.end());
     return answer(MoreData(pending_.size()));
 }

@@ -29,7 +29,7 @@ public:
 
     const Bytes &atr() const override { return contents_.atr; }
     void reset() override;
-    Bytes transmit(ByteView command) override;
+    Bytes Transmit(ByteView command) override;
 
 private:
     static const Instruction<SimSam> instructions[];

@@ -6,11 +6,11 @@
 namespace qrt::sim {
 namespace {
 
-const Block leftKc{1, 2, 3, 4, 5, 6, 7, 8}, rightKc{9, 10, 11, 12, 13, 14, 15, 16};
-const Block leftKt{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28};
-const Block rightKt{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
-const Block rndc{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
-const Block rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
+const Block LeftKc{1, 2, 3, 4, 5, 6, 7, 8}, RightKc{9, 10, 11, 12, 13, 14, 15, 16};
+const Block LeftKt{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28};
+const Block RightKt{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
+const Block Rndc{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
+const Block Rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
 
 SamContents keys(uint8_t option1 = 0)
 {
@@ -18,16 +18,16 @@ SamContents keys(uint8_t option1 = 0)
     s.atr = *ParseHex("3B 8F 80 01 51 41 01 38");
     s.options = {0x02, option1, 0, 0};
     s.issuerCode = ToBytes("ISSUER01");
-    s.leftKc = leftKc;
-    s.rightKc = rightKc;
-    s.leftKt = leftKt;
-    s.rightKt = rightKt;
+    s.leftKc = LeftKc;
+    s.rightKc = RightKc;
+    s.leftKt = LeftKt;
+    s.rightKt = RightKt;
     return s;
 }
 
 uint16_t SwOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
 Bytes DataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
-Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*ParseHex(hex)); }
+Bytes send(Chip &chip, const std::string &hex) { return chip.Transmit(*ParseHex(hex)); }
 
 Bytes AuthenticateCommand(const Block &x, const Block &t)
 {
@@ -40,17 +40,17 @@ Bytes AuthenticateCommand(const Block &x, const Block &t)
 // The module under a scripted challenge, so the terminal's side is known.
 class SamAuthentication : public testing::Test {
 protected:
-    explicit SamAuthentication(uint8_t option1 = 0) : sam(keys(option1), [](Block &b) { b = rndc; }) {}
+    explicit SamAuthentication(uint8_t option1 = 0) : sam(keys(option1), [](Block &b) { b = Rndc; }) {}
 
-    Bytes challenge() { return send(sam, "80 84 00 00 08"); }
+    Bytes Challenge() { return send(sam, "80 84 00 00 08"); }
 
-    Block TerminalX() const { return tripleDes(rndc, leftKt, rightKt); }
+    Block TerminalX() const { return TripleDes(Rndc, LeftKt, RightKt); }
 
     static Block ExpectedY()
     {
-        const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
-        const Block rightKs = tripleDes(rndt, rightKt, leftKt);
-        return tripleDes(rndt, leftKs, rightKs);
+        const Block leftKs = TripleDes(TripleDes(Rndc, LeftKc, RightKc), LeftKt, RightKt);
+        const Block rightKs = TripleDes(Rndt, RightKt, LeftKt);
+        return TripleDes(Rndt, leftKs, rightKs);
     }
 
     SimSam sam;
@@ -58,8 +58,8 @@ protected:
 
 TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
 {
-    EXPECT_EQ(challenge(), answer(sw::ok, rndc));
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), 0x6108);
+    EXPECT_EQ(Challenge(), answer(sw::ok, Rndc));
+    EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(TerminalX(), Rndt))), 0x6108);
     const Block y = ExpectedY();
     EXPECT_EQ(send(sam, "80 C0 00 00 08"), answer(sw::ok, y));
     EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
@@ -67,18 +67,18 @@ TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
 
 TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
 {
-    challenge();
+    Challenge();
     Block x = TerminalX();
     x[0] ^= 1;
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(x, rndt))), sw::ChallengeFailed);
+    EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(x, Rndt))), sw::ChallengeFailed);
     EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
     // A correct answer to the spent challenge is refused too: no replay.
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::NoChallengeExpected);
+    EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(TerminalX(), Rndt))), sw::NoChallengeExpected);
 }
 
 TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
 {
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::NoChallengeExpected);
+    EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(TerminalX(), Rndt))), sw::NoChallengeExpected);
 }
 
 TEST(SimSam, ChallengesComeFreshFromSystemRandom)
@@ -106,10 +106,10 @@ TEST_P(SimSamCommands, Answers)
     SimSam sam(keys());
     for (const auto &c : GetParam().before)
         send(sam, c);
-    EXPECT_EQ(toHex(send(sam, GetParam().command)), GetParam().expected);
+    EXPECT_EQ(ToHex(send(sam, GetParam().command)), GetParam().expected);
 }
 
-const std::string issuerCode = "80 20 07 00 08 49 53 53 55 45 52 30 31";
+const std::string IssuerCode = "80 20 07 00 08 49 53 53 55 45 52 30 31";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SimSamCommands,
@@ -122,21 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WrongCla", {}, "00 84 00 00 08", "6E00"}, Case{"UnknownInsUnderForeignCla", {}, "00 12 00 00", "6D00"},
         Case{"MalformedLength", {}, "80 A4 00 00 02 FF", "6700"},
         Case{"ChallengeWrongLe", {}, "80 84 00 00 04", "6C08"},
-        Case{"ChallengeWrongP1P2", {}, "80 84 01 00 08", "6B00"}, Case{"IssuerCodeAccepted", {}, issuerCode, "9000"},
+        Case{"ChallengeWrongP1P2", {}, "80 84 01 00 08", "6B00"}, Case{"IssuerCodeAccepted", {}, IssuerCode, "9000"},
         Case{"IssuerCodeWrong", {}, "80 20 07 00 08 49 53 53 55 45 52 30 32", "63C2"},
         Case{"IssuerCodeBlockedAfterThreeWrong",
              {"80 20 07 00 08 00 00 00 00 00 00 00 00", "80 20 07 00 08 00 00 00 00 00 00 00 00",
               "80 20 07 00 08 00 00 00 00 00 00 00 00"},
-             issuerCode,
+             IssuerCode,
              "6983"},
         Case{"OtherCodeReference", {}, "80 20 01 00 08 49 53 53 55 45 52 30 31", "6A88"},
         Case{"WriteKeyNeedsIssuerCode", {"80 A4 00 00 02 FF 03"}, "80 D2 02 00 08 00 00 00 00 00 00 00 00", "6982"},
         Case{"WriteKeyAfterIssuerCode",
-             {"80 A4 00 00 02 FF 03", issuerCode},
+             {"80 A4 00 00 02 FF 03", IssuerCode},
              "80 D2 02 00 08 00 00 00 00 00 00 00 00",
              "9000"},
         Case{"WriteUnknownRecord",
-             {"80 A4 00 00 02 FF 03", issuerCode},
+             {"80 A4 00 00 02 FF 03", IssuerCode},
              "80 D2 04 00 08 00 00 00 00 00 00 00 00",
              "6A83"}),
     [](const auto &row) { return std::string(row.param.name); });
@@ -148,24 +148,24 @@ protected:
 
 TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
 {
-    EXPECT_EQ(SwOf(send(sam, issuerCode)), sw::ConditionsNotSatisfied) << "no session key yet";
-    challenge();
-    sam.transmit(AuthenticateCommand(TerminalX(), rndt));
-    EXPECT_EQ(SwOf(send(sam, issuerCode)), 0x63C2) << "plain code refused";
-    const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
-    const Block rightKs = tripleDes(rndt, rightKt, leftKt);
-    const Block sealed = tripleDes(Block{'I', 'S', 'S', 'U', 'E', 'R', '0', '1'}, leftKs, rightKs);
+    EXPECT_EQ(SwOf(send(sam, IssuerCode)), sw::ConditionsNotSatisfied) << "no session key yet";
+    Challenge();
+    sam.Transmit(AuthenticateCommand(TerminalX(), Rndt));
+    EXPECT_EQ(SwOf(send(sam, IssuerCode)), 0x63C2) << "plain code refused";
+    const Block leftKs = TripleDes(TripleDes(Rndc, LeftKc, RightKc), LeftKt, RightKt);
+    const Block rightKs = TripleDes(Rndt, RightKt, LeftKt);
+    const Block sealed = TripleDes(Block{'I', 'S', 'S', 'U', 'E', 'R', '0', '1'}, leftKs, rightKs);
     Bytes command{0x80, 0x20, 0x07, 0x00, 0x08};
     command.insert(command.end(), sealed.begin(), sealed.end());
-    EXPECT_EQ(SwOf(sam.transmit(command)), sw::ok);
+    EXPECT_EQ(SwOf(sam.Transmit(command)), sw::ok);
 }
 
 TEST(TripleDes, KnownAnswers)
 {
     // Equal halves reduce to single DES: the classic worked example.
     const Block key{0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
-    EXPECT_EQ(toHex(tripleDes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, key, key)), "85E813540F0AB405");
-    EXPECT_EQ(toHex(md5(ToBytes("abc"))), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(ToHex(TripleDes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, key, key)), "85E813540F0AB405");
+    EXPECT_EQ(ToHex(Md5(ToBytes("abc"))), "900150983CD24FB0D6963F7D28E17F72");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace qrt::sim {
 
-Block tripleDes(const Block &block, const Block &k1, const Block &k2)
+Block TripleDes(const Block &block, const Block &k1, const Block &k2)
 {
     std::array<uint8_t, 16> key{};
     std::copy(k1.begin(), k1.end(), key.begin());
@@ -24,7 +24,7 @@ Block tripleDes(const Block &block, const Block &k1, const Block &k2)
     return out;
 }
 
-std::array<uint8_t, 16> md5(ByteView bytes)
+std::array<uint8_t, 16> Md5(ByteView bytes)
 {
     std::array<uint8_t, 16> digest{};
     unsigned int length = 0;

@@ -12,7 +12,7 @@ namespace qrt::sim {
 
 using Block = std::array<uint8_t, 8>;
 
-Block tripleDes(const Block &block, const Block &k1, const Block &k2);
-std::array<uint8_t, 16> md5(ByteView bytes);
+Block TripleDes(const Block &block, const Block &k1, const Block &k2);
+std::array<uint8_t, 16> Md5(ByteView bytes);
 
 } // namespace qrt::sim

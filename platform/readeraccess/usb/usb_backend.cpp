@@ -51,19 +51,19 @@ public:
         std::string why;
         // The readers hold the machine until the process ends.
         services::ProcessMachine *machine = services::ProcessMachine::Running();
-        if (machine == nullptr || machine->generation() != made.held_) {
+        if (machine == nullptr || machine->Generation() != made.held_) {
             machine = services::ProcessMachine::Hold(why);
-            made.held_ = machine != nullptr ? machine->generation() : 0;
+            made.held_ = machine != nullptr ? machine->Generation() : 0;
         }
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         if (machine == nullptr || machine->Driver(DriverService, status) == nullptr) {
             error = QR_E_BACKEND;
             return nullptr;
         }
-        if (made.generation_ != machine->generation()) {
+        if (made.generation_ != machine->Generation()) {
             const std::lock_guard readers(made.mutex_);
             made.machine_ = machine;
-            made.generation_ = machine->generation();
+            made.generation_ = machine->Generation();
             made.process_ = machine->machine().CreateProcess("qrtapi");
             made.idle_.clear();
         }
@@ -84,7 +84,7 @@ public:
             }
         }
         std::string reason;
-        auto profile = sim::loadProfile(profilePath, reason);
+        auto profile = sim::LoadProfile(profilePath, reason);
         if (!profile)
             return std::nullopt;
         return plug(std::move(*profile));
@@ -111,12 +111,12 @@ private:
         // This reader among the machine's: its instance path is part of the
         // interface's link.
         kernel::Machine &machine = machine_->machine();
-        std::string instance = machine.pnp().instancePath(reader.pdo);
+        std::string instance = machine.Pnp().InstancePath(reader.pdo);
         for (char &c : instance)
             c = c == '\\' ? '#' : c;
-        for (const auto &p : machine.interfaces().paths(ReaderInterface)) {
+        for (const auto &p : machine.Interfaces().Paths(ReaderInterface)) {
             if (p.find(instance + "#") != std::string::npos)
-                reader.path = registry::toUtf16(p) + std::u16string(AnswerPipe);
+                reader.path = registry::ToUtf16(p) + std::u16string(AnswerPipe);
         }
         if (reader.path.empty()) {
             machine_->Detach(reader.pdo);
@@ -142,24 +142,24 @@ public:
 
     ~UsbSlot() override { machine_.io().close(machine_.process(), handle_); }
 
-    int32_t start(Bytes &atr) override { return exchange(frame::Operation::PowerOn, {}, atr); }
+    int32_t start(Bytes &atr) override { return Exchange(frame::Operation::PowerOn, {}, atr); }
 
     void end() override
     {
         Bytes none;
-        exchange(frame::Operation::PowerOff, {}, none);
+        Exchange(frame::Operation::PowerOff, {}, none);
     }
 
-    int32_t transmit(ByteView command, Bytes &response) override
+    int32_t Transmit(ByteView command, Bytes &response) override
     {
-        return exchange(frame::Operation::Exchange, command, response);
+        return Exchange(frame::Operation::Exchange, command, response);
     }
 
-    int32_t cardStatus(uint8_t &status) override
+    int32_t CardStatus(uint8_t &status) override
     {
         Bytes none;
         frame::Answer answer;
-        const int32_t rc = exchange(frame::Operation::Status, {}, none, &answer);
+        const int32_t rc = Exchange(frame::Operation::Status, {}, none, &answer);
         if (rc == QR_OK)
             status = answer.cardStatus;
         return rc;
@@ -167,7 +167,7 @@ public:
 
 private:
     // One command frame written, its answer frame read.
-    int32_t exchange(frame::Operation operation, ByteView payload, Bytes &out, frame::Answer *whole = nullptr)
+    int32_t Exchange(frame::Operation operation, ByteView payload, Bytes &out, frame::Answer *whole = nullptr)
     {
         kernel::IoManager &io = machine_.io();
         const Bytes command = frame::encode(frame::Command{slot_, operation, Bytes(payload.begin(), payload.end())});

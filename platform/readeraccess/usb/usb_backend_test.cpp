@@ -34,7 +34,7 @@ protected:
     }
 };
 
-const Bytes selectIdentity = {0x00, 0xA4, 0x04, 0x00, 0x0A, 0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10};
+const Bytes SelectIdentity = {0x00, 0xA4, 0x04, 0x00, 0x0A, 0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10};
 
 TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
 {
@@ -46,26 +46,26 @@ TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
     ASSERT_TRUE(card && sam);
 
     uint8_t status = 0;
-    EXPECT_EQ(card->cardStatus(status), QR_OK);
+    EXPECT_EQ(card->CardStatus(status), QR_OK);
     EXPECT_EQ(status, QR_CARD_PRESENT);
     Bytes response;
-    EXPECT_EQ(card->transmit(selectIdentity, response), QR_E_NO_SESSION) << "not powered yet";
+    EXPECT_EQ(card->Transmit(SelectIdentity, response), QR_E_NO_SESSION) << "not powered yet";
 
     Bytes cardAtr, samAtr;
     ASSERT_EQ(card->start(cardAtr), QR_OK);
     ASSERT_EQ(sam->start(samAtr), QR_OK);
     EXPECT_EQ(cardAtr.size(), 13u) << "the card's own ATR";
     EXPECT_GE(samAtr.size(), 19u);
-    EXPECT_EQ(card->cardStatus(status), QR_OK);
+    EXPECT_EQ(card->CardStatus(status), QR_OK);
     EXPECT_EQ(status, QR_CARD_POWERED);
 
-    ASSERT_EQ(card->transmit(selectIdentity, response), QR_OK);
+    ASSERT_EQ(card->Transmit(SelectIdentity, response), QR_OK);
     ASSERT_GE(response.size(), 2u);
     EXPECT_EQ(response[response.size() - 2], 0x61) << "more data for GET RESPONSE";
-    ASSERT_EQ(sam->transmit(Bytes{0x80, 0x84, 0x00, 0x00, 0x08}, response), QR_OK);
+    ASSERT_EQ(sam->Transmit(Bytes{0x80, 0x84, 0x00, 0x00, 0x08}, response), QR_OK);
     EXPECT_EQ(response.size(), 10u) << "a challenge and 9000";
     card->end();
-    EXPECT_EQ(card->transmit(selectIdentity, response), QR_E_NO_SESSION);
+    EXPECT_EQ(card->Transmit(SelectIdentity, response), QR_E_NO_SESSION);
 }
 
 TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderStays)
@@ -80,13 +80,13 @@ TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderSta
     Bytes atr;
     EXPECT_EQ(a->start(atr), QR_OK);
     Bytes response;
-    EXPECT_EQ(b->transmit(selectIdentity, response), QR_E_NO_SESSION) << "its own card, not powered";
+    EXPECT_EQ(b->Transmit(SelectIdentity, response), QR_E_NO_SESSION) << "its own card, not powered";
     a.reset();
     first.reset();
     auto again = make(profile, error);
     ASSERT_TRUE(again);
     auto c = again->open(Role::Card, error);
-    EXPECT_EQ(c->transmit(selectIdentity, response), QR_OK) << "the first port's reader, its card still powered";
+    EXPECT_EQ(c->Transmit(SelectIdentity, response), QR_OK) << "the first port's reader, its card still powered";
 }
 
 TEST_F(UsbBackendTest, ABadProfileGivesTheBackendError)

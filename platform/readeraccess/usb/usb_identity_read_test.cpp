@@ -43,7 +43,7 @@ TEST_F(UsbIdentityRead, TheSecurityModuleAuthenticatesAndTheCardIsRead)
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
     EXPECT_EQ(session.AtrLength, 13);
     EXPECT_TRUE(qrt::test::AuthenticateDemoSam(sam));
-    EXPECT_EQ(qrt::test::selectIdentity(card) >> 8, 0x61);
+    EXPECT_EQ(qrt::test::SelectIdentity(card) >> 8, 0x61);
     int exchanges = 0;
     EXPECT_EQ(qrt::test::ReadRegion(card, 0x0001, 0, 40, &exchanges).size(), 40u);
     ReaderInfoRecord info{};

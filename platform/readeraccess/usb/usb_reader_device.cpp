@@ -11,7 +11,7 @@ namespace qrt {
 
 namespace {
 
-const std::vector<uint8_t> deviceDescriptor = {18,
+const std::vector<uint8_t> DeviceDescriptor = {18,
                                                1,
                                                0x00,
                                                0x02,
@@ -19,10 +19,10 @@ const std::vector<uint8_t> deviceDescriptor = {18,
                                                0,
                                                0,
                                                64,
-                                               static_cast<uint8_t>(UsbReaderDevice::vendorId & 0xFF),
-                                               static_cast<uint8_t>(UsbReaderDevice::vendorId >> 8),
-                                               static_cast<uint8_t>(UsbReaderDevice::productId & 0xFF),
-                                               static_cast<uint8_t>(UsbReaderDevice::productId >> 8),
+                                               static_cast<uint8_t>(UsbReaderDevice::VendorId & 0xFF),
+                                               static_cast<uint8_t>(UsbReaderDevice::VendorId >> 8),
+                                               static_cast<uint8_t>(UsbReaderDevice::ProductId & 0xFF),
+                                               static_cast<uint8_t>(UsbReaderDevice::ProductId >> 8),
                                                0x00,
                                                0x01,
                                                0,
@@ -30,7 +30,7 @@ const std::vector<uint8_t> deviceDescriptor = {18,
                                                0,
                                                1};
 
-const std::vector<uint8_t> configurationDescriptor = {
+const std::vector<uint8_t> ConfigurationDescriptor = {
     9, 2, 39,   0, 1,  1,    0,  0x80, 50, // one interface, bus powered
     9, 4, 0,    0, 3,  0xFF, 0,  0,    0,  // interface 0, vendor class
     7, 5, 0x81, 2, 64, 0,    0,            // bulk IN: the answers
@@ -46,12 +46,12 @@ UsbReaderDevice::UsbReaderDevice(sim::Profile profile)
     chips_[1].chip = std::make_unique<sim::SimSam>(std::move(profile.sam));
 }
 
-std::vector<uint8_t> UsbReaderDevice::descriptor(uint8_t type, uint8_t index)
+std::vector<uint8_t> UsbReaderDevice::Descriptor(uint8_t type, uint8_t index)
 {
     if (type == 1 && index == 0)
-        return deviceDescriptor;
+        return DeviceDescriptor;
     if (type == 2 && index == 0)
-        return configurationDescriptor;
+        return ConfigurationDescriptor;
     return {};
 }
 
@@ -75,7 +75,7 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
         if (!c.powered)
             a.result = frame::Result::NotPowered;
         else
-            a.payload = c.chip->transmit(command->payload);
+            a.payload = c.chip->Transmit(command->payload);
         break;
     case frame::Operation::Status: break;
     }
@@ -93,15 +93,15 @@ void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
             answers_.push_back(answer(transfer->data()));
         }
         transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
-        serve();
+        Serve();
         return;
     }
-    if (transfer->kind() == usb::Transfer::Kind::Bulk && transfer->in() && transfer->endpoint() == AnswerEndpoint) {
+    if (transfer->kind() == usb::Transfer::Kind::Bulk && transfer->in() && transfer->Endpoint() == AnswerEndpoint) {
         {
             const std::lock_guard lock(mutex_);
             reads_.push_back(std::move(transfer));
         }
-        serve();
+        Serve();
         return;
     }
     if (transfer->kind() == usb::Transfer::Kind::Interrupt)
@@ -110,7 +110,7 @@ void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
 }
 
 // Gives waiting reads their answers, outside the lock.
-void UsbReaderDevice::serve()
+void UsbReaderDevice::Serve()
 {
     for (;;) {
         std::shared_ptr<usb::Transfer> read;

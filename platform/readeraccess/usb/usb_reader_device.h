@@ -20,13 +20,13 @@ namespace qrt {
 
 class UsbReaderDevice final : public usb::Device {
 public:
-    static constexpr uint16_t vendorId = 0x2F1E;
-    static constexpr uint16_t productId = 0x0018;
+    static constexpr uint16_t VendorId = 0x2F1E;
+    static constexpr uint16_t ProductId = 0x0018;
     static constexpr uint8_t AnswerEndpoint = 0x81;
 
     explicit UsbReaderDevice(sim::Profile profile);
 
-    std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
+    std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override;
     void transfer(std::shared_ptr<usb::Transfer> transfer) override;
 
 private:
@@ -36,7 +36,7 @@ private:
     };
 
     Bytes answer(ByteView commandFrame);
-    void serve();
+    void Serve();
 
     std::mutex mutex_;
     std::array<Chip, 2> chips_;

@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     auto store = registry::Store::InMemory();
-    if (registry::parseStore(text, *store))
+    if (registry::ParseStore(text, *store))
         return 0;
-    const std::string once = store->serialize();
+    const std::string once = store->Serialize();
     auto again = registry::Store::InMemory();
-    if (registry::parseStore(once, *again) || again->serialize() != once)
+    if (registry::ParseStore(once, *again) || again->Serialize() != once)
         std::abort();
     return 0;
 }

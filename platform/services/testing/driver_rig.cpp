@@ -23,22 +23,22 @@ void DriverRig::load(const std::string &service, const std::filesystem::path &li
 NTSTATUS DriverRig::add(std::unique_ptr<usb::Device> device, usb::PortOptions port)
 {
     pdo_ = bus_->plug(std::move(device), port);
-    const NTSTATUS status = machine().pnp().addDevice(driver_, pdo_);
+    const NTSTATUS status = machine().Pnp().AddDevice(driver_, pdo_);
     fdo_ = pdo_->AttachedDevice;
     return status;
 }
 
-NTSTATUS DriverRig::pnp(kernel::PnpRequest request)
+NTSTATUS DriverRig::Pnp(kernel::PnpRequest request)
 {
     if (request == kernel::PnpRequest::Remove)
         removed_ = true;
-    return machine().pnp().send(pdo_, request);
+    return machine().Pnp().send(pdo_, request);
 }
 
 void DriverRig::removeDevice()
 {
     if (fdo_ != nullptr && !removed_)
-        pnp(kernel::PnpRequest::Remove);
+        Pnp(kernel::PnpRequest::Remove);
     removed_ = true;
 }
 

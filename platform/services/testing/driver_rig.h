@@ -26,7 +26,7 @@ protected:
     // Plugs the device and adds the loaded driver above it.
     NTSTATUS add(std::unique_ptr<usb::Device> device, usb::PortOptions port = {});
     // A removal sent here is the test's: the end sends none.
-    NTSTATUS pnp(kernel::PnpRequest request);
+    NTSTATUS Pnp(kernel::PnpRequest request);
     // Removes the device unless the test did.
     void removeDevice();
     // Removes the device, unloads the driver and frees the bus, then ends

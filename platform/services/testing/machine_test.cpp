@@ -36,7 +36,7 @@ ProcessMachine &TestMachine::boot()
     return *booted;
 }
 
-ProcessMachine &TestMachine::reboot()
+ProcessMachine &TestMachine::Reboot()
 {
     EXPECT_EQ(ProcessMachine::End(), "") << "pool blocks the drivers left";
     return boot();

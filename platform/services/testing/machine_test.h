@@ -28,7 +28,7 @@ public:
     ProcessMachine &boot();
     // Ends the machine, checks the pool, and boots it again from the same
     // folder, as the next start of the system does.
-    ProcessMachine &reboot();
+    ProcessMachine &Reboot();
     // A kernel driver service entry as an installation leaves it
     // ("System32\DRIVERS\<image>.sys").
     void InstallDriverService(const std::string &name, const std::string &image);
@@ -48,7 +48,7 @@ protected:
     ProcessMachine &boot() { return testMachine_.boot(); }
     ProcessMachine &processMachine() { return boot(); }
     kernel::Machine &machine() { return boot().machine(); }
-    ProcessMachine &reboot() { return testMachine_.reboot(); }
+    ProcessMachine &Reboot() { return testMachine_.Reboot(); }
     void InstallDriverService(const std::string &name, const std::string &image)
     {
         testMachine_.InstallDriverService(name, image);

@@ -14,7 +14,7 @@ StreamRig::StreamRig() : KernelTest(kernel::SchedulerMode::Manual)
             const bool start = stack->MajorFunction == IRP_MJ_PNP && stack->MinorFunction == IRP_MN_START_DEVICE;
             return kernel::testing::ScriptedDriver::complete(irp, start ? busStart_ : STATUS_SUCCESS);
         },
-        instancePath);
+        InstancePath);
 }
 
 StreamRig::~StreamRig()
@@ -23,11 +23,11 @@ StreamRig::~StreamRig()
     // the adapter goes, which waits for its queued calls.
     machine().scheduler().RunAll();
     if (added_ && !removed_)
-        pnp(kernel::PnpRequest::Remove);
+        Pnp(kernel::PnpRequest::Remove);
     if (driver_ != nullptr)
         machine().UnloadDriver(driver_);
-    machine().interfaces().forget(pdo_);
-    machine().pnp().PhysicalDeviceGone(pdo_);
+    machine().Interfaces().forget(pdo_);
+    machine().Pnp().PhysicalDeviceGone(pdo_);
 }
 
 NTSTATUS StreamRig::start()
@@ -36,22 +36,22 @@ NTSTATUS StreamRig::start()
     driver_ = machine().LoadDriver("StreamTestCam", TestMinidriverEntry, status);
     if (!NT_SUCCESS(status))
         return status;
-    status = machine().pnp().addDevice(driver_, pdo_);
+    status = machine().Pnp().AddDevice(driver_, pdo_);
     if (!NT_SUCCESS(status))
         return status;
     added_ = true;
-    status = machine().pnp().send(pdo_, kernel::PnpRequest::Start);
+    status = machine().Pnp().send(pdo_, kernel::PnpRequest::Start);
     adapter_ = host_.bind(hardwareId);
     return status;
 }
 
-NTSTATUS StreamRig::pnp(kernel::PnpRequest request)
+NTSTATUS StreamRig::Pnp(kernel::PnpRequest request)
 {
     if (request == kernel::PnpRequest::Remove) {
         removed_ = true;
         adapter_ = nullptr;
     }
-    return machine().pnp().send(pdo_, request);
+    return machine().Pnp().send(pdo_, request);
 }
 
 void StreamRig::pass(std::chrono::nanoseconds span)

@@ -22,7 +22,7 @@ namespace streaming::testing {
 class StreamRig : public kernel::testing::KernelTest {
 protected:
     static constexpr const char *hardwareId = "USB\\VID_1D6B&PID_0C01";
-    static constexpr const char *instancePath = "USB\\VID_1D6B&PID_0C01\\5&2A1F&0&1";
+    static constexpr const char *InstancePath = "USB\\VID_1D6B&PID_0C01\\5&2A1F&0&1";
 
     StreamRig();
     ~StreamRig() override;
@@ -33,7 +33,7 @@ protected:
     NTSTATUS start();
     // A removal sent here is the test's: the end sends none. The adapter
     // goes with it.
-    NTSTATUS pnp(kernel::PnpRequest request);
+    NTSTATUS Pnp(kernel::PnpRequest request);
     // Moves the clock on in steps of a millisecond and runs what falls due
     // at each step, as the machine's processors would.
     void pass(std::chrono::nanoseconds span);

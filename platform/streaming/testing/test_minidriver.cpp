@@ -16,10 +16,10 @@ KS_DATARANGE_VIDEO MakeRange()
     r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, FrameBytes, 0, ks::MediaTypeVideo, ks::SubtypeRgb24,
                    ks::FormatVideoInfo};
     r.FixedSizeSamples = 1;
-    r.VideoInfoHeader.AvgTimePerFrame = frameInterval;
+    r.VideoInfoHeader.AvgTimePerFrame = FrameInterval;
     r.VideoInfoHeader.bmiHeader.biSize = sizeof(KS_BITMAPINFOHEADER);
-    r.VideoInfoHeader.bmiHeader.biWidth = frameWidth;
-    r.VideoInfoHeader.bmiHeader.biHeight = frameHeight;
+    r.VideoInfoHeader.bmiHeader.biWidth = FrameWidth;
+    r.VideoInfoHeader.bmiHeader.biHeight = FrameHeight;
     r.VideoInfoHeader.bmiHeader.biPlanes = 1;
     r.VideoInfoHeader.bmiHeader.biBitCount = 24;
     r.VideoInfoHeader.bmiHeader.biSizeImage = FrameBytes;
@@ -151,7 +151,7 @@ void FrameDue(PKDPC, PVOID, PVOID, PVOID)
         data[i] = FrameByte(number, i);
     header->DataUsed = bytes;
     header->PresentationTime = {FrameTime(clock), 1, 1};
-    header->Duration = frameInterval;
+    header->Duration = FrameInterval;
     header->OptionsFlags = KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID;
     if (header->Size >= sizeof(KSSTREAM_HEADER) + sizeof(KS_FRAME_INFO)) {
         auto *info = reinterpret_cast<KS_FRAME_INFO *>(header + 1);
@@ -162,7 +162,7 @@ void FrameDue(PKDPC, PVOID, PVOID, PVOID)
     CompleteStream(srb, STATUS_SUCCESS);
 }
 
-void log(Device &d, SRB_COMMAND command)
+void Log(Device &d, SRB_COMMAND command)
 {
     const std::lock_guard lock(d.mutex);
     d.log.commands.push_back(command);
@@ -193,7 +193,7 @@ NTSTATUS StreamProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_NOT_FOUND;
 }
 
-NTSTATUS setState(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS SetState(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
 {
     const KSSTATE state = srb->CommandData.StreamState;
     {
@@ -204,8 +204,8 @@ NTSTATUS setState(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     }
     if (state == KSSTATE_RUN) {
         LARGE_INTEGER due;
-        due.QuadPart = -frameInterval;
-        KeSetTimerEx(&d.timer, due, static_cast<LONG>(frameInterval / 10'000), &d.dpc);
+        due.QuadPart = -FrameInterval;
+        KeSetTimerEx(&d.timer, due, static_cast<LONG>(FrameInterval / 10'000), &d.dpc);
     } else {
         StopFrames(d);
     }
@@ -215,10 +215,10 @@ NTSTATUS setState(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
 void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
-    log(d, srb->Command);
+    Log(d, srb->Command);
     NTSTATUS status = STATUS_NOT_IMPLEMENTED;
     switch (srb->Command) {
-    case SRB_SET_STREAM_STATE: status = setState(d, srb); break;
+    case SRB_SET_STREAM_STATE: status = SetState(d, srb); break;
     case SRB_GET_STREAM_STATE: {
         const std::lock_guard lock(d.mutex);
         srb->CommandData.StreamState = d.log.state;
@@ -242,7 +242,7 @@ void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb)
 void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
-    log(d, srb->Command);
+    Log(d, srb->Command);
     if (srb->Command != SRB_READ_DATA) {
         CompleteStream(srb, STATUS_NOT_SUPPORTED);
         return;
@@ -284,13 +284,13 @@ void RequestTimedOut(PHW_STREAM_REQUEST_BLOCK srb)
         CompleteStream(srb, STATUS_IO_TIMEOUT);
 }
 
-NTSTATUS intersect(PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS Intersect(PHW_STREAM_REQUEST_BLOCK srb)
 {
     STREAM_DATA_INTERSECT_INFO *i = srb->CommandData.IntersectInfo;
     const auto *asked = reinterpret_cast<const KS_DATARANGE_VIDEO *>(i->DataRange);
     if (i->StreamNumber != 0 || asked->DataRange.FormatSize != sizeof(KS_DATARANGE_VIDEO) ||
-        asked->VideoInfoHeader.bmiHeader.biWidth != LONG{frameWidth} ||
-        asked->VideoInfoHeader.bmiHeader.biHeight != LONG{frameHeight})
+        asked->VideoInfoHeader.bmiHeader.biWidth != LONG{FrameWidth} ||
+        asked->VideoInfoHeader.bmiHeader.biHeight != LONG{FrameHeight})
         return STATUS_NO_MATCH;
     const std::vector<uint8_t> format = TestFormat();
     srb->ActualBytesTransferred = static_cast<ULONG>(format.size());
@@ -363,7 +363,7 @@ void EndReads(Device &d, bool ends, NTSTATUS status)
 void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
-    log(d, srb->Command);
+    Log(d, srb->Command);
     MinidriverScript script;
     {
         const std::lock_guard lock(d.mutex);
@@ -395,7 +395,7 @@ void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
         EndReads(d, script.completesOnClose, STATUS_CANCELLED);
         status = script.closeStream;
         break;
-    case SRB_GET_DATA_INTERSECTION: status = intersect(srb); break;
+    case SRB_GET_DATA_INTERSECTION: status = Intersect(srb); break;
     case SRB_GET_DEVICE_PROPERTY:
     case SRB_SET_DEVICE_PROPERTY: status = DeviceProperty(d, srb); break;
     case SRB_SURPRISE_REMOVAL:

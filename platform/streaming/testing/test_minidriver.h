@@ -19,10 +19,10 @@
 
 namespace streaming::testing {
 
-constexpr ULONG frameWidth = 160, frameHeight = 120;
-constexpr ULONG FrameBytes = frameWidth * 3 * frameHeight;
+constexpr ULONG FrameWidth = 160, FrameHeight = 120;
+constexpr ULONG FrameBytes = FrameWidth * 3 * FrameHeight;
 // 25 frames a second, in 100-ns units.
-constexpr LONGLONG frameInterval = 400'000;
+constexpr LONGLONG FrameInterval = 400'000;
 
 // The device property set: id 0 a LONG that can be read and written, id 1
 // one that can only be read.

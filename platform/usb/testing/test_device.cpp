@@ -4,7 +4,7 @@
 
 namespace usb::testing {
 
-std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber,
+std::vector<uint8_t> Configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber,
                                    uint8_t alternateSetting)
 {
     const auto total = static_cast<uint16_t>(9 + 9 + 7 * endpoints.size());
@@ -37,9 +37,9 @@ std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints,
 
 std::vector<uint8_t> ConfigurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings)
 {
-    std::vector<uint8_t> d = configuration(settings.at(0), 0, 0);
+    std::vector<uint8_t> d = Configuration(settings.at(0), 0, 0);
     for (size_t i = 1; i < settings.size(); ++i) {
-        const std::vector<uint8_t> more = configuration(settings[i], 0, static_cast<uint8_t>(i));
+        const std::vector<uint8_t> more = Configuration(settings[i], 0, static_cast<uint8_t>(i));
         d.insert(d.end(), more.begin() + 9, more.end());
     }
     d[2] = static_cast<uint8_t>(d.size());
@@ -47,7 +47,7 @@ std::vector<uint8_t> ConfigurationWithSettings(const std::vector<std::vector<End
     return d;
 }
 
-std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product)
+std::vector<uint8_t> DeviceDescriptor(uint16_t vendor, uint16_t product)
 {
     return {18,
             1,
@@ -70,11 +70,11 @@ std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product)
 }
 
 TestDevice::TestDevice()
-    : device_(deviceDescriptor(0x0B97, 0x7762)), config_(configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}}))
+    : device_(DeviceDescriptor(0x0B97, 0x7762)), config_(Configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}}))
 {
 }
 
-std::vector<uint8_t> TestDevice::descriptor(uint8_t type, uint8_t)
+std::vector<uint8_t> TestDevice::Descriptor(uint8_t type, uint8_t)
 {
     if (type == 1)
         return device_;
@@ -88,7 +88,7 @@ void TestDevice::transfer(std::shared_ptr<Transfer> transfer)
     if (!transfer->in()) {
         {
             const std::lock_guard lock(mutex_);
-            written_.push_back({transfer->setup(), transfer->endpoint(),
+            written_.push_back({transfer->setup(), transfer->Endpoint(),
                                 std::vector<uint8_t>(transfer->data().begin(), transfer->data().end())});
         }
         transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
@@ -98,7 +98,7 @@ void TestDevice::transfer(std::shared_ptr<Transfer> transfer)
         const std::lock_guard lock(mutex_);
         ins_.push_back(std::move(transfer));
     }
-    serve();
+    Serve();
 }
 
 void TestDevice::QueueAnswer(std::vector<uint8_t> bytes)
@@ -107,11 +107,11 @@ void TestDevice::QueueAnswer(std::vector<uint8_t> bytes)
         const std::lock_guard lock(mutex_);
         answers_.push_back(std::move(bytes));
     }
-    serve();
+    Serve();
 }
 
 // Pairs waiting INs with queued answers, completing outside the lock.
-void TestDevice::serve()
+void TestDevice::Serve()
 {
     for (;;) {
         std::shared_ptr<Transfer> t;

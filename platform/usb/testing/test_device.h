@@ -21,19 +21,19 @@ struct EndpointLayout {
     uint8_t attributes;
     uint16_t maxPacket;
 };
-std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber = 0,
+std::vector<uint8_t> Configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber = 0,
                                    uint8_t alternateSetting = 0);
 // Interface 0 with one alternate setting per entry (0, 1, ...).
 std::vector<uint8_t> ConfigurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings);
-std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product);
+std::vector<uint8_t> DeviceDescriptor(uint16_t vendor, uint16_t product);
 
 class TestDevice : public Device {
 public:
     TestDevice();
 
-    std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
+    std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override;
     void transfer(std::shared_ptr<Transfer> transfer) override;
-    void configured(uint8_t value) override { configuration_ = value; }
+    void Configured(uint8_t value) override { configuration_ = value; }
     // Each isochronous packet holds the frame's low byte, isoLength bytes
     // of it (all the room when larger).
     size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
@@ -57,7 +57,7 @@ public:
     uint8_t configuration_ = 0;
 
 private:
-    void serve();
+    void Serve();
 
     mutable std::mutex mutex_;
     std::deque<std::vector<uint8_t>> answers_;

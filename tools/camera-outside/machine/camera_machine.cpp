@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The package lies beside the installer, in the program folder.
-std::string packageText()
+std::string PackageText()
 {
     std::ifstream file(services::InstalledFolder() / "rv2040.pkg");
     std::stringstream text;
@@ -40,10 +40,10 @@ CameraMachine::CameraMachine(const fs::path &top)
     rvdrvins::Options options;
     options.hardwareId = "USB\\VID_F1C7&PID_401A";
     options.plugin = "RvcamPn.dll";
-    options.packageText = packageText();
+    options.packageText = PackageText();
     // The co-installer's programs are noted, not started: the host is the
     // program that runs.
-    const bool recording = win32::LaunchLedger::recording();
+    const bool recording = win32::LaunchLedger::Recording();
     if (!recording)
         win32::LaunchLedger::SetRecording(true);
     std::vector<std::string> report;

@@ -21,7 +21,7 @@ using com::Ptr;
 std::optional<std::string> friendlyName(filters::IMoniker &moniker)
 {
     Ptr<filters::IPropertyBag> bag;
-    if (com::FAILED(moniker.BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.PutVoid())))
+    if (com::FAILED(moniker.BindToStorage(nullptr, nullptr, filters::IPropertyBag::Iid, bag.PutVoid())))
         return std::nullopt;
     com::VARIANT name;
     com::VariantInit(&name);
@@ -38,7 +38,7 @@ Ptr<filters::IBaseFilter> FindFilter(const std::string &description)
     Ptr<filters::ICreateDevEnum> devices;
     Ptr<filters::IEnumMoniker> monikers;
     if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                          filters::ICreateDevEnum::iid, devices.PutVoid())) ||
+                                          filters::ICreateDevEnum::Iid, devices.PutVoid())) ||
         devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
         !monikers)
         return {};
@@ -47,7 +47,7 @@ Ptr<filters::IBaseFilter> FindFilter(const std::string &description)
         if (friendlyName(*moniker.get()) != description)
             continue;
         Ptr<filters::IBaseFilter> filter;
-        moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, filter.PutVoid());
+        moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::Iid, filter.PutVoid());
         return filter;
     }
     return {};
@@ -82,13 +82,13 @@ std::unique_ptr<CameraStream> CameraStream::Open(const std::string &description,
     // The preview's thread enters the object model for the stream's life.
     parts->apartment = com::SUCCEEDED(com::CoInitialize(nullptr));
     const Ptr<filters::IBaseFilter> filter = FindFilter(description);
-    if (!filter || com::FAILED(filter->QueryInterface(filters::ICaptureStream::iid, parts->stream.PutVoid())) ||
+    if (!filter || com::FAILED(filter->QueryInterface(filters::ICaptureStream::Iid, parts->stream.PutVoid())) ||
         com::FAILED(parts->stream->Start()))
         return nullptr;
     return std::unique_ptr<CameraStream>(new CameraStream(std::move(parts), width, height));
 }
 
-bool CameraStream::latest(std::vector<uint8_t> &pixels)
+bool CameraStream::Latest(std::vector<uint8_t> &pixels)
 {
     // The first frame of a stream just started is a few frame times away.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -27,7 +27,7 @@ public:
     // The newest frame as width x height packed bottom-up rows of blue,
     // green, red; false when the camera gives none (gone, or no first frame
     // within a few seconds).
-    bool latest(std::vector<uint8_t> &pixels);
+    bool Latest(std::vector<uint8_t> &pixels);
 
 private:
     struct Parts;

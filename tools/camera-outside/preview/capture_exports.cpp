@@ -19,11 +19,11 @@ CAP_EXPORT void *KNCAP_Init(HINSTANCE, uint32_t)
 CAP_EXPORT int KNCAP_SetViewWnd(void *handle, HWND window, int left, int top, int width, int height)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        SharedPreview *preview = SharedPreview::FromHandle(handle);
         if (!preview)
             return 0;
         // The user-interface stand-in's window handle is its widget.
-        preview->setView(reinterpret_cast<QWidget *>(window), QRect(left, top, width, height));
+        preview->SetView(reinterpret_cast<QWidget *>(window), QRect(left, top, width, height));
         return 1;
     });
 }
@@ -32,7 +32,7 @@ CAP_EXPORT int KNCAP_BuildPreview(void *handle, const char *description, uint32_
                                   uint32_t fourCc)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        SharedPreview *preview = SharedPreview::FromHandle(handle);
         return preview && description &&
                        preview->build(description, static_cast<int>(width), static_cast<int>(height), fourCc)
                    ? 1
@@ -43,13 +43,13 @@ CAP_EXPORT int KNCAP_BuildPreview(void *handle, const char *description, uint32_
 CAP_EXPORT int KNCAP_StartPreview(void *handle)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        SharedPreview *preview = SharedPreview::FromHandle(handle);
         return preview && preview->start() ? 1 : 0;
     });
 }
 
 CAP_EXPORT int KNCAP_Reset(void *handle)
 {
-    delete SharedPreview::fromHandle(handle);
+    delete SharedPreview::FromHandle(handle);
     return 1;
 }

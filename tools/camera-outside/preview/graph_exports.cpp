@@ -19,14 +19,14 @@ using camera_outside::SharedPreview;
 GRAPH_EXPORT int MCG_GetStreamFromVideoText(void *handle, BYTE *pixels, uint32_t size, int *width, int *height)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        SharedPreview *preview = SharedPreview::FromHandle(handle);
         return preview && preview->grab(pixels, size, width, height) ? 1 : 0;
     });
 }
 
 GRAPH_EXPORT int MCG_Play(void *handle)
 {
-    SharedPreview *preview = SharedPreview::fromHandle(handle);
+    SharedPreview *preview = SharedPreview::FromHandle(handle);
     if (preview)
         preview->pause(false);
     return preview ? 1 : 0;
@@ -34,7 +34,7 @@ GRAPH_EXPORT int MCG_Play(void *handle)
 
 GRAPH_EXPORT int MCG_Stop(void *handle)
 {
-    SharedPreview *preview = SharedPreview::fromHandle(handle);
+    SharedPreview *preview = SharedPreview::FromHandle(handle);
     if (preview)
         preview->pause(true);
     return preview ? 1 : 0;

@@ -34,7 +34,7 @@ SharedPreview::~SharedPreview()
     delete view_.data();
 }
 
-void SharedPreview::setView(QWidget *window, const QRect &area)
+void SharedPreview::SetView(QWidget *window, const QRect &area)
 {
     delete view_.data();
     if (!window)
@@ -73,7 +73,7 @@ void SharedPreview::pause(bool paused) { paused_ = paused; }
 bool SharedPreview::nextFrame()
 {
     std::vector<uint8_t> pixels;
-    if (!stream_ || !stream_->latest(pixels) || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
+    if (!stream_ || !stream_->Latest(pixels) || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
         return false;
     frame_ = std::move(pixels);
     return true;
@@ -113,7 +113,7 @@ bool SharedPreview::grab(uint8_t *pixels, uint32_t size, int *width, int *height
     return true;
 }
 
-SharedPreview *SharedPreview::fromHandle(void *handle)
+SharedPreview *SharedPreview::FromHandle(void *handle)
 {
     std::lock_guard guard(lock);
     auto *preview = static_cast<SharedPreview *>(handle);

@@ -30,7 +30,7 @@ public:
     SharedPreview(const SharedPreview &) = delete;
     SharedPreview &operator=(const SharedPreview &) = delete;
 
-    void setView(QWidget *window, const QRect &area);
+    void SetView(QWidget *window, const QRect &area);
     bool build(const std::string &description, int width, int height, uint32_t fourCc);
     bool start();
     void pause(bool paused);
@@ -38,7 +38,7 @@ public:
     bool grab(uint8_t *pixels, uint32_t size, int *width, int *height);
 
     // Null when the handle is not a live preview.
-    static SharedPreview *fromHandle(void *handle);
+    static SharedPreview *FromHandle(void *handle);
 
 private:
     bool nextFrame();

@@ -12,7 +12,7 @@ namespace {
 
 using PluginEntry = DWORD (*)(HWND, UINT, void *);
 
-constexpr UINT hello = 0x101, helloAnswer = 0x102, postInstall = 0x106, beforeInstall = 0x108, afterInstall = 0x109,
+constexpr UINT hello = 0x101, HelloAnswer = 0x102, PostInstall = 0x106, BeforeInstall = 0x108, AfterInstall = 0x109,
                progress = 0x10A;
 constexpr DWORD ProgressDone = 0x2000;
 
@@ -82,7 +82,7 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
     auto entry = plugin != nullptr
                      ? reinterpret_cast<PluginEntry>(win32::GetProcAddress(plugin, "rvDriverInsEntryPoint"))
                      : nullptr;
-    if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, hello, nullptr) != helloAnswer)) {
+    if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, hello, nullptr) != HelloAnswer)) {
         report.push_back("the plug-in " + options.plugin + " does not answer");
         if (plugin != nullptr)
             win32::FreeLibrary(plugin);
@@ -92,7 +92,7 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
         if (entry != nullptr)
             entry(nullptr, message, data);
     };
-    tell(beforeInstall, nullptr);
+    tell(BeforeInstall, nullptr);
     int result = 0;
     for (int n = 1; n <= options.cameras; ++n) {
         // The camera is plugged in before its installation starts, and stays
@@ -117,9 +117,9 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
     }
     DWORD done = ProgressDone;
     tell(progress, &done);
-    tell(afterInstall, nullptr);
+    tell(AfterInstall, nullptr);
     if (options.postInstall)
-        tell(postInstall, nullptr);
+        tell(PostInstall, nullptr);
     if (plugin != nullptr)
         win32::FreeLibrary(plugin);
     return result;

@@ -58,7 +58,7 @@ protected:
     std::vector<std::vector<std::string>> WizardLaunches()
     {
         std::vector<std::vector<std::string>> wizard;
-        for (const auto &launch : win32::LaunchLedger::launches()) {
+        for (const auto &launch : win32::LaunchLedger::Launches()) {
             if (launch.program.ends_with("RvcamCf.exe"))
                 wizard.push_back(launch.arguments);
         }
@@ -68,8 +68,8 @@ protected:
     std::string text(const std::string &key, const char *name)
     {
         const auto v = machine().registry().value(key, name);
-        const auto t = v ? v->asString() : std::nullopt;
-        return t ? registry::toUtf8(*t) : "(none)";
+        const auto t = v ? v->AsString() : std::nullopt;
+        return t ? registry::ToUtf8(*t) : "(none)";
     }
 
     Options options_ = [] {
@@ -122,14 +122,14 @@ TEST_F(DriverInstallerTest, TheNextBootPlugsTheInstalledCamerasAndStartsTheirDri
 {
     std::vector<std::string> report;
     ASSERT_EQ(InstallCameras(options_, processMachine(), report), 0);
-    ASSERT_TRUE(reboot().devices().empty() == false);
-    const std::vector<services::BootDevice> &cameras = processMachine().devices();
+    ASSERT_TRUE(Reboot().Devices().empty() == false);
+    const std::vector<services::BootDevice> &cameras = processMachine().Devices();
     ASSERT_EQ(cameras.size(), 2u);
     for (int n = 0; n < 2; ++n) {
         EXPECT_EQ(cameras[n].instancePath, "USB\\VID_F1C7&PID_401A\\" + std::to_string(n + 1));
         EXPECT_EQ(cameras[n].status, STATUS_SUCCESS);
     }
-    EXPECT_EQ(win32::ServiceManager::starts(), (std::vector<std::string>{"RvcamVd"}));
+    EXPECT_EQ(win32::ServiceManager::Starts(), (std::vector<std::string>{"RvcamVd"}));
 }
 
 TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHalService)
@@ -140,7 +140,7 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
     {
         const int result = InstallCameras(options_, processMachine(), report);
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
-        for (const services::BootDevice &camera : processMachine().devices())
+        for (const services::BootDevice &camera : processMachine().Devices())
             EXPECT_EQ(camera.status, STATUS_NO_SUCH_DEVICE) << "no camera's driver starts before the restart";
         EXPECT_EQ(win32::ServiceManager::driver("RvcamVd"), nullptr);
 
@@ -153,7 +153,7 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
         EXPECT_EQ(text(interfaceKey, "FriendlyName"), "Orvanta WebCam Halo #2");
         EXPECT_EQ(text(runOnce, "RV2040 Config Applet"), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
         EXPECT_TRUE(WizardLaunches().empty());
-        EXPECT_EQ(win32::ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
+        EXPECT_EQ(win32::ServiceManager::Starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
         EXPECT_TRUE(HalServiceOpens());
     }
 }
@@ -169,7 +169,7 @@ TEST_F(DriverInstallerTest, APackageInstalledWithoutCamerasLeavesItsServicesOnly
     options.packageText = package.str();
     std::vector<std::string> report;
     ASSERT_EQ(InstallCameras(options, processMachine(), report), 0) << (report.empty() ? "" : report.back());
-    EXPECT_TRUE(processMachine().devices().empty());
+    EXPECT_TRUE(processMachine().Devices().empty());
     EXPECT_EQ(text("Machine\\System\\CurrentControlSet\\Services\\Quendel", "ImagePath"),
               "System32\\DRIVERS\\Quendel.sys");
     NTSTATUS status = STATUS_UNSUCCESSFUL;

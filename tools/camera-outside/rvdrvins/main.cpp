@@ -46,7 +46,7 @@ int main(int argc, char **argv)
         const int result = rvdrvins::InstallCameras(options, *booted, report);
         for (const auto &line : report)
             std::cout << line << "\n";
-        for (const auto &launch : win32::LaunchLedger::launches()) {
+        for (const auto &launch : win32::LaunchLedger::Launches()) {
             std::cout << "started " << launch.program;
             for (const auto &argument : launch.arguments)
                 std::cout << " " << argument;
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
         }
         const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
         if (const auto value = machine.registry().value(runOnce, "RV2040 Config Applet"))
-            std::cout << "run once " << registry::toUtf8(value->asString().value_or(u"")) << "\n";
+            std::cout << "run once " << registry::ToUtf8(value->AsString().value_or(u"")) << "\n";
         PEPROCESS process = machine.CreateProcess("check");
         const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
         std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *registrations = "Software\\Orvanta Labs\\Registered Applications";
+constexpr const char *Registrations = "Software\\Orvanta Labs\\Registered Applications";
 
 // A field of the record as text: at most its 260 bytes.
 std::string field(const char *record, int index)
@@ -28,7 +28,7 @@ extern "C" __attribute__((visibility("default"))) int RVRegAppEntryPointEx(const
     if (name.empty() || name.find('\\') != std::string::npos || name == "." || name == "..")
         return 0;
     HKEY key = nullptr;
-    if (win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, (std::string(registrations) + "\\" + name).c_str(), 0,
+    if (win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, (std::string(Registrations) + "\\" + name).c_str(), 0,
                                nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != win32::ERROR_SUCCESS)
         return 0;
     const char *values[] = {"Name", "Title", "Program", "Id", "Extra"};

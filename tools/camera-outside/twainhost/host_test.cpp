@@ -32,8 +32,8 @@ namespace camera_outside {
 namespace {
 
 constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
-constexpr int brightnessSlider = 1151;
-constexpr const char *stillFile = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
+constexpr int BrightnessSlider = 1151;
+constexpr const char *StillFile = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
 
 struct Acquired {
     int made;
@@ -70,7 +70,7 @@ HostOptions TestOptions(std::map<std::string, std::string> profile = {})
 
 // The host's UI-less capture through the staged module, as a data source
 // does it without the window.
-Acquired acquire(std::map<std::string, std::string> profile)
+Acquired Acquire(std::map<std::string, std::string> profile)
 {
     TwainHost host(TestOptions(std::move(profile)));
     EXPECT_TRUE(host.load()) << host.why();
@@ -82,7 +82,7 @@ Acquired acquire(std::map<std::string, std::string> profile)
     EXPECT_EQ(host.calls().UIlessCapture(control), 1);
     Acquired got{1, host.calls().GetTotalSelectedImg(control), 0, 0, false, -1};
     std::error_code error;
-    const auto still = std::filesystem::file_size(host.HostPath(stillFile), error);
+    const auto still = std::filesystem::file_size(host.HostPath(StillFile), error);
     got.stillBytes = error ? -1 : static_cast<intmax_t>(still);
     EXPECT_EQ(host.calls().GetImgDim(control, 0, &got.width, &got.height), 1);
     // Out of range or null: refused.
@@ -106,7 +106,7 @@ Acquired acquire(std::map<std::string, std::string> profile)
 
 TEST(TwainHost, AUiLessCaptureHandsTheHostAGrabResizedTo640By480)
 {
-    const Acquired got = acquire({});
+    const Acquired got = Acquire({});
     EXPECT_EQ(got.made, 1);
     EXPECT_EQ(got.total, 1);
     EXPECT_EQ(got.width, 640);
@@ -117,7 +117,7 @@ TEST(TwainHost, AUiLessCaptureHandsTheHostAGrabResizedTo640By480)
 
 TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
 {
-    const Acquired got = acquire({{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", stillFile}});
+    const Acquired got = Acquire({{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", StillFile}});
     EXPECT_EQ(got.made, 1);
     EXPECT_EQ(got.width, 352);
     EXPECT_EQ(got.height, 288);
@@ -184,7 +184,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
         QWidget *dialog = SettingsDialog();
         ASSERT_NE(dialog, nullptr);
         shown = true;
-        auto *brightness = dialog->findChild<QSlider *>(QString("c%1").arg(brightnessSlider));
+        auto *brightness = dialog->findChild<QSlider *>(QString("c%1").arg(BrightnessSlider));
         ASSERT_NE(brightness, nullptr);
         brightness->triggerAction(QAbstractSlider::SliderToMaximum);
         auto *tabs = dialog->findChild<QTabBar *>();
@@ -284,7 +284,7 @@ public:
 
     const std::filesystem::path &root() const { return root_; }
     std::filesystem::path file(const std::string &path) const { return root_ / "0" / path; }
-    const std::vector<std::string> &files() const { return files_; }
+    const std::vector<std::string> &Files() const { return files_; }
 
 private:
     void copy(const std::filesystem::path &from, const std::string &path)
@@ -304,7 +304,7 @@ private:
     std::vector<std::string> files_;
 };
 
-std::string bytesOf(const std::filesystem::path &path)
+std::string BytesOf(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -342,10 +342,10 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
 
     EXPECT_EQ(boxes, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"}) << "no failure reported";
     const auto root = host.HostPath("C:\\Pics\\12172026_093005") / "OnBoardMem";
-    for (const std::string &path : memory.files()) {
+    for (const std::string &path : memory.Files()) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(std::filesystem::exists(root / path));
-        EXPECT_EQ(bytesOf(root / path), bytesOf(memory.file(path)));
+        EXPECT_EQ(BytesOf(root / path), BytesOf(memory.file(path)));
     }
 }
 

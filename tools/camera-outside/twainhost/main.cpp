@@ -77,14 +77,14 @@ int OnHost(int code)
     return 1;
 }
 
-void shoot(const QString &name)
+void Shoot(const QString &name)
 {
     auto *window = reinterpret_cast<QWidget *>(host->calls().GetHWnd(control));
     if (window && !shots.isEmpty())
         window->grab().save(shots + "/" + name);
 }
 
-void press(const char *button)
+void Press(const char *button)
 {
     auto *window = reinterpret_cast<QWidget *>(host->calls().GetHWnd(control));
     if (auto *b = window ? window->findChild<QWidget *>(button) : nullptr)
@@ -138,29 +138,29 @@ void PrintLuminance(const char *when)
 void ScriptShots()
 {
     QTimer::singleShot(1500, [] {
-        shoot("live.png");
+        Shoot("live.png");
         PrintLuminance("before Coloring");
     });
-    QTimer::singleShot(1700, [] { press("Button2"); });
+    QTimer::singleShot(1700, [] { Press("Button2"); });
     QTimer::singleShot(2300, [] { UseSettings(); });
     QTimer::singleShot(2800, [] {
-        shoot("brighter.png");
+        Shoot("brighter.png");
         PrintLuminance("after Brightness");
         std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(CameraKey, "Flicker60"));
     });
-    QTimer::singleShot(3000, [] { press("Button1"); });
-    QTimer::singleShot(4000, [] { shoot("snapshot.png"); });
-    QTimer::singleShot(4200, [] { press("Button3"); });
+    QTimer::singleShot(3000, [] { Press("Button1"); });
+    QTimer::singleShot(4000, [] { Shoot("snapshot.png"); });
+    QTimer::singleShot(4200, [] { Press("Button3"); });
     QTimer::singleShot(4300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
     QTimer::singleShot(4500, [] {
         ShootScreen("progress.png");
         host->calls().TransferProgress(control, 2, 2, 0);
     });
-    QTimer::singleShot(4600, [] { press("Button9"); });
-    QTimer::singleShot(6500, [] { shoot("download.png"); });
-    QTimer::singleShot(6700, [] { press("Button10"); });
+    QTimer::singleShot(4600, [] { Press("Button9"); });
+    QTimer::singleShot(6500, [] { Shoot("download.png"); });
+    QTimer::singleShot(6700, [] { Press("Button10"); });
     QTimer::singleShot(7500, [] {
-        shoot("saveall.png");
+        Shoot("saveall.png");
         const auto pics = host->HostPath("C:\\Pics");
         for (const auto &entry : std::filesystem::recursive_directory_iterator(pics))
             std::printf("saved %s\n", entry.path().lexically_relative(pics).c_str());

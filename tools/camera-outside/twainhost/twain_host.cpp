@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
-constexpr const char *moduleFolder = "C:\\TWAIN_32\\RVCAM\\";
+constexpr const char *ModuleFolder = "C:\\TWAIN_32\\RVCAM\\";
 
 void writeFile(const fs::path &path, const std::string &bytes)
 {
@@ -94,7 +94,7 @@ bool TwainHost::load()
                                                   {"REGISTRY_ENTRY/KEY_NAME_HDR", CameraKey}};
     for (const auto &[key, value] : options_.profile)
         profile[key] = value;
-    const fs::path folder = HostPath(moduleFolder);
+    const fs::path folder = HostPath(ModuleFolder);
     writeFile(folder / "RVCAM.DS", "data source");
     if (!WriteProfile(folder / "RVCAM.pro", profile)) {
         why_ = "the control's profile cannot be written";
@@ -135,7 +135,7 @@ bool TwainHost::load()
 std::optional<double> PreviewLuminance(void *control)
 {
     const auto *state = static_cast<const twain::TwainControl *>(control);
-    SharedPreview *preview = state ? SharedPreview::fromHandle(state->preview) : nullptr;
+    SharedPreview *preview = state ? SharedPreview::FromHandle(state->preview) : nullptr;
     std::vector<uint8_t> pixels(static_cast<size_t>(state ? state->width * state->height * 3 : 0));
     int width = 0;
     int height = 0;

@@ -110,7 +110,7 @@ void TwainWindow::AddThumbnail(const QImage &picture, int kind)
     item->setSelected(true);
 }
 
-void TwainWindow::setState(int state)
+void TwainWindow::SetState(int state)
 {
     const bool ready = state == 2;
     for (const auto &[object, control] : controls_)

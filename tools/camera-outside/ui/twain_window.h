@@ -24,7 +24,7 @@ public:
     void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
     QRect videoView() const { return QRect(10, 10, 352, 288); }
     void AddThumbnail(const QImage &picture, int kind);
-    void setState(int state);
+    void SetState(int state);
     void SetTip(const QString &text);
     std::vector<int> selectedRows() const;
 

@@ -48,8 +48,8 @@ Ui *UiOf(UiHandle handle)
     return live.count(ui) ? ui : nullptr;
 }
 
-void record(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void record(const char *format, ...)
+void Record(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Record(const char *format, ...)
 {
     const char *path = std::getenv("CALVANE_TWNUI_RECORD");
     if (!path || !*path)
@@ -115,7 +115,7 @@ bool IsPicture(HGLOBAL dib)
     return fits;
 }
 
-const Image *selected(Ui *ui, int index)
+const Image *Selected(Ui *ui, int index)
 {
     if (!ui || index < 0)
         return nullptr;
@@ -126,7 +126,7 @@ const Image *selected(Ui *ui, int index)
 }
 
 // The window's handle is its widget, for the preview stand-in to draw in.
-HWND windowHandle(Ui &ui) { return reinterpret_cast<HWND>(static_cast<QWidget *>(ui.window.get())); }
+HWND WindowHandle(Ui &ui) { return reinterpret_cast<HWND>(static_cast<QWidget *>(ui.window.get())); }
 
 QString HostFile(const char *path)
 {
@@ -144,7 +144,7 @@ UI_EXPORT int KNTWNUI_LocalizeBtnStr(int index, const char *text)
         if (index < 0 || index > 4 || !text)
             return 0;
         captions[index] = QString::fromLatin1(text);
-        record("Caption %d %s", index, text);
+        Record("Caption %d %s", index, text);
         return 1;
     });
 }
@@ -162,12 +162,12 @@ UI_EXPORT UiHandle KNTWNUI_Init(uint32_t, int logoX, int logoY, const char *logo
                 ui->handler(&event, ui->control);
         });
         QWidget *window = ui->window.get();
-        win32::SetClientOrigin(windowHandle(*ui), [window] {
+        win32::SetClientOrigin(WindowHandle(*ui), [window] {
             const QPoint origin = window->mapToGlobal(QPoint(0, 0));
             return POINT{origin.x(), origin.y()};
         });
         live.insert(ui);
-        record("Init download=%d", download);
+        Record("Init download=%d", download);
         return static_cast<UiHandle>(owned.release());
     });
 }
@@ -187,7 +187,7 @@ UI_EXPORT HINSTANCE KNTWNUI_GetInstanceHandle(UiHandle handle) { return reinterp
 UI_EXPORT HWND KNTWNUI_GetWndHandle(UiHandle handle)
 {
     Ui *ui = UiOf(handle);
-    return ui ? windowHandle(*ui) : nullptr;
+    return ui ? WindowHandle(*ui) : nullptr;
 }
 
 UI_EXPORT int KNTWNUI_GetVideoViewRect(UiHandle handle, RECT *view)
@@ -214,7 +214,7 @@ UI_EXPORT int KNTWNUI_AddImage(UiHandle handle, int, HGLOBAL dib, int kind)
         const QImage picture = PictureOf(copy, width, height);
         ui->images.push_back({copy, width, height});
         ui->window->AddThumbnail(picture, kind);
-        record("AddImage kind=%d %dx%d", kind, width, height);
+        Record("AddImage kind=%d %dx%d", kind, width, height);
         return 1;
     });
 }
@@ -224,8 +224,8 @@ UI_EXPORT int KNTWNUI_ChangeUIState(UiHandle handle, int state)
     Ui *ui = UiOf(handle);
     if (!ui)
         return 0;
-    ui->window->setState(state);
-    record("State %d", state);
+    ui->window->SetState(state);
+    Record("State %d", state);
     return 1;
 }
 
@@ -236,7 +236,7 @@ UI_EXPORT int KNTWNUI_ShowToolTip(UiHandle handle, const char *text, int show)
         if (!ui)
             return 0;
         ui->window->SetTip(show && text ? QString::fromLatin1(text) : QString());
-        record("Tooltip %s", show && text ? text : "");
+        Record("Tooltip %s", show && text ? text : "");
         return 1;
     });
 }
@@ -247,11 +247,11 @@ UI_EXPORT int KNTWNUI_Reset(UiHandle handle)
     if (!ui)
         return 0;
     live.erase(ui);
-    win32::SetClientOrigin(windowHandle(*ui), {});
+    win32::SetClientOrigin(WindowHandle(*ui), {});
     for (const Image &image : ui->images)
         win32::GlobalFree(image.dib);
     delete ui;
-    record("Reset");
+    Record("Reset");
     return 1;
 }
 
@@ -267,7 +267,7 @@ UI_EXPORT int KNTWNUI_Show(UiHandle handle, int show)
 UI_EXPORT int KNTWNUI_GetImgDim(UiHandle handle, int index, int *width, int *height)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        const Image *image = selected(UiOf(handle), index);
+        const Image *image = Selected(UiOf(handle), index);
         if (!image || !width || !height)
             return 0;
         *width = image->width;
@@ -279,7 +279,7 @@ UI_EXPORT int KNTWNUI_GetImgDim(UiHandle handle, int index, int *width, int *hei
 UI_EXPORT HGLOBAL KNTWNUI_GetDIB(UiHandle handle, int index)
 {
     return rvcam::common::Guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
-        const Image *image = selected(UiOf(handle), index);
+        const Image *image = Selected(UiOf(handle), index);
         return image ? CopyBlock(image->dib) : nullptr;
     });
 }

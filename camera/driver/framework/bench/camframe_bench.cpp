@@ -31,7 +31,7 @@ constexpr size_t PacketBytes = 1022; // setting 13 less the sequence byte
 void tick(kernel::Machine &machine)
 {
     machine.clock().advance(std::chrono::milliseconds(1));
-    machine.scheduler().drain();
+    machine.scheduler().Drain();
 }
 
 void FramesThroughTheStack(benchmark::State &state)
@@ -40,15 +40,15 @@ void FramesThroughTheStack(benchmark::State &state)
     auto bus = std::make_unique<usb::Bus>();
     auto camera = std::make_unique<usb::SimulatedCamera>();
     const std::vector<uint8_t> frame(image, 0x5A);
-    camera->setFrameSource([&frame](uint32_t) { return frame; });
+    camera->SetFrameSource([&frame](uint32_t) { return frame; });
     PDEVICE_OBJECT pdo = bus->plug(std::move(camera));
     NTSTATUS status;
     PDRIVER_OBJECT driver = machine.LoadDriver("RvcamVd", StubDriverEntry, status);
-    machine.pnp().addDevice(driver, pdo);
-    machine.pnp().send(pdo, kernel::PnpRequest::Start);
+    machine.Pnp().AddDevice(driver, pdo);
+    machine.Pnp().send(pdo, kernel::PnpRequest::Start);
     streaming::CaptureHost host;
     auto pin = host.OpenPin(host.bind("USB\\VID_F1C7&PID_401A"), 0, StubFormat(), status);
-    pin->setState(KSSTATE_RUN);
+    pin->SetState(KSSTATE_RUN);
     size_t frames = 0;
     LONGLONG virtualStart = machine.clock().now();
     // Three reads in flight, as a capture client keeps them.
@@ -77,10 +77,10 @@ void FramesThroughTheStack(benchmark::State &state)
         while (!down.load())
             tick(machine);
     });
-    pin->setState(KSSTATE_STOP);
+    pin->SetState(KSSTATE_STOP);
     reads.clear();
     pin->close();
-    machine.pnp().send(pdo, kernel::PnpRequest::Remove);
+    machine.Pnp().send(pdo, kernel::PnpRequest::Remove);
     down = true;
     pump.join();
     bus.reset();

@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return machine.LoadDriver("RvcamVd", camframe::testing::StubDriverEntry, status);
     }();
     PDEVICE_OBJECT pdo = bus.plug(std::make_unique<FuzzedDevice>(std::vector<uint8_t>(data, data + size)));
-    if (NT_SUCCESS(machine.pnp().addDevice(driver, pdo))) {
-        machine.pnp().send(pdo, kernel::PnpRequest::Start);
-        machine.pnp().send(pdo, kernel::PnpRequest::Remove);
+    if (NT_SUCCESS(machine.Pnp().AddDevice(driver, pdo))) {
+        machine.Pnp().send(pdo, kernel::PnpRequest::Start);
+        machine.Pnp().send(pdo, kernel::PnpRequest::Remove);
     }
     bus.unplug(pdo);
     return 0;

@@ -116,13 +116,13 @@ NTSTATUS SelectSetting(PVOID cam, UCHAR alternate)
     return CamFrameSelectAlternateSetting(cam, info);
 }
 
-NTSTATUS onInitialize(PDEVICE_OBJECT, PVOID)
+NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID)
 {
     ++counters.initialize;
     return STATUS_SUCCESS;
 }
 
-NTSTATUS onUninitialize(PDEVICE_OBJECT, PVOID)
+NTSTATUS OnUninitialize(PDEVICE_OBJECT, PVOID)
 {
     ++counters.uninitialize;
     return STATUS_SUCCESS;
@@ -163,7 +163,7 @@ ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *
     return packet->Length;
 }
 
-void onNewFrame(PVOID, PVOID, ULONG, PULONG) { ++counters.newFrames; }
+void OnNewFrame(PVOID, PVOID, ULONG, PULONG) { ++counters.newFrames; }
 
 // The frame without the camera's header.
 NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
@@ -192,20 +192,20 @@ NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG output
     return STATUS_SUCCESS;
 }
 
-NTSTATUS onStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
+NTSTATUS OnStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
 {
     ++counters.startCapture;
     static_cast<CameraContext *>(cam)->inFrame = false;
     return WriteRegister(cam, 0x8112, 0x30);
 }
 
-NTSTATUS onStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
+NTSTATUS OnStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
 {
     ++counters.stopCapture;
     return WriteRegister(cam, 0x8112, 0x00);
 }
 
-NTSTATUS onConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CONFIGURATION_DESCRIPTOR, ULONG pipes,
+NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CONFIGURATION_DESCRIPTOR, ULONG pipes,
                      PUSHORT entries, PUSB_DEVICE_DESCRIPTOR)
 {
     for (ULONG i = 0; i < pipes; ++i)
@@ -215,19 +215,19 @@ NTSTATUS onConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CO
     return STATUS_SUCCESS;
 }
 
-NTSTATUS onSaveState(PDEVICE_OBJECT, PVOID)
+NTSTATUS OnSaveState(PDEVICE_OBJECT, PVOID)
 {
     ++counters.saveState;
     return STATUS_SUCCESS;
 }
 
-NTSTATUS onRestoreState(PDEVICE_OBJECT, PVOID)
+NTSTATUS OnRestoreState(PDEVICE_OBJECT, PVOID)
 {
     ++counters.restoreState;
     return STATUS_SUCCESS;
 }
 
-NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVOID format, ULONG)
+NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVOID format, ULONG)
 {
     ++counters.allocate;
     const auto *video = reinterpret_cast<const KS_VIDEOINFOHEADER *>(static_cast<const KSDATAFORMAT *>(format) + 1);
@@ -238,24 +238,24 @@ NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     return SelectSetting(cam, setting.value_or(0));
 }
 
-NTSTATUS onFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
+NTSTATUS OnFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
 {
     ++counters.free;
     return SelectSetting(cam, 0);
 }
 
-const CAMFRAME_CALLBACKS callbacks = {nullptr,        onInitialize,        onUninitialize, onUsbPacket, onNewFrame,
-                                      onRawFrame,     onStartCapture,      onStopCapture,  onConfigure, onSaveState,
-                                      onRestoreState, onAllocateBandwidth, onFreeBandwidth};
+const CAMFRAME_CALLBACKS callbacks = {nullptr,        OnInitialize,        OnUninitialize, onUsbPacket, OnNewFrame,
+                                      onRawFrame,     OnStartCapture,      OnStopCapture,  OnConfigure, OnSaveState,
+                                      OnRestoreState, OnAllocateBandwidth, OnFreeBandwidth};
 
 KSDATAFORMAT formatEntry = {
     sizeof(KS_DATAFORMAT_VIDEOINFOHEADER), 0, 0, 0, ks::MediaTypeVideo, {}, ks::FormatVideoInfo};
 KSDATAFORMAT *formats[] = {&formatEntry};
 
 // The stub's own stream handlers, ahead of the framework's.
-void cameraData(PHW_STREAM_REQUEST_BLOCK, PVOID, PBOOLEAN) { ++counters.cameraData; }
+void CameraData(PHW_STREAM_REQUEST_BLOCK, PVOID, PBOOLEAN) { ++counters.cameraData; }
 
-void cameraControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID, PBOOLEAN handled)
+void CameraControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID, PBOOLEAN handled)
 {
     ++counters.cameraControl;
     if (!answersFraming || srb->Command != SRB_GET_STREAM_PROPERTY)
@@ -295,8 +295,8 @@ void RequestHandler(PHW_STREAM_REQUEST_BLOCK srb)
         return;
     }
     if (srb->Command == SRB_OPEN_STREAM) {
-        srb->StreamObject->ReceiveDataPacket = CamframeStreamSlot(cameraData);
-        srb->StreamObject->ReceiveControlPacket = CamframeStreamSlot(cameraControl);
+        srb->StreamObject->ReceiveDataPacket = CamframeStreamSlot(CameraData);
+        srb->StreamObject->ReceiveControlPacket = CamframeStreamSlot(CameraControl);
     }
     if (srb->Command == SRB_INITIALIZE_DEVICE) {
         static_cast<CameraContext *>(cam)->bus = bus;

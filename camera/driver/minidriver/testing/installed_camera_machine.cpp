@@ -84,7 +84,7 @@ void InstalledCameraMachine::unplug(PDEVICE_OBJECT camera)
     if (std::erase(cameras_, camera) == 0)
         return;
     processMachine().bus().unplug(camera);
-    machine().pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
+    machine().Pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
 }
 
 } // namespace rvcam::testing
