@@ -54,7 +54,7 @@ public:
     }
     NewFileGuard(const NewFileGuard &) = delete;
     NewFileGuard &operator=(const NewFileGuard &) = delete;
-    void release() { path_.clear(); }
+    void Release() { path_.clear(); }
 
 private:
     QString path_;
@@ -126,7 +126,7 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
         if (const core::FileResult moved = core::RenameFile(building.dataSource, target.dataSource); !moved)
             Fail("Cannot move the new database to " + target.dataSource + ": " + moved.message());
     }
-    guard.release();
+    guard.Release();
 
     QString summary = "Created " + Describe(target) + (options.demoRows ? " with demonstration rows." : ".");
     if (!udl.isEmpty()) {

@@ -54,7 +54,7 @@ protected:
     {
         db::Connection c;
         c.Open(connectionString);
-        return c.ExecuteScalar("SELECT user_Password FROM Passwords WHERE user_id = ?", {"admin"}).toString();
+        return c.ExecuteScalar("SELECT user_Password FROM Passwords WHERE user_id = ?", {"admin"}).ToString();
     }
 
     QTemporaryDir dir_;
@@ -109,7 +109,7 @@ TEST_P(CreateCommandFolders, AMissingFolderIsRefusedAndNoneIsMade)
         RunCreate(o, Today);
         ADD_FAILURE() << "created";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.description(), "The folder " + Path(c.missing) + " does not exist; make it first.");
+        EXPECT_EQ(e.Description(), "The folder " + Path(c.missing) + " does not exist; make it first.");
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
@@ -131,7 +131,7 @@ TEST_F(CreateCommand, APasswordFileWithoutAnEndIsReadBounded)
             AdminPassword(file);
             ADD_FAILURE() << file.toStdString();
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.description(),
+            EXPECT_EQ(e.Description(),
                       "The first line of the administrator password file " + file + " is longer than 1024 bytes.");
         }
     }
@@ -158,7 +158,7 @@ TEST_F(CreateCommand, StagesADatabaseAndDataLinkInACleanFolder)
 
     db::Connection c;
     c.Open("File Name=" + folder + "/zw.udl");
-    EXPECT_EQ(c.ExecuteScalar("SELECT count(*) FROM Registration WHERE DATEIN = ?", {Today.addDays(-1)}).toLong(), 1);
+    EXPECT_EQ(c.ExecuteScalar("SELECT count(*) FROM Registration WHERE DATEIN = ?", {Today.addDays(-1)}).ToLong(), 1);
     EXPECT_FALSE(QFileInfo::exists(Path("stage/bin/TarroDatabase.db.new")));
 }
 
@@ -194,7 +194,7 @@ TEST_F(CreateCommand, AFailedRunKeepsTheOldFileAndLeavesNoNewOne)
     {
         db::testing::FailNthCall failure(10);
         EXPECT_THROW(RunCreate(o, Today), core::RuntimeError);
-        EXPECT_TRUE(failure.fired());
+        EXPECT_TRUE(failure.Fired());
     }
     EXPECT_EQ(ReadFile(Path("a.db")), "old contents");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList({"a.db"}));
@@ -214,9 +214,9 @@ TEST_F(CreateCommand, AForcedRunKeepsTheOldDatabaseUntilTheNewOneReplacesIt)
         try {
             RunCreate(o, Today);
         } catch (const core::RuntimeError &e) {
-            lastFailure = e.description();
+            lastFailure = e.Description();
         }
-        if (!fail.fired())
+        if (!fail.Fired())
             break;
         EXPECT_TRUE(crypto::VerifyPassword("old pw", StoredAdminPassword(db::initString(o.target)))) << "step " << n;
         EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.db"})) << "step " << n;
@@ -264,14 +264,14 @@ TEST_P(CreateCommandOnServer, MakesTheTablesInTheDatabaseThePgOptionNames)
 
     EXPECT_EQ(db::ReadDataLinkFile(folder.filePath("zw.udl")), link);
     const QString stored =
-        conn.ExecuteScalar("SELECT user_Password FROM passwords WHERE user_id = ?", {"ADMIN"}).toString();
+        conn.ExecuteScalar("SELECT user_Password FROM passwords WHERE user_id = ?", {"ADMIN"}).ToString();
     EXPECT_TRUE(crypto::VerifyPassword("server pw", stored));
 
     // A database that already holds the tables is left as it was.
     o.force = true;
     qputenv(AdminPasswordVariable, "other pw");
     EXPECT_THROW(RunCreate(o, Today), core::RuntimeError);
-    EXPECT_EQ(conn.ExecuteScalar("SELECT user_Password FROM passwords").toString(), stored);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT user_Password FROM passwords").ToString(), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, CreateCommandOnServer, testing::Values(db::Engine::PostgreSQL),

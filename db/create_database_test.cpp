@@ -24,7 +24,7 @@ class CreatedDatabase : public db::testing::EngineTest {
 protected:
     void Create(bool demoRows = false) { CreateDatabase(conn, {"s3cret pass", demoRows, Today}); }
 
-    qint64 Count(const QString &sql, const db::Params &params = {}) { return conn.ExecuteScalar(sql, params).toLong(); }
+    qint64 Count(const QString &sql, const db::Params &params = {}) { return conn.ExecuteScalar(sql, params).ToLong(); }
 
     // The plan the engine chooses for a query, as one text. The query holds
     // no parameters: PostgreSQL cannot prepare an EXPLAIN.
@@ -38,7 +38,7 @@ protected:
                   db::LockType::ReadOnly);
         QString text;
         for (; !plan.Eof(); plan.MoveNext())
-            text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+            text += plan.Field(plan.FieldCount() - 1).ToString() + '\n';
         return text;
     }
 
@@ -80,7 +80,7 @@ TEST_P(CreatedDatabase, TwelveCharacterLookupFindsLongerIdsThroughItsIndex)
     conn.Execute("INSERT INTO Master (Id) VALUES (?)", {"abc123456789-2"});
     conn.Execute("INSERT INTO Master (Id) VALUES (?)", {"abc123456780"});
     const QString lookup = "SELECT Id FROM Master WHERE {first12(Id)} = {first12(?)}";
-    EXPECT_EQ(conn.ExecuteScalar(lookup, {"ABC123456789"}).toString(), "abc123456789-2");
+    EXPECT_EQ(conn.ExecuteScalar(lookup, {"ABC123456789"}).ToString(), "abc123456789-2");
     const QString plan = Plan("SELECT Id FROM Master WHERE {first12(Id)} = " +
                               conn.dialect().First12("'ABC123456789'"));
     EXPECT_TRUE(plan.contains("ix_master_id_12", Qt::CaseInsensitive)) << plan.toStdString();
@@ -112,20 +112,20 @@ TEST_P(CreatedDatabase, AutoNumberAscendsAndIsNeverReused)
 TEST_P(CreatedDatabase, DeliversTrackingCodesAndHashedAdminAccount)
 {
     Create();
-    EXPECT_EQ(conn.ExecuteScalar("SELECT TrackingDesc FROM Tracking WHERE TrackingCode = ?", {"1"}).toString(),
+    EXPECT_EQ(conn.ExecuteScalar("SELECT TrackingDesc FROM Tracking WHERE TrackingCode = ?", {"1"}).ToString(),
               "Break");
-    EXPECT_EQ(conn.ExecuteScalar("SELECT TrackingDesc FROM Tracking WHERE TrackingCode = ?", {"2"}).toString(),
+    EXPECT_EQ(conn.ExecuteScalar("SELECT TrackingDesc FROM Tracking WHERE TrackingCode = ?", {"2"}).ToString(),
               "Exit Permit");
 
     db::Recordset admin;
     admin.Open("SELECT * FROM Passwords", conn);
     ASSERT_EQ(admin.RecordCount(), 1);
-    EXPECT_EQ(admin.Field("user_id").toString(), "ADMIN");
-    EXPECT_EQ(admin.Field("user_name").toString(), "Administrator");
-    EXPECT_EQ(admin.Field("user_level").toLong(), 1);
+    EXPECT_EQ(admin.Field("user_id").ToString(), "ADMIN");
+    EXPECT_EQ(admin.Field("user_name").ToString(), "Administrator");
+    EXPECT_EQ(admin.Field("user_level").ToLong(), 1);
     EXPECT_TRUE(admin.Field("usrModify").ToBool());
     EXPECT_TRUE(admin.Field("usrDelete").ToBool());
-    const QString stored = admin.Field("user_Password").toString();
+    const QString stored = admin.Field("user_Password").ToString();
     EXPECT_FALSE(stored.contains("s3cret"));
     EXPECT_TRUE(crypto::VerifyPassword("s3cret pass", stored));
     EXPECT_FALSE(crypto::VerifyPassword("S3CRET PASS", stored));
@@ -206,7 +206,7 @@ TEST_P(CreatedDatabase, UpgradeRefusesVisitsThatShareABadgeAndChangesNothing)
         FAIL() << "upgraded";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), core::errors::Unspecified);
-        EXPECT_TRUE(e.description().contains("one badge")) << e.description().toStdString();
+        EXPECT_TRUE(e.Description().contains("one badge")) << e.Description().toStdString();
     }
     // The earlier plain indexes are still there.
     EXPECT_NE(Plan("SELECT Id FROM Registration WHERE Badge = 'V01'")
@@ -227,7 +227,7 @@ TEST_P(CreatedDatabase, UpgradeAddsTheRuleOfOneBlackListEntryInForce)
         UpgradeDatabase(conn);
         FAIL() << "upgraded";
     } catch (const core::RuntimeError &e) {
-        EXPECT_TRUE(e.description().contains("black-list")) << e.description().toStdString();
+        EXPECT_TRUE(e.Description().contains("black-list")) << e.Description().toStdString();
     }
     conn.Execute("UPDATE BlackListed SET PURGE = 'Y' WHERE TIMEBLK = ?", {QTime(9, 0)});
     UpgradeDatabase(conn);
@@ -254,7 +254,7 @@ TEST_P(CreatedDatabase, FailureAtAnyStepLeavesNothing)
                 Create(true);
             } catch (const core::RuntimeError &) {
             }
-            fired = failure.fired();
+            fired = failure.Fired();
         }
         if (!fired)
             break;

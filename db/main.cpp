@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
         std::puts(qPrintable(upgrade ? schema::RunUpgrade(options) : schema::RunCreate(options, QDate::currentDate())));
         return 0;
     } catch (const core::RuntimeError &e) {
-        std::fprintf(stderr, "calvane-db: %s\n", qPrintable(e.description()));
+        std::fprintf(stderr, "calvane-db: %s\n", qPrintable(e.Description()));
         return 1;
     }
 }

@@ -50,7 +50,7 @@ void frmMigrate::cmdMigrate_Click()
         ProgressBar1.SetMin(0);
         Migrate(connection_, [this](qint64 done, qint64 total) { ShowProgress(done, total); });
     } catch (const core::RuntimeError &e) {
-        forms::MsgBox(e.description(), forms::VbCritical, Title);
+        forms::MsgBox(e.Description(), forms::VbCritical, Title);
     }
 }
 

@@ -24,20 +24,20 @@ protected:
         if (IsSkipped())
             return;
         schema::CreateTables(conn);
-        master("A1", "O'Hara & Sons", "012-3");
-        master("B2", core::Value(), core::Value()); // neither company nor contact
-        master("C3", "Cee", "033");                 // no visits
-        visit("RegistrationOut", "A1", "IN1", core::Value(), core::Value(), core::Value());
-        visit("RegistrationOut", "A1", "IN2", "OUT9", "Recorded Co", ""); // a check-out recorded
-        visit("RegistrationOut", "B2", "IN3", "", "", "");
-        visit("RegistrationOut", "A12", "IN4", core::Value(), core::Value(), core::Value()); // a longer number
-        visit("ARCHREG", "A1", "IN5", core::Value(), core::Value(), core::Value());
+        Master("A1", "O'Hara & Sons", "012-3");
+        Master("B2", core::Value(), core::Value()); // neither company nor contact
+        Master("C3", "Cee", "033");                 // no visits
+        Visit("RegistrationOut", "A1", "IN1", core::Value(), core::Value(), core::Value());
+        Visit("RegistrationOut", "A1", "IN2", "OUT9", "Recorded Co", ""); // a check-out recorded
+        Visit("RegistrationOut", "B2", "IN3", "", "", "");
+        Visit("RegistrationOut", "A12", "IN4", core::Value(), core::Value(), core::Value()); // a longer number
+        Visit("ARCHREG", "A1", "IN5", core::Value(), core::Value(), core::Value());
     }
-    void master(const QString &id, const core::Value &company, const core::Value &contact)
+    void Master(const QString &id, const core::Value &company, const core::Value &contact)
     {
         conn.Execute("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, 'x', ?, ?)", {id, company, contact});
     }
-    void visit(const QString &table, const QString &id, const QString &in, const core::Value &out,
+    void Visit(const QString &table, const QString &id, const QString &in, const core::Value &out,
                const core::Value &company, const core::Value &contact)
     {
         conn.Execute(QString("INSERT INTO %1 (Id, DateIn, TimeIn, DateOut, TimeOut, KeyedBy, KeyedOutBy, CompanyName, "
@@ -54,7 +54,7 @@ protected:
         for (qint64 r = 0; r < rs.RecordCount(); ++r) {
             QStringList v;
             for (int c = 0; c < 4; ++c)
-                v << (rs.ValueAt(r, c).isNull() ? "<null>" : rs.ValueAt(r, c).toString());
+                v << (rs.ValueAt(r, c).IsNull() ? "<null>" : rs.ValueAt(r, c).ToString());
             rows << v.join('|');
         }
         return rows;
@@ -90,7 +90,7 @@ TEST_P(MigrationTest, AFailureAtAnyStepChangesNothing)
             } catch (const core::RuntimeError &) {
                 threw = true;
             }
-            fired = fail.fired();
+            fired = fail.Fired();
             EXPECT_EQ(threw, fired) << "step " << n;
         }
         if (!fired)

@@ -135,7 +135,7 @@ TEST(CardRead, PcscReader)
     qrt::test::VirtualPcsc service(CALVANE_VCARD);
     if (!service.SkipReason().empty())
         GTEST_SKIP() << service.SkipReason();
-    ASSERT_TRUE(service.ready()) << "see the logs in " << service.LogFolder();
+    ASSERT_TRUE(service.Ready()) << "see the logs in " << service.LogFolder();
     ClientSettings settings;
     const qrt::test::ScopedConfig config(
         "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");

@@ -174,7 +174,7 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
             ADD_FAILURE() << "connected";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), errors::ConnectFailed);
-            EXPECT_TRUE(e.description().endsWith(": " + c.why)) << e.description().toStdString();
+            EXPECT_TRUE(e.Description().endsWith(": " + c.why)) << e.Description().toStdString();
         }
         camera.Install();
     }

@@ -132,7 +132,7 @@ protected:
         const QString machine = File(QStringLiteral("machine"));
         {
             camera_outside::CameraMachine installed(machine.toStdString());
-            ASSERT_TRUE(installed.ready()) << installed.why();
+            ASSERT_TRUE(installed.Ready()) << installed.Why();
         }
         qputenv("CALVANE_MACHINE_FOLDER", machine.toLocal8Bit());
         QFile settings(File(QStringLiteral("capture.ini")));
@@ -163,7 +163,7 @@ TEST_F(EmulatedPhotoTest, ACheckInPhotographsTheVisitorThroughTheEmulatedCamera)
     }
 
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 1);
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList{Card + ".jpg"});
     const QImage photo = imaging::LoadPicture(Photo(Card)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(photo.size(), QSize(352, 288));

@@ -64,11 +64,11 @@ protected:
         for (; !rs.Eof(); rs.MoveNext()) {
             const core::Value out = rs.Field(QStringLiteral("ItemDateOut"));
             lines << QStringLiteral("%1: %2 / %3 / %4 / %5")
-                         .arg(rs.Field(QStringLiteral("LineNo")).toLong())
-                         .arg(rs.Field(QStringLiteral("Model")).toString(),
-                              rs.Field(QStringLiteral("Description")).toString())
-                         .arg(rs.Field(QStringLiteral("Qty")).toLong())
-                         .arg(out.isNull() ? QStringLiteral("inside")
+                         .arg(rs.Field(QStringLiteral("LineNo")).ToLong())
+                         .arg(rs.Field(QStringLiteral("Model")).ToString(),
+                              rs.Field(QStringLiteral("Description")).ToString())
+                         .arg(rs.Field(QStringLiteral("Qty")).ToLong())
+                         .arg(out.IsNull() ? QStringLiteral("inside")
                                            : out.ToDate().toString(Qt::ISODate) + u' ' +
                                                  rs.Field(QStringLiteral("ItemTimeOut")).ToTime().toString());
         }
@@ -105,11 +105,11 @@ TEST_F(GateFromDeskTest, GoodsDeclaredAtCheckInLeaveOneByOneThroughTheGateAtChec
     ASSERT_TRUE(Reg().ItemDeclarationChanged);
     SaveConfirmed();
 
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT IDNo FROM ItemDeclaration_Master")).toString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IDNo FROM ItemDeclaration_Master")).ToString(), Card);
     EXPECT_FALSE(Scalar(QStringLiteral("SELECT FlagOut FROM ItemDeclaration_Master")).ToBool());
     EXPECT_EQ(Lines(),
               (QStringList{"1: LT-450 / LT-450 in its bag / 1 / inside", "2: CAM-7 / CAM-7 in its bag / 1 / inside"}));
-    const qint64 declaration = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).toLong();
+    const qint64 declaration = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).ToLong();
 
     // Check-out by badge: the desk opens the gate's out window on the visit's
     // declaration; the guard ticks the laptop only and confirms the camera
@@ -138,9 +138,9 @@ TEST_F(GateFromDeskTest, GoodsDeclaredAtCheckInLeaveOneByOneThroughTheGateAtChec
                                     "2: CAM-7 / CAM-7 in its bag / 1 / inside"}));
     EXPECT_TRUE(Scalar(QStringLiteral("SELECT FlagOut FROM ItemDeclaration_Master")).ToBool());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DateOut FROM ItemDeclaration_Master")).ToDate(), Today);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedByOut FROM ItemDeclaration_Master")).toString(), "GUARD");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).toString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedByOut FROM ItemDeclaration_Master")).ToString(), "GUARD");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).ToString(), Card);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).ToTime(), QTime(17, 5));
 }
 
@@ -197,9 +197,9 @@ protected:
         for (; !rs.Eof(); rs.MoveNext()) {
             const core::Value back = rs.Field(QStringLiteral("PRReturnDate"));
             lines << QStringLiteral("%1: %2 / %3")
-                         .arg(rs.Field(QStringLiteral("LineNo")).toLong())
-                         .arg(rs.Field(QStringLiteral("Model")).toString(),
-                              back.isNull() ? QStringLiteral("out")
+                         .arg(rs.Field(QStringLiteral("LineNo")).ToLong())
+                         .arg(rs.Field(QStringLiteral("Model")).ToString(),
+                              back.IsNull() ? QStringLiteral("out")
                                             : back.ToDate().toString(Qt::ISODate) + u' ' +
                                                   rs.Field(QStringLiteral("PRReturnTime")).ToTime().toString());
         }
@@ -232,7 +232,7 @@ TEST_F(PropertyFromDeskTest, PropertyReleasedAtTheDeskComesBackLineByLineAndTheR
     };
     Click(Reg().cmdPropertyRelease);
     EXPECT_EQ(ReleasedLines(), QStringList({"1: Drill / out", "2: Ladder / out"}));
-    const qint64 release = Scalar(QStringLiteral("SELECT PRId FROM PropertyRelease_Master")).toLong();
+    const qint64 release = Scalar(QStringLiteral("SELECT PRId FROM PropertyRelease_Master")).ToLong();
 
     // Later the same day the button reopens that release for one more line.
     clock->set(QDateTime(Today, QTime(16, 10)));
@@ -244,8 +244,8 @@ TEST_F(PropertyFromDeskTest, PropertyReleasedAtTheDeskComesBackLineByLineAndTheR
         Click(w.cmdSave);
     };
     Click(Reg().cmdPropertyRelease);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PropertyRelease_Master")).toLong(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT BearerIDNo FROM PropertyRelease_Master")).toString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PropertyRelease_Master")).ToLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT BearerIDNo FROM PropertyRelease_Master")).ToString(), Card);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM PropertyRelease_Master")).ToTime(), QTime(16, 10));
     EXPECT_EQ(ReleasedLines(), QStringList({"1: Drill / out", "2: Ladder / out", "3: Cable / out"}));
     Click(Reg().CmdCancelReg);
@@ -320,7 +320,7 @@ TEST_F(PropertyFromDeskTest, TheRequesterWayReopensTheRequestersReleaseOfTheDay)
     ASSERT_TRUE(requester);
     Face<PropertyReleaseEmployeeFace>(*requester).SetEmployeeNumber(QStringLiteral("E9"));
     releaseScript = [&](frmPropertyReleaseOut &w) {
-        EXPECT_EQ(w.CurrentRelease(), Scalar(QStringLiteral("SELECT PRId FROM PropertyRelease_Master")).toLong());
+        EXPECT_EQ(w.CurrentRelease(), Scalar(QStringLiteral("SELECT PRId FROM PropertyRelease_Master")).ToLong());
         EXPECT_EQ(QStringList({w.cboEmpNo.Text(), w.txtEmpName.Text(), w.txtDept.Text()}),
                   QStringList({"E9", "Omar Ray", "ADM"}));
         EXPECT_FALSE(w.cboEmpNo.Enabled());
@@ -332,7 +332,7 @@ TEST_F(PropertyFromDeskTest, TheRequesterWayReopensTheRequestersReleaseOfTheDay)
         Click(w.cmdSave);
     };
     forms::ShowModal(*requester, window.get());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PropertyRelease_Master")).toLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM PropertyRelease_Master")).ToLong(), 1);
     EXPECT_EQ(ReleasedLines(), QStringList({"1: Drill / out", "2: Torch / out"}));
 }
 

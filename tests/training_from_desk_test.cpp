@@ -42,7 +42,7 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
                       forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 0);
     ASSERT_TRUE(Reg().cmdSTraining.Enabled());
 
     bool trained = false;
@@ -65,7 +65,7 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
     EXPECT_EQ(windows->Shown(), QStringList{QStringLiteral("frmSafetyTraining")});
     ASSERT_TRUE(trained);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT STRemarks FROM SafetyTraining WHERE STIdenNo = ? AND STLineNo = 1"), {Card})
-                  .toString(),
+                  .ToString(),
               QStringLiteral("Site induction"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT STExpiryDate FROM SafetyTraining WHERE STIdenNo = ?"), {Card}).ToDate(),
               Today.addYears(1).addDays(-1));
@@ -74,11 +74,11 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
     // scripted boxes.
     SaveConfirmed();
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).ToString(),
               QStringLiteral("V01"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT cat FROM Registration WHERE Id = ?"), {Card}).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT cat FROM Registration WHERE Id = ?"), {Card}).ToString(),
               QStringLiteral("CONTRACT"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Card}).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Card}).ToString(),
               QStringLiteral("Tan Ah Kow"));
     EXPECT_FALSE(Reg().cmdSTraining.Enabled());
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());

@@ -39,7 +39,7 @@ GUID customSet = CustomCameraSet;
 
 // No exception leaves an export: any becomes the export's failure.
 template <class F>
-LONG guarded(F &&body)
+LONG Guarded(F &&body)
 {
     try {
         return body();
@@ -61,7 +61,7 @@ bool CopyText(char *field, size_t size, const char *text)
     return true;
 }
 
-LONG bind(BridgeContext &c)
+LONG Bind(BridgeContext &c)
 {
     if (c.graphBuilder == nullptr &&
         com::FAILED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
@@ -74,7 +74,7 @@ LONG bind(BridgeContext &c)
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
                                               filters::ICreateDevEnum::Iid, devices.PutVoid())))
             return code::NoDeviceEnumerator;
-        if (devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
+        if (devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.Put(), 0) != com::S_OK ||
             !monikers)
             return code::NoDevices;
     }
@@ -84,7 +84,7 @@ LONG bind(BridgeContext &c)
     }
     monikers->Reset();
     Ptr<filters::IMoniker> moniker;
-    while (c.filter == nullptr && monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
+    while (c.filter == nullptr && monikers->Next(1, moniker.Put(), nullptr) == com::S_OK) {
         Ptr<filters::IPropertyBag> bag;
         if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::Iid, bag.PutVoid())))
             continue;
@@ -104,7 +104,7 @@ LONG bind(BridgeContext &c)
         if (std::string_view(ansi.constData(), ansi.size()) == std::string_view(c.description))
             moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::Iid, reinterpret_cast<void **>(&c.filter));
     }
-    return c.filter != nullptr ? code::ok : code::NoSuchDevice;
+    return c.filter != nullptr ? code::Ok : code::NoSuchDevice;
 }
 
 template <class I>
@@ -114,7 +114,7 @@ LONG WithInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
     if (c == nullptr || c->filter == nullptr)
         return code::BadArgument;
     c->filter->QueryInterface(I::Iid, face.PutVoid());
-    return face ? code::ok : code::NoInterface;
+    return face ? code::Ok : code::NoInterface;
 }
 
 // One of the two standard sets the exports reach: its identifier, its last
@@ -128,7 +128,7 @@ struct PropertyFamily {
     LONG setFailed;
 };
 
-constexpr PropertyFamily<filters::IAMVideoProcAmp> procAmp{filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 8,
+constexpr PropertyFamily<filters::IAMVideoProcAmp> ProcAmp{filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 8,
                                                            code::ProcAmpGetFailed, code::ProcAmpSetFailed};
 constexpr PropertyFamily<filters::IAMCameraControl> CameraControl{filters::PROPSETID_VIDCAP_CAMERACONTROL, 6,
                                                                   code::CameraGetFailed, code::CameraSetFailed};
@@ -139,7 +139,7 @@ LONG StandardGet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
     if (index > family.last || value == nullptr || flags == nullptr)
         return code::BadArgument;
     Ptr<filters::IKsPropertySet> properties;
-    if (const LONG r = WithInterface(handle, properties); r != code::ok)
+    if (const LONG r = WithInterface(handle, properties); r != code::Ok)
         return r;
     StandardRequest request{};
     request.set = family.set;
@@ -150,7 +150,7 @@ LONG StandardGet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
         return family.getFailed;
     *value = request.value;
     *flags = request.flags;
-    return code::ok;
+    return code::Ok;
 }
 
 template <class I>
@@ -159,7 +159,7 @@ LONG StandardSet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
     if (index > family.last)
         return code::BadArgument;
     Ptr<filters::IKsPropertySet> properties;
-    if (const LONG r = WithInterface(handle, properties); r != code::ok)
+    if (const LONG r = WithInterface(handle, properties); r != code::Ok)
         return r;
     StandardRequest request{};
     request.set = family.set;
@@ -169,7 +169,7 @@ LONG StandardSet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
     request.flags = flags;
     return com::FAILED(properties->Set(family.set, index, &request, sizeof request, &request, sizeof request))
                ? family.setFailed
-               : code::ok;
+               : code::Ok;
 }
 
 template <class I>
@@ -178,11 +178,11 @@ LONG Range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, L
     if (index > family.last || out == nullptr)
         return code::BadArgument;
     Ptr<I> face;
-    if (const LONG r = WithInterface(handle, face); r != code::ok)
+    if (const LONG r = WithInterface(handle, face); r != code::Ok)
         return r;
     return com::FAILED(face->GetRange(static_cast<LONG>(index), &out[0], &out[1], &out[2], &out[3], &out[4]))
                ? code::RangeFailed
-               : code::ok;
+               : code::Ok;
 }
 
 LONG Custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
@@ -195,17 +195,17 @@ LONG Custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
     request.requestFlags = set ? RequestSet : RequestGet;
     request.payload = payload;
     Ptr<filters::IKsPropertySet> properties;
-    if (const LONG r = WithInterface(handle, properties); r != code::ok)
+    if (const LONG r = WithInterface(handle, properties); r != code::Ok)
         return r;
     if (set)
         return com::FAILED(properties->Set(customSet, id, &request, sizeof request, &request, sizeof request))
                    ? code::CustomSetFailed
-                   : code::ok;
+                   : code::Ok;
     ULONG returned = 0;
     if (com::FAILED(properties->Get(customSet, id, &request, sizeof request, &request, sizeof request, &returned)))
         return code::CustomGetFailed;
     payload = request.payload;
-    return code::ok;
+    return code::Ok;
 }
 
 // A custom value read or written; the payload may come with the registry
@@ -215,7 +215,7 @@ LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomPayload payloa
     if (value == nullptr)
         return code::BadArgument;
     const LONG r = Custom(handle, id, false, payload);
-    if (r == code::ok)
+    if (r == code::Ok)
         *value = payload.value;
     return r;
 }
@@ -244,7 +244,7 @@ bool NameFits(const char *name, CustomPayload &payload)
     return true;
 }
 
-LONG useCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey, LONG checkPresence)
+LONG UseCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey, LONG checkPresence)
 {
     BridgeContext *c = ContextOf(handle);
     if (c == nullptr || description == nullptr || hardwareKey == nullptr)
@@ -254,7 +254,7 @@ LONG useCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardw
     if (!CopyText(c->description, sizeof c->description, description) ||
         !CopyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey))
         return code::BadArgument;
-    return bind(*c);
+    return Bind(*c);
 }
 
 LONG UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, LONG checkPresence)
@@ -283,7 +283,7 @@ LONG UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
     if (list.empty())
         return code::NoDevices;
     LONG result = code::NoMatch;
-    for (size_t at = 0; at < static_cast<size_t>(size) && list[at] != 0 && result != code::ok;) {
+    for (size_t at = 0; at < static_cast<size_t>(size) && list[at] != 0 && result != code::Ok;) {
         const std::string_view entry(list.data() + at);
         at += entry.size() + 1;
         if (entry.find(text) == std::string_view::npos || entry.size() >= sizeof c->description)
@@ -291,7 +291,7 @@ LONG UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
         std::memcpy(c->description, entry.data(), entry.size());
         c->description[entry.size()] = 0;
         CopyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey);
-        result = bind(*c);
+        result = Bind(*c);
     }
     return result;
 }
@@ -301,7 +301,7 @@ LONG UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
 } // namespace rvcamif
 
 using namespace rvcamif;
-using rvcamif::guarded;
+using rvcamif::Guarded;
 
 extern "C" {
 
@@ -319,7 +319,7 @@ RVCAMIF_EXPORT DS2WDM_HANDLE DS2WDM_Init()
 
 RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
 {
-    return guarded([&] {
+    return Guarded([&] {
         BridgeContext *c = ContextOf(handle);
         if (c == nullptr)
             return rvcamif_codes::BadArgument;
@@ -331,100 +331,100 @@ RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
         FreeRecord(c);
         if (entered)
             com::CoUninitialize();
-        return rvcamif_codes::ok;
+        return rvcamif_codes::Ok;
     });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey,
                                      LONG checkPresence)
 {
-    return guarded([&] { return UseCamera(handle, text, hardwareKey, checkPresence); });
+    return Guarded([&] { return UseCamera(handle, text, hardwareKey, checkPresence); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_UseCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey,
                                       LONG checkPresence)
 {
-    return guarded([&] { return useCamera2(handle, description, hardwareKey, checkPresence); });
+    return Guarded([&] { return UseCamera2(handle, description, hardwareKey, checkPresence); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
-    return guarded([&] { return StandardGet(handle, procAmp, index, value, flags); });
+    return Guarded([&] { return StandardGet(handle, ProcAmp, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_SetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
-    return guarded([&] { return StandardSet(handle, procAmp, index, value, flags); });
+    return Guarded([&] { return StandardSet(handle, ProcAmp, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmpRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
 {
-    return guarded([&] { return Range(handle, procAmp, index, out); });
+    return Guarded([&] { return Range(handle, ProcAmp, index, out); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
-    return guarded([&] { return StandardGet(handle, CameraControl, index, value, flags); });
+    return Guarded([&] { return StandardGet(handle, CameraControl, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_SetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
-    return guarded([&] { return StandardSet(handle, CameraControl, index, value, flags); });
+    return Guarded([&] { return StandardSet(handle, CameraControl, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
 {
-    return guarded([&] { return Range(handle, CameraControl, index, out); });
+    return Guarded([&] { return Range(handle, CameraControl, index, out); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, CustomDriverStatus, value); });
+    return Guarded([&] { return CustomGet(handle, CustomDriverStatus, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_SNAPSHOTBTN(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, CustomSnapshotButton, value); });
+    return Guarded([&] { return CustomGet(handle, CustomSnapshotButton, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DEBUG(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, CustomDebug, value); });
+    return Guarded([&] { return CustomGet(handle, CustomDebug, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, CustomVideoSource, value); });
+    return Guarded([&] { return CustomGet(handle, CustomVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return CustomSetValue(handle, CustomVideoSource, value); });
+    return Guarded([&] { return CustomSetValue(handle, CustomVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, CustomLightSource, value); });
+    return Guarded([&] { return CustomGet(handle, CustomLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return CustomSetValue(handle, CustomLightSource, value); });
+    return Guarded([&] { return CustomSetValue(handle, CustomLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, CustomFlicker, value); });
+    return Guarded([&] { return CustomGet(handle, CustomFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return CustomSetValue(handle, CustomFlicker, value); });
+    return Guarded([&] { return CustomSetValue(handle, CustomFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, LONG *value)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CustomPayload payload{};
         if (!NameFits(name, payload))
             return rvcamif_codes::BadArgument;
@@ -434,7 +434,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, 
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, LONG value)
 {
-    return guarded([&] {
+    return Guarded([&] {
         CustomPayload payload{};
         if (!NameFits(name, payload))
             return rvcamif_codes::BadArgument;
@@ -447,7 +447,7 @@ RVCAMIF_EXPORT LONG DS2WDM_GetCustomControlGUID(GUID *out)
     if (out == nullptr)
         return rvcamif_codes::BadArgument;
     *out = customSet;
-    return rvcamif_codes::ok;
+    return rvcamif_codes::Ok;
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_SetCustomControlGUID(const GUID *in)
@@ -455,7 +455,7 @@ RVCAMIF_EXPORT LONG DS2WDM_SetCustomControlGUID(const GUID *in)
     if (in == nullptr)
         return rvcamif_codes::BadArgument;
     customSet = *in;
-    return rvcamif_codes::ok;
+    return rvcamif_codes::Ok;
 }
 
 } // extern "C"

@@ -50,7 +50,7 @@ struct Bridge {
     ~Bridge()
     {
         if (handle_ != nullptr) {
-            EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
+            EXPECT_EQ(DS2WDM_Reset(handle_), code::Ok);
         }
         rvcamif::SetDeviceList({});
         EXPECT_EQ(com::ApartmentCount(), apartments_);
@@ -60,10 +60,10 @@ struct Bridge {
     Bridge(const Bridge &) = delete;
     Bridge &operator=(const Bridge &) = delete;
 
-    SimulatedCamera &add(const char *name)
+    SimulatedCamera &Add(const char *name)
     {
         names_.push_back(name);
-        return cameras_.add(registry::ToUtf16(name), TestCameraAnswer());
+        return cameras_.Add(registry::ToUtf16(name), TestCameraAnswer());
     }
     long CameraList(char *buffer, size_t size) const
     {
@@ -75,7 +75,7 @@ struct Bridge {
             std::memcpy(buffer, list.data(), list.size());
         return static_cast<long>(list.size());
     }
-    LONG bind(const char *name = CameraName) { return DS2WDM_UseCamera2(handle_, name, HardwareKey, 0); }
+    LONG Bind(const char *name = CameraName) { return DS2WDM_UseCamera2(handle_, name, HardwareKey, 0); }
 
     size_t objects_ = com::LiveObjects();
     size_t blocks_ = win32::GlobalLedger::LiveCount();
@@ -99,33 +99,33 @@ TEST_F(BridgeTest, BindingCodes)
         {"no capture device", [](Bridge &) {}, CameraName, code::NoDevices},
         {"the graph builder fails",
          [](Bridge &t) {
-             t.add(CameraName);
+             t.Add(CameraName);
              filters::faults().graphBuilder = true;
          },
          CameraName, code::NoGraphBuilder},
         {"the device enumerator fails",
          [](Bridge &t) {
-             t.add(CameraName);
+             t.Add(CameraName);
              filters::faults().deviceEnumerator = true;
          },
          CameraName, code::NoDeviceEnumerator},
         {"the category fails",
          [](Bridge &t) {
-             t.add(CameraName);
+             t.Add(CameraName);
              filters::faults().category = true;
          },
          CameraName, code::NoDevices},
-        {"another name", [](Bridge &t) { t.add("Gate camera"); }, CameraName, code::NoSuchDevice},
-        {"the name in another case", [](Bridge &t) { t.add(CameraName); }, "orvanta webcam halo", code::NoSuchDevice},
-        {"a part of the name", [](Bridge &t) { t.add(CameraName); }, "Orvanta WebCam", code::NoSuchDevice},
-        {"the bind fails", [](Bridge &t) { t.add(CameraName).bindFails = true; }, CameraName, code::NoSuchDevice},
+        {"another name", [](Bridge &t) { t.Add("Gate camera"); }, CameraName, code::NoSuchDevice},
+        {"the name in another case", [](Bridge &t) { t.Add(CameraName); }, "orvanta webcam halo", code::NoSuchDevice},
+        {"a part of the name", [](Bridge &t) { t.Add(CameraName); }, "Orvanta WebCam", code::NoSuchDevice},
+        {"the bind fails", [](Bridge &t) { t.Add(CameraName).bindFails = true; }, CameraName, code::NoSuchDevice},
         {"an unreadable name is passed over",
          [](Bridge &t) {
-             t.add(CameraName).nameUnreadable = true;
-             t.add(CameraName);
+             t.Add(CameraName).nameUnreadable = true;
+             t.Add(CameraName);
          },
-         CameraName, code::ok},
-        {"the exact name", [](Bridge &t) { t.add(CameraName); }, CameraName, code::ok},
+         CameraName, code::Ok},
+        {"the exact name", [](Bridge &t) { t.Add(CameraName); }, CameraName, code::Ok},
     };
     for (const Case &c : cases) {
         Bridge t;
@@ -136,39 +136,39 @@ TEST_F(BridgeTest, BindingCodes)
         }
         LONG value = 0, flags = 0;
         EXPECT_EQ(DS2WDM_GetVideoProcAmp(t.handle_, 0, &value, &flags),
-                  c.result == code::ok ? code::ok : code::BadArgument)
+                  c.result == code::Ok ? code::Ok : code::BadArgument)
             << c.what << ": bound only on success";
     }
 }
 
 TEST_F(BridgeTest, UseCameraTakesTheFirstDescriptionHoldingTheText)
 {
-    SimulatedCamera &first = add(CameraName);
-    SimulatedCamera &second = add("Orvanta WebCam Halo #2");
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", HardwareKey, 0), code::ok);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 10, 2), code::ok);
-    EXPECT_EQ(first.sent().size(), 1u);
-    EXPECT_EQ(second.sent().size(), 0u);
+    SimulatedCamera &first = Add(CameraName);
+    SimulatedCamera &second = Add("Orvanta WebCam Halo #2");
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", HardwareKey, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 10, 2), code::Ok);
+    EXPECT_EQ(first.Sent().size(), 1u);
+    EXPECT_EQ(second.Sent().size(), 0u);
     // Each by its exact name.
     for (SimulatedCamera *camera : {&first, &second}) {
         DS2WDM_HANDLE other = DS2WDM_Init();
-        const std::string name = registry::ToUtf8(camera->friendlyName());
-        EXPECT_EQ(DS2WDM_UseCamera2(other, name.c_str(), HardwareKey, 0), code::ok);
-        const size_t before = camera->sent().size();
-        EXPECT_EQ(DS2WDM_SetVideoProcAmp(other, 0, 20, 2), code::ok);
-        EXPECT_EQ(camera->sent().size(), before + 1) << name;
-        EXPECT_EQ(DS2WDM_Reset(other), code::ok);
+        const std::string name = registry::ToUtf8(camera->FriendlyName());
+        EXPECT_EQ(DS2WDM_UseCamera2(other, name.c_str(), HardwareKey, 0), code::Ok);
+        const size_t before = camera->Sent().size();
+        EXPECT_EQ(DS2WDM_SetVideoProcAmp(other, 0, 20, 2), code::Ok);
+        EXPECT_EQ(camera->Sent().size(), before + 1) << name;
+        EXPECT_EQ(DS2WDM_Reset(other), code::Ok);
     }
     EXPECT_EQ(DS2WDM_UseCamera(handle_, "webcam", HardwareKey, 0), code::NoMatch) << "case-sensitive";
     first.bindFails = true;
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", HardwareKey, 0), code::ok) << "a failed binding moves on";
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 30, 2), code::ok);
-    EXPECT_EQ(second.sent().size(), 2u);
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", HardwareKey, 0), code::Ok) << "a failed binding moves on";
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 30, 2), code::Ok);
+    EXPECT_EQ(second.Sent().size(), 2u);
 }
 
 TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
 {
-    add(CameraName);
+    Add(CameraName);
     // A list that grows by an entry the first n times it is asked.
     const auto growing = [this](int n) {
         auto asked = std::make_shared<int>(0);
@@ -192,20 +192,20 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
         {"the list fails the second time", "Halo", [](char *buffer, size_t) { return buffer ? -1L : 40L; },
          code::NoDevices},
         {"the list grows for ever", "Halo", growing(1000), code::NoDevices},
-        {"the list grew once", "Halo", growing(1), code::ok},
+        {"the list grew once", "Halo", growing(1), code::Ok},
     };
     for (const Case &c : cases) {
         if (c.list)
             rvcamif::SetDeviceList(c.list);
         EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, HardwareKey, 0), c.result) << c.what;
         LONG value;
-        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::BadArgument) << c.what;
+        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::Ok ? code::Ok : code::BadArgument) << c.what;
     }
 }
 
 TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
 {
-    SimulatedCamera &camera = add(CameraName);
+    SimulatedCamera &camera = Add(CameraName);
     LONG value = 0, flags = 0, range[5];
     DS2WDM_HANDLE unbound = DS2WDM_Init();
     const std::string longName(64, 'n');
@@ -238,10 +238,10 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
         [&] { return DS2WDM_GetCustomControlGUID(nullptr); },
         [&] { return DS2WDM_SetCustomControlGUID(nullptr); },
     };
-    ASSERT_EQ(bind(), code::ok);
+    ASSERT_EQ(Bind(), code::Ok);
     for (size_t i = 0; i < std::size(calls); ++i)
         EXPECT_EQ(calls[i](), code::BadArgument) << "call " << i;
-    EXPECT_TRUE(camera.sent().empty()) << "no request reached the filter";
+    EXPECT_TRUE(camera.Sent().empty()) << "no request reached the filter";
     EXPECT_EQ(DS2WDM_Set_Registry(handle_, std::string(63, 'n').c_str(), 1), code::CustomSetFailed)
         << "63 characters go out (our test camera has no registry item)";
     // The presence table is the 9x family's; on either family here it
@@ -253,7 +253,7 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
     }
     win32::SetOsVersion({});
     EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
-    EXPECT_EQ(DS2WDM_Reset(unbound), code::ok);
+    EXPECT_EQ(DS2WDM_Reset(unbound), code::Ok);
 }
 
 // The sent request behind the property identifier the proxy puts first.
@@ -264,9 +264,9 @@ std::vector<uint8_t> InstanceOf(const SentRequest &sent)
 
 TEST_F(BridgeTest, RequestsGoOutByteForByte)
 {
-    SimulatedCamera &camera = add(CameraName);
-    ASSERT_EQ(bind(), code::ok);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 7, 12, 1), code::ok);
+    SimulatedCamera &camera = Add(CameraName);
+    ASSERT_EQ(Bind(), code::Ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 7, 12, 1), code::Ok);
     rvcamif::StandardRequest standard{};
     standard.set = filters::PROPSETID_VIDCAP_VIDEOPROCAMP;
     standard.id = 7;
@@ -277,51 +277,51 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
         const auto *p = reinterpret_cast<const uint8_t *>(&record);
         return std::vector<uint8_t>(p, p + sizeof record);
     };
-    EXPECT_EQ(InstanceOf(camera.sent().back()), bytesOf(standard)) << "the request as instance";
-    EXPECT_EQ(camera.sent().back().data, bytesOf(standard)) << "and as value";
+    EXPECT_EQ(InstanceOf(camera.Sent().back()), bytesOf(standard)) << "the request as instance";
+    EXPECT_EQ(camera.Sent().back().data, bytesOf(standard)) << "and as value";
     LONG value = 0, flags = 0;
-    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 7, &value, &flags), code::ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 7, &value, &flags), code::Ok);
     EXPECT_EQ(value, 12);
     EXPECT_EQ(flags, 1);
     standard.requestFlags = 1;
     standard.value = standard.flags = 0;
-    EXPECT_EQ(camera.sent().back().data, bytesOf(standard));
+    EXPECT_EQ(camera.Sent().back().data, bytesOf(standard));
 
-    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 2), code::ok);
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 2), code::Ok);
     rvcamif::CustomRequest custom{};
     custom.set = rvcamif::CustomCameraSet;
     custom.id = 5;
     custom.requestFlags = 2;
     custom.payload.value = 2;
-    EXPECT_EQ(InstanceOf(camera.sent().back()), bytesOf(custom));
-    EXPECT_EQ(camera.sent().back().data, bytesOf(custom));
-    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
+    EXPECT_EQ(InstanceOf(camera.Sent().back()), bytesOf(custom));
+    EXPECT_EQ(camera.Sent().back().data, bytesOf(custom));
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::Ok);
     EXPECT_EQ(value, 2);
 
     DS2WDM_Set_Registry(handle_, "SnapShoot", 1);
     custom.id = 15;
     custom.payload.value = 1;
     std::strcpy(custom.payload.name, "SnapShoot");
-    EXPECT_EQ(camera.sent().back().data, bytesOf(custom)) << "the name at 40";
+    EXPECT_EQ(camera.Sent().back().data, bytesOf(custom)) << "the name at 40";
 
     // The process-wide identifier, in every later custom request.
     GUID original, other{0x11111111, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, read;
-    EXPECT_EQ(DS2WDM_GetCustomControlGUID(&original), code::ok);
+    EXPECT_EQ(DS2WDM_GetCustomControlGUID(&original), code::Ok);
     EXPECT_EQ(original, rvcamif::CustomCameraSet);
-    EXPECT_EQ(DS2WDM_SetCustomControlGUID(&other), code::ok);
-    EXPECT_EQ(DS2WDM_GetCustomControlGUID(&read), code::ok);
+    EXPECT_EQ(DS2WDM_SetCustomControlGUID(&other), code::Ok);
+    EXPECT_EQ(DS2WDM_GetCustomControlGUID(&read), code::Ok);
     EXPECT_EQ(read, other);
     EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::CustomGetFailed) << "a set the camera does not serve";
     KSPROPERTY sentProperty;
-    std::memcpy(&sentProperty, camera.sent().back().request.data(), sizeof sentProperty);
+    std::memcpy(&sentProperty, camera.Sent().back().request.data(), sizeof sentProperty);
     EXPECT_EQ(sentProperty.Set, other);
     DS2WDM_SetCustomControlGUID(&original);
 }
 
 TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
 {
-    SimulatedCamera &camera = add(CameraName);
-    ASSERT_EQ(bind(), code::ok);
+    SimulatedCamera &camera = Add(CameraName);
+    ASSERT_EQ(Bind(), code::Ok);
     LONG value = 0, flags = 0, range[5];
     struct Call {
         const char *what;
@@ -343,18 +343,18 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
         EXPECT_EQ(c.call(), c.failed) << c.what;
     camera.failing.reset();
     for (const Call &c : calls)
-        EXPECT_EQ(c.call(), code::ok) << c.what << " once the camera answers";
+        EXPECT_EQ(c.call(), code::Ok) << c.what << " once the camera answers";
     EXPECT_EQ(range[3], 0) << "the exposure's default";
 
     // Missing interfaces: a fresh binding picks up the switches.
     camera.offered = {false, false, false};
-    ASSERT_EQ(bind(), code::ok);
+    ASSERT_EQ(Bind(), code::Ok);
     for (const Call &c : calls)
         EXPECT_EQ(c.call(), code::NoInterface) << c.what;
 
     // The ids the camera's table lacks fail as a get.
     camera.offered = {};
-    ASSERT_EQ(bind(), code::ok);
+    ASSERT_EQ(Bind(), code::Ok);
     for (const auto get : {DS2WDM_Get_DRVSTATUS, DS2WDM_Get_SNAPSHOTBTN, DS2WDM_Get_DEBUG, DS2WDM_Get_VIDEOSOURCE,
                            DS2WDM_Get_LIGHTSOURCE})
         EXPECT_EQ(get(handle_, &value), code::CustomGetFailed);
@@ -364,8 +364,8 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
 
     // A request held pending: the call waits for the answer.
     camera.SetPending(true);
-    std::thread caller([&] { EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 77, 2), code::ok); });
-    camera.release(1);
+    std::thread caller([&] { EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 77, 2), code::Ok); });
+    camera.Release(1);
     caller.join();
     EXPECT_EQ(testCameraState().brightness, 77);
 }
@@ -383,15 +383,15 @@ TEST(BridgeApartments, EachHandleEntersAndLeavesOnceAndOnlyWhatItEntered)
     const auto record = win32::GlobalLedger::Live().back();
     EXPECT_TRUE(record.movable);
     EXPECT_EQ(record.locks, 1u) << "locked for the handle's life";
-    EXPECT_EQ(DS2WDM_Reset(a), code::ok);
-    EXPECT_EQ(DS2WDM_Reset(b), code::ok);
+    EXPECT_EQ(DS2WDM_Reset(a), code::Ok);
+    EXPECT_EQ(DS2WDM_Reset(b), code::Ok);
     EXPECT_EQ(com::ApartmentCount(), 0);
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     std::thread([] {
         ASSERT_EQ(com::CoInitializeEx(nullptr, com::COINIT_MULTITHREADED), com::S_OK);
         DS2WDM_HANDLE c = DS2WDM_Init();
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(DS2WDM_Reset(c), code::ok);
+        EXPECT_EQ(DS2WDM_Reset(c), code::Ok);
         EXPECT_EQ(com::ApartmentCount(), 1) << "the thread's own apartment stays";
         com::CoUninitialize();
     }).join();
@@ -438,16 +438,16 @@ TEST_F(BridgeTest, TheLibraryExportsThePlainNamesOnly)
         EXPECT_FALSE(ownExport(hidden)) << hidden << ": the rest is hidden";
 
     // Loaded by name, it binds and sets like the linked code.
-    add(CameraName);
+    Add(CameraName);
     auto init = reinterpret_cast<decltype(&DS2WDM_Init)>(::dlsym(library, "DS2WDM_Init"));
     auto use = reinterpret_cast<decltype(&DS2WDM_UseCamera2)>(::dlsym(library, "DS2WDM_UseCamera2"));
     auto set = reinterpret_cast<decltype(&DS2WDM_SetVideoProcAmp)>(::dlsym(library, "DS2WDM_SetVideoProcAmp"));
     auto reset = reinterpret_cast<decltype(&DS2WDM_Reset)>(::dlsym(library, "DS2WDM_Reset"));
     DS2WDM_HANDLE loaded = init();
-    EXPECT_EQ(use(loaded, CameraName, HardwareKey, 0), code::ok);
-    EXPECT_EQ(set(loaded, 0, 199, 2), code::ok);
+    EXPECT_EQ(use(loaded, CameraName, HardwareKey, 0), code::Ok);
+    EXPECT_EQ(set(loaded, 0, 199, 2), code::Ok);
     EXPECT_EQ(testCameraState().brightness, 199);
-    EXPECT_EQ(reset(loaded), code::ok);
+    EXPECT_EQ(reset(loaded), code::Ok);
     ::dlclose(library);
 }
 
@@ -466,7 +466,7 @@ protected:
         EXPECT_EQ(machine().Pnp().AddDevice(driver, pdo_), STATUS_SUCCESS);
         EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         // Its setup's record: an imaging device of that description.
-        devices::InstallDevice(machine().registry(), {machine().Pnp().InstancePath(pdo_),
+        devices::InstallDevice(machine().Registry(), {machine().Pnp().InstancePath(pdo_),
                                                       win32::GUID_DEVCLASS_IMAGE,
                                                       "Image",
                                                       {HardwareKey},
@@ -488,20 +488,20 @@ protected:
 TEST_F(BridgeOnTheStack, SetsReadsAndRangesReachTheDriver)
 {
     DS2WDM_HANDLE handle = DS2WDM_Init();
-    ASSERT_EQ(DS2WDM_UseCamera(handle, "WebCam", HardwareKey, 0), code::ok);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 200, 2), code::ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle, "WebCam", HardwareKey, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 200, 2), code::Ok);
     LONG value = 0, flags = 0, range[5];
-    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle, 0, &value, &flags), code::ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle, 0, &value, &flags), code::Ok);
     EXPECT_EQ(value, 200);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 300, 2), code::ProcAmpSetFailed) << "the driver's range";
-    EXPECT_EQ(DS2WDM_GetVideoProcAmpRange(handle, 0, range), code::ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmpRange(handle, 0, range), code::Ok);
     EXPECT_EQ(std::vector<LONG>(range, range + 5), (std::vector<LONG>{0, 255, 1, 128, 2}));
-    EXPECT_EQ(DS2WDM_Set_FLICKER(handle, 1), code::ok);
-    EXPECT_EQ(DS2WDM_Get_FLICKER(handle, &value), code::ok);
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle, 1), code::Ok);
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle, &value), code::Ok);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(DS2WDM_Get_DRVSTATUS(handle, &value), code::CustomGetFailed) << "not in the table";
-    EXPECT_EQ(DS2WDM_Reset(handle), code::ok);
-    EXPECT_EQ(machine().io().OpenHandles(), 0u);
+    EXPECT_EQ(DS2WDM_Reset(handle), code::Ok);
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u);
     EXPECT_EQ(com::ApartmentCount(), 0);
 }
 

@@ -40,20 +40,20 @@ class BridgeOnTheDriver : public ::testing::Test {
 protected:
     BridgeOnTheDriver()
     {
-        EXPECT_EQ(installed_.why(), "");
+        EXPECT_EQ(installed_.Why(), "");
         handle_ = DS2WDM_Init();
     }
     ~BridgeOnTheDriver() override
     {
-        EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
-        EXPECT_EQ(machine().io().OpenHandles(), 0u);
+        EXPECT_EQ(DS2WDM_Reset(handle_), code::Ok);
+        EXPECT_EQ(machine().Io().OpenHandles(), 0u);
     }
 
     kernel::Machine &machine() { return installed_.machine(); }
 
     std::optional<uint32_t> Setting(const char *name)
     {
-        const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
+        const auto v = machine().Registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
 
@@ -63,21 +63,21 @@ protected:
 
 TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
 {
-    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 200, 2), code::ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 200, 2), code::Ok);
     LONG value = -1, flags = -1;
-    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags), code::ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags), code::Ok);
     EXPECT_EQ(value, 200);
     EXPECT_EQ(flags, 2);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 256, 2), code::ProcAmpSetFailed) << "the driver's range";
-    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 0), code::ok);
-    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::Ok);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(Setting("Flicker60"), 0u);
-    EXPECT_EQ(DS2WDM_Set_Registry(handle_, "TimerTrigger", 1), code::ok);
+    EXPECT_EQ(DS2WDM_Set_Registry(handle_, "TimerTrigger", 1), code::Ok);
     EXPECT_EQ(Setting("TimerTrigger"), 1u);
-    EXPECT_EQ(DS2WDM_SetCameraControl(handle_, 4, 1, 2), code::ok);
-    EXPECT_EQ(DS2WDM_GetCameraControl(handle_, 4, &value, &flags), code::ok);
+    EXPECT_EQ(DS2WDM_SetCameraControl(handle_, 4, 1, 2), code::Ok);
+    EXPECT_EQ(DS2WDM_GetCameraControl(handle_, 4, &value, &flags), code::Ok);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(flags, 2);
     // The ids the driver's table leaves out, and the registry item's get.
@@ -89,7 +89,7 @@ TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
 
 TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
 {
-    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::Ok);
     const struct {
         bool cameraControl;
         ULONG index;
@@ -103,7 +103,7 @@ TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
         LONG range[5] = {-1, -1, -1, -1, -1};
         const LONG result = c.cameraControl ? DS2WDM_GetCameraControlRange(handle_, c.index, range)
                                             : DS2WDM_GetVideoProcAmpRange(handle_, c.index, range);
-        EXPECT_EQ(result, code::ok) << c.index;
+        EXPECT_EQ(result, code::Ok) << c.index;
         EXPECT_EQ(std::vector<LONG>(range, range + 4), c.minimumMaximumStepDefault) << c.index;
     }
 }
@@ -111,36 +111,36 @@ TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
 TEST_F(BridgeOnTheDriver, WithTwoCamerasUseCameraBindsTheFirstAndUseCamera2EachByName)
 {
     // Its setup names the second one apart.
-    const std::string second = std::string(rvcamvd::kDeviceName) + " #2";
-    ASSERT_NE(installed_.install(second), nullptr) << installed_.why();
-    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 3, 40, 2), code::ok);
+    const std::string second = std::string(rvcamvd::DeviceName) + " #2";
+    ASSERT_NE(installed_.Install(second), nullptr) << installed_.Why();
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 3, 40, 2), code::Ok);
     DS2WDM_HANDLE other = DS2WDM_Init();
-    ASSERT_EQ(DS2WDM_UseCamera2(other, second.c_str(), rvcamvd::kHardwareId, 0), code::ok);
+    ASSERT_EQ(DS2WDM_UseCamera2(other, second.c_str(), rvcamvd::kHardwareId, 0), code::Ok);
     LONG value = -1, flags = -1;
-    EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::Ok);
     EXPECT_EQ(value, 32) << "the second camera keeps its own saturation";
-    EXPECT_EQ(DS2WDM_UseCamera2(other, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0), code::ok);
-    EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::ok);
+    EXPECT_EQ(DS2WDM_UseCamera2(other, rvcamvd::DeviceName, rvcamvd::kHardwareId, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::Ok);
     EXPECT_EQ(value, 40) << "the first, by its name";
-    EXPECT_EQ(DS2WDM_Reset(other), code::ok);
+    EXPECT_EQ(DS2WDM_Reset(other), code::Ok);
 }
 
 TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesBytes)
 {
     filters::testing::SimulatedCameras cameras;
-    filters::testing::SimulatedCamera &camera = cameras.add(
-        u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::all().back()));
-    ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0), code::ok);
-    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 1), code::ok);
+    filters::testing::SimulatedCamera &camera = cameras.Add(
+        u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::All().back()));
+    ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::DeviceName, rvcamvd::kHardwareId, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 1), code::Ok);
     EXPECT_EQ(Setting("Flicker60"), 1u) << "the driver's own handler and registry code";
     CustomCameraProperty sent;
-    ASSERT_EQ(camera.sent().back().data.size(), sizeof sent);
-    std::memcpy(&sent, camera.sent().back().data.data(), sizeof sent);
+    ASSERT_EQ(camera.Sent().back().data.size(), sizeof sent);
+    std::memcpy(&sent, camera.Sent().back().data.data(), sizeof sent);
     EXPECT_EQ(sent.Property.Set, rvcamvd::CustomCameraSet);
     EXPECT_EQ(sent.Property.Id, ULONG{rvcamvd::kCustomFlicker});
     EXPECT_EQ(sent.Value, 1);
-    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "past the I/O manager";
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u) << "past the I/O manager";
 }
 
 } // namespace

@@ -42,7 +42,7 @@ LONG DS2WDM_SetCustomControlGUID(const GUID *in);
 } // extern "C"
 
 namespace rvcamif_codes {
-constexpr LONG ok = 0;
+constexpr LONG Ok = 0;
 constexpr LONG NoMatch = 1;
 constexpr LONG BadArgument = -1;
 constexpr LONG NotPresent = -3;

@@ -49,20 +49,20 @@ public:
     DeviceSet(const GUID *cls, DWORD flags) : set_(SetupDiGetClassDevsA(cls, nullptr, nullptr, flags)) {}
     ~DeviceSet()
     {
-        if (valid())
+        if (Valid())
             SetupDiDestroyDeviceInfoList(set_);
     }
     DeviceSet(const DeviceSet &) = delete;
     DeviceSet &operator=(const DeviceSet &) = delete;
 
-    bool valid() const { return set_ != INVALID_HANDLE_VALUE; }
+    bool Valid() const { return set_ != INVALID_HANDLE_VALUE; }
     HDEVINFO handle() const { return set_; }
     // The elements in enumeration order.
     std::vector<SP_DEVINFO_DATA> Devices() const
     {
         std::vector<SP_DEVINFO_DATA> out;
         SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
-        for (DWORD i = 0; valid() && SetupDiEnumDeviceInfo(set_, i, &device); ++i)
+        for (DWORD i = 0; Valid() && SetupDiEnumDeviceInfo(set_, i, &device); ++i)
             out.push_back(device);
         return out;
     }
@@ -77,13 +77,13 @@ public:
     explicit Key(HKEY key) : key_(key) {}
     ~Key()
     {
-        if (open())
+        if (Open())
             RegCloseKey(key_);
     }
     Key(const Key &) = delete;
     Key &operator=(const Key &) = delete;
 
-    bool open() const { return key_ != nullptr && key_ != reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
+    bool Open() const { return key_ != nullptr && key_ != reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
     HKEY get() const { return key_; }
     HKEY *out() { return &key_; }
 
@@ -137,10 +137,10 @@ bool OpenCaptureInterfaceKey(HDEVINFO set, SP_DEVINFO_DATA *device, Key &key)
     if (!SetupDiEnumDeviceInterfaces(set, device, &ks::CategoryCapture, 0, &interfaceData))
         return false;
     *key.out() = SetupDiOpenDeviceInterfaceRegKey(set, &interfaceData, 0, KEY_SET_VALUE);
-    return key.open();
+    return key.Open();
 }
 
-void launch(const char *program, const std::vector<std::string> &arguments)
+void Launch(const char *program, const std::vector<std::string> &arguments)
 {
     const std::string path = HostProgramPath(program);
     if (path.empty() || LaunchProgram(path, arguments) == 0)
@@ -181,9 +181,9 @@ void Attach()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    s.resources = LoadResourceModule(resourceModule);
+    s.resources = LoadResourceModule(ResourceModule);
     if (s.resources == nullptr)
-        DebugTrace("%s is missing: no wait box and no event labels", resourceModule);
+        DebugTrace("%s is missing: no wait box and no event labels", ResourceModule);
 }
 
 void Detach()
@@ -232,7 +232,7 @@ bool IsCamera(HDEVINFO set, SP_DEVINFO_DATA *device)
 int PatchFriendlyNames()
 {
     DeviceSet set(&ks::CategoryCapture, DIGCF_DEVICEINTERFACE);
-    if (!set.valid()) {
+    if (!set.Valid()) {
         DebugTrace("cannot list the capture devices (error %u)", GetLastError());
         return 0;
     }
@@ -252,7 +252,7 @@ int PatchFriendlyNames()
         const std::string description = TextProperty(set.handle(), &device, SPDRP_DEVICEDESC);
         Key driver(
             SetupDiOpenDevRegKey(set.handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ | KEY_SET_VALUE));
-        if (!driver.open()) {
+        if (!driver.Open()) {
             DebugTrace("cannot open a camera's driver key (error %u)", GetLastError());
             break;
         }
@@ -304,7 +304,7 @@ void SetStillImageLabels()
         if (!IsCamera(set.handle(), &device) || maker != "ORVANTA LABS")
             continue;
         Key driver(SetupDiOpenDevRegKey(set.handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ));
-        if (!driver.open())
+        if (!driver.Open())
             continue;
         const std::pair<UINT, const char *> labels[] = {{LaunchAppLabel, "Events\\LaunchApp"},
                                                         {NewPictureLabel, "Events\\NewPicture"}};
@@ -343,7 +343,7 @@ void PostInstallWork(HWND, bool startWizard)
     if (ResourcesLoaded())
         SetStillImageLabels();
     if (startWizard)
-        launch(WizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
+        Launch(WizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
 }
 
 int QueryCameraStatus()
@@ -377,7 +377,7 @@ void RunOnceOrStart(int status, int count)
             DebugTrace("cannot open the run-once key");
         }
     } else if (status == 0) {
-        launch(WizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
+        Launch(WizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
     } else {
         return;
     }
@@ -386,7 +386,7 @@ void RunOnceOrStart(int status, int count)
 
 void StartHalService()
 {
-    ControlService(halService, true);
+    ControlService(HalService, true);
     Sleep(2000);
 }
 
@@ -394,7 +394,7 @@ void StopStillImageMonitoring()
 {
     const int kind = OsKind();
     if (kind == 2 || kind == 16)
-        launch(StillMonitor, {"-q"});
+        Launch(StillMonitor, {"-q"});
     else if (kind == 4 || kind == 8 || kind == 32)
         ControlService(StillService, false);
 }
@@ -403,7 +403,7 @@ void StartStillImageMonitoring()
 {
     const int kind = OsKind();
     if (kind == 2 || kind == 16) {
-        launch(StillMonitor, {});
+        Launch(StillMonitor, {});
     } else if (kind == 4 || kind == 8 || kind == 32) {
         ControlService(StillService, true);
         Sleep(2000);

@@ -59,8 +59,8 @@ constexpr const char *CameraOne = "USB\\VID_F1C7&PID_401A\\1";
 constexpr const char *CameraTwo = "USB\\VID_F1C7&PID_401A\\2";
 
 const ResourceString labels[] = {{1200, "Start the camera program"}, {1201, "Take the new picture"}};
-const ResourceDialog waitBox = {106, "Installing", 180, 40, "MS Sans Serif", 8, nullptr, 0};
-const ResourceTable resources = {RESOURCE_TABLE_VERSION, labels, 2, &waitBox, 1};
+const ResourceDialog WaitBox = {106, "Installing", 180, 40, "MS Sans Serif", 8, nullptr, 0};
+const ResourceTable Resources = {RESOURCE_TABLE_VERSION, labels, 2, &WaitBox, 1};
 
 AppRegistrationRecord registered;
 int registrations = 0;
@@ -77,7 +77,7 @@ protected:
     explicit CoInstallerTest(bool withResources = true)
     {
         if (withResources)
-            ResourceModules::RegisterTable(resourceModule, &resources);
+            ResourceModules::RegisterTable(ResourceModule, &Resources);
         ServiceManager::AddDriverFolder(RVCAMCD_FOLDER);
         SetSleepMode(SleepMode::AdvanceClock);
         LaunchLedger::SetRecording(true);
@@ -93,7 +93,7 @@ protected:
         LaunchLedger::SetRecording(false);
         SetSleepMode(SleepMode::WaitForClock);
         SetOsVersion({});
-        ResourceModules::RemoveTable(resourceModule);
+        ResourceModules::RemoveTable(ResourceModule);
         EXPECT_EQ(ResourceModules::LoadedCount(), 0);
         EXPECT_EQ(DeviceSetLedger::OpenSets(), 0u);
         EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
@@ -104,7 +104,7 @@ protected:
     static void StopHalService()
     {
         SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        if (SC_HANDLE service = OpenServiceA(manager, halService, SERVICE_ALL_ACCESS)) {
+        if (SC_HANDLE service = OpenServiceA(manager, HalService, SERVICE_ALL_ACCESS)) {
             SERVICE_STATUS status{};
             ControlService(service, SERVICE_CONTROL_STOP, &status);
             CloseServiceHandle(service);
@@ -112,14 +112,14 @@ protected:
         CloseServiceHandle(manager);
     }
 
-    devices::InstallOutcome install(const char *instance)
+    devices::InstallOutcome Install(const char *instance)
     {
-        return devices::RunDeviceInstall(package_, instance, start_.hooks());
+        return devices::RunDeviceInstall(package_, instance, start_.Hooks());
     }
 
     std::string text(const std::string &storePath, const char *value = "")
     {
-        const auto v = machine().registry().value(storePath, value);
+        const auto v = machine().Registry().value(storePath, value);
         const auto t = v ? v->AsString() : std::nullopt;
         return t ? registry::ToUtf8(*t) : "(none)";
     }
@@ -144,9 +144,9 @@ protected:
     bool HalServiceOpens()
     {
         PEPROCESS process = machine().CreateProcess("rvcamvf");
-        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
+        const auto opened = machine().Io().Open(process, u"\\\\.\\RVCAM_CDI");
         if (opened.status == STATUS_SUCCESS)
-            machine().io().close(process, opened.handle);
+            machine().Io().Close(process, opened.handle);
         return opened.status == STATUS_SUCCESS;
     }
 
@@ -159,23 +159,23 @@ protected:
 
 TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStartsForEach)
 {
-    const auto first = install(CameraOne);
+    const auto first = Install(CameraOne);
     ASSERT_EQ(first.error, NO_ERROR);
     // The first camera keeps its names and is marked.
     EXPECT_EQ(text(InstanceKey(CameraOne), "DeviceDesc"), name);
     EXPECT_EQ(text(first.driverKey, "FriendlyName"), name);
-    EXPECT_EQ(machine().registry().value(first.driverKey, "DescPatched")->AsDword(), 1u);
+    EXPECT_EQ(machine().Registry().value(first.driverKey, "DescPatched")->AsDword(), 1u);
     EXPECT_EQ(text(InterfaceKey(CameraOne), "FriendlyName"), "(none)");
     EXPECT_TRUE(HalServiceOpens());
 
-    const auto second = install(CameraTwo);
+    const auto second = Install(CameraTwo);
     ASSERT_EQ(second.error, NO_ERROR);
     const std::string numbered = std::string(name) + " #2";
     EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), numbered);
     EXPECT_EQ(text(InstanceKey(CameraTwo), "DeviceDesc"), numbered);
     EXPECT_EQ(text(second.driverKey, "FriendlyName"), numbered);
     EXPECT_EQ(text(second.driverKey, "DriverDesc"), numbered);
-    EXPECT_EQ(machine().registry().value(second.driverKey, "DescPatched")->AsDword(), 1u);
+    EXPECT_EQ(machine().Registry().value(second.driverKey, "DescPatched")->AsDword(), 1u);
     // The marked first camera kept its names.
     EXPECT_EQ(text(InstanceKey(CameraOne), "DeviceDesc"), name);
 
@@ -186,20 +186,20 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     EXPECT_EQ(registrations, 2);
     EXPECT_TRUE(HalServiceOpens());
     EXPECT_EQ(ServiceManager::Starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
-    start_.unplug(CameraOne);
-    start_.unplug(CameraTwo);
+    start_.Unplug(CameraOne);
+    start_.Unplug(CameraTwo);
 }
 
 TEST_F(CoInstallerTest, AnUnpluggedCameraStillCountsForTheNextOnesNumber)
 {
-    ASSERT_EQ(install(CameraOne).error, NO_ERROR);
-    start_.unplug(CameraOne);
-    ASSERT_EQ(install(CameraTwo).error, NO_ERROR);
+    ASSERT_EQ(Install(CameraOne).error, NO_ERROR);
+    start_.Unplug(CameraOne);
+    ASSERT_EQ(Install(CameraTwo).error, NO_ERROR);
     EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), std::string(name) + " #2");
     // The status read is the first camera's: unplugged, it has none, so the
     // second installation starts no wizard.
     EXPECT_EQ(Launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
-    start_.unplug(CameraTwo);
+    start_.Unplug(CameraTwo);
 }
 
 TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
@@ -208,26 +208,26 @@ TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
     renamed.driverValues[0].text = "Front desk camera";
     start_.start(CameraOne);
     package_.driverValues.clear();
-    ASSERT_EQ(devices::RunDeviceInstall(renamed, CameraTwo, start_.hooks()).error, NO_ERROR);
+    ASSERT_EQ(devices::RunDeviceInstall(renamed, CameraTwo, start_.Hooks()).error, NO_ERROR);
     // One camera's description equals its friendly name only when setup left
     // them so; this one was named by hand and keeps that name, unnumbered.
     EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), "Front desk camera");
     EXPECT_EQ(text(InstanceKey(CameraTwo), "DeviceDesc"), "Front desk camera");
-    start_.unplug(CameraOne);
-    start_.unplug(CameraTwo);
+    start_.Unplug(CameraOne);
+    start_.Unplug(CameraTwo);
 }
 
 TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHalService)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    CloseServiceHandle(CreateServiceA(manager, halService, halService, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+    CloseServiceHandle(CreateServiceA(manager, HalService, HalService, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, "System32\\DRIVERS\\RvcamCd.sys",
                                       nullptr, nullptr, nullptr, nullptr, nullptr));
     CloseServiceHandle(manager);
     RunOnceOrStart(1, 2);
     EXPECT_TRUE(HalServiceOpens());
     // The key is opened, never made: without it nothing is written.
-    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(RunOnceKey)));
+    EXPECT_FALSE(machine().Registry().KeyExists("Machine\\" + std::string(RunOnceKey)));
     EXPECT_EQ(ServiceManager::Starts().size(), 1u);
 
     HKEY key = nullptr;
@@ -254,7 +254,7 @@ TEST_F(CoInstallerTest, TheDestroyStepRunsOnceAfterAnInstallationWasSeen)
     EXPECT_EQ(CoInstallerEntryPoint(DIF_DESTROYPRIVATEDATA, nullptr, nullptr, &context), NO_ERROR);
     EXPECT_EQ(Launched(WizardProgram).size(), 1u);
     EXPECT_EQ(CoInstallerEntryPoint(DIF_SELECTDEVICE, nullptr, nullptr, &context), NO_ERROR);
-    start_.unplug(CameraOne);
+    start_.Unplug(CameraOne);
 }
 
 TEST_F(CoInstallerTest, TheRegistrationRecordCarriesTheApplicationOverTheDefault)
@@ -304,21 +304,21 @@ TEST_F(CoInstallerTest, DriverInstallerMessagesOpenAndCloseOneWaitBox)
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x107, nullptr), 0x8000u);
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x108, nullptr), 0u);
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x108, nullptr), 0u);
-    EXPECT_EQ(ModelessDialogs::open(), (std::vector<int>{106}));
+    EXPECT_EQ(ModelessDialogs::Open(), (std::vector<int>{106}));
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x10A, &other), 0u);
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x10A, nullptr), 0u);
-    EXPECT_EQ(ModelessDialogs::open().size(), 1u);
+    EXPECT_EQ(ModelessDialogs::Open().size(), 1u);
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x10A, &done), 0u);
-    EXPECT_TRUE(ModelessDialogs::open().empty());
+    EXPECT_TRUE(ModelessDialogs::Open().empty());
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x108, nullptr), 0u);
     EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x109, nullptr), 0u);
-    EXPECT_TRUE(ModelessDialogs::open().empty());
+    EXPECT_TRUE(ModelessDialogs::Open().empty());
 }
 
 TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
 {
     start_.start(CameraOne);
-    devices::InstallDevice(machine().registry(), {CameraOne,
+    devices::InstallDevice(machine().Registry(), {CameraOne,
                                                   package_.classGuid,
                                                   "Image",
                                                   package_.hardwareIds,
@@ -329,7 +329,7 @@ TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
     EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x106, nullptr), 0u);
     EXPECT_EQ(Launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
     EXPECT_EQ(LastCameraCount(), 1);
-    start_.unplug(CameraOne);
+    start_.Unplug(CameraOne);
 }
 
 TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
@@ -377,14 +377,14 @@ TEST_F(CoInstallerWithoutResourcesTest, NoWaitBoxAndNoLabelsButTheRestRuns)
 {
     EXPECT_FALSE(ResourcesLoaded());
     EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x108, nullptr), 0u);
-    EXPECT_TRUE(ModelessDialogs::open().empty());
-    const auto outcome = install(CameraOne);
+    EXPECT_TRUE(ModelessDialogs::Open().empty());
+    const auto outcome = Install(CameraOne);
     EXPECT_EQ(outcome.error, NO_ERROR);
     EXPECT_EQ(text(outcome.driverKey + "\\Events\\LaunchApp"), "(none)");
     EXPECT_EQ(Launched(WizardProgram).size(), 1u);
     EXPECT_FALSE(trace_.empty());
     EXPECT_EQ(trace_.front().rfind("RvcamPn: RvcamPn.crl is missing", 0), 0u) << trace_.front();
-    start_.unplug(CameraOne);
+    start_.Unplug(CameraOne);
 }
 
 } // namespace

@@ -25,10 +25,10 @@ protected:
     }
 
     // An installed device, plugged in and started unless said otherwise.
-    void device(const std::string &instance, const std::string &description, bool plugged = true,
+    void Device(const std::string &instance, const std::string &description, bool plugged = true,
                 const GUID &setupClass = win32::GUID_DEVCLASS_IMAGE)
     {
-        devices::InstallDevice(machine().registry(), {instance,
+        devices::InstallDevice(machine().Registry(), {instance,
                                                       setupClass,
                                                       "Image",
                                                       {"USB\\VID_F1C7&PID_401A"},
@@ -38,12 +38,12 @@ protected:
                                                       {ks::CategoryCapture}});
         if (!plugged)
             return;
-        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instance);
         const std::string link = machine().Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
         machine().Interfaces().SetState(link, true);
     }
 
-    std::string list()
+    std::string List()
     {
         const int size = ListImageDeviceDescriptions(nullptr, 0);
         EXPECT_GT(size, 0);
@@ -57,31 +57,31 @@ protected:
 
 TEST_F(DeviceListTest, NoPresentImagingDeviceGivesTheFinalNulOnly)
 {
-    device("USB\\VID_F1C7&PID_401A\\1", "Unplugged camera", false);
+    Device("USB\\VID_F1C7&PID_401A\\1", "Unplugged camera", false);
     EXPECT_EQ(ListImageDeviceDescriptions(nullptr, 0), 1);
-    EXPECT_EQ(list(), std::string(1, '\0'));
+    EXPECT_EQ(List(), std::string(1, '\0'));
 }
 
 TEST_F(DeviceListTest, ListHoldsEachPresentImagingDevicesDescription)
 {
-    device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
-    device("USB\\VID_F1C7&PID_401A\\2", "Orvanta WebCam Halo #2");
-    device("USB\\VID_F1C7&PID_401A\\3", "Unplugged", false);
-    device("USB\\VID_1111&PID_2222\\1", "Not imaging", true, OtherClass);
+    Device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
+    Device("USB\\VID_F1C7&PID_401A\\2", "Orvanta WebCam Halo #2");
+    Device("USB\\VID_F1C7&PID_401A\\3", "Unplugged", false);
+    Device("USB\\VID_1111&PID_2222\\1", "Not imaging", true, OtherClass);
     // Left out rather than ending the list early or cut short.
-    device("USB\\VID_F1C7&PID_401A\\4", std::string(MaxDeviceDescription, 'L'));
-    device("USB\\VID_F1C7&PID_401A\\5", "no description");
-    machine().registry().DeleteValue(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
-    device("USB\\VID_F1C7&PID_401A\\6", std::string(MaxDeviceDescription - 1, 'F'));
+    Device("USB\\VID_F1C7&PID_401A\\4", std::string(MaxDeviceDescription, 'L'));
+    Device("USB\\VID_F1C7&PID_401A\\5", "no description");
+    machine().Registry().DeleteValue(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
+    Device("USB\\VID_F1C7&PID_401A\\6", std::string(MaxDeviceDescription - 1, 'F'));
 
     const std::string expected = std::string("Orvanta WebCam Halo\0Orvanta WebCam Halo #2\0", 43) +
                                  std::string(MaxDeviceDescription - 1, 'F') + std::string(2, '\0');
-    EXPECT_EQ(list(), expected);
+    EXPECT_EQ(List(), expected);
 }
 
 TEST_F(DeviceListTest, ABufferTooSmallGetsAnEmptyListAndTheSizeNeeded)
 {
-    device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
+    Device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
     char buffer[8] = "xxxxxxx";
     EXPECT_EQ(ListImageDeviceDescriptions(buffer, sizeof(buffer)), 21);
     EXPECT_EQ(buffer[0], '\0');

@@ -20,11 +20,11 @@ bool IsInfo(const void *dib)
     return size == InfoHeaderSize;
 }
 
-const BITMAPINFOHEADER *info(const void *dib) { return static_cast<const BITMAPINFOHEADER *>(dib); }
+const BITMAPINFOHEADER *Info(const void *dib) { return static_cast<const BITMAPINFOHEADER *>(dib); }
 
 const BITMAPCOREHEADER *Core(const void *dib) { return static_cast<const BITMAPCOREHEADER *>(dib); }
 
-WORD bitCount(const void *dib) { return IsInfo(dib) ? info(dib)->biBitCount : Core(dib)->bcBitCount; }
+WORD BitCount(const void *dib) { return IsInfo(dib) ? Info(dib)->biBitCount : Core(dib)->bcBitCount; }
 
 WORD TableLength(WORD bits)
 {
@@ -135,15 +135,15 @@ void Resample(const BYTE *source, const Geometry &from, BYTE *target, const Geom
 
 } // namespace
 
-LONG GetDibWidth(const void *dib) { return IsInfo(dib) ? info(dib)->biWidth : Core(dib)->bcWidth; }
+LONG GetDibWidth(const void *dib) { return IsInfo(dib) ? Info(dib)->biWidth : Core(dib)->bcWidth; }
 
-LONG GetDibHeight(const void *dib) { return IsInfo(dib) ? info(dib)->biHeight : Core(dib)->bcHeight; }
+LONG GetDibHeight(const void *dib) { return IsInfo(dib) ? Info(dib)->biHeight : Core(dib)->bcHeight; }
 
 WORD GetDibColorCount(const void *dib)
 {
-    if (IsInfo(dib) && info(dib)->biClrUsed != 0)
-        return static_cast<WORD>(info(dib)->biClrUsed);
-    return TableLength(bitCount(dib));
+    if (IsInfo(dib) && Info(dib)->biClrUsed != 0)
+        return static_cast<WORD>(Info(dib)->biClrUsed);
+    return TableLength(BitCount(dib));
 }
 
 DWORD GetDibPaletteSize(const void *dib)
@@ -180,8 +180,8 @@ bool DibFitsBlock(const void *dib, SIZE_T size)
         return false;
     const LONG width = GetDibWidth(dib);
     const int64_t rows = std::abs(static_cast<int64_t>(GetDibHeight(dib)));
-    const uint64_t rowSize = DibRowSize(width, bitCount(dib));
-    if (width < 0 || (rowSize == 0 && width != 0 && bitCount(dib) != 0))
+    const uint64_t rowSize = DibRowSize(width, BitCount(dib));
+    if (width < 0 || (rowSize == 0 && width != 0 && BitCount(dib) != 0))
         return false;
     const uint64_t needed = uint64_t{headerSize} + GetDibPaletteSize(dib) + rowSize * static_cast<uint64_t>(rows);
     return needed <= size;
@@ -239,7 +239,7 @@ HGLOBAL ResizeDib(HGLOBAL dib, WORD newWidth, WORD newHeight)
         unlockSource();
         return nullptr;
     }
-    const BITMAPINFOHEADER &header = *info(source);
+    const BITMAPINFOHEADER &header = *Info(source);
     const Geometry from{header.biWidth, std::abs(header.biHeight), header.biBitCount,
                         DibRowSize(header.biWidth, header.biBitCount)};
     if ((from.bits != 8 && from.bits != 24) || from.width == 0 || from.rows == 0) {

@@ -18,7 +18,7 @@ using FoldersTest = win32::testing::UserModeTest;
 
 TEST_F(FoldersTest, PathIsMadeFolderByFolder)
 {
-    Disk::write(disk_.drive / "A" / "file.txt", "");
+    Disk::Write(disk_.drive / "A" / "file.txt", "");
     const struct {
         const char *path;
         int result;
@@ -47,10 +47,10 @@ TEST_F(FoldersTest, PathIsMadeFolderByFolder)
 TEST_F(FoldersTest, WritableTestLeavesTheFolderAsItWas)
 {
     // A file of the name a fixed test name would have used is not touched.
-    Disk::write(disk_.drive / "Work" / "12345678.tmp", "keep me");
+    Disk::Write(disk_.drive / "Work" / "12345678.tmp", "keep me");
     EXPECT_EQ(TestFolderWritable("C:\\Work", 0), 1);
     EXPECT_EQ(TestFolderWritable("C:\\Work\\", 0), 1);
-    EXPECT_EQ(Disk::read(disk_.drive / "Work" / "12345678.tmp"), "keep me");
+    EXPECT_EQ(Disk::Read(disk_.drive / "Work" / "12345678.tmp"), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(disk_.drive / "Work"), fs::directory_iterator()), 1);
 
     EXPECT_EQ(TestFolderWritable("C:\\New", 0), 0);
@@ -62,9 +62,9 @@ TEST_F(FoldersTest, WritableTestLeavesTheFolderAsItWas)
 
 TEST_F(FoldersTest, ListingCountsEveryFileAndCopiesUpToTheMaximum)
 {
-    Disk::write(disk_.drive / "Pics" / "a.jpg", "12");
-    Disk::write(disk_.drive / "Pics" / "b.jpg", "1234");
-    Disk::write(disk_.drive / "Pics" / "c.bmp", "");
+    Disk::Write(disk_.drive / "Pics" / "a.jpg", "12");
+    Disk::Write(disk_.drive / "Pics" / "b.jpg", "1234");
+    Disk::Write(disk_.drive / "Pics" / "c.bmp", "");
     fs::create_directories(disk_.drive / "Pics" / "sub");
     fs::create_directories(disk_.drive / "Empty");
 
@@ -96,10 +96,10 @@ TEST_F(FoldersTest, ListingCountsEveryFileAndCopiesUpToTheMaximum)
 
 TEST_F(FoldersTest, FileForWritingIsNewOrEmptiedAndSharedForReading)
 {
-    Disk::write(disk_.drive / "out.bmp", "old contents");
+    Disk::Write(disk_.drive / "out.bmp", "old contents");
     HANDLE file = OpenFileForWrite("C:\\OUT.BMP");
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Disk::read(disk_.drive / "out.bmp"), "");
+    EXPECT_EQ(Disk::Read(disk_.drive / "out.bmp"), "");
     HANDLE reader = win32::CreateFileA("C:\\out.bmp", win32::GENERIC_READ,
                                        win32::FILE_SHARE_READ | win32::FILE_SHARE_WRITE, nullptr, win32::OPEN_EXISTING,
                                        0, nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace win32;
 
-constexpr int refused = -1;
+constexpr int Refused = -1;
 
 bool AcceptableName(const char *text, bool printable)
 {
@@ -116,7 +116,7 @@ int IsWindowsNT(int *build)
 int ReadHklmDwordWin9x(const char *subKey, const char *name)
 {
     if (!Acceptable(subKey, name))
-        return refused;
+        return Refused;
     Key key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
         return -1;
@@ -126,7 +126,7 @@ int ReadHklmDwordWin9x(const char *subKey, const char *name)
 int ReadHklmDwordNT(const char *subKey, const char *name)
 {
     if (!Acceptable(subKey, name))
-        return refused;
+        return Refused;
     Key key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return -1;
@@ -141,7 +141,7 @@ int ReadHklmDword(const char *subKey, const char *name)
 int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
 {
     if (!Acceptable(subKey, name) || buffer == nullptr)
-        return refused;
+        return Refused;
     Key key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
         return 0;
@@ -149,13 +149,13 @@ int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
     const auto data = ReadValue(key.get(), name, type);
     if (!data)
         return 0;
-    return CopyTerminated(*data, buffer, Win9xStringBuffer) ? 1 : refused;
+    return CopyTerminated(*data, buffer, Win9xStringBuffer) ? 1 : Refused;
 }
 
 int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
 {
     if (!Acceptable(subKey, name) || buffer == nullptr)
-        return refused;
+        return Refused;
     Key key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return -1;
@@ -174,7 +174,7 @@ int ReadHklmString(const char *subKey, const char *name, char *buffer)
 int WriteHklmStringWin9x(const char *subKey, const char *name, const char *text)
 {
     if (!Acceptable(subKey, name) || text == nullptr)
-        return refused;
+        return Refused;
     Key key;
     if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
         return 0;
@@ -184,7 +184,7 @@ int WriteHklmStringWin9x(const char *subKey, const char *name, const char *text)
 int WriteHklmStringNT(const char *subKey, const char *name, const char *text)
 {
     if (!Acceptable(subKey, name) || text == nullptr)
-        return refused;
+        return Refused;
     Key key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
                         key.out(), nullptr) != ERROR_SUCCESS)

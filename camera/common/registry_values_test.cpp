@@ -18,19 +18,19 @@ constexpr const char *StoreKey = "Machine\\Software\\Orvanta Tech\\Web Cameras\\
 
 class RegistryValuesTest : public kernel::testing::KernelTest {
 protected:
-    RegistryValuesTest() { EXPECT_EQ(machine().registry().CreateKey(StoreKey), registry::Status::Ok); }
+    RegistryValuesTest() { EXPECT_EQ(machine().Registry().CreateKey(StoreKey), registry::Status::Ok); }
     ~RegistryValuesTest() override
     {
         win32::SetOsVersion({});
         EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u) << "a key was left open";
     }
 
-    void set(const char *name, registry::Value value)
+    void Set(const char *name, registry::Value value)
     {
-        ASSERT_EQ(machine().registry().setValue(StoreKey, name, std::move(value)), registry::Status::Ok);
+        ASSERT_EQ(machine().Registry().SetValue(StoreKey, name, std::move(value)), registry::Status::Ok);
     }
 
-    std::optional<registry::Value> stored(const char *name) { return machine().registry().value(StoreKey, name); }
+    std::optional<registry::Value> stored(const char *name) { return machine().Registry().value(StoreKey, name); }
 };
 
 TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
@@ -54,12 +54,12 @@ TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
 
 TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
 {
-    set("SnapShot", registry::Value::Dword(2));
-    set("Negative", registry::Value::Dword(0xFFFFFFFE));
+    Set("SnapShot", registry::Value::Dword(2));
+    Set("Negative", registry::Value::Dword(0xFFFFFFFE));
     const uint8_t six[] = {1, 0, 0, 0, 9, 9};
-    set("Long", registry::Value::Binary(six));
+    Set("Long", registry::Value::Binary(six));
     const uint8_t two[] = {1, 0};
-    set("Short", registry::Value::Binary(two));
+    Set("Short", registry::Value::Binary(two));
     const struct {
         const char *subKey;
         const char *name;
@@ -77,12 +77,12 @@ TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
 
 TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
 {
-    set("Name", registry::Value::string(u"Halo"));
-    set("Number", registry::Value::Dword(0x41424344));
-    set("Fits127", registry::Value::string(std::u16string(127, u'a')));
-    set("Over127", registry::Value::string(std::u16string(128, u'a')));
-    set("Fits259", registry::Value::string(std::u16string(259, u'b')));
-    set("Over259", registry::Value::string(std::u16string(260, u'b')));
+    Set("Name", registry::Value::string(u"Halo"));
+    Set("Number", registry::Value::Dword(0x41424344));
+    Set("Fits127", registry::Value::string(std::u16string(127, u'a')));
+    Set("Over127", registry::Value::string(std::u16string(128, u'a')));
+    Set("Fits259", registry::Value::string(std::u16string(259, u'b')));
+    Set("Over259", registry::Value::string(std::u16string(260, u'b')));
     const struct {
         const char *subKey;
         const char *name;
@@ -118,8 +118,8 @@ TEST_F(RegistryValuesTest, WritesKeepOrLeaveOutTheTerminatorByForm)
 {
     EXPECT_EQ(WriteHklmStringNT("Software\\New\\Key", "WithNul", "Halo"), 1);
     EXPECT_EQ(WriteHklmStringWin9x("Software\\New\\Key", "WithoutNul", "Halo"), 1);
-    const auto withNul = machine().registry().value("Machine\\Software\\New\\Key", "WithNul");
-    const auto withoutNul = machine().registry().value("Machine\\Software\\New\\Key", "WithoutNul");
+    const auto withNul = machine().Registry().value("Machine\\Software\\New\\Key", "WithNul");
+    const auto withoutNul = machine().Registry().value("Machine\\Software\\New\\Key", "WithoutNul");
     ASSERT_TRUE(withNul && withoutNul);
     EXPECT_EQ(withNul->type, registry::RegSz);
     EXPECT_EQ(withNul->data.size(), 10u);
@@ -162,8 +162,8 @@ TEST_F(RegistryValuesTest, OverlongOrUnprintableNamesAreRefusedUntouched)
         EXPECT_EQ(WriteHklmStringNT(c.subKey, c.name, "x"), -1);
         EXPECT_EQ(WriteHklmStringWin9x(c.subKey, c.name, "x"), -1);
     }
-    EXPECT_EQ(machine().registry().ValueNames(StoreKey), std::vector<std::string>{});
-    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + longKey));
+    EXPECT_EQ(machine().Registry().ValueNames(StoreKey), std::vector<std::string>{});
+    EXPECT_FALSE(machine().Registry().KeyExists("Machine\\" + longKey));
     EXPECT_EQ(longKey.size(), 256u);
 }
 

@@ -57,7 +57,7 @@ public:
     Log(const Log &) = delete;
     Log &operator=(const Log &) = delete;
 
-    void line(const char *format, ...) __attribute__((format(printf, 2, 3)))
+    void Line(const char *format, ...) __attribute__((format(printf, 2, 3)))
     {
         if (file_ == INVALID_HANDLE_VALUE)
             return;
@@ -95,7 +95,7 @@ bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
     HKEY key = nullptr;
     if (calls.create(HKEY_LOCAL_MACHINE, CameraSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        log.line("Fail to create key! => %s.\n", CameraSettingsKey);
+        log.Line("Fail to create key! => %s.\n", CameraSettingsKey);
         return false;
     }
     DWORD size = 0;
@@ -104,7 +104,7 @@ bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
         const LONG result = calls.set(key, FlickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
                                       sizeof mode);
         if (result != ERROR_SUCCESS) {
-            log.line("Fail to write the camera's %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz",
+            log.Line("Fail to write the camera's %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz",
                      ErrorText(result).c_str());
             written = false;
         }
@@ -122,29 +122,29 @@ int RunFlickerSetup(const RegistryCalls &calls)
 {
     Log log;
     const LANGID language = GetUserDefaultLangID();
-    log.line("System default codepage: %04x[%d].\n", language, language);
-    log.line("Primary_Lang: %02x. Sub_language:%02x\n", PRIMARYLANGID(language), SUBLANGID(language));
+    log.Line("System default codepage: %04x[%d].\n", language, language);
+    log.Line("Primary_Lang: %02x. Sub_language:%02x\n", PRIMARYLANGID(language), SUBLANGID(language));
 
     DWORD mode = 1;
     if (const int i = FiftyHertzIndex(language); i >= 0) {
-        log.line("Current system is found in 50Mhz list. LangID=%04x , 50Mhz_Index=%d\n", language, i);
+        log.Line("Current system is found in 50Mhz list. LangID=%04x , 50Mhz_Index=%d\n", language, i);
         mode = 0;
     } else if (const int j = SixtyHertzIndex(language); j >= 0) {
-        log.line("Current system is found in 60Mhz list. LangID=%04x , 60Mhz_Index=%d\n", language, j);
+        log.Line("Current system is found in 60Mhz list. LangID=%04x , 60Mhz_Index=%d\n", language, j);
     }
 
     HKEY key = nullptr;
     if (calls.open(HKEY_LOCAL_MACHINE, FlickerDefaultKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
         calls.create(HKEY_LOCAL_MACHINE, FlickerDefaultKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        log.line("Fail to create key! => %s.\n", FlickerDefaultKey);
+        log.Line("Fail to create key! => %s.\n", FlickerDefaultKey);
         return 1;
     }
     bool written = true;
     if (const LONG result = calls.set(key, FlickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
                                       sizeof mode);
         result != ERROR_SUCCESS) {
-        log.line("Fail to write %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz", ErrorText(result).c_str());
+        log.Line("Fail to write %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz", ErrorText(result).c_str());
         written = false;
     }
     calls.close(key);

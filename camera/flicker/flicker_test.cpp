@@ -15,11 +15,11 @@ class FlickerTest : public win32::testing::UserModeTest {
 protected:
     ~FlickerTest() override { SetUserDefaultLangID(LANG_ENGLISH_US); }
 
-    std::string log() { return win32::testing::Disk::read(disk_.windows / "KNFLICK.LOG"); }
+    std::string Log() { return win32::testing::Disk::Read(disk_.windows / "KNFLICK.LOG"); }
 
-    std::optional<uint32_t> flicker(const char *key)
+    std::optional<uint32_t> Flicker(const char *key)
     {
-        const auto v = machine().registry().value(std::string("Machine\\") + key, FlickerValue);
+        const auto v = machine().Registry().value(std::string("Machine\\") + key, FlickerValue);
         return v ? v->AsDword() : std::nullopt;
     }
 };
@@ -47,22 +47,22 @@ TEST_F(FlickerTest, TheLanguageChoosesTheModeAndTheLogSaysHow)
     };
     for (const auto &c : cases) {
         SetUserDefaultLangID(c.language);
-        machine().registry().DeleteKey(std::string("Machine\\") + CameraSettingsKey);
+        machine().Registry().DeleteKey(std::string("Machine\\") + CameraSettingsKey);
         EXPECT_EQ(RunFlickerSetup(), 0) << c.language;
-        EXPECT_EQ(log(), c.log) << c.language;
-        EXPECT_EQ(flicker(FlickerDefaultKey), c.mode) << c.language;
-        EXPECT_EQ(flicker(CameraSettingsKey), c.mode) << c.language;
+        EXPECT_EQ(Log(), c.log) << c.language;
+        EXPECT_EQ(Flicker(FlickerDefaultKey), c.mode) << c.language;
+        EXPECT_EQ(Flicker(CameraSettingsKey), c.mode) << c.language;
     }
 }
 
 TEST_F(FlickerTest, TheCamerasOwnValueIsKept)
 {
     const std::string camera = std::string("Machine\\") + CameraSettingsKey;
-    machine().registry().CreateKey(camera);
-    machine().registry().setValue(camera, FlickerValue, registry::Value::Dword(0));
+    machine().Registry().CreateKey(camera);
+    machine().Registry().SetValue(camera, FlickerValue, registry::Value::Dword(0));
     EXPECT_EQ(RunFlickerSetup(), 0);
-    EXPECT_EQ(flicker(FlickerDefaultKey), 1u);
-    EXPECT_EQ(flicker(CameraSettingsKey), 0u);
+    EXPECT_EQ(Flicker(FlickerDefaultKey), 1u);
+    EXPECT_EQ(Flicker(CameraSettingsKey), 0u);
 }
 
 LONG RefuseOpen(HKEY, LPCSTR, DWORD, REGSAM, PHKEY) { return ERROR_ACCESS_DENIED; }
@@ -76,7 +76,7 @@ TEST_F(FlickerTest, FailuresAreLoggedAndEndWithANonZeroCode)
     noKeys.open = RefuseOpen;
     noKeys.create = RefuseCreate;
     EXPECT_EQ(RunFlickerSetup(noKeys), 1);
-    EXPECT_EQ(log().substr(log().find("Current")), "Current system is found in 50Mhz list. LangID=0407 , "
+    EXPECT_EQ(Log().substr(Log().find("Current")), "Current system is found in 50Mhz list. LangID=0407 , "
                                                    "50Mhz_Index=18\r\nFail to create key! => Software\\Orvanta "
                                                    "Tech\\Cameras\\RV2040B.\r\n");
 
@@ -84,8 +84,8 @@ TEST_F(FlickerTest, FailuresAreLoggedAndEndWithANonZeroCode)
     noWrites.set = RefuseSet;
     EXPECT_EQ(RunFlickerSetup(noWrites), 1);
     // The message text ends with its own line end, which text mode widens.
-    EXPECT_NE(log().find("Fail to write 50Mhz value, reason=>Access is denied.\r\r\n.\r\n"), std::string::npos);
-    EXPECT_FALSE(flicker(FlickerDefaultKey));
+    EXPECT_NE(Log().find("Fail to write 50Mhz value, reason=>Access is denied.\r\r\n.\r\n"), std::string::npos);
+    EXPECT_FALSE(Flicker(FlickerDefaultKey));
 }
 
 TEST(FlickerTablesTest, TablesAreSearchedInOrder)

@@ -141,7 +141,7 @@ bool ValueData(const HalServiceRequest &r, ULONG &type, PVOID &data, ULONG &size
     return true;
 }
 
-uint32_t setValue(PFILE_OBJECT file, const HalServiceRequest &r)
+uint32_t SetValue(PFILE_OBJECT file, const HalServiceRequest &r)
 {
     ANSI_STRING ansi;
     if (!Terminated(r.Text, sizeof r.Text, ansi))
@@ -201,7 +201,7 @@ uint32_t ControlFunction(PFILE_OBJECT file, ULONG function, HalServiceRequest &r
     switch (function) {
     case 1: r.KeyHandle = HalVersion; return HalResultDone;
     case 2: return openKey(file, r);
-    case 3: return setValue(file, r);
+    case 3: return SetValue(file, r);
     case 4: return HalResultDone;
     case 5: return CloseKey(file, r.KeyHandle);
     default: return HalResultUnknownFunction;
@@ -216,7 +216,7 @@ NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
     return status;
 }
 
-NTSTATUS dispatch(PDEVICE_OBJECT, PIRP irp)
+NTSTATUS Dispatch(PDEVICE_OBJECT, PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     switch (stack->MajorFunction) {
@@ -235,7 +235,7 @@ NTSTATUS dispatch(PDEVICE_OBJECT, PIRP irp)
     return Complete(irp, STATUS_SUCCESS, control.OutputBufferLength);
 }
 
-void unload(PDRIVER_OBJECT)
+void Unload(PDRIVER_OBJECT)
 {
     UNICODE_STRING link;
     RtlInitUnicodeString(&link, linkName);
@@ -272,11 +272,11 @@ NTSTATUS CreateDevice(PDRIVER_OBJECT driver)
 extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
     using namespace halservice;
-    driver->MajorFunction[IRP_MJ_CREATE] = dispatch;
-    driver->MajorFunction[IRP_MJ_CLOSE] = dispatch;
-    driver->MajorFunction[IRP_MJ_CLEANUP] = dispatch;
-    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = dispatch;
-    driver->DriverUnload = unload;
+    driver->MajorFunction[IRP_MJ_CREATE] = Dispatch;
+    driver->MajorFunction[IRP_MJ_CLOSE] = Dispatch;
+    driver->MajorFunction[IRP_MJ_CLEANUP] = Dispatch;
+    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = Dispatch;
+    driver->DriverUnload = Unload;
     ExInitializeFastMutex(&keysLock);
     for (OpenKey &k : keys)
         k = {};

@@ -23,13 +23,13 @@ namespace {
 std::mutex instancesLock;
 std::set<HwxInstance *> instances;
 
-bool isOpen(HwxInstance *instance)
+bool IsOpen(HwxInstance *instance)
 {
     const std::lock_guard lock(instancesLock);
     return instance != nullptr && instances.count(instance) == 1;
 }
 
-uint32_t open(HwxParam &block)
+uint32_t Open(HwxParam &block)
 {
     std::memcpy(block.open.DeviceName, cameraDeviceName, sizeof cameraDeviceName);
     HGLOBAL memory = win32::GlobalAlloc(win32::GHND, sizeof(HwxInstance));
@@ -46,7 +46,7 @@ uint32_t open(HwxParam &block)
     return HwxSuccess;
 }
 
-uint32_t close(HwxInstance *instance)
+uint32_t Close(HwxInstance *instance)
 {
     {
         const std::lock_guard lock(instancesLock);
@@ -74,7 +74,7 @@ std::optional<size_t> SlotOf(uint32_t kind)
 uint32_t Subscribe(HwxInstance *instance, const HwxParam &block)
 {
     const auto slot = SlotOf(block.subscription.Kind);
-    if (!isOpen(instance) || !slot)
+    if (!IsOpen(instance) || !slot)
         return HwxFailed;
     instance->Events[*slot].store(block.subscription.Event);
     if (instance->Thread == nullptr) {
@@ -90,7 +90,7 @@ uint32_t Subscribe(HwxInstance *instance, const HwxParam &block)
 uint32_t Unsubscribe(HwxInstance *instance, const HwxParam &block)
 {
     const auto slot = SlotOf(block.subscription.Kind);
-    if (!isOpen(instance) || !slot)
+    if (!IsOpen(instance) || !slot)
         return HwxFailed;
     instance->Events[*slot].store(nullptr);
     return HwxSuccess;
@@ -104,24 +104,24 @@ uint32_t command(HwxInstance *instance, uint32_t number, HwxParam &block)
         block.words.Value = 1;
         block.words.Value2 = 1;
         return HwxSuccess;
-    case KVH_HWX_OPEN: return open(block);
-    case KVH_HWX_CLOSE: return close(instance);
+    case KVH_HWX_OPEN: return Open(block);
+    case KVH_HWX_CLOSE: return Close(instance);
     case KVH_HWX_EVENT_SUBSCRIBE: return Subscribe(instance, block);
     case KVH_HWX_EVENT_UNSUBSCRIBE: return Unsubscribe(instance, block);
     case KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ:
-        if (!isOpen(instance))
+        if (!IsOpen(instance))
             return HwxFailed;
         block.words.Value = ImageFormatCount;
         return HwxSuccess;
     case KVH_HWX_STI_QUERY_IMAGE_FORMAT:
-        if (!isOpen(instance)) {
+        if (!IsOpen(instance)) {
             block.formats.Count = 0;
             return HwxFailed;
         }
         block.formats.Count = ImageFormatCount;
         std::copy(std::begin(ImageFormats), std::end(ImageFormats), block.formats.Formats);
         return HwxSuccess;
-    case KVH_HWX_STI_CAPTURE_IMAGE: return isOpen(instance) ? CaptureStill(block.capture) : HwxFailed;
+    case KVH_HWX_STI_CAPTURE_IMAGE: return IsOpen(instance) ? CaptureStill(block.capture) : HwxFailed;
     default: return HwxUnknownCommand;
     }
 }

@@ -2,7 +2,7 @@
 
 namespace hwx {
 
-void HostEvent::set()
+void HostEvent::Set()
 {
     {
         const std::lock_guard lock(mutex_);
@@ -11,7 +11,7 @@ void HostEvent::set()
     changed_.notify_all();
 }
 
-uint32_t HostEvent::sets() const
+uint32_t HostEvent::Sets() const
 {
     const std::lock_guard lock(mutex_);
     return sets_;
@@ -27,7 +27,7 @@ BOOL SetEvent(HANDLE event)
 {
     if (event == nullptr)
         return FALSE;
-    static_cast<HostEvent *>(event)->set();
+    static_cast<HostEvent *>(event)->Set();
     return TRUE;
 }
 

@@ -15,8 +15,8 @@ namespace hwx {
 
 class HostEvent {
 public:
-    void set();
-    uint32_t sets() const;
+    void Set();
+    uint32_t Sets() const;
     // Waits, in real time, until the event was set at least that often.
     bool WaitForSets(uint32_t count, std::chrono::milliseconds limit) const;
 

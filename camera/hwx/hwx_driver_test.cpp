@@ -35,26 +35,26 @@ class PluginOnTheDriver : public ::testing::Test {
 protected:
     PluginOnTheDriver()
     {
-        EXPECT_EQ(installed_.why(), "");
+        EXPECT_EQ(installed_.Why(), "");
         win32::Modules::AddSearchFolder(RVCAMIF_FOLDER);
-        adapter_ = host_.bind(rvcamvd::kHardwareId);
+        adapter_ = host_.Bind(rvcamvd::kHardwareId);
     }
     ~PluginOnTheDriver() override
     {
         StopStreaming();
         EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u) << "global memory left behind";
-        EXPECT_TRUE(win32::Modules::loaded().empty());
+        EXPECT_TRUE(win32::Modules::Loaded().empty());
     }
 
     kernel::Machine &machine() { return installed_.machine(); }
     std::optional<uint32_t> Setting(const char *name)
     {
-        const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
+        const auto v = machine().Registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
     void SetSetting(const char *name, uint32_t value)
     {
-        machine().registry().setValue(rvcamvd::SettingsKey, name, registry::Value::Dword(value));
+        machine().Registry().SetValue(rvcamvd::SettingsKey, name, registry::Value::Dword(value));
     }
 
     // The capture pin runs at 352 x 288 RGB24 (its first RGB24 range) and a
@@ -127,7 +127,7 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     ClosePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
-    const auto still = machine().files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
+    const auto still = machine().Files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
     ASSERT_TRUE(still);
     std::ifstream file(*still, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

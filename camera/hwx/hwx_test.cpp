@@ -44,13 +44,13 @@ struct Bridge {
 
 void SetCameraValue(const std::string &name, LONG value)
 {
-    registry::UserView(kernel::Machine::current().registry())
-        .setValue(CameraKey, name, registry::Value::Dword(static_cast<uint32_t>(value)));
+    registry::UserView(kernel::Machine::current().Registry())
+        .SetValue(CameraKey, name, registry::Value::Dword(static_cast<uint32_t>(value)));
 }
 
 std::optional<uint32_t> CameraValue(const char *name)
 {
-    const auto v = registry::UserView(kernel::Machine::current().registry()).value(CameraKey, name);
+    const auto v = registry::UserView(kernel::Machine::current().Registry()).value(CameraKey, name);
     return v ? v->AsDword() : std::nullopt;
 }
 
@@ -124,7 +124,7 @@ protected:
     Plugin() : KernelTest(WithSystemRoot(TestRoot()))
     {
         win32::SetSleepMode(win32::SleepMode::AdvanceClock);
-        registry::UserView(machine().registry()).CreateKey(CameraKey);
+        registry::UserView(machine().Registry()).CreateKey(CameraKey);
         const std::lock_guard lock(bridge.mutex);
         bridge.driver = Driver::Delivers;
         bridge.writes.clear();
@@ -136,11 +136,11 @@ protected:
     {
         win32::SetSleepMode(win32::SleepMode::WaitForClock);
         EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u) << "global memory left behind";
-        EXPECT_TRUE(win32::Modules::loaded().empty());
+        EXPECT_TRUE(win32::Modules::Loaded().empty());
         std::filesystem::remove_all(root_);
     }
 
-    static uint32_t call(HwxInstance *instance, uint32_t command, HwxParam &block)
+    static uint32_t Call(HwxInstance *instance, uint32_t command, HwxParam &block)
     {
         const uint32_t result = rvHwExtdFeaturesEntryPoint(instance, command, &block);
         EXPECT_EQ(block.Result, result) << "the result is also in the block";
@@ -150,7 +150,7 @@ protected:
     static HwxInstance *open()
     {
         HwxParam block{};
-        EXPECT_EQ(call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
+        EXPECT_EQ(Call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
         return block.open.Instance;
     }
 
@@ -159,26 +159,26 @@ protected:
         HwxParam block{};
         block.subscription.Event = event->handle();
         block.subscription.Kind = kind;
-        return call(instance, KVH_HWX_EVENT_SUBSCRIBE, block);
+        return Call(instance, KVH_HWX_EVENT_SUBSCRIBE, block);
     }
 
-    static uint32_t close(HwxInstance *instance)
+    static uint32_t Close(HwxInstance *instance)
     {
         HwxParam block{};
-        return call(instance, KVH_HWX_CLOSE, block);
+        return Call(instance, KVH_HWX_CLOSE, block);
     }
 
     // The poll threads sleep on the machine's clock, moving it at each pass:
     // the predicate is checked at each of its steps.
     bool Eventually(const std::function<bool()> &holds) { return kernel::testing::WaitOnClock(machine(), holds); }
 
-    uint32_t capture(HwxInstance *instance, uint32_t index, std::vector<uint8_t> &buffer)
+    uint32_t Capture(HwxInstance *instance, uint32_t index, std::vector<uint8_t> &buffer)
     {
         HwxParam block{};
         block.capture.FormatIndex = index;
         block.capture.BufferSize = static_cast<uint32_t>(buffer.size());
         block.capture.Buffer = buffer.data();
-        return call(instance, KVH_HWX_STI_CAPTURE_IMAGE, block);
+        return Call(instance, KVH_HWX_STI_CAPTURE_IMAGE, block);
     }
 
     std::filesystem::path root_ = TestRoot();
@@ -193,17 +193,17 @@ TEST_F(Plugin, QueriesFillTheBlock)
 {
     HwxInstance *instance = open();
     HwxParam block{};
-    EXPECT_EQ(call(nullptr, KVH_HWX_QUERY_VERSION, block), HwxSuccess);
+    EXPECT_EQ(Call(nullptr, KVH_HWX_QUERY_VERSION, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 0x100u);
     block = {};
-    EXPECT_EQ(call(nullptr, KVH_HWX_QUERY_HW_CAPABILITIES, block), HwxSuccess);
+    EXPECT_EQ(Call(nullptr, KVH_HWX_QUERY_HW_CAPABILITIES, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 1u);
     EXPECT_EQ(block.words.Value2, 1u);
     block = {};
-    EXPECT_EQ(call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), HwxSuccess);
+    EXPECT_EQ(Call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 4u);
     block = {};
-    EXPECT_EQ(call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), HwxSuccess);
+    EXPECT_EQ(Call(instance, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), HwxSuccess);
     EXPECT_EQ(block.formats.Count, 4u);
     const uint32_t expected[4][3] = {{160, 120, 57600}, {176, 144, 76032}, {320, 240, 230400}, {352, 288, 304128}};
     for (size_t i = 0; i < 4; ++i) {
@@ -212,17 +212,17 @@ TEST_F(Plugin, QueriesFillTheBlock)
         EXPECT_EQ(block.formats.Formats[i].Bytes, expected[i][2]);
     }
     block.formats.Count = 9;
-    EXPECT_EQ(call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), HwxFailed);
+    EXPECT_EQ(Call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT, block), HwxFailed);
     EXPECT_EQ(block.formats.Count, 0u);
-    EXPECT_EQ(call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), HwxFailed);
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(Call(nullptr, KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ, block), HwxFailed);
+    EXPECT_EQ(Close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, UnknownCommandsAndANullBlock)
 {
     for (const uint32_t command : {0x1300u, 0x130Au, 0u}) {
         HwxParam block{};
-        EXPECT_EQ(call(nullptr, command, block), HwxUnknownCommand) << command;
+        EXPECT_EQ(Call(nullptr, command, block), HwxUnknownCommand) << command;
     }
     for (uint32_t command = KVH_HWX_QUERY_VERSION; command <= KVH_HWX_STI_CAPTURE_IMAGE; ++command)
         EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, command, nullptr), HwxFailed) << command;
@@ -233,7 +233,7 @@ TEST_F(Plugin, OpenGivesANamedInstanceInGlobalMemoryAndCloseFreesIt)
 {
     HwxParam block{};
     std::memset(block.open.DeviceName, 'x', sizeof block.open.DeviceName);
-    ASSERT_EQ(call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
+    ASSERT_EQ(Call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
     EXPECT_STREQ(block.open.DeviceName, "Orvanta WebCam Halo");
     HwxInstance *instance = block.open.Instance;
     ASSERT_NE(instance, nullptr);
@@ -244,10 +244,10 @@ TEST_F(Plugin, OpenGivesANamedInstanceInGlobalMemoryAndCloseFreesIt)
     EXPECT_TRUE(live[0].movable);
     EXPECT_EQ(live[0].locks, 1u);
 
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(Close(instance), HwxSuccess);
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u);
-    EXPECT_EQ(close(instance), HwxFailed) << "a closed instance is refused";
-    EXPECT_EQ(close(nullptr), HwxFailed);
+    EXPECT_EQ(Close(instance), HwxFailed) << "a closed instance is refused";
+    EXPECT_EQ(Close(nullptr), HwxFailed);
 }
 
 TEST_F(Plugin, SubscriptionsNeedAnOpenInstanceAndAKnownKind)
@@ -261,10 +261,10 @@ TEST_F(Plugin, SubscriptionsNeedAnOpenInstanceAndAKnownKind)
         EXPECT_EQ(Subscribe(instance, kind, &event), HwxFailed) << kind;
         HwxParam block{};
         block.subscription.Kind = kind;
-        EXPECT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), HwxFailed) << kind;
+        EXPECT_EQ(Call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), HwxFailed) << kind;
     }
     EXPECT_EQ(instance->Thread, nullptr) << "no thread for a refused subscription";
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(Close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
@@ -277,17 +277,17 @@ TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
     ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_DISCONNECT, &disconnect), HwxSuccess);
     EXPECT_EQ(instance->Running.load(), 1u) << "the subscription returns once the thread runs";
     EXPECT_TRUE(connect.WaitForSets(3, RealLimit));
-    EXPECT_EQ(disconnect.sets(), 0u);
+    EXPECT_EQ(disconnect.Sets(), 0u);
 
     SetCameraValue("DriverStatus", 8);
     EXPECT_TRUE(disconnect.WaitForSets(2, RealLimit));
-    const uint32_t connects = connect.sets();
+    const uint32_t connects = connect.Sets();
     EXPECT_TRUE(disconnect.WaitForSets(4, RealLimit));
-    EXPECT_EQ(connect.sets(), connects);
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(connect.Sets(), connects);
+    EXPECT_EQ(Close(instance), HwxSuccess);
     // One pass, and one event, every 250 ms of the clock.
     const double passes = (win32::GetTickCount() - start) / 250.0;
-    EXPECT_NEAR(connect.sets() + disconnect.sets(), passes, 1.5);
+    EXPECT_NEAR(connect.Sets() + disconnect.Sets(), passes, 1.5);
 }
 
 TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
@@ -310,9 +310,9 @@ TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
         // A few passes more: the trigger fires once.
         const DWORD now = win32::GetTickCount();
         EXPECT_TRUE(Eventually([now] { return win32::GetTickCount() - now > 1000; }));
-        EXPECT_EQ(close(instance), HwxSuccess);
-        EXPECT_EQ(capture.sets(), c.captures);
-        EXPECT_EQ(launch.sets(), c.launches);
+        EXPECT_EQ(Close(instance), HwxSuccess);
+        EXPECT_EQ(capture.Sets(), c.captures);
+        EXPECT_EQ(launch.Sets(), c.launches);
         const std::lock_guard lock(bridge.mutex);
         ASSERT_FALSE(bridge.writes.empty());
         EXPECT_EQ(bridge.writes.back(), (std::pair<std::string, LONG>("TimerTrigger", 0)));
@@ -329,7 +329,7 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
     EXPECT_TRUE(connect.WaitForSets(1, RealLimit));
     HwxParam block{};
     block.subscription.Kind = KVH_HWX_EVENT_DEVCHG_CONNECT;
-    ASSERT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), HwxSuccess);
+    ASSERT_EQ(Call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), HwxSuccess);
     // A pass under way may have taken the event before the slot was cleared:
     // two whole passes later none can still hold it.
     const auto wholePass = [this] {
@@ -338,10 +338,10 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
     };
     ASSERT_TRUE(wholePass());
     ASSERT_TRUE(wholePass());
-    const uint32_t sets = connect.sets();
+    const uint32_t sets = connect.Sets();
     EXPECT_TRUE(wholePass()) << "the thread still polls";
-    EXPECT_EQ(connect.sets(), sets);
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(connect.Sets(), sets);
+    EXPECT_EQ(Close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
@@ -355,11 +355,11 @@ TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
     EXPECT_NE(first->Thread, second->Thread);
     EXPECT_TRUE(a.WaitForSets(2, RealLimit));
     EXPECT_TRUE(b.WaitForSets(2, RealLimit));
-    EXPECT_EQ(close(first), HwxSuccess);
-    const uint32_t setsAfterClose = a.sets();
-    EXPECT_TRUE(b.WaitForSets(b.sets() + 3, RealLimit)) << "the second instance's thread goes on";
-    EXPECT_EQ(a.sets(), setsAfterClose) << "the first one's thread has ended";
-    EXPECT_EQ(close(second), HwxSuccess);
+    EXPECT_EQ(Close(first), HwxSuccess);
+    const uint32_t setsAfterClose = a.Sets();
+    EXPECT_TRUE(b.WaitForSets(b.Sets() + 3, RealLimit)) << "the second instance's thread goes on";
+    EXPECT_EQ(a.Sets(), setsAfterClose) << "the first one's thread has ended";
+    EXPECT_EQ(Close(second), HwxSuccess);
 }
 
 TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
@@ -384,20 +384,20 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.status < 0)
-            registry::UserView(machine().registry()).DeleteValue(CameraKey, "DriverStatus");
+            registry::UserView(machine().Registry()).DeleteValue(CameraKey, "DriverStatus");
         else
             SetCameraValue("DriverStatus", c.status);
         std::vector<uint8_t> buffer(c.size, 0xAB);
         HwxParam block{};
         block.capture = {c.index, static_cast<uint32_t>(c.size), c.buffer ? buffer.data() : nullptr};
-        EXPECT_EQ(call(instance, KVH_HWX_STI_CAPTURE_IMAGE, block), c.result);
+        EXPECT_EQ(Call(instance, KVH_HWX_STI_CAPTURE_IMAGE, block), c.result);
         EXPECT_EQ(buffer, std::vector<uint8_t>(c.size, 0xAB));
     }
     std::vector<uint8_t> buffer(57600);
     SetCameraValue("DriverStatus", 5);
-    EXPECT_EQ(capture(nullptr, 0, buffer), HwxFailed);
+    EXPECT_EQ(Capture(nullptr, 0, buffer), HwxFailed);
     EXPECT_TRUE(bridge.writes.empty());
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(Close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
@@ -405,7 +405,7 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
     SetCameraValue("DriverStatus", 5);
     HwxInstance *instance = open();
     std::vector<uint8_t> buffer(304128 + 16, 0xAB);
-    ASSERT_EQ(capture(instance, 3, buffer), HwxSuccess);
+    ASSERT_EQ(Capture(instance, 3, buffer), HwxSuccess);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 304128, bridge.still.begin() + 1024));
     EXPECT_EQ(buffer[304128], 0xAB) << "nothing past the format's bytes";
     using W = std::pair<std::string, LONG>;
@@ -414,7 +414,7 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
                                   {"SnapShot", 0}, {"SnapShoot", 1}, {"SnapShot", 0}};
     EXPECT_EQ(bridge.writes, twice);
     EXPECT_EQ(bridge.bound, 7) << "one bound bridge handle a write";
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(Close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
@@ -425,7 +425,7 @@ TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
         const HwxImageFormat f = ImageFormats[index];
         SCOPED_TRACE(f.Width);
         std::vector<uint8_t> buffer(f.Bytes, 0xAB);
-        ASSERT_EQ(capture(instance, index, buffer), HwxSuccess);
+        ASSERT_EQ(Capture(instance, index, buffer), HwxSuccess);
         // Red stays, blue follows the column and green the row of the
         // source, so the rows keep their order and direction.
         const size_t row = f.Width * 3;
@@ -436,7 +436,7 @@ TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
         EXPECT_GT(buffer[(f.Height - 1) * row + 1], 200) << "the last row is from the source's top";
         EXPECT_GT(buffer[(f.Width - 1) * 3], 200) << "the last column from the source's right";
     }
-    EXPECT_EQ(close(instance), HwxSuccess);
+    EXPECT_EQ(Close(instance), HwxSuccess);
 }
 
 TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
@@ -482,7 +482,7 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
         HwxInstance *instance = open();
         std::vector<uint8_t> buffer(57600, 0xAB);
         const DWORD start = win32::GetTickCount();
-        EXPECT_EQ(capture(instance, 0, buffer), HwxFailed);
+        EXPECT_EQ(Capture(instance, 0, buffer), HwxFailed);
         EXPECT_EQ(buffer, std::vector<uint8_t>(57600, 0xAB));
         if (!c.writes.empty()) {
             EXPECT_EQ(bridge.writes, c.writes);
@@ -494,7 +494,7 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
         } else {
             EXPECT_LT(waited, 5000u);
         }
-        EXPECT_EQ(close(instance), HwxSuccess);
+        EXPECT_EQ(Close(instance), HwxSuccess);
     }
 }
 

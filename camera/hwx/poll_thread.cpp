@@ -33,12 +33,12 @@ void PollThread::run()
     instance_.Running.store(1);
     instance_.Running.notify_all();
     while (instance_.Running.load() != 0) {
-        pass();
+        Pass();
         win32::Sleep(period);
     }
 }
 
-void PollThread::pass()
+void PollThread::Pass()
 {
     const auto signal = [this](Slot slot) {
         if (HANDLE event = instance_.Events[slot].load())

@@ -23,7 +23,7 @@ public:
 
 private:
     void run();
-    void pass();
+    void Pass();
 
     HwxInstance &instance_;
     std::thread thread_;

@@ -54,11 +54,11 @@ const SettingsRow *DeviceSettingsPage::RowOfSlider(int id) const
 bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
 {
     switch (m.kind) {
-    case dialogs::MessageKind::InitDialog: initialise(); return true;
+    case dialogs::MessageKind::InitDialog: Initialise(); return true;
     case dialogs::MessageKind::HScroll:
         // Every notification of a slider sets its property, in manual mode.
         if (const SettingsRow *row = RowOfSlider(m.id))
-            set(row->slot, Position(m.id), ModeManual);
+            Set(row->slot, Position(m.id), ModeManual);
         return false;
     case dialogs::MessageKind::Command:
         if (m.code != dialogs::BN_CLICKED)
@@ -66,10 +66,10 @@ bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
         if (m.id == WhiteBalanceAuto) {
             const bool automatic = Checked(WhiteBalanceAuto);
             SetEnabled(WhiteBalanceSlider, !automatic);
-            set(WhiteBalanceSlot, slots_[WhiteBalanceSlot].value, automatic ? ModeAuto : ModeManual);
+            Set(WhiteBalanceSlot, slots_[WhiteBalanceSlot].value, automatic ? ModeAuto : ModeManual);
         } else if (m.id == ExposureAuto) {
             // The exposure slider keeps its state.
-            set(ExposureSlot, slots_[ExposureSlot].value, Checked(ExposureAuto) ? ModeAuto : ModeManual);
+            Set(ExposureSlot, slots_[ExposureSlot].value, Checked(ExposureAuto) ? ModeAuto : ModeManual);
         } else if (m.id == IDC_SET_DEFAULT)
             SetDefaults();
         // The other Auto boxes only show the mode read at start.
@@ -79,7 +79,7 @@ bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
     }
 }
 
-void DeviceSettingsPage::initialise()
+void DeviceSettingsPage::Initialise()
 {
     font_.Make();
     font_.SetText(*this, IDC_HEADER_VALUE, text(13));
@@ -131,7 +131,7 @@ void DeviceSettingsPage::InitialiseRow(const SettingsRow &row, Slot &slot)
     }
 }
 
-void DeviceSettingsPage::set(int index, int32_t value, int32_t mode)
+void DeviceSettingsPage::Set(int index, int32_t value, int32_t mode)
 {
     Slot &slot = slots_[size_t(index)];
     const bool exposure = index == ExposureSlot;
@@ -157,14 +157,14 @@ void DeviceSettingsPage::SetDefaults()
 {
     for (int k : {0, 1, 2, 3, 4, 5})
         if (slots_[size_t(k)].available)
-            set(k, slots_[size_t(k)].range.defaultValue, ModeManual);
+            Set(k, slots_[size_t(k)].range.defaultValue, ModeManual);
     SetEnabled(HueSlider, true);
     SetEnabled(SaturationSlider, true);
     for (int k : {WhiteBalanceSlot, ExposureSlot}) {
         const SettingsRow *row = RowOfSlot(k);
         if (!slots_[size_t(k)].available || !row)
             continue;
-        set(k, slots_[size_t(k)].range.defaultValue, ModeAuto);
+        Set(k, slots_[size_t(k)].range.defaultValue, ModeAuto);
         SetEnabled(row->slider, false);
         SetEnabled(row->autoBox, true);
         SetChecked(row->autoBox, true);
@@ -178,14 +178,14 @@ void DeviceSettingsPage::RestoreStart()
     // their Auto boxes with them.
     for (int k : {0, 1, 2, 3, 4, 5})
         if (slots_[size_t(k)].available)
-            set(k, slots_[size_t(k)].startValue, ModeManual);
+            Set(k, slots_[size_t(k)].startValue, ModeManual);
     for (int k : {WhiteBalanceSlot, ExposureSlot}) {
         const SettingsRow *row = RowOfSlot(k);
         const Slot &slot = slots_[size_t(k)];
         if (!slot.available || !row)
             continue;
         const bool automatic = slot.startMode == ModeAuto;
-        set(k, slot.startValue, automatic ? ModeAuto : ModeManual);
+        Set(k, slot.startValue, automatic ? ModeAuto : ModeManual);
         SetChecked(row->autoBox, automatic);
         if (k == WhiteBalanceSlot)
             SetEnabled(row->slider, !automatic);

@@ -39,9 +39,9 @@ protected:
     bool OnMessage(const dialogs::Message &message) override;
 
 private:
-    void initialise();
+    void Initialise();
     void InitialiseRow(const SettingsRow &row, Slot &slot);
-    void set(int slot, int32_t value, int32_t mode);
+    void Set(int slot, int32_t value, int32_t mode);
     void SetDefaults();
     void RestoreStart();
     const SettingsRow *RowOfSlot(int slot) const;

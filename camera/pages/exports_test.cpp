@@ -42,7 +42,7 @@ TEST_F(BridgeModule, TheExportIsAPlainCNameThatLoadsTheBridgeAndReleasesIt)
     EXPECT_EQ(ExportedCamera().calls, QStringList({"init", "bind orvanta webcam halo", "reset"}));
     // Nothing else leaves the library.
     EXPECT_FALSE(::dlsym(library, "_ZN5pages18OpenCameraSettingsEPKcS1_S1_"));
-    EXPECT_TRUE(win32::Modules::loaded().empty());
+    EXPECT_TRUE(win32::Modules::Loaded().empty());
 }
 
 TEST_F(BridgeModule, OpeningReadsTheLocalisationFileInTheSystemFolder)
@@ -73,7 +73,7 @@ TEST(BridgeLoader, RefusesAMissingModuleOrOneWithoutEveryExport)
     partial.erase("DS2WDM_Set_FLICKER");
     win32::FakeModule module("RvcamIf.dll", partial);
     EXPECT_FALSE(LoadBridge(BridgeModuleName));
-    EXPECT_TRUE(win32::Modules::loaded().empty());
+    EXPECT_TRUE(win32::Modules::Loaded().empty());
 }
 
 } // namespace

@@ -34,7 +34,7 @@ com::HRESULT CustomCameraPropPlugin::NonDelegatingQueryInterface(const GUID &wan
     return ServerObject::NonDelegatingQueryInterface(wanted, out);
 }
 
-com::HRESULT CustomCameraPropPlugin::send(uint32_t flags, int32_t &mode)
+com::HRESULT CustomCameraPropPlugin::Send(uint32_t flags, int32_t &mode)
 {
     rvcamif::CustomRequest request{};
     request.set = CLSID_CustomCameraProp;
@@ -54,12 +54,12 @@ com::HRESULT CustomCameraPropPlugin::GetFlicker(int32_t *mode)
     if (mode == nullptr)
         return com::E_INVALIDARG;
     int32_t read = 0;
-    const com::HRESULT hr = send(KSPROPERTY_TYPE_GET, read);
+    const com::HRESULT hr = Send(KSPROPERTY_TYPE_GET, read);
     if (com::SUCCEEDED(hr))
         *mode = read;
     return hr;
 }
 
-com::HRESULT CustomCameraPropPlugin::SetFlicker(int32_t mode) { return send(KSPROPERTY_TYPE_SET, mode); }
+com::HRESULT CustomCameraPropPlugin::SetFlicker(int32_t mode) { return Send(KSPROPERTY_TYPE_SET, mode); }
 
 } // namespace propserver

@@ -21,7 +21,7 @@ protected:
 
 private:
     using Aggregatable::Aggregatable;
-    com::HRESULT send(uint32_t flags, int32_t &mode);
+    com::HRESULT Send(uint32_t flags, int32_t &mode);
 
     filters::KernelObject *kernel_ = nullptr;
 };

@@ -20,8 +20,8 @@ const com::ServerClass ClassTable[] = {
     {u"KN CameraControl Property Page", CLSID_CameraControlPage, RangedPage::CreateCameraControl},
 };
 
-__attribute__((constructor)) void attach() { com::RunLoadRoutines(ClassTable, true); }
-__attribute__((destructor)) void detach() { com::RunLoadRoutines(ClassTable, false); }
+__attribute__((constructor)) void Attach() { com::RunLoadRoutines(ClassTable, true); }
+__attribute__((destructor)) void Detach() { com::RunLoadRoutines(ClassTable, false); }
 
 com::ServerModule &Module()
 {

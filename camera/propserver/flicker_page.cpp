@@ -39,12 +39,12 @@ com::HRESULT AntiFlickerPage::ConnectObject(com::IUnknown *object)
 
 com::HRESULT AntiFlickerPage::DisconnectObject()
 {
-    flicker_.reset();
+    flicker_.Reset();
     font_.Delete();
     return com::S_OK;
 }
 
-void AntiFlickerPage::check(int32_t mode)
+void AntiFlickerPage::Check(int32_t mode)
 {
     // Outdoor, and any mode outside the three, has no button to check.
     dialogs::DialogModel &dialog = *Dialog();
@@ -64,7 +64,7 @@ void AntiFlickerPage::PageDeactivated()
 {
     if (!Known(committed_) || !flicker_)
         return;
-    check(committed_);
+    Check(committed_);
     pending_ = committed_;
     flicker_->SetFlicker(committed_);
 }
@@ -85,7 +85,7 @@ bool AntiFlickerPage::HandleMessage(const dialogs::Message &m)
         int32_t mode = NoMode;
         committed_ = flicker_ && com::SUCCEEDED(flicker_->GetFlicker(&mode)) ? mode : NoMode;
         pending_ = committed_;
-        check(committed_);
+        Check(committed_);
         return true;
     }
     case dialogs::MessageKind::Command:

@@ -34,7 +34,7 @@ protected:
     bool HandleMessage(const dialogs::Message &message) override;
 
 private:
-    void check(int32_t mode);
+    void Check(int32_t mode);
 
     com::Ptr<IKNCustomCameraProp> flicker_;
     int32_t committed_ = NoMode;

@@ -60,7 +60,7 @@ com::HRESULT CameraPropertyPageBase::SetPageSite(filters::IPropertyPageSite *sit
     if (site == nullptr) {
         if (!site_)
             return com::E_UNEXPECTED;
-        site_.reset();
+        site_.Reset();
         return com::S_OK;
     }
     if (site_)

@@ -23,30 +23,30 @@ using namespace propserver;
 using namespace propserver::testing;
 using filters::testing::testCameraState;
 
-constexpr filters::RECT place{0, 0, 400, 300};
+constexpr filters::RECT Place{0, 0, 400, 300};
 
 class FrameTest : public ServerTest {
 protected:
     // The pages in this order: proc-amp, camera control, anti-flicker.
-    filters::PropertyFrame &frame()
+    filters::PropertyFrame &Frame()
     {
         if (!frame_) {
             frame_ = std::make_unique<filters::PropertyFrame>(
-                filter().get(), std::vector<GUID>{CLSID_ProcAmpPage, CLSID_CameraControlPage, CLSID_AntiFlickerPage});
-            EXPECT_EQ(frame_->open(), com::S_OK);
+                Filter().get(), std::vector<GUID>{CLSID_ProcAmpPage, CLSID_CameraControlPage, CLSID_AntiFlickerPage});
+            EXPECT_EQ(frame_->Open(), com::S_OK);
         }
         return *frame_;
     }
     dialogs::DialogModel &show(int index)
     {
-        EXPECT_EQ(frame().activate(index, area_, place), com::S_OK);
+        EXPECT_EQ(Frame().activate(index, area_, Place), com::S_OK);
         return area_.current();
     }
     // The flicker modes set on the camera, in order.
     std::vector<int32_t> FlickerSets() const
     {
         std::vector<int32_t> modes;
-        for (const auto &sent : camera_->sent()) {
+        for (const auto &sent : camera_->Sent()) {
             KSPROPERTY property;
             std::memcpy(&property, sent.request.data(), sizeof property);
             if (property.Set == CLSID_CustomCameraProp && property.Flags == KSPROPERTY_TYPE_SET) {
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel)
 {
-    ASSERT_EQ(frame().pages().size(), 3u);
+    ASSERT_EQ(Frame().pages().size(), 3u);
     dialogs::DialogModel &page = show(0);
     EXPECT_TRUE(page.Enabled(1008)) << "brightness is served";
     EXPECT_EQ(page.RangeMax(1008), 255);
@@ -74,11 +74,11 @@ TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel
     EXPECT_FALSE(page.Enabled(1015)) << "no backlight compensation here";
     EXPECT_TRUE(page.Enabled(1030)) << "white balance may be automatic";
 
-    EXPECT_FALSE(frame().ApplyEnabled());
+    EXPECT_FALSE(Frame().ApplyEnabled());
     ASSERT_TRUE(dialogs::Scroll(page, 1008, 200, dialogs::SB_THUMBTRACK));
     EXPECT_EQ(testCameraState().brightness, 200) << "sent at once";
-    EXPECT_TRUE(frame().ApplyEnabled()) << "the page told its site";
-    frame().cancel();
+    EXPECT_TRUE(Frame().ApplyEnabled()) << "the page told its site";
+    Frame().Cancel();
     EXPECT_EQ(testCameraState().brightness, 200) << "cancel keeps it";
     EXPECT_TRUE(area_.dialogs.empty());
 }
@@ -96,7 +96,7 @@ TEST_F(FrameTest, BothScrollDirectionsSetTheProperty)
         EXPECT_TRUE(page.Send({c.kind, 1008, dialogs::SB_THUMBTRACK}));
         EXPECT_EQ(testCameraState().brightness, c.position);
     }
-    EXPECT_TRUE(frame().ApplyEnabled());
+    EXPECT_TRUE(Frame().ApplyEnabled());
 }
 
 TEST_F(FrameTest, TheCameraControlPageReadsTheCameraAgainAtEachActivation)
@@ -116,7 +116,7 @@ TEST_F(FrameTest, LeavingTheFlickerPageWithoutApplyPutsBackTheModeReadAtOpening)
     EXPECT_TRUE(page.Checked(IDC_FLICKER_50HZ));
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
     EXPECT_EQ(testCameraState().custom, 1);
-    frame().cancel();
+    Frame().Cancel();
     EXPECT_EQ(FlickerSets(), (std::vector<int32_t>{1, 0}));
 }
 
@@ -124,7 +124,7 @@ TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
 {
     dialogs::DialogModel &page = show(2);
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
-    EXPECT_EQ(frame().apply(), com::S_OK);
+    EXPECT_EQ(Frame().apply(), com::S_OK);
     show(0);
     EXPECT_EQ(FlickerSets(), (std::vector<int32_t>{1, 1, 1})) << "click, apply, leave";
     // The outdoor command has no button; nothing is checked for it.
@@ -155,14 +155,14 @@ TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
         EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_STYLE)), dialogs::WS_CHILD) << index;
         EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_EXSTYLE)), dialogs::WS_EX_CONTROLPARENT) << index;
     }
-    frame().close();
+    Frame().Close();
     EXPECT_EQ(area_.exStylesAtDestroy, (std::vector<uint32_t>{0, 0, 0})) << "removed before the page goes";
 }
 
 TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectionToDisconnection)
 {
     const size_t before = win32::FontLedger::LiveFonts();
-    frame();
+    Frame();
     EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1) << "made at connection";
     const dialogs::DialogModel &flicker = show(2);
     for (int id : {IDC_FLICKER_GROUP, IDC_FLICKER_50HZ, IDC_FLICKER_60HZ})
@@ -175,13 +175,13 @@ TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectio
     // Shown again, the flicker page sends the same font.
     EXPECT_TRUE(show(2).Font(IDC_FLICKER_GROUP));
     EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1);
-    frame().close();
+    Frame().Close();
     EXPECT_EQ(win32::FontLedger::LiveFonts(), before) << "deleted at disconnection";
 }
 
 TEST_F(FrameTest, TabMovesIntoTheActivePagesControls)
 {
-    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame());
+    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), Frame());
     view.Show();
     const auto stops = [&] {
         QStringList names; // each once
@@ -202,19 +202,19 @@ TEST_F(FrameTest, TabMovesIntoTheActivePagesControls)
 TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)
 {
     win32::testing::Disk disk;
-    disk.write(disk.drive / "WINDOWS" / "SYSTEM32" / "kn680vex.LOC",
+    disk.Write(disk.drive / "WINDOWS" / "SYSTEM32" / "kn680vex.LOC",
                "[LOCALIZE_STR]\r\nLOC_ID_DeviceSettings=Bildeinstellungen\r\nLOC_ID_Brightness=Helligkeit\r\n"
                "LOC_ID_60HZ=60 Hertz\r\n");
-    ASSERT_EQ(frame().pages().size(), 3u);
-    EXPECT_EQ(frame().pages()[0].title, u"Bildeinstellungen");
-    EXPECT_EQ(frame().pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
+    ASSERT_EQ(Frame().pages().size(), 3u);
+    EXPECT_EQ(Frame().pages()[0].title, u"Bildeinstellungen");
+    EXPECT_EQ(Frame().pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
     EXPECT_EQ(show(0).Text(1000), "Helligkeit");
     EXPECT_EQ(show(2).Text(IDC_FLICKER_60HZ), "60 Hertz");
 }
 
 TEST_F(FrameTest, TheFrameWindowShowsThePagesOnTabsAndEnablesApplyOnAChange)
 {
-    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame());
+    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), Frame());
     view.Show();
     ASSERT_EQ(view.Tabs()->Tabs(), 3);
     EXPECT_EQ(view.Tabs()->TabCaption(0), "Video Proc Amp");
@@ -227,7 +227,7 @@ TEST_F(FrameTest, TheFrameWindowShowsThePagesOnTabsAndEnablesApplyOnAChange)
     EXPECT_TRUE(view.ApplyButton()->Enabled());
     for (int tab = 0; tab < 3; ++tab) {
         view.Tabs()->SetTab(tab);
-        EXPECT_EQ(frame().active(), tab);
+        EXPECT_EQ(Frame().Active(), tab);
         EXPECT_TRUE(forms::testing::CaptionsThatDoNotFit(view).isEmpty()) << "tab " << tab;
     }
     view.Unload();

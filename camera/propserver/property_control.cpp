@@ -23,10 +23,10 @@ PropertyControl::PropertyControl(dialogs::DialogModel &dialog, const PropertyRow
                                  filters::IRangedProperties &properties)
     : dialog_(dialog), row_(row), properties_(properties)
 {
-    initialise();
+    Initialise();
 }
 
-void PropertyControl::initialise()
+void PropertyControl::Initialise()
 {
     // The label too: a row the camera does not serve shows greyed.
     for (int id : {row_.label, row_.slider, row_.valueBox, row_.autoBox})
@@ -82,7 +82,7 @@ void PropertyControl::ShowAuto()
     dialog_.SetChecked(row_.autoBox, checked);
 }
 
-bool PropertyControl::send(LONG value, LONG mode)
+bool PropertyControl::Send(LONG value, LONG mode)
 {
     value_ = value;
     mode_ = mode;
@@ -100,7 +100,7 @@ void PropertyControl::Scrolled(int code)
 {
     if (!valid_ || !LiveCode(code))
         return;
-    send(dialog_.Position(row_.slider) - offset_, mode_);
+    Send(dialog_.Position(row_.slider) - offset_, mode_);
     ShowValue();
 }
 
@@ -109,7 +109,7 @@ void PropertyControl::AutoClicked()
     if (!valid_)
         return;
     const bool checked = dialog_.Checked(row_.autoBox);
-    const bool sent = HasValueControl() ? send(value_, checked ? 1 : 2) : send(checked ? 1 : 0, mode_);
+    const bool sent = HasValueControl() ? Send(value_, checked ? 1 : 2) : Send(checked ? 1 : 0, mode_);
     if (!sent) {
         ShowValue();
         ShowAuto();
@@ -127,7 +127,7 @@ void PropertyControl::ApplyDefault()
     if (!valid_)
         return;
     committedValue_ = default_;
-    send(default_, committedMode_);
+    Send(default_, committedMode_);
     ShowValue();
     ShowAuto();
 }

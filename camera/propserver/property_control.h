@@ -29,9 +29,9 @@ public:
     void Commit();
 
 private:
-    void initialise();
+    void Initialise();
     // Sends value and mode; when the camera refuses, shows what it holds.
-    bool send(LONG value, LONG mode);
+    bool Send(LONG value, LONG mode);
     void ShowValue();
     void ShowAuto();
     bool HasValueControl() const { return row_.slider != 0 || row_.valueBox != 0; }

@@ -6,7 +6,7 @@ namespace propserver {
 
 namespace {
 
-const RangedPageKind procAmp{&filters::IAMVideoProcAmp::Iid, ProcAmpTemplate, ProcAmpRows, 0, u"Video Proc Amp"};
+const RangedPageKind ProcAmp{&filters::IAMVideoProcAmp::Iid, ProcAmpTemplate, ProcAmpRows, 0, u"Video Proc Amp"};
 const RangedPageKind CameraControl{&filters::IAMCameraControl::Iid, CameraControlTemplate, CameraControlRows, 1,
                                    u"Camera Control"};
 
@@ -29,7 +29,7 @@ RangedPage::RangedPage(com::ServerModule &module, com::IUnknown *outer, const Ra
 
 com::IUnknown *RangedPage::CreateProcAmp(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result)
 {
-    return Create(module, outer, result, procAmp);
+    return Create(module, outer, result, ProcAmp);
 }
 
 com::IUnknown *RangedPage::CreateCameraControl(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result)
@@ -57,7 +57,7 @@ com::HRESULT RangedPage::DisconnectObject()
 {
     if (!properties_)
         return com::E_UNEXPECTED;
-    properties_.reset();
+    properties_.Reset();
     return com::S_OK;
 }
 

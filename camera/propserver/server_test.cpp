@@ -41,22 +41,22 @@ TEST_F(ServerTest, ExportsGiveClassObjectsForTheFourClassesOnly)
     EXPECT_EQ(factory->CreateInstance(nullptr, com::IUnknown::Iid, &out), com::VFW_E_NEED_OWNER);
     EXPECT_EQ(out, nullptr);
     factory->LockServer(1);
-    factory.reset();
+    factory.Reset();
     EXPECT_EQ(canUnload(), com::S_FALSE) << "locked";
     ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::Iid, factory.PutVoid()), com::S_OK);
     factory->LockServer(0);
     factory->LockServer(0);
-    factory.reset();
+    factory.Reset();
     EXPECT_EQ(canUnload(), com::S_OK) << "the count never goes below 0";
     dlclose(module);
 }
 
 TEST_F(ServerTest, ThePlugInSendsTheFlickerPropertyOnTheFiltersKernelObject)
 {
-    Ptr<IKNCustomCameraProp> flicker = filter().query<IKNCustomCameraProp>();
+    Ptr<IKNCustomCameraProp> flicker = Filter().Query<IKNCustomCameraProp>();
     ASSERT_TRUE(flicker) << "the filter answers for its plug-in";
     // Its interfaces lead back to the filter.
-    EXPECT_EQ(flicker.query<filters::IBaseFilter>().get(), filter().get());
+    EXPECT_EQ(flicker.Query<filters::IBaseFilter>().get(), Filter().get());
 
     EXPECT_EQ(flicker->SetFlicker(1), com::S_OK);
     EXPECT_EQ(filters::testing::testCameraState().custom, 1);
@@ -65,7 +65,7 @@ TEST_F(ServerTest, ThePlugInSendsTheFlickerPropertyOnTheFiltersKernelObject)
     EXPECT_EQ(flicker->GetFlicker(&mode), com::S_OK);
     EXPECT_EQ(mode, 2);
 
-    const auto sent = camera().sent();
+    const auto sent = camera().Sent();
     ASSERT_FALSE(sent.empty());
     const auto &request = sent.back().request;
     ASSERT_EQ(request.size(), 1136u) << "one 1136-byte record";
@@ -75,9 +75,9 @@ TEST_F(ServerTest, ThePlugInSendsTheFlickerPropertyOnTheFiltersKernelObject)
     EXPECT_EQ(property.Id, 5u);
     EXPECT_EQ(property.Flags, 1u);
 
-    const size_t before = camera().sent().size();
+    const size_t before = camera().Sent().size();
     EXPECT_EQ(flicker->GetFlicker(nullptr), com::E_INVALIDARG);
-    EXPECT_EQ(camera().sent().size(), before) << "no request";
+    EXPECT_EQ(camera().Sent().size(), before) << "no request";
 
     camera().failing = STATUS_INVALID_PARAMETER;
     mode = 7;
@@ -87,12 +87,12 @@ TEST_F(ServerTest, ThePlugInSendsTheFlickerPropertyOnTheFiltersKernelObject)
 
 TEST_F(ServerTest, APageObjectAnswersOutOfOrderCallsByItsRules)
 {
-    Ptr<filters::IPropertyPage> page = make<filters::IPropertyPage>(CLSID_ProcAmpPage);
+    Ptr<filters::IPropertyPage> page = Make<filters::IPropertyPage>(CLSID_ProcAmpPage);
     ASSERT_TRUE(page);
     RecordingArea area;
     const filters::RECT place{0, 0, 300, 200};
     com::IUnknown *none[] = {nullptr};
-    com::IUnknown *object[] = {filter().get()};
+    com::IUnknown *object[] = {Filter().get()};
 
     struct Case {
         const char *what;
@@ -142,7 +142,7 @@ TEST_F(ServerTest, PageInformationFallsBackToTheStringResourcesAndTaskMemory)
         {&CLSID_AntiFlickerPage, u"Anti Flicker"},
     };
     for (const Case &c : cases) {
-        Ptr<filters::IPropertyPage> page = make<filters::IPropertyPage>(*c.clsid);
+        Ptr<filters::IPropertyPage> page = Make<filters::IPropertyPage>(*c.clsid);
         ASSERT_TRUE(page);
         filters::PROPPAGEINFO info{};
         const size_t blocks = com::LiveTaskBlocks();

@@ -17,7 +17,7 @@ StorageContext *Context(StorageHandle h) { return static_cast<StorageContext *>(
 bool GoodMedia(int media) { return media == 0 || media == 1; }
 
 template <typename Result, typename Body>
-Result guarded(Result failure, Body body) noexcept
+Result Guarded(Result failure, Body body) noexcept
 {
     try {
         return body();
@@ -42,12 +42,12 @@ bool ReadyItems(StorageContext *c, int media) { return c->switchMedia(media) && 
 
 STORAGE_EXPORT StorageHandle KNPPCAPI_NewInit(DownloadCallback callback, void *value)
 {
-    return guarded<StorageHandle>(nullptr, [&] { return StorageContext::create(callback, value).release(); });
+    return Guarded<StorageHandle>(nullptr, [&] { return StorageContext::create(callback, value).release(); });
 }
 
 STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)
 {
-    return guarded(1, [&] {
+    return Guarded(1, [&] {
         if (!h)
             return 1;
         delete Context(h);
@@ -57,17 +57,17 @@ STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)
 
 STORAGE_EXPORT int KNPPCAPI_Download(StorageHandle h)
 {
-    return guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(true) : 1; });
+    return Guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(true) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadAll(StorageHandle h)
 {
-    return guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(false) : 1; });
+    return Guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(false) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, const char *name)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!h || !name || !GoodMedia(media))
             return 0;
         StorageContext *c = Context(h);
@@ -87,7 +87,7 @@ STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, co
 STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n, void *buffer, uint32_t size,
                                               int16_t *type)
 {
-    return guarded(0u, [&]() -> uint32_t {
+    return Guarded(0u, [&]() -> uint32_t {
         if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = Context(h);
@@ -109,19 +109,19 @@ STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n,
 STORAGE_EXPORT int KNPPCAPI_ProcessItem(StorageHandle h, int16_t type, uint32_t size, const void *data,
                                         const char *path)
 {
-    return guarded(int(storage::errorArguments), [&] {
+    return Guarded(int(storage::errorArguments), [&] {
         return h ? Context(h)->ProcessItem(type, size, static_cast<const uint8_t *>(data), path) : 1;
     });
 }
 
 STORAGE_EXPORT int KNPPCAPI_AbortProcess(StorageHandle h)
 {
-    return guarded(0, [&] { return h ? Context(h)->Bulk().AbortProcess(Context(h)->transfer()) : 0; });
+    return Guarded(0, [&] { return h ? Context(h)->Bulk().AbortProcess(Context(h)->Transfer()) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!h || !GoodMedia(media) || n < 0 || n >= int(Context(h)->media(media)->counts.valid))
             return 0;
         StorageContext *c = Context(h);
@@ -130,7 +130,7 @@ STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
         const int index = c->FindNthValidFile(media, n, nullptr);
         if (index < 0)
             return 0;
-        const int result = c->Bulk().DeleteFile(c->transfer(), index);
+        const int result = c->Bulk().DeleteFile(c->Transfer(), index);
         if (result)
             c->ForgetEntry(media, index);
         return result;
@@ -139,14 +139,14 @@ STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
 
 STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char *name)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = Context(h);
         const int index = c->MapFileNameToIndex(media, name);
         if (index < 0 || !c->switchMedia(media) || !c->PreparePictureFolder())
             return 0;
-        const int result = c->Bulk().DeleteFile(c->transfer(), index);
+        const int result = c->Bulk().DeleteFile(c->Transfer(), index);
         if (result)
             c->ForgetEntry(media, index);
         return result;
@@ -155,13 +155,13 @@ STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char 
 
 STORAGE_EXPORT int KNPPCAPI_FormatMemory(StorageHandle h, int media)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = Context(h);
         if (!c->switchMedia(media))
             return 0;
-        const int result = c->Bulk().FormatMemory(c->transfer());
+        const int result = c->Bulk().FormatMemory(c->Transfer());
         if (result)
             c->ForgetMedia(media);
         return result;
@@ -177,19 +177,19 @@ STORAGE_EXPORT int KNPPCAPI_EraseAllFile(StorageHandle h, int media)
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
 {
-    return guarded(0u, [&]() -> uint32_t {
+    return Guarded(0u, [&]() -> uint32_t {
         if (!h || !GoodMedia(media) || !Context(h)->switchMedia(media))
             return 0;
-        return Context(h)->Bulk().GetTotalSpace(Context(h)->transfer());
+        return Context(h)->Bulk().GetTotalSpace(Context(h)->Transfer());
     });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
 {
-    return guarded(0u, [&]() -> uint32_t {
+    return Guarded(0u, [&]() -> uint32_t {
         if (!h || !GoodMedia(media) || !Context(h)->switchMedia(media))
             return 0;
-        return Context(h)->Bulk().GetFreeSpace(Context(h)->transfer());
+        return Context(h)->Bulk().GetFreeSpace(Context(h)->Transfer());
     });
 }
 
@@ -230,7 +230,7 @@ STORAGE_EXPORT int KNPPCAPI_GetNumAudio(StorageHandle h, int *count, int media)
 
 STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void *entry)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!h || !entry || !GoodMedia(media))
             return 0;
         const int index = Context(h)->FindNthValidFile(media, n, nullptr);
@@ -244,26 +244,26 @@ STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void 
 
 STORAGE_EXPORT int KNPPCAPI_SwitchMedia(StorageHandle h, int media)
 {
-    return guarded(0, [&] { return h && GoodMedia(media) ? Context(h)->switchMedia(media) : 0; });
+    return Guarded(0, [&] { return h && GoodMedia(media) ? Context(h)->switchMedia(media) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
 {
-    return guarded(255, [&] { return h ? Context(h)->Bulk().GetSwitchMediaStatus(Context(h)->transfer()) : 255; });
+    return Guarded(255, [&] { return h ? Context(h)->Bulk().GetSwitchMediaStatus(Context(h)->Transfer()) : 255; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GenerateFileTable(StorageHandle h)
 {
-    return guarded(0, [&] { return h ? Context(h)->GenerateFileTable() : 0; });
+    return Guarded(0, [&] { return h ? Context(h)->GenerateFileTable() : 0; });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, unsigned long size, void *buffer)
 {
-    return guarded(0u, [&]() -> uint32_t {
+    return Guarded(0u, [&]() -> uint32_t {
         if (!h)
             return 0;
         StorageContext *c = Context(h);
-        const uint32_t tableSize = c->Bulk().GetFileHeader(c->transfer(), table);
+        const uint32_t tableSize = c->Bulk().GetFileHeader(c->Transfer(), table);
         c->ItemTableStale();
         if (!buffer || tableSize == 0 || size < tableSize)
             return tableSize;
@@ -273,12 +273,12 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, u
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFWVer(StorageHandle h, uint32_t value)
 {
-    return guarded(0u, [&] { return h ? Context(h)->Bulk().GetFWVer(Context(h)->transfer(), value) : 0u; });
+    return Guarded(0u, [&] { return h ? Context(h)->Bulk().GetFWVer(Context(h)->Transfer(), value) : 0u; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_SetDownloadPath(StorageHandle h, const char *text)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!h || !text)
             return 0;
         DownloadProgress &progress = Context(h)->progress();

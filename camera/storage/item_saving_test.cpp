@@ -36,7 +36,7 @@ std::array<int, 3> PixelAt(const void *dib, int x, int y)
 TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
 {
     CameraMemory memory;
-    memory.file("QD120/RAW0001.RAW", TwoCellRaw());
+    memory.File("QD120/RAW0001.RAW", TwoCellRaw());
     const size_t blocks = win32::GlobalLedger::LiveCount();
     {
         Recorder recorder;
@@ -160,7 +160,7 @@ std::vector<uint8_t> InfoHeader(int32_t width, int32_t height, uint16_t bits, ui
     return out;
 }
 
-std::vector<uint8_t> coreHeader(uint16_t width, uint16_t height, uint16_t bits)
+std::vector<uint8_t> CoreHeader(uint16_t width, uint16_t height, uint16_t bits)
 {
     const BITMAPCOREHEADER core{12, width, height, 1, bits};
     std::vector<uint8_t> out(sizeof core);
@@ -192,7 +192,7 @@ TEST(LoadBmpFileTest, TakesThePixelsFromTheirOffsetAndRefusesBadFiles)
         {"topDown", BitmapFile(InfoHeader(2, -2, 24), {}, 0, pixels24), 0, pixels24},
         {"palette", BitmapFile(InfoHeader(2, 2, 8), grey, 6, pixels8), grey.size(), pixels8},
         {"usedColours", BitmapFile(InfoHeader(2, 2, 8, 2), PatternBytes(8), 0, pixels8), 8, pixels8},
-        {"coreHeader", BitmapFile(coreHeader(2, 2, 8), coreTable, 0, pixels8), coreTable.size(), pixels8},
+        {"coreHeader", BitmapFile(CoreHeader(2, 2, 8), coreTable, 0, pixels8), coreTable.size(), pixels8},
         {"notBitmap", notBitmap, 0, {}},
         {"pixelsCut", cut, 0, {}},
         {"offsetInsideHeader", offsetInHeader, 0, {}},

@@ -12,7 +12,7 @@ constexpr uint32_t RawHeaderSize = 8;
 uint16_t Le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 template <typename T>
-void put(std::vector<uint8_t> &out, size_t at, const T &value)
+void Put(std::vector<uint8_t> &out, size_t at, const T &value)
 {
     std::memcpy(out.data() + at, &value, sizeof value);
 }
@@ -43,8 +43,8 @@ std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size)
     info.biBitCount = 24;
     info.biCompression = BI_RGB;
     info.biSizeImage = rowSize * height;
-    put(out, 0, file);
-    put(out, sizeof file, info);
+    Put(out, 0, file);
+    Put(out, sizeof file, info);
     // One colour a 2 x 2 cell; the bitmap's rows run bottom-up.
     for (uint32_t y = 0; y < height; y += 2)
         for (uint32_t x = 0; x < width; x += 2) {

@@ -50,7 +50,7 @@ std::unique_ptr<StorageContext> StorageContext::create(DownloadCallback callback
     context->h_ = bulk->Init();
     if (!context->h_)
         return nullptr;
-    context->scan();
+    context->Scan();
     return context;
 }
 
@@ -72,7 +72,7 @@ const MediaRecord *StorageContext::media(int media) const
     return media == 0 || media == 1 ? &media_[size_t(media)] : nullptr;
 }
 
-bool StorageContext::notify()
+bool StorageContext::Notify()
 {
     if (!callback_)
         return false;
@@ -83,7 +83,7 @@ bool StorageContext::notify()
     return true;
 }
 
-int StorageContext::fail(int error)
+int StorageContext::Fail(int error)
 {
     if (error != errorNone)
         rvcam::common::DebugTrace("error %d at %s", error, cbParam_.Name);
@@ -116,7 +116,7 @@ int StorageContext::PrepareItemTable()
 bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
 {
     if (!h_ || !buffer || size == 0) {
-        fail(errorArguments);
+        Fail(errorArguments);
         return false;
     }
     cbParam_.BytesRead = 0;
@@ -128,7 +128,7 @@ bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
             cbParam_.Status = statusData;
         uint32_t got = 0;
         if (!bulk_.Read(h_, block, ask, &got) || got == 0) {
-            fail(errorRead);
+            Fail(errorRead);
             return false;
         }
         got = std::min(got, ask);
@@ -142,12 +142,12 @@ bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
             cbParam_.BytesDone += kept;
             grandDone_ += kept;
         }
-        if (notify()) {
-            fail(errorAborted);
+        if (Notify()) {
+            Fail(errorAborted);
             return false;
         }
     }
-    fail(errorNone);
+    Fail(errorNone);
     return true;
 }
 
@@ -167,13 +167,13 @@ bool StorageContext::ReadPreparedTable(std::vector<uint8_t> &table)
     if (size == 0)
         return true;
     if (!FitsMedia(size)) {
-        fail(errorFile);
+        Fail(errorFile);
         return false;
     }
     try {
         table.assign(size, 0);
     } catch (const std::bad_alloc &) {
-        fail(errorFile);
+        Fail(errorFile);
         return false;
     }
     return DownloadToBuf(size, table.data());
@@ -191,7 +191,7 @@ bool StorageContext::PreparePictureFolder()
     return false;
 }
 
-void StorageContext::scan()
+void StorageContext::Scan()
 {
     media_ = {};
     lastMedia_ = -1;
@@ -244,54 +244,54 @@ int StorageContext::DownloadOneFile(int index)
 {
     const uint32_t size = GetFileByIdx(index, nullptr, 0);
     if (size == 0 || !bulk_.AbortProcess(h_))
-        return fail(errorFile);
+        return Fail(errorFile);
     cbParam_.Skip = 0;
     cbParam_.Checksum = bulk_.GetNthChecksum(h_, index);
     PauseAfterQuery();
     cbParam_.FileSize = size;
     if (callback_) {
         cbParam_.Status = statusFileBegins;
-        if (notify()) {
+        if (Notify()) {
             ++cbParam_.FileCounter;
-            return fail(errorAborted);
+            return Fail(errorAborted);
         }
         if (cbParam_.Skip) {
-            fail(errorNone);
+            Fail(errorNone);
             grandDone_ += size;
             cbParam_.TotalBytes = grandTotal_;
             cbParam_.BytesDone = grandDone_;
             cbParam_.Status = statusFileSkipped;
-            return notify() ? fail(errorAborted) : errorNone;
+            return Notify() ? Fail(errorAborted) : errorNone;
         }
     }
     // A size the media cannot hold is a bad table, not something to allocate.
     if (!FitsMedia(size))
-        return fail(errorFile);
+        return Fail(errorFile);
     std::vector<uint8_t> buffer;
     try {
         buffer.assign(size, 0);
     } catch (const std::bad_alloc &) {
-        return fail(errorFile);
+        return Fail(errorFile);
     }
     cbParam_.Status = statusData;
     accumulate_ = true;
     const uint32_t got = GetFileByIdx(index, buffer.data(), size);
     accumulate_ = false;
     if (cbParam_.ErrorCode == errorNone && got != size)
-        fail(errorRead); // the camera changed its mind about the file
+        Fail(errorRead); // the camera changed its mind about the file
     if (cbParam_.ErrorCode != errorNone) {
         ++cbParam_.FileCounter;
         return int(cbParam_.ErrorCode);
     }
     const std::string outputPath(FieldText(cbParam_.OutputPath, sizeof cbParam_.OutputPath));
-    fail(ProcessItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
+    Fail(ProcessItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
     if (cbParam_.ErrorCode == errorNone && callback_) {
         cbParam_.Status = statusFileSaved;
         cbParam_.TotalBytes = grandTotal_;
         cbParam_.BytesDone = grandDone_;
-        if (notify()) {
+        if (Notify()) {
             ++cbParam_.FileCounter;
-            return fail(errorAborted);
+            return Fail(errorAborted);
         }
     }
     ++cbParam_.FileCounter;
@@ -300,7 +300,7 @@ int StorageContext::DownloadOneFile(int index)
 
 int StorageContext::DownloadAll(bool downloadMode)
 {
-    fail(errorNone);
+    Fail(errorNone);
     cbParam_.wImgType = DSC_IMGTYPE_OTHER;
     cbParam_.BytesDone = 0;
     grandDone_ = 0;
@@ -317,9 +317,9 @@ int StorageContext::DownloadAll(bool downloadMode)
     if (result != errorNone && callback_) {
         cbParam_.Status = statusError;
         cbParam_.ErrorCode = uint32_t(result);
-        notify();
+        Notify();
     }
-    return fail(result);
+    return Fail(result);
 }
 
 int StorageContext::WalkFolder(int index, int depth)

@@ -31,7 +31,7 @@ public:
 
     DownloadProgress &progress() { return cbParam_; }
     const MediaRecord *media(int media) const;
-    BulkHandle transfer() const { return h_; }
+    BulkHandle Transfer() const { return h_; }
     const TransferLibrary &Bulk() const { return bulk_; }
 
     // The walk of the on-board memory: in download mode up to and with the
@@ -76,10 +76,10 @@ public:
 
 private:
     StorageContext(const TransferLibrary &bulk, DownloadCallback callback, void *value);
-    void scan();
+    void Scan();
     // Calls back; true when the callback asked to abort (the transfer is then aborted).
-    bool notify();
-    int fail(int error);
+    bool Notify();
+    int Fail(int error);
     bool FitsMedia(uint32_t size) const;
     // The prepared table's bytes; false with the error set.
     bool ReadPreparedTable(std::vector<uint8_t> &table);

@@ -80,7 +80,7 @@ CameraMemory::~CameraMemory()
     fs::remove_all(root_, error);
 }
 
-void CameraMemory::file(const std::string &path, const std::vector<uint8_t> &bytes)
+void CameraMemory::File(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     fs::create_directories((media() / path).parent_path());
     std::ofstream out(media() / path, std::ios::binary);
@@ -89,14 +89,14 @@ void CameraMemory::file(const std::string &path, const std::vector<uint8_t> &byt
 
 void CameraMemory::folder(const std::string &path) { fs::create_directories(media() / path); }
 
-void CameraMemory::manifest(const std::string &folder, const std::string &line)
+void CameraMemory::Manifest(const std::string &folder, const std::string &line)
 {
     fs::create_directories(media() / folder);
     std::ofstream out(media() / folder / ".manifest", std::ios::app);
     out << line << '\n';
 }
 
-bool CameraMemory::exists(const std::string &path) const { return fs::exists(media() / path); }
+bool CameraMemory::Exists(const std::string &path) const { return fs::exists(media() / path); }
 
 std::vector<uint8_t> CameraMemory::output(const std::string &name) const
 {

@@ -37,11 +37,11 @@ public:
     CameraMemory &operator=(const CameraMemory &) = delete;
 
     // Paths relative to the on-board memory ("QD120/PIC0001.JPG").
-    void file(const std::string &path, const std::vector<uint8_t> &bytes);
+    void File(const std::string &path, const std::vector<uint8_t> &bytes);
     void folder(const std::string &path);
     // A manifest line of a folder ("" the root).
-    void manifest(const std::string &folder, const std::string &line);
-    bool exists(const std::string &path) const;
+    void Manifest(const std::string &folder, const std::string &line);
+    bool Exists(const std::string &path) const;
 
     std::filesystem::path media() const { return root_ / "0"; }
     // The host folder behind C:\OUT, where the recorder saves.

@@ -39,20 +39,20 @@ std::vector<uint16_t> Collapsed(const std::vector<uint16_t> &statuses)
 TEST(StorageScanTest, CountsThePictureFolderByKind)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(1000));
-    memory.file("QD120/QDV00001.JPG", PatternBytes(10));
-    memory.file("QD120/QDB00001.JPG", PatternBytes(10));
-    memory.file("QD120/MOV0001.AVI", PatternBytes(600));
-    memory.file("QD120/SND0001.WAV", PatternBytes(10));
-    memory.file("QD120/RAW0001.RAW", PatternBytes(10));
-    memory.file("QD120/NOTE.TXT", PatternBytes(10));
-    memory.file("QD120/EMPTY.JPG", {});
-    memory.file("QD120/HIDDEN.JPG", PatternBytes(10));
-    memory.manifest("QD120", "attr HIDDEN.JPG 01");
-    memory.manifest("QD120", "deleted OLD.JPG 4000");
-    memory.file("QD120/.bad", PatternBytes(10));
-    memory.manifest("QD120", "raw 70696330303030314A5047 20 .bad"); // "pic00001": lower case
-    memory.file("OTHER/PIC0009.JPG", PatternBytes(10));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(1000));
+    memory.File("QD120/QDV00001.JPG", PatternBytes(10));
+    memory.File("QD120/QDB00001.JPG", PatternBytes(10));
+    memory.File("QD120/MOV0001.AVI", PatternBytes(600));
+    memory.File("QD120/SND0001.WAV", PatternBytes(10));
+    memory.File("QD120/RAW0001.RAW", PatternBytes(10));
+    memory.File("QD120/NOTE.TXT", PatternBytes(10));
+    memory.File("QD120/EMPTY.JPG", {});
+    memory.File("QD120/HIDDEN.JPG", PatternBytes(10));
+    memory.Manifest("QD120", "attr HIDDEN.JPG 01");
+    memory.Manifest("QD120", "deleted OLD.JPG 4000");
+    memory.File("QD120/.bad", PatternBytes(10));
+    memory.Manifest("QD120", "raw 70696330303030314A5047 20 .bad"); // "pic00001": lower case
+    memory.File("OTHER/PIC0009.JPG", PatternBytes(10));
     Recorder recorder;
     Storage s(&recorder);
     ASSERT_NE(s.h, nullptr);
@@ -101,9 +101,9 @@ TEST(StorageScanTest, AnOddSizedTableCountsWholeEntriesOnly)
     const Case cases[] = {{"0", 0}, {"31", 0}, {"80", 0}, {"100", 1}, {"127", 1}, {"128", 2}, {"1000", 2}};
     for (const Case &c : cases) {
         CameraMemory memory;
-        memory.file("QD120/PIC0001.JPG", PatternBytes(10));
-        memory.file("QD120/PIC0002.JPG", PatternBytes(10));
-        memory.manifest("QD120", std::string("tablesize ") + c.tableSize);
+        memory.File("QD120/PIC0001.JPG", PatternBytes(10));
+        memory.File("QD120/PIC0002.JPG", PatternBytes(10));
+        memory.Manifest("QD120", std::string("tablesize ") + c.tableSize);
         Recorder recorder;
         Storage s(&recorder);
         EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), c.files) << c.tableSize;
@@ -116,8 +116,8 @@ TEST(StorageScanTest, AnOddSizedTableCountsWholeEntriesOnly)
 TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsTheRoot)
 {
     CameraMemory memory;
-    memory.file("NOTE.TXT", PatternBytes(100));
-    memory.file("DCIM/PIC0001.JPG", PatternBytes(100));
+    memory.File("NOTE.TXT", PatternBytes(100));
+    memory.File("DCIM/PIC0001.JPG", PatternBytes(100));
     Recorder recorder;
     Storage s(&recorder);
     ASSERT_NE(s.h, nullptr);
@@ -147,7 +147,7 @@ TEST_P(StorageReadTest, ReadsBlocksThenPacketsAndKeepsOnlyTheFile)
 {
     const ReadCase &c = GetParam();
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(c.size, 3));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(c.size, 3));
     Recorder recorder;
     Storage s(&recorder);
     recorder.calls.clear();
@@ -186,12 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
 // The root: A.TXT, DCIM\ (a QD120\ inside, then X.JPG), QD120\, ZLAST\.
 void WalkFixture(CameraMemory &memory)
 {
-    memory.file("A.TXT", PatternBytes(10));
-    memory.file("DCIM/X.JPG", PatternBytes(20));
-    memory.file("DCIM/QD120/Y.JPG", PatternBytes(30));
-    memory.file("QD120/PIC0001.JPG", PatternBytes(40));
-    memory.file("QD120/SND0001.WAV", PatternBytes(50));
-    memory.file("ZLAST/Z.JPG", PatternBytes(60));
+    memory.File("A.TXT", PatternBytes(10));
+    memory.File("DCIM/X.JPG", PatternBytes(20));
+    memory.File("DCIM/QD120/Y.JPG", PatternBytes(30));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(40));
+    memory.File("QD120/SND0001.WAV", PatternBytes(50));
+    memory.File("ZLAST/Z.JPG", PatternBytes(60));
 }
 
 TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
@@ -231,8 +231,8 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
 TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(600));
-    memory.file("QD120/PIC0002.JPG", PatternBytes(600));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(600));
+    memory.File("QD120/PIC0002.JPG", PatternBytes(600));
     Recorder recorder;
     recorder.answer = [](DownloadProgress &p) {
         if (p.Status == statusFileBegins && std::string(p.Name) == "PIC0001.JPG")
@@ -276,7 +276,7 @@ TEST_P(StorageFaultTest, EndsTheWalkWithItsCodeAndSavesNothingHalfDone)
 {
     const FaultCase &c = GetParam();
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(1000));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(1000));
     if (c.fixture)
         c.fixture(memory);
     Recorder recorder;
@@ -313,22 +313,22 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty folder before the picture folder: its ".." fails.
         FaultCase{"parentNotPrepared", [](CameraMemory &m) { m.folder("AAA"); },
                   [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 2); }, nullptr, errorDirectory},
-        FaultCase{"loop", [](CameraMemory &m) { m.manifest("AAA", "loop AGAIN AAA"); }, nullptr, nullptr,
+        FaultCase{"loop", [](CameraMemory &m) { m.Manifest("AAA", "loop AGAIN AAA"); }, nullptr, nullptr,
                   errorDirectory},
         FaultCase{"longPath",
                   [](CameraMemory &m) {
                       std::string path;
                       for (int i = 0; i < 60; ++i)
                           path += "FOLDER01/";
-                      m.file("A" + path + "F.TXT", PatternBytes(10));
+                      m.File("A" + path + "F.TXT", PatternBytes(10));
                   },
                   nullptr, nullptr, errorDirectory},
         FaultCase{"sizeQueryFails", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 1); }, nullptr, errorFile},
         FaultCase{"abortFails", nullptr, [] { transfer::FailCall("BULK_AbortProcess", 1); }, nullptr, errorFile},
         FaultCase{"sizeBeyondMedia",
                   [](CameraMemory &m) {
-                      m.manifest("", "space 65536");
-                      m.manifest("QD120", "size PIC0001.JPG 4000000000");
+                      m.Manifest("", "space 65536");
+                      m.Manifest("QD120", "size PIC0001.JPG 4000000000");
                   },
                   nullptr, nullptr, errorFile},
         FaultCase{"fileChangesSize", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 2); }, nullptr, errorRead},
@@ -352,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(700));
-    memory.file("QD120/PIC0002.JPG", PatternBytes(700));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(700));
+    memory.File("QD120/PIC0002.JPG", PatternBytes(700));
     Recorder recorder;
     recorder.answer = [](DownloadProgress &p) {
         if (p.Status == statusData && std::string(p.Name) == "PIC0002.JPG")
@@ -363,13 +363,13 @@ TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
     EXPECT_EQ(KNPPCAPI_Download(s.h), errorAborted);
     EXPECT_EQ(memory.output("PIC0001.JPG"), PatternBytes(700));
     EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / "PIC0002.JPG"));
-    EXPECT_TRUE(memory.exists("QD120/PIC0002.JPG"));
+    EXPECT_TRUE(memory.Exists("QD120/PIC0002.JPG"));
 }
 
 TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(10));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(10));
     Recorder recorder;
     transfer::FailCall("BULK_SwitchMedia", 0);
     Storage s(&recorder);
@@ -382,7 +382,7 @@ TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
 TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(10));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(10));
     std::filesystem::create_directories(memory.media().parent_path() / "1");
     Recorder recorder;
     Storage s(&recorder);
@@ -411,7 +411,7 @@ TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
 TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswered)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", PatternBytes(10));
+    memory.File("QD120/PIC0001.JPG", PatternBytes(10));
     std::filesystem::create_directories(memory.media().parent_path() / "1");
     Storage s;
     transfer::SetSuccessAnswer("BULK_SwitchMedia", 7);
@@ -478,10 +478,10 @@ TEST(StorageItemTest, DownloadsByExactName)
     };
     for (const Case &c : cases) {
         CameraMemory memory;
-        memory.file("QD120/PIC1.JPG", PatternBytes(11));
-        memory.file("QD120/PIC10.JPG", PatternBytes(12));
-        memory.file("QD120/SND1.WAV", PatternBytes(13));
-        memory.file("OTHER/X.TXT", PatternBytes(14));
+        memory.File("QD120/PIC1.JPG", PatternBytes(11));
+        memory.File("QD120/PIC10.JPG", PatternBytes(12));
+        memory.File("QD120/SND1.WAV", PatternBytes(13));
+        memory.File("OTHER/X.TXT", PatternBytes(14));
         Recorder recorder;
         Storage s(&recorder);
         ASSERT_EQ(KNPPCAPI_DownloadAll(s.h), 0) << "leaves another folder prepared";
@@ -494,7 +494,7 @@ TEST(StorageItemTest, DownloadsByExactName)
         }
     }
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", PatternBytes(11));
+    memory.File("QD120/PIC1.JPG", PatternBytes(11));
     Storage s;
     EXPECT_EQ(KNPPCAPI_DownloadOneFileByName(s.h, 1, "C:\\OUT\\PIC1.JPG"), 0);
     EXPECT_EQ(KNPPCAPI_DownloadOneFileByName(s.h, 0, nullptr), 0);
@@ -514,14 +514,14 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
     };
     for (const Case &c : cases) {
         CameraMemory memory;
-        memory.file("QD120/PIC1.JPG", PatternBytes(11));
-        memory.file("QD120/SND1.WAV", PatternBytes(600));
-        memory.file("QD120/SND2.WAV", PatternBytes(13));
+        memory.File("QD120/PIC1.JPG", PatternBytes(11));
+        memory.File("QD120/SND1.WAV", PatternBytes(600));
+        memory.File("QD120/SND2.WAV", PatternBytes(13));
         Recorder recorder;
         Storage s(&recorder);
         ASSERT_EQ(KNPPCAPI_DownloadAll(s.h), 0);
         EXPECT_EQ(c.remove(s.h), 1) << c.label;
-        EXPECT_FALSE(memory.exists("QD120/SND1.WAV")) << c.label;
+        EXPECT_FALSE(memory.Exists("QD120/SND1.WAV")) << c.label;
         EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 2) << c.label;
         int audio = 0;
         EXPECT_EQ(KNPPCAPI_GetNumAudio(s.h, &audio, 0), 0);
@@ -532,12 +532,12 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
         ASSERT_EQ(KNPPCAPI_GetFatEntry(s.h, 0, 1, entry), 1);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(entry), 11), "SND2    WAV") << c.label;
         EXPECT_EQ(KNPPCAPI_DeleteFile(s.h, 0, 1), 1) << c.label;
-        EXPECT_FALSE(memory.exists("QD120/SND2.WAV")) << c.label;
-        EXPECT_TRUE(memory.exists("QD120/PIC1.JPG")) << c.label;
+        EXPECT_FALSE(memory.Exists("QD120/SND2.WAV")) << c.label;
+        EXPECT_TRUE(memory.Exists("QD120/PIC1.JPG")) << c.label;
         EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 1) << c.label;
     }
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", PatternBytes(11));
+    memory.File("QD120/PIC1.JPG", PatternBytes(11));
     Storage s;
     EXPECT_EQ(KNPPCAPI_DeleteFile(s.h, 0, 1), 0);
     EXPECT_EQ(KNPPCAPI_DeleteFile(s.h, 0, -1), 0);
@@ -548,20 +548,20 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
     transfer::FailCall("BULK_DeleteFile", 1);
     EXPECT_EQ(KNPPCAPI_DeleteByName(s.h, 0, "PIC1.JPG"), 0);
     EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 1) << "a failed delete changes nothing";
-    EXPECT_TRUE(memory.exists("QD120/PIC1.JPG"));
+    EXPECT_TRUE(memory.Exists("QD120/PIC1.JPG"));
 }
 
 TEST(StorageItemTest, FormatEmptiesTheMediaAndClearsEveryCount)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", PatternBytes(11));
-    memory.file("QD120/SND1.WAV", PatternBytes(12));
-    memory.file("DCIM/X.JPG", PatternBytes(12));
+    memory.File("QD120/PIC1.JPG", PatternBytes(11));
+    memory.File("QD120/SND1.WAV", PatternBytes(12));
+    memory.File("DCIM/X.JPG", PatternBytes(12));
     Storage s;
     ASSERT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 2);
     EXPECT_EQ(KNPPCAPI_EraseAllFile(s.h, 0), 0);
-    EXPECT_FALSE(memory.exists("QD120"));
-    EXPECT_FALSE(memory.exists("DCIM"));
+    EXPECT_FALSE(memory.Exists("QD120"));
+    EXPECT_FALSE(memory.Exists("DCIM"));
     EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 0);
     EXPECT_EQ(KNPPCAPI_GetTotalFileSize(s.h, 0), 0u);
     int audio = -1;
@@ -581,8 +581,8 @@ TEST(StorageItemTest, FormatEmptiesTheMediaAndClearsEveryCount)
 TEST(StoragePassThroughTest, TablesFirmwarePathsAndChecksums)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", PatternBytes(11));
-    memory.manifest("", "fwver 0x0307");
+    memory.File("QD120/PIC1.JPG", PatternBytes(11));
+    memory.Manifest("", "fwver 0x0307");
     Storage s;
     EXPECT_EQ(KNPPCAPI_GetFWVer(s.h, 5), 0x0307u);
     EXPECT_EQ(transfer::LastArgument("BULK_GetFWVer"), 5);

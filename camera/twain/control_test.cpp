@@ -64,7 +64,7 @@ TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
             EXPECT_EQ(previewStarted, c.started);
         }
         EXPECT_EQ(boxes, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-        destroy();
+        Destroy();
         EXPECT_EQ(outside.running, 0);
     }
 }
@@ -80,7 +80,7 @@ TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsIts
     EXPECT_EQ(outside.built, std::vector<std::string>{"Orvanta WebCam Halo #2"});
     EXPECT_STREQ(control->deviceName, "Orvanta WebCam Halo #2");
     // Registry writes go to the camera found, by the profile's hardware key.
-    outside.event(1, 3);
+    outside.Event(1, 3);
     ASSERT_FALSE(outside.writes.empty());
     EXPECT_EQ(outside.writes[0].description, "Orvanta WebCam Halo #2");
     EXPECT_EQ(outside.writes[0].hardwareKey, "VID_F1C7&PID_401A");
@@ -99,7 +99,7 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
     win32::GlobalLedger::FailNthAllocation(1);
     EXPECT_EQ(create(), nullptr);
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
-    EXPECT_TRUE(win32::Modules::loaded().empty() || win32::Modules::loaded().count("rvcamui.dll") == 0);
+    EXPECT_TRUE(win32::Modules::Loaded().empty() || win32::Modules::Loaded().count("rvcamui.dll") == 0);
 }
 
 TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
@@ -113,7 +113,7 @@ TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
     ASSERT_NE(create(), nullptr);
     EXPECT_EQ(control->popup->x, 300 + 10 - 14);
     EXPECT_EQ(control->popup->y, 200 + 20 + 107);
-    destroy();
+    Destroy();
     win32::SetClientOrigin(window, {});
     // A window the screen does not know leaves the point as it was.
     POINT point{5, 6};
@@ -135,12 +135,12 @@ TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
         codes.push_back(code);
         return 1;
     };
-    outside.event(3, 1);
-    outside.event(3, 2);
-    outside.event(3, 3);
-    outside.event(4, 3);
-    outside.event(2, 3);
-    outside.event(5, 3);
+    outside.Event(3, 1);
+    outside.Event(3, 2);
+    outside.Event(3, 3);
+    outside.Event(4, 3);
+    outside.Event(2, 3);
+    outside.Event(5, 3);
     UiEvent other{2, 5, 3, 0, 0};
     outside.handler(&other, control);
     outside.handler(nullptr, control);
@@ -150,7 +150,7 @@ TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
     EXPECT_EQ(outside.graphCalls, std::vector<std::string>{"stop"});
     // Settings only while the camera streams.
     SetDword("DriverStatus", 3);
-    outside.event(2, 3);
+    outside.Event(2, 3);
     EXPECT_EQ(outside.settingsOpened.size(), 1u);
 }
 

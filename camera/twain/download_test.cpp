@@ -36,9 +36,9 @@ protected:
     }
 
     // The download button, then the popup's timer.
-    void download()
+    void Download()
     {
-        outside.event(9, 3);
+        outside.Event(9, 3);
         advance(static_cast<int>(DownloadDelay));
     }
 
@@ -62,7 +62,7 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
     file("SND0001.WAV", 22, "sound");
     ASSERT_NE(create(), nullptr);
 
-    outside.event(9, 3);
+    outside.Event(9, 3);
     EXPECT_EQ(outside.states, std::vector<int>{StateBusy});
     EXPECT_EQ(outside.running, 0);
     EXPECT_TRUE(control->popup->shown);
@@ -85,7 +85,7 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
 
     // Once downloaded, the button only says so.
     outside.tooltips.clear();
-    download();
+    Download();
     EXPECT_EQ(outside.tooltips, std::vector<std::string>{"Download is completed"});
     EXPECT_EQ(outside.images.size(), 5u);
 }
@@ -98,7 +98,7 @@ TEST_F(DownloadTest, CraftedEntriesAreNeitherSavedListedNorOpened)
     file("A\\B.AVI", 17, "AVI 320 240");
     file("PIC0001.AVI", 18, "JPEG 640 480");
     ASSERT_NE(create(), nullptr);
-    download();
+    Download();
     EXPECT_TRUE(outside.images.empty());
     EXPECT_EQ(control->clipCount, 0);
     ASSERT_EQ(outside.begun.size(), 5u);
@@ -106,7 +106,7 @@ TEST_F(DownloadTest, CraftedEntriesAreNeitherSavedListedNorOpened)
         EXPECT_EQ(p.Skip, 1) << p.Name;
         EXPECT_STREQ(p.OutputPath, "") << p.Name;
     }
-    outside.event(14, 3, 0);
+    outside.Event(14, 3, 0);
     EXPECT_TRUE(win32::LaunchLedger::Launches().empty());
 }
 
@@ -119,7 +119,7 @@ TEST_F(DownloadTest, OnlyTheFirstThousandClipsAreListedAndEveryOneGetsAThumbnail
     }
     outside.filesInMemory = true;
     ASSERT_NE(create(), nullptr);
-    download();
+    Download();
     EXPECT_EQ(control->clipCount, MaxClips);
     EXPECT_EQ(outside.images.size(), 1200u);
 }
@@ -133,13 +133,13 @@ TEST_F(DownloadTest, AFailedDownloadMarksTheCameraAbsentAndSaysSo)
         boxes.push_back(text);
         return win32::IDOK;
     });
-    download();
+    Download();
     EXPECT_EQ(outside.states.back(), StateAbsent);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(control->downloaded, 0);
     // An aborted walk is no failure.
     outside.downloadResult = DownloadAborted;
-    download();
+    Download();
     EXPECT_EQ(control->downloaded, 1);
 }
 
@@ -148,15 +148,15 @@ TEST_F(DownloadTest, ClipViewersGetTheClipAsAnArgumentAndEndWithTheControl)
     win32::SetFileViewer(".AVI", "/usr/bin/clip-viewer");
     file("MOV0001.AVI", 17, "AVI 320 240");
     ASSERT_NE(create(), nullptr);
-    download();
-    outside.event(14, 3, -1);
-    outside.event(14, 3, 1);
-    outside.event(14, 3, 0);
+    Download();
+    outside.Event(14, 3, -1);
+    outside.Event(14, 3, 1);
+    outside.Event(14, 3, 0);
     auto launches = win32::LaunchLedger::Launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, "/usr/bin/clip-viewer");
     EXPECT_EQ(launches[0].arguments, std::vector<std::string>{HostPath(control->clips[0]).string()});
-    destroy();
+    Destroy();
     EXPECT_TRUE(win32::LaunchLedger::Launches()[0].ended);
     win32::SetFileViewer(".AVI", "");
 }
@@ -198,7 +198,7 @@ TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUse
         }
         return win32::IDYES;
     });
-    outside.event(10, 3);
+    outside.Event(10, 3);
     EXPECT_EQ(initial, std::vector<std::string>{"c:\\"});
     EXPECT_EQ(questions, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"});
     // The two refused files were not saved, and Save All says so.

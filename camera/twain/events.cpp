@@ -10,7 +10,7 @@ namespace twain {
 namespace {
 
 constexpr int Enter = 1;
-constexpr int leave = 2;
+constexpr int Leave = 2;
 constexpr int Press = 3;
 
 void HostCall(TwainControl &control, int code)
@@ -20,11 +20,11 @@ void HostCall(TwainControl &control, int code)
 }
 
 // A button's tooltip on entering, hidden on leaving; true when pressed.
-bool button(TwainControl &control, const UiEvent &event, int tooltip)
+bool Button(TwainControl &control, const UiEvent &event, int tooltip)
 {
     if (event.Action == Enter)
         ShowTooltip(control, tooltip);
-    else if (event.Action == leave)
+    else if (event.Action == Leave)
         ShowTooltip(control, 0);
     return event.Action == Press;
 }
@@ -52,25 +52,25 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
     const UiEvent &e = *event;
     switch (e.Control) {
     case 1:
-        if (button(control, e, 1)) {
+        if (Button(control, e, 1)) {
             TakeSnapshot(control, 1);
             ChangeState(control, StateReady);
         }
         break;
     case 2:
-        if (button(control, e, 2) && ReadDriverStatus(control) == DriverStreaming && control.calls.OpenSettings)
+        if (Button(control, e, 2) && ReadDriverStatus(control) == DriverStreaming && control.calls.OpenSettings)
             control.calls.OpenSettings(control.deviceName, control.vidPid, control.locName);
         break;
     case 3:
-        if (button(control, e, 3))
+        if (Button(control, e, 3))
             HostCall(control, HostTransfer);
         break;
     case 4:
-        if (button(control, e, 4))
+        if (Button(control, e, 4))
             HostCall(control, HostTransferAll);
         break;
     case 5:
-        if (button(control, e, 5)) {
+        if (Button(control, e, 5)) {
             if (control.preview && control.calls.Stop)
                 control.calls.Stop(control.preview);
             HostCall(control, HostExit);
@@ -78,11 +78,11 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
         break;
     case 8: OnCameraCheck(control); break;
     case 9:
-        if (button(control, e, 6))
+        if (Button(control, e, 6))
             StartDownload(control);
         break;
     case 10:
-        if (button(control, e, 35)) {
+        if (Button(control, e, 35)) {
             ChangeState(control, StateBusy);
             if (SaveAllPictures(control)) {
                 control.thumbnailCounter = 0;
@@ -92,7 +92,7 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
         }
         break;
     case 11:
-        if (button(control, e, 8)) {
+        if (Button(control, e, 8)) {
             ShowTooltip(control, 0);
             if (control.preview && control.calls.Play)
                 control.calls.Play(control.preview);

@@ -211,7 +211,7 @@ int WaitForStill(TwainControl &control)
         if (win32::GetTickCount() - start >= SnapshotWait)
             return 0;
         win32::PumpWindowMessages();
-        win32::Sleep(snapshotPoll);
+        win32::Sleep(SnapshotPoll);
     }
 }
 

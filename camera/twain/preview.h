@@ -11,7 +11,7 @@ namespace twain {
 constexpr int GrabAttempts = 20;
 // The snapshot handshake's limit and the pause between its polls.
 constexpr DWORD SnapshotWait = 30001;
-constexpr DWORD snapshotPoll = 50;
+constexpr DWORD SnapshotPoll = 50;
 constexpr DWORD RawHeaderBytes = 1024;
 constexpr LONG RawWidth = 352;
 constexpr LONG RawHeight = 288;

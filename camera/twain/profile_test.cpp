@@ -120,7 +120,7 @@ TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
         ASSERT_NE(create(), nullptr);
         EXPECT_STREQ(control->rawFile, c.rawFile) << c.fileName;
         EXPECT_STREQ(control->logoBitmap, c.logoBitmap) << c.logo;
-        destroy();
+        Destroy();
     }
 }
 

@@ -24,7 +24,7 @@ protected:
         std::string bytes(RawHeaderBytes, 'H');
         for (int row = 0; row < RawHeight; ++row)
             bytes += std::string(RawWidth * 3, static_cast<char>(row));
-        win32::testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", bytes);
+        win32::testing::Disk::Write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", bytes);
     }
 
     std::vector<std::string> Writes()
@@ -131,7 +131,7 @@ TEST_F(SnapshotTest, AStillThatNeverComesFallsBackToTheGrabAfterTheWait)
     const DWORD start = win32::GetTickCount();
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
     EXPECT_GE(win32::GetTickCount() - start, SnapshotWait);
-    EXPECT_LT(win32::GetTickCount() - start, SnapshotWait + 2 * snapshotPoll);
+    EXPECT_LT(win32::GetTickCount() - start, SnapshotWait + 2 * SnapshotPoll);
     EXPECT_EQ(Writes(), (std::vector<std::string>{"SnapShot=0", "SnapShoot=1", "SnapShoot=0", "SnapShot=0"}));
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 640);
@@ -148,28 +148,28 @@ TEST_F(SnapshotTest, TheCameraCheckFollowsRemovalReturnAndTheCamerasButton)
 
     // Without the button setting the button's value is left alone.
     SetDword("SnapShot", 1);
-    outside.event(8, 0);
+    outside.Event(8, 0);
     EXPECT_TRUE(outside.images.empty());
     EXPECT_EQ(Dword("SnapShot"), 1);
 
     control->cameraButton = 1;
-    outside.event(8, 0);
+    outside.Event(8, 0);
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 352);
     SetDword("SnapShot", 2);
-    outside.event(8, 0);
+    outside.Event(8, 0);
     ASSERT_EQ(outside.images.size(), 2u);
     EXPECT_EQ(outside.images[1].width, 640);
     EXPECT_EQ(outside.states, (std::vector<int>{StateReady, StateReady}));
 
     control->downloaded = 1;
     SetDword("DriverStatus", 8);
-    outside.event(8, 0);
+    outside.Event(8, 0);
     EXPECT_EQ(outside.running, 0);
     EXPECT_EQ(control->downloaded, 0);
     EXPECT_EQ(outside.states.back(), StateAbsent);
     SetDword("DriverStatus", 5);
-    outside.event(8, 0);
+    outside.Event(8, 0);
     EXPECT_EQ(outside.running, 1);
     EXPECT_EQ(outside.states.back(), StateReady);
 }

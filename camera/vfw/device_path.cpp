@@ -37,17 +37,17 @@ public:
     DeviceSet(const GUID &cls, DWORD flags) : set_(win32::SetupDiGetClassDevsA(&cls, nullptr, nullptr, flags)) {}
     ~DeviceSet()
     {
-        if (valid())
+        if (Valid())
             win32::SetupDiDestroyDeviceInfoList(set_);
     }
     DeviceSet(const DeviceSet &) = delete;
     DeviceSet &operator=(const DeviceSet &) = delete;
 
-    bool valid() const { return set_ != INVALID_HANDLE_VALUE; }
+    bool Valid() const { return set_ != INVALID_HANDLE_VALUE; }
     HDEVINFO handle() const { return set_; }
 
     // The next element; FALSE past the last.
-    bool device(DWORD index, win32::SP_DEVINFO_DATA &device) const
+    bool Device(DWORD index, win32::SP_DEVINFO_DATA &device) const
     {
         device = {sizeof device, {}, 0, 0};
         return win32::SetupDiEnumDeviceInfo(set_, index, &device);
@@ -101,7 +101,7 @@ std::optional<std::string> HalServiceName()
 {
     const DeviceSet set(win32::GUID_DEVCLASS_IMAGE, win32::DIGCF_PRESENT);
     win32::SP_DEVINFO_DATA device;
-    for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
+    for (DWORD i = 0; set.Valid() && set.Device(i, device); ++i) {
         if (!set.HoldsCamera(device))
             continue;
         HKEY key = win32::SetupDiOpenDevRegKey(set.handle(), &device, win32::DICS_FLAG_GLOBAL, 0, win32::DIREG_DRV,
@@ -134,7 +134,7 @@ std::optional<std::string> CaptureInterfacePath()
 {
     const DeviceSet set(ks::CategoryCapture, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
     win32::SP_DEVINFO_DATA device;
-    for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
+    for (DWORD i = 0; set.Valid() && set.Device(i, device); ++i) {
         if (!set.HoldsCamera(device) || !DriverLoaded(device))
             continue;
         if (auto path = FirstInterfacePath(set, device))
@@ -151,12 +151,12 @@ bool WriteDevicePath()
     const auto name = HalServiceName();
     if (!name)
         return false;
-    auto service = HalClient::open(*name);
+    auto service = HalClient::Open(*name);
     if (!service)
         return false;
 
-    const auto opened = service->call(halservice::IOCTL_HALSVC_OPEN_KEY,
-                                      WithText(std::string("\\Registry\\Machine\\") + mapperKey));
+    const auto opened = service->Call(halservice::IOCTL_HALSVC_OPEN_KEY,
+                                      WithText(std::string("\\Registry\\Machine\\") + MapperKey));
     if (!opened || opened->Result != halservice::HalResultDone || opened->KeyOut == 0)
         return false;
 
@@ -168,12 +168,12 @@ bool WriteDevicePath()
     set.KeyHandle = opened->KeyOut;
     set.ValueType = REG_SZ;
     set.DataSize = static_cast<uint32_t>(path->size());
-    set.DataAddress = mapped.address();
-    const auto written = service->call(halservice::IOCTL_HALSVC_SET_VALUE, set);
+    set.DataAddress = mapped.Address();
+    const auto written = service->Call(halservice::IOCTL_HALSVC_SET_VALUE, set);
 
     HalServiceRequest close{};
     close.KeyHandle = opened->KeyOut;
-    service->call(halservice::IOCTL_HALSVC_CLOSE_KEY, close);
+    service->Call(halservice::IOCTL_HALSVC_CLOSE_KEY, close);
     return written && written->Result == halservice::HalResultDone;
 }
 

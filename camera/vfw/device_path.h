@@ -9,7 +9,7 @@
 
 namespace vfw {
 
-constexpr const char *mapperKey = "System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
+constexpr const char *MapperKey = "System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 constexpr const char *DevicePathValue = "DevicePath";
 
 // The first capture interface of the first present device holding the

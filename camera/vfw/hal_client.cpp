@@ -4,7 +4,7 @@
 
 namespace vfw {
 
-std::optional<HalClient> HalClient::open(const std::string &serviceName)
+std::optional<HalClient> HalClient::Open(const std::string &serviceName)
 {
     const std::string path = "\\\\.\\" + serviceName;
     HANDLE device = win32::CreateFileA(path.c_str(), win32::GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -22,7 +22,7 @@ HalClient::~HalClient()
         win32::CloseHandle(device_);
 }
 
-std::optional<halservice::HalServiceRequest> HalClient::call(uint32_t code,
+std::optional<halservice::HalServiceRequest> HalClient::Call(uint32_t code,
                                                              const halservice::HalServiceRequest &request)
 {
     halservice::HalServiceRequest in = request;

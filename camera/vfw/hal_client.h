@@ -15,7 +15,7 @@ namespace vfw {
 class HalClient {
 public:
     // None when the device cannot be opened.
-    static std::optional<HalClient> open(const std::string &serviceName);
+    static std::optional<HalClient> Open(const std::string &serviceName);
     ~HalClient();
     HalClient(HalClient &&other) noexcept;
     HalClient(const HalClient &) = delete;
@@ -23,7 +23,7 @@ public:
     HalClient &operator=(HalClient &&) = delete;
 
     // The record as the driver gave it back; none when the call failed.
-    std::optional<halservice::HalServiceRequest> call(uint32_t code, const halservice::HalServiceRequest &request);
+    std::optional<halservice::HalServiceRequest> Call(uint32_t code, const halservice::HalServiceRequest &request);
 
 private:
     explicit HalClient(HANDLE device) : device_(device) {}

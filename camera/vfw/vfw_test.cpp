@@ -36,7 +36,7 @@ using namespace vfw;
 constexpr const char *MapperUserKey =
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 
-std::vector<uint8_t> bytes(std::string_view text)
+std::vector<uint8_t> Bytes(std::string_view text)
 {
     std::vector<uint8_t> b(text.begin(), text.end());
     b.push_back(0);
@@ -57,7 +57,7 @@ LRESULT mapperAnswer = 0;
 
 std::optional<std::u16string> DevicePath()
 {
-    const auto v = registry::UserView(kernel::Machine::current().registry()).value(MapperUserKey, "DevicePath");
+    const auto v = registry::UserView(kernel::Machine::current().Registry()).value(MapperUserKey, "DevicePath");
     return v ? v->AsString() : std::nullopt;
 }
 
@@ -87,7 +87,7 @@ public:
     {
         mapperCalls.clear();
         mapperAnswer = 1;
-        registry::UserView(machine().registry()).CreateKey(MapperUserKey);
+        registry::UserView(machine().Registry()).CreateKey(MapperUserKey);
         NTSTATUS status;
         halService_ = machine().LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -95,24 +95,24 @@ public:
     ~VfwDriver() override
     {
         DriverProc(1, driver(), DRV_FREE, 0, 0);
-        EXPECT_TRUE(win32::Modules::loaded().empty());
-        EXPECT_EQ(machine().io().OpenHandles(), 0u);
+        EXPECT_TRUE(win32::Modules::Loaded().empty());
+        EXPECT_EQ(machine().Io().OpenHandles(), 0u);
         EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
         EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
         for (PDEVICE_OBJECT d : functions_)
-            function_.removeDevice(d);
+            function_.RemoveDevice(d);
         for (PDEVICE_OBJECT d : physicals_) {
-            machine().Interfaces().forget(d);
-            bus_.removeDevice(d);
+            machine().Interfaces().Forget(d);
+            bus_.RemoveDevice(d);
         }
         if (halService_ != nullptr)
             machine().UnloadDriver(halService_);
     }
 
     // The camera's capture interface path, or none.
-    std::optional<std::string> install(const Camera &c)
+    std::optional<std::string> Install(const Camera &c)
     {
-        const std::string driverKey = devices::InstallDevice(machine().registry(), {c.instance,
+        const std::string driverKey = devices::InstallDevice(machine().Registry(), {c.instance,
                                                                                     c.setupClass,
                                                                                     "Image",
                                                                                     c.hardwareIds,
@@ -121,14 +121,14 @@ public:
                                                                                     "RvcamVd",
                                                                                     {ks::CategoryCapture}});
         if (c.serviceName)
-            machine().registry().setValue(driverKey, "RvHalServiceName",
+            machine().Registry().SetValue(driverKey, "RvHalServiceName",
                                           registry::Value::string(registry::ToUtf16(*c.serviceName)));
         if (!c.plugged)
             return std::nullopt;
-        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, c.instance);
+        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, c.instance);
         physicals_.push_back(physical);
         if (c.driverLoaded)
-            functions_.push_back(function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical));
+            functions_.push_back(function_.AddDevice(kernel::testing::ScriptedDriver::Succeed, physical));
         if (!c.captureInterface)
             return std::nullopt;
         const std::string link = machine().Interfaces().RegisterInterface(physical, c.instance, ks::CategoryCapture,
@@ -138,7 +138,7 @@ public:
     }
 
     static HDRVR driver() { return reinterpret_cast<HDRVR>(0x51); }
-    static bool MapperLoaded() { return win32::Modules::loaded().count("vfwwdm32.dll") == 1; }
+    static bool MapperLoaded() { return win32::Modules::Loaded().count("vfwwdm32.dll") == 1; }
 
     win32::FakeModule mapper_{"Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&FakeMapperProc)}}};
     PDRIVER_OBJECT halService_ = nullptr;
@@ -149,13 +149,13 @@ public:
 
 TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
 {
-    const auto path = install({});
+    const auto path = Install({});
     mapperAnswer = 0x77;
     EXPECT_EQ(DriverProc(3, driver(), DRV_LOAD, 10, 20), 0x77);
     ASSERT_EQ(mapperCalls.size(), 1u);
     EXPECT_EQ(mapperCalls[0].message, DRV_LOAD);
     EXPECT_EQ(mapperCalls[0].devicePath, registry::ToUtf16(*path));
-    const auto value = registry::UserView(machine().registry()).value(MapperUserKey, "DevicePath");
+    const auto value = registry::UserView(machine().Registry()).value(MapperUserKey, "DevicePath");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, REG_SZ);
     EXPECT_TRUE(MapperLoaded());
@@ -163,9 +163,9 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
 
 TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
 {
-    const auto path = install({});
+    const auto path = Install({});
     ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    registry::UserView(machine().registry()).DeleteValue(MapperUserKey, "DevicePath");
+    registry::UserView(machine().Registry()).DeleteValue(MapperUserKey, "DevicePath");
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(mapperCalls.size(), 2u);
     EXPECT_FALSE(DevicePath());
@@ -181,7 +181,7 @@ TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
 
 TEST_F(VfwDriver, OtherMessagesGoToTheMapperOrToTheDefaultProcedure)
 {
-    install({});
+    Install({});
     // Unloaded: the default procedure answers and nothing is loaded.
     const std::pair<UINT, LRESULT> unloaded[] = {
         {DRV_ENABLE, 1}, {DRV_OPEN, 0}, {DRV_QUERYCONFIGURE, 0}, {DRV_FREE, 1}, {0x4000, 0}};
@@ -230,7 +230,7 @@ const RefusedLoad RefusedLoads[] = {
     {"mapper key missing",
      {},
      [](VfwDriver &) {
-         kernel::Machine::current().registry().DeleteKey(*registry::UserView::StorePath(MapperUserKey));
+         kernel::Machine::current().Registry().DeleteKey(*registry::UserView::StorePath(MapperUserKey));
      }},
     {"service not running",
      {},
@@ -242,14 +242,14 @@ const RefusedLoad RefusedLoads[] = {
 
 TEST_P(VfwRefusedLoad, UnloadsTheMapperAndWritesNothing)
 {
-    install(GetParam().camera);
+    Install(GetParam().camera);
     if (GetParam().arrange)
         GetParam().arrange(*this);
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
     EXPECT_TRUE(mapperCalls.empty());
     EXPECT_FALSE(MapperLoaded());
     EXPECT_FALSE(DevicePath());
-    EXPECT_EQ(machine().io().OpenHandles(), 0u);
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VfwRefusedLoad, ::testing::ValuesIn(RefusedLoads),
@@ -264,25 +264,25 @@ TEST_F(VfwDriver, TheFirstPresentLoadedCameraGivesThePathAndTheService)
 {
     // Installed first, unplugged, with a service that is not there: only a
     // present camera names the service.
-    install(With([](Camera &c) {
+    Install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\1";
         c.serviceName = "RVCAM_OLD";
         c.plugged = false;
     }));
-    install({"USB\\VID_046D&PID_0001\\1", {"USB\\VID_046D&PID_0001"}});
-    install(With([](Camera &c) {
+    Install({"USB\\VID_046D&PID_0001\\1", {"USB\\VID_046D&PID_0001"}});
+    Install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\2";
         c.driverLoaded = false;
     }));
-    install(With([](Camera &c) {
+    Install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\3";
         c.captureInterface = false;
     }));
-    const auto path = install(With([](Camera &c) {
+    const auto path = Install(With([](Camera &c) {
         c.instance = "USB\\VID_F1C7&PID_401A\\4";
         c.hardwareIds = {"usb\\vid_f1c7&pid_401a"};
     }));
-    install(With([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
+    Install(With([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(DevicePath(), registry::ToUtf16(*path));
 }
@@ -290,10 +290,10 @@ TEST_F(VfwDriver, TheFirstPresentLoadedCameraGivesThePathAndTheService)
 TEST(HardwareIdList, ServiceNameMustBePlain)
 {
     const std::pair<std::vector<uint8_t>, std::optional<std::string>> cases[] = {
-        {bytes("RVCAM_CDI"), "RVCAM_CDI"}, {{'A', 'B', 0, 'C'}, "AB"},   {{'A', 'B'}, "AB"},
-        {bytes(""), std::nullopt},         {bytes(".."), std::nullopt},  {bytes("."), std::nullopt},
-        {bytes("..\\PIPE"), std::nullopt}, {bytes("C:"), std::nullopt},  {bytes("A/B"), std::nullopt},
-        {bytes("RV CAM"), std::nullopt},   {bytes("RV*"), std::nullopt}, {{'R', 0x7F}, std::nullopt},
+        {Bytes("RVCAM_CDI"), "RVCAM_CDI"}, {{'A', 'B', 0, 'C'}, "AB"},   {{'A', 'B'}, "AB"},
+        {Bytes(""), std::nullopt},         {Bytes(".."), std::nullopt},  {Bytes("."), std::nullopt},
+        {Bytes("..\\PIPE"), std::nullopt}, {Bytes("C:"), std::nullopt},  {Bytes("A/B"), std::nullopt},
+        {Bytes("RV CAM"), std::nullopt},   {Bytes("RV*"), std::nullopt}, {{'R', 0x7F}, std::nullopt},
         {{'R', 0xC3, 0xA9}, std::nullopt},
     };
     for (const auto &[value, name] : cases)
@@ -363,7 +363,7 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     PDRIVER_OBJECT recorder = machine().LoadDriver("REC_CDI", RecordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
-    const std::string path = *install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
+    const std::string path = *Install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(recorded.size(), 3u);
@@ -405,7 +405,7 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     PDRIVER_OBJECT recorder = machine().LoadDriver("REC_CDI", RecordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
-    const std::string path = *install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
+    const std::string path = *Install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     setValueResult = halservice::HalResultFailed;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);

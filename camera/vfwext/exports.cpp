@@ -22,7 +22,7 @@ QString OwnPath()
     return QString::fromLocal8Bit(info.dli_fname);
 }
 
-__attribute__((constructor)) void load()
+__attribute__((constructor)) void Load()
 {
     try {
         Context() = vfwext::SettingsExtension::Make(OwnPath());
@@ -31,7 +31,7 @@ __attribute__((constructor)) void load()
     }
 }
 
-__attribute__((destructor)) void unload() { Context().reset(); }
+__attribute__((destructor)) void Unload() { Context().reset(); }
 
 } // namespace
 

@@ -57,9 +57,9 @@ public:
         if (!RenderPreview())
             return false;
         if (owner != nullptr) {
-            window_ = graph_.query<filters::IVideoWindow>();
+            window_ = graph_.Query<filters::IVideoWindow>();
             if (!window_ || com::FAILED(window_->put_Owner(owner))) {
-                window_.reset();
+                window_.Reset();
                 return false;
             }
             window_->SetWindowPosition(place.x(), place.y(), place.width(), place.height());
@@ -74,37 +74,37 @@ public:
         if (window_) {
             window_->put_Visible(0);
             window_->put_Owner(nullptr);
-            window_.reset();
+            window_.Reset();
         }
         if (events_) {
             events_->SetNotify({});
-            events_.reset();
+            events_.Reset();
         }
         connected_ = false;
     }
 
     bool Run() override
     {
-        Ptr<filters::IMediaControl> control = graph_.query<filters::IMediaControl>();
+        Ptr<filters::IMediaControl> control = graph_.Query<filters::IMediaControl>();
         return control && com::SUCCEEDED(control->Run());
     }
     bool Stop() override
     {
-        Ptr<filters::IMediaControl> control = graph_.query<filters::IMediaControl>();
+        Ptr<filters::IMediaControl> control = graph_.Query<filters::IMediaControl>();
         return control && com::SUCCEEDED(control->Stop());
     }
 
     void SetNotify(std::function<void()> notify) override
     {
         if (!events_)
-            events_ = graph_.query<filters::IMediaEventEx>();
+            events_ = graph_.Query<filters::IMediaEventEx>();
         if (events_)
             events_->SetNotify(std::move(notify));
     }
 
     std::optional<long> NextEvent() override
     {
-        Ptr<filters::IMediaEventEx> events = events_ ? events_ : graph_.query<filters::IMediaEventEx>();
+        Ptr<filters::IMediaEventEx> events = events_ ? events_ : graph_.Query<filters::IMediaEventEx>();
         long code = 0;
         intptr_t param1 = 0, param2 = 0;
         if (!events || events->GetEvent(&code, &param1, &param2, 0) != com::S_OK)
@@ -147,13 +147,13 @@ std::optional<BoundCamera> BindCamera(const std::string &friendlyName)
         com::Ptr<filters::ICreateDevEnum> devices;
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
                                               filters::ICreateDevEnum::Iid, devices.PutVoid())) ||
-            devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
+            devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.Put(), 0) != com::S_OK ||
             !monikers)
             return std::nullopt;
     }
     BoundCamera camera;
     com::Ptr<filters::IMoniker> moniker;
-    while (!camera.filter && monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
+    while (!camera.filter && monikers->Next(1, moniker.Put(), nullptr) == com::S_OK) {
         com::Ptr<filters::IPropertyBag> bag;
         if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::Iid, bag.PutVoid())))
             continue;

@@ -24,10 +24,10 @@ TEST_F(WizardDriverTest, TheSwitchTogglesTheDriversFlickerMode)
 {
     ASSERT_NE(adapter_, nullptr);
     filters::testing::SimulatedCameras cameras;
-    cameras.add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(adapter_));
-    ASSERT_EQ(customSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
+    cameras.Add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(adapter_));
+    ASSERT_EQ(CustomSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
 
-    Wizard w({loader_.loader(), graphs_.factory(), "C:\\RvcamCf.exe", {}});
+    Wizard w({loader_.Loader(), graphs_.Factory(), "C:\\RvcamCf.exe", {}});
     ASSERT_EQ(w.Start(""), 0);
     w.RunPosted();
     ASSERT_NE(w.Page(), nullptr);

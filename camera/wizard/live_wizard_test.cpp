@@ -43,7 +43,7 @@ protected:
     Wizard &Start(const std::string &commandLine, ResourceLoader resources = {})
     {
         wizard_ = std::make_unique<Wizard>(
-            Services{resources ? resources : loader_.loader(), PlatformGraphFactory(), "C:\\RvcamCf.exe", {}});
+            Services{resources ? resources : loader_.Loader(), PlatformGraphFactory(), "C:\\RvcamCf.exe", {}});
         windows_ = std::make_unique<WizardWindows>(*wizard_);
         EXPECT_EQ(wizard_->Start(commandLine), 0);
         EXPECT_TRUE(RunUntil([this] { return wizard_->Running() || wizard_->Ended(); }));
@@ -61,11 +61,11 @@ protected:
     // much of the preview control the frame shows painted in other than black.
     double PreviewLit()
     {
-        const bool shown = RunUntil([this] { return Video() != nullptr && !Video()->lastFrame().isNull(); });
+        const bool shown = RunUntil([this] { return Video() != nullptr && !Video()->LastFrame().isNull(); });
         EXPECT_TRUE(shown) << "a frame reached the video window";
         if (!shown)
             return 0;
-        EXPECT_EQ(Video()->lastFrame().size(), QSize(352, 288));
+        EXPECT_EQ(Video()->LastFrame().size(), QSize(352, 288));
         QApplication::processEvents();
         const QImage picture = windows_->Frame()->Widget(IDC_PREVIEW)->grab().toImage();
         qsizetype lit = 0;
@@ -84,7 +84,7 @@ protected:
 TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
 {
     ASSERT_NE(adapter_, nullptr);
-    ASSERT_EQ(customSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
+    ASSERT_EQ(CustomSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
     Wizard &w = Start("");
     ASSERT_TRUE(w.Running());
     ASSERT_NE(windows_->Frame(), nullptr);
@@ -97,8 +97,8 @@ TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
         dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH);
         EXPECT_EQ(setting("Flicker60"), mode);
     }
-    const QImage before = Video()->lastFrame();
-    EXPECT_TRUE(RunUntil([&] { return Video()->lastFrame() != before; })) << "the preview goes on";
+    const QImage before = Video()->LastFrame();
+    EXPECT_TRUE(RunUntil([&] { return Video()->LastFrame() != before; })) << "the preview goes on";
     EXPECT_TRUE(boxes_.Shown().empty());
 }
 

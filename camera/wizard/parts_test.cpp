@@ -106,10 +106,10 @@ protected:
         EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u) << "a device set was not destroyed";
         EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u) << "a key was not closed";
     }
-    void install(const std::string &instance, std::vector<std::string> ids, const char *product, const char *friendly,
+    void Install(const std::string &instance, std::vector<std::string> ids, const char *product, const char *friendly,
                  bool plugged)
     {
-        cameras_.install(instance, std::move(ids), product, friendly, plugged);
+        cameras_.Install(instance, std::move(ids), product, friendly, plugged);
     }
 
     testing::InstalledCameras cameras_{machine()};
@@ -119,8 +119,8 @@ TEST_F(WizardMachineTest, TheCameraIsFoundByAnyTokenOfItsIdsPresentOnesFirst)
 {
     EXPECT_FALSE(FindCameraByHardwareId(CameraHardwareId)) << "nothing installed";
 
-    install("USB\\VID_1111&PID_2222\\1", {"USB\\VID_1111&PID_2222"}, "Other", "Other camera", true);
-    install("USB\\VID_F1C7&PID_401A\\1", {"usb\\vid_f1c7&pid_401a&rev_0100,USB\\vid_F1C7&PID_401a"}, "Halo",
+    Install("USB\\VID_1111&PID_2222\\1", {"USB\\VID_1111&PID_2222"}, "Other", "Other camera", true);
+    Install("USB\\VID_F1C7&PID_401A\\1", {"usb\\vid_f1c7&pid_401a&rev_0100,USB\\vid_F1C7&PID_401a"}, "Halo",
             "Orvanta WebCam Halo", false);
     std::optional<CameraNames> found = FindCameraByHardwareId(CameraHardwareId);
     ASSERT_TRUE(found) << "a token after a comma, in another case";
@@ -128,7 +128,7 @@ TEST_F(WizardMachineTest, TheCameraIsFoundByAnyTokenOfItsIdsPresentOnesFirst)
     EXPECT_EQ(found->friendly, "Orvanta WebCam Halo");
     EXPECT_FALSE(FindCameraByHardwareId("USB\\VID_F1C7")) << "a part of a token is no match";
 
-    install("USB\\VID_F1C7&PID_401A\\2", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo #2", true);
+    Install("USB\\VID_F1C7&PID_401A\\2", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo #2", true);
     found = FindCameraByHardwareId(CameraHardwareId);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->friendly, "Orvanta WebCam Halo #2") << "the plugged-in camera before the installed one";
@@ -156,9 +156,9 @@ TEST_F(WizardMachineTest, RunValueHoldsTheQuotedPathAndTheDeviceNumber)
 {
     const std::string program = "C:\\Program Files\\Orvanta\\RvcamCf.exe";
     EXPECT_FALSE(SetRunValue(program, 2)) << "no Run key: nothing happens";
-    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(RunKey)));
+    EXPECT_FALSE(machine().Registry().KeyExists("Machine\\" + std::string(RunKey)));
 
-    ASSERT_EQ(machine().registry().CreateKey("Machine\\" + std::string(RunKey)), registry::Status::Ok);
+    ASSERT_EQ(machine().Registry().CreateKey("Machine\\" + std::string(RunKey)), registry::Status::Ok);
     EXPECT_TRUE(SetRunValue(program, 2));
     EXPECT_EQ(RunText(), "\"C:\\Program Files\\Orvanta\\RvcamCf.exe\" /d:2");
 
@@ -178,8 +178,8 @@ protected:
 
 TEST_F(WizardFilterTest, TheCameraIsBoundByItsNameWithoutRegardToCase)
 {
-    cameras_.add(u"Other", filters::testing::TestCameraAnswer());
-    filters::testing::SimulatedCamera &halo = cameras_.add(u"Orvanta WebCam Halo #2",
+    cameras_.Add(u"Other", filters::testing::TestCameraAnswer());
+    filters::testing::SimulatedCamera &halo = cameras_.Add(u"Orvanta WebCam Halo #2",
                                                            filters::testing::TestCameraAnswer());
     EXPECT_FALSE(BindCamera("Orvanta WebCam Halo"));
     {
@@ -199,7 +199,7 @@ TEST_F(WizardFilterTest, TheCameraIsBoundByItsNameWithoutRegardToCase)
 
 TEST_F(WizardFilterTest, FlickerTravelsAsTheCustomRequest)
 {
-    filters::testing::SimulatedCamera &halo = cameras_.add(u"Halo", filters::testing::TestCameraAnswer());
+    filters::testing::SimulatedCamera &halo = cameras_.Add(u"Halo", filters::testing::TestCameraAnswer());
     std::optional<BoundCamera> bound = BindCamera("Halo");
     ASSERT_TRUE(bound);
     ASSERT_TRUE(SetFlicker(bound->properties.get(), 2));
@@ -207,7 +207,7 @@ TEST_F(WizardFilterTest, FlickerTravelsAsTheCustomRequest)
     ASSERT_TRUE(GetFlicker(bound->properties.get(), mode));
     EXPECT_EQ(mode, 2);
 
-    const std::vector<filters::testing::SentRequest> sent = halo.sent();
+    const std::vector<filters::testing::SentRequest> sent = halo.Sent();
     ASSERT_EQ(sent.size(), 2u);
     for (size_t i = 0; i < sent.size(); ++i) {
         ASSERT_EQ(sent[i].data.size(), 1136u);

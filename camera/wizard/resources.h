@@ -37,7 +37,7 @@ public:
 // Loads the module of that file name; null when it cannot be loaded.
 using ResourceLoader = std::function<std::unique_ptr<Resources>(const std::string &moduleName)>;
 
-constexpr const char *resourceModule = "RvcamCf.crl";
+constexpr const char *ResourceModule = "RvcamCf.crl";
 
 } // namespace wizard
 

@@ -27,7 +27,7 @@ protected:
     ~ProxyStreamTest() override
     {
         // Every filter goes before the camera's device does.
-        graph_.reset();
+        graph_.Reset();
         com::CoUninitialize();
     }
 
@@ -50,7 +50,7 @@ protected:
     // The graph's next answer other than S_FALSE, as the video window pulls.
     HRESULT NextFrame(VideoFrame &frame)
     {
-        Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+        Ptr<IGraphFrames> frames = graph_.Query<IGraphFrames>();
         HRESULT hr = com::S_FALSE;
         RunUntil([&] { return (hr = frames->NextFrame(&frame)) != com::S_FALSE; });
         return hr;
@@ -60,7 +60,7 @@ protected:
     // pulling; the newest frame comes until the stream hears of the loss.
     HRESULT Failure()
     {
-        Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+        Ptr<IGraphFrames> frames = graph_.Query<IGraphFrames>();
         VideoFrame frame;
         HRESULT hr = com::S_OK;
         RunUntil([&] { return com::FAILED(hr = frames->NextFrame(&frame)); });
@@ -71,7 +71,7 @@ protected:
     {
         long code = 0;
         intptr_t p1 = 0, p2 = 0;
-        return graph_.query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0) == com::S_OK ? code : 0;
+        return graph_.Query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0) == com::S_OK ? code : 0;
     }
 
     Ptr<IGraphBuilder> graph_;
@@ -83,8 +83,8 @@ TEST_F(ProxyStreamTest, FramesOfTheCamerasSizeArriveAndAnUnplugRaisesDeviceLostO
     Ptr<IBaseFilter> filter = Render();
     ASSERT_TRUE(filter);
     int notified = 0;
-    graph_.query<IMediaEventEx>()->SetNotify([&notified] { ++notified; });
-    ASSERT_EQ(graph_.query<IMediaControl>()->Run(), com::S_OK);
+    graph_.Query<IMediaEventEx>()->SetNotify([&notified] { ++notified; });
+    ASSERT_EQ(graph_.Query<IMediaControl>()->Run(), com::S_OK);
 
     VideoFrame frame;
     ASSERT_EQ(NextFrame(frame), com::S_OK);
@@ -99,7 +99,7 @@ TEST_F(ProxyStreamTest, FramesOfTheCamerasSizeArriveAndAnUnplugRaisesDeviceLostO
     EXPECT_TRUE(com::FAILED(Failure()));
     EXPECT_EQ(NextEvent(), filters::EC_DEVICE_LOST);
     EXPECT_EQ(notified, 1) << "the event was announced";
-    Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+    Ptr<IGraphFrames> frames = graph_.Query<IGraphFrames>();
     EXPECT_EQ(frames->NextFrame(&frame), com::S_FALSE) << "the stream ended";
     EXPECT_EQ(NextEvent(), 0) << "once";
     EXPECT_EQ(notified, 1);
@@ -110,15 +110,15 @@ TEST_F(ProxyStreamTest, ReleasingTheRunningFilterStopsAndClosesThePin)
     ASSERT_NE(adapter_, nullptr);
     Ptr<IBaseFilter> filter = Render();
     ASSERT_TRUE(filter);
-    ASSERT_EQ(graph_.query<IMediaControl>()->Run(), com::S_OK);
+    ASSERT_EQ(graph_.Query<IMediaControl>()->Run(), com::S_OK);
     VideoFrame frame;
     ASSERT_EQ(NextFrame(frame), com::S_OK);
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     EXPECT_FALSE(host_.OpenPin(adapter_, 0, Rgb24Format(), status)) << "the filter holds the one pin";
 
-    filter.reset();
-    graph_.reset();
-    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "the filter closed its handle";
+    filter.Reset();
+    graph_.Reset();
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u) << "the filter closed its handle";
     EXPECT_TRUE(host_.OpenPin(adapter_, 0, Rgb24Format(), status)) << "the pin was closed";
     EXPECT_EQ(status, STATUS_SUCCESS);
 }
@@ -129,7 +129,7 @@ TEST_F(ProxyStreamTest, AFilterWhoseCameraWentAwayDoesNotRun)
     Ptr<IBaseFilter> filter = Render();
     ASSERT_TRUE(filter);
     Unplug();
-    Ptr<IMediaControl> control = graph_.query<IMediaControl>();
+    Ptr<IMediaControl> control = graph_.Query<IMediaControl>();
     EXPECT_TRUE(com::FAILED(control->Run()));
     long state = -1;
     control->GetState(0, &state);
@@ -139,7 +139,7 @@ TEST_F(ProxyStreamTest, AFilterWhoseCameraWentAwayDoesNotRun)
     ASSERT_TRUE(Replug());
     Ptr<IBaseFilter> again = filters::testing::FirstCameraFilter();
     ASSERT_TRUE(again) << "plugged back";
-    Ptr<ICaptureStream> stream = again.query<ICaptureStream>();
+    Ptr<ICaptureStream> stream = again.Query<ICaptureStream>();
     ASSERT_TRUE(stream);
     ASSERT_EQ(stream->Start(), com::S_OK);
     VideoFrame frame;

@@ -69,7 +69,7 @@ int Wizard::Start(std::string_view commandLine)
     comStarted_ = com::SUCCEEDED(com::CoInitializeEx(nullptr, com::COINIT_APARTMENTTHREADED));
     options_ = ParseCommandLine(commandLine);
     position_ = 0;
-    resources_ = services_.loadResources ? services_.loadResources(resourceModule) : nullptr;
+    resources_ = services_.loadResources ? services_.loadResources(ResourceModule) : nullptr;
     if (!resources_) {
         ended_ = true;
         return 1;

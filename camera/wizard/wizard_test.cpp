@@ -33,25 +33,25 @@ protected:
     WizardTest()
     {
         filters::testing::ResetTestCamera();
-        machine().registry().CreateKey("Machine\\" + std::string(RunKey));
-        installed_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo",
+        machine().Registry().CreateKey("Machine\\" + std::string(RunKey));
+        installed_.Install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo",
                            true);
     }
     ~WizardTest() override { EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u); }
 
     filters::testing::SimulatedCamera &camera(const char16_t *name = u"Orvanta WebCam Halo")
     {
-        return cameras_.add(name, filters::testing::TestCameraAnswer());
+        return cameras_.Add(name, filters::testing::TestCameraAnswer());
     }
     Wizard &start(const char *commandLine)
     {
-        wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), Program, {4, 3}});
+        wizard_ = std::make_unique<Wizard>(Services{loader_.Loader(), graphs_.Factory(), Program, {4, 3}});
         wizard_->Notify = [this](Wizard::Event e) { events_.push_back(e); };
         started_ = wizard_->Start(commandLine);
         return *wizard_;
     }
     // What the message loop does with the posted messages.
-    void loop() { wizard_->RunPosted(); }
+    void Loop() { wizard_->RunPosted(); }
     bool HasRunValue() { return RunValue() != ""; }
     static std::string RunValue()
     {
@@ -68,7 +68,7 @@ protected:
     void unplug(filters::testing::SimulatedCamera &c)
     {
         c.bindFails = true;
-        graphs_.raise(filters::EC_DEVICE_LOST);
+        graphs_.Raise(filters::EC_DEVICE_LOST);
     }
 
     testing::InstalledCameras installed_{machine()};
@@ -109,7 +109,7 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         filters::testing::SimulatedCameras cameras;
-        cameras.add(c.plugged, filters::testing::TestCameraAnswer());
+        cameras.Add(c.plugged, filters::testing::TestCameraAnswer());
         SetRunValue(Program, 2);
         graphs_.calls.clear();
         Wizard &w = start(c.line);
@@ -120,7 +120,7 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
         EXPECT_EQ(w.Position(), 0);
         EXPECT_TRUE(w.HasPosted()) << "the start is posted";
 
-        loop();
+        Loop();
         EXPECT_EQ(graphs_.built, std::vector<std::string>{c.bound});
         EXPECT_EQ(w.Position(), 1);
         ASSERT_NE(w.Page(), nullptr);
@@ -138,7 +138,7 @@ TEST_F(WizardTest, ThePreviewSitsInsideThePreviewControlByTheFrameMetrics)
 {
     camera();
     Wizard &w = start("");
-    loop();
+    Loop();
     const dialogs::ControlTemplate *preview = w.Frame()->Template().Control(IDC_PREVIEW);
     const QSize size =
         dialogs::ToPixels(preview->rect, dialogs::BaseUnitsOf(dialogs::DialogFont(w.Frame()->Template()))).size();
@@ -159,7 +159,7 @@ TEST_F(WizardTest, TheWaitBoxShowsFiveSecondsBeforeTheFrame)
 
     w.Frame()->Send({MessageKind::Timer, TIMER_WAIT_BOX});
     EXPECT_TRUE(w.Frame()->Timers().empty());
-    loop();
+    Loop();
     EXPECT_EQ(w.WaitBox(), nullptr);
     EXPECT_NE(w.Page(), nullptr);
     EXPECT_EQ(events_.back(), Wizard::Event::FrameShown);
@@ -185,7 +185,7 @@ TEST_F(WizardTest, AMissingCameraIsReportedOrInFirstRunModeScheduledForTheNextLo
         Wizard &w = start(c.line);
         if (w.Frame()->Timers().count(TIMER_WAIT_BOX))
             w.Frame()->Send({MessageKind::Timer, TIMER_WAIT_BOX});
-        loop();
+        Loop();
         EXPECT_TRUE(w.Ended());
         EXPECT_EQ(w.Page(), nullptr);
         EXPECT_EQ(w.WaitBox(), nullptr);
@@ -209,18 +209,18 @@ TEST_F(WizardTest, TheSwitchTogglesBetween50And60Hz)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cameraMode);
         filters::testing::SimulatedCameras cameras;
-        filters::testing::SimulatedCamera &halo = cameras.add(u"Orvanta WebCam Halo",
+        filters::testing::SimulatedCamera &halo = cameras.Add(u"Orvanta WebCam Halo",
                                                               filters::testing::TestCameraAnswer());
         filters::testing::testCameraState().custom = c.cameraMode;
         if (c.readFails)
             halo.failing = STATUS_UNSUCCESSFUL;
         Wizard &w = start("");
-        loop();
+        Loop();
         ASSERT_NE(w.Page(), nullptr);
         EXPECT_EQ(w.FlickerMode(), c.afterInit);
         halo.failing.reset();
         // A get, and the set of 60 Hz after a failed or unknown mode.
-        EXPECT_EQ(halo.sent().size(), c.cameraMode == -1 || c.readFails ? 2u : 1u);
+        EXPECT_EQ(halo.Sent().size(), c.cameraMode == -1 || c.readFails ? 2u : 1u);
 
         EXPECT_TRUE(dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH));
         EXPECT_EQ(filters::testing::testCameraState().custom, c.afterClick);
@@ -235,7 +235,7 @@ TEST_F(WizardTest, AFailedFlickerRequestIsNotReported)
 {
     filters::testing::SimulatedCamera &halo = camera();
     Wizard &w = start("");
-    loop();
+    Loop();
     halo.failing = STATUS_UNSUCCESSFUL;
     dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH);
     EXPECT_EQ(w.FlickerMode(), 1) << "from the 50 Hz the camera had";
@@ -247,10 +247,10 @@ TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsk
 {
     filters::testing::SimulatedCamera &halo = camera();
     Wizard &w = start("/first");
-    loop();
+    Loop();
     ASSERT_TRUE(w.Running());
     unplug(halo);
-    loop();
+    Loop();
     EXPECT_FALSE(w.Running());
     EXPECT_EQ(w.Graph(), nullptr);
     EXPECT_EQ(graphs_.live, 0);
@@ -278,7 +278,7 @@ TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsk
 
     unplug(halo);
     halo.bindFails = false;
-    loop();
+    Loop();
     EXPECT_TRUE(w.Running()) << "a new loss starts the count again: silent";
     EXPECT_EQ(boxes_.Shown().size(), 2u);
 }
@@ -287,15 +287,15 @@ TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
 {
     filters::testing::SimulatedCamera &halo = camera();
     Wizard &w = start("");
-    loop();
+    Loop();
     boxes_.Expect({LostText, forms::VbOK, forms::VbExclamation, forms::VbOKCancel, QStringLiteral("Halo Setup")});
     boxes_.Expect({LostText, forms::VbCancel});
     unplug(halo);
-    loop();
+    Loop();
     EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_REBIND, 500}}));
     w.Frame()->Send({MessageKind::Timer, TIMER_REBIND});
     EXPECT_FALSE(w.Ended()) << "the quit is posted";
-    loop();
+    Loop();
     EXPECT_TRUE(w.Ended());
     EXPECT_EQ(graphs_.built.size(), 2u) << "Cancel makes no attempt";
     EXPECT_EQ(graphs_.live, 0);
@@ -305,10 +305,10 @@ TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 {
     camera();
     Wizard &w = start("");
-    loop();
-    graphs_.raise(0x01);
-    graphs_.raise(0x0D);
-    loop();
+    Loop();
+    graphs_.Raise(0x01);
+    graphs_.Raise(0x0D);
+    Loop();
     EXPECT_TRUE(w.Running()) << "other events are skipped";
     EXPECT_EQ(graphs_.built.size(), 1u);
     wizard_.reset();
@@ -316,13 +316,13 @@ TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
     graphs_.runFails = true;
     graphs_.calls.clear();
     Wizard &stopped = start("");
-    loop();
+    Loop();
     EXPECT_FALSE(stopped.Running());
     EXPECT_EQ(std::vector<std::string>(graphs_.calls.begin() + 1, graphs_.calls.end()),
               (std::vector<std::string>{"run", "stop"}))
         << "a failed run is stopped again";
-    graphs_.raise(filters::EC_DEVICE_LOST);
-    loop();
+    graphs_.Raise(filters::EC_DEVICE_LOST);
+    Loop();
     EXPECT_EQ(graphs_.built.size(), 2u) << "no rebinding";
     EXPECT_NE(stopped.Graph(), nullptr);
     EXPECT_TRUE(boxes_.Shown().empty());
@@ -332,7 +332,7 @@ TEST_F(WizardTest, BackAndNextChangeNothingOnTheOnlyPage)
 {
     camera();
     Wizard &w = start("");
-    loop();
+    Loop();
     const WizardDialog *page = w.Page();
     const size_t calls = graphs_.calls.size();
     for (int button : {IDC_BACK, IDC_NEXT})
@@ -349,7 +349,7 @@ TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)
     for (bool closeBox : {false, true}) {
         camera();
         Wizard &w = start("");
-        loop();
+        Loop();
         if (closeBox)
             w.Close();
         else
@@ -366,7 +366,7 @@ TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)
 TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
 {
     camera();
-    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), Program, {4, 3}});
+    wizard_ = std::make_unique<Wizard>(Services{loader_.Loader(), graphs_.Factory(), Program, {4, 3}});
     WizardWindows windows(*wizard_);
     bool ended = false;
     windows.Ended = [&] { ended = true; };
@@ -402,7 +402,7 @@ TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
 TEST_F(WizardTest, APostedRunDoesNotOutliveTheWindows)
 {
     camera();
-    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), Program, {4, 3}});
+    wizard_ = std::make_unique<Wizard>(Services{loader_.Loader(), graphs_.Factory(), Program, {4, 3}});
     auto windows = std::make_unique<WizardWindows>(*wizard_);
     ASSERT_EQ(wizard_->Start(""), 0);
     ASSERT_TRUE(wizard_->HasPosted()) << "the start command";

@@ -45,7 +45,7 @@ private:
 
 WizardWindows::WizardWindows(Wizard &wizard) : wizard_(wizard)
 {
-    wizard_.Notify = [this](Wizard::Event e) { on(e); };
+    wizard_.Notify = [this](Wizard::Event e) { On(e); };
 }
 
 WizardWindows::~WizardWindows()
@@ -58,7 +58,7 @@ WizardWindows::~WizardWindows()
 dialogs::DialogView *WizardWindows::Frame() const { return frame_.get(); }
 dialogs::DialogView *WizardWindows::WaitBox() const { return waitBox_.get(); }
 
-void WizardWindows::on(Wizard::Event e)
+void WizardWindows::On(Wizard::Event e)
 {
     switch (e) {
     case Wizard::Event::FrameCreated:

@@ -32,7 +32,7 @@ public:
 
 private:
     class FrameView;
-    void on(Wizard::Event e);
+    void On(Wizard::Event e);
 
     Wizard &wizard_;
     // The receiver of the posted messages' runs.

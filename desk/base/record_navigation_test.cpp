@@ -32,7 +32,7 @@ TEST_P(NavigateTest, ShowsTheRowEachStepReaches)
     rs.MoveFirst();
     std::string shown;
     for (NavigationStep step : GetParam().steps)
-        shown += Navigate(rs, step, GetParam().past) ? rs.Field(QStringLiteral("key")).toString().toStdString() : "-";
+        shown += Navigate(rs, step, GetParam().past) ? rs.Field(QStringLiteral("key")).ToString().toStdString() : "-";
     EXPECT_EQ(shown, GetParam().shown);
 }
 

@@ -11,7 +11,7 @@ QStringList TextColumn(db::Connection &connection, const QString &sql, const db:
     rs.Open(sql, params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     QStringList texts;
     for (; !rs.Eof(); rs.MoveNext())
-        texts << rs.Field(0).toString();
+        texts << rs.Field(0).ToString();
     return texts;
 }
 

@@ -18,7 +18,7 @@ void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Pa
         db::Recordset rs;
         rs.Open(sql, params, DbConnection());
         for (; !rs.Eof(); rs.MoveNext()) {
-            const QString item = rs.Field(0).toString();
+            const QString item = rs.Field(0).ToString();
             if (!item.isEmpty())
                 combo.AddItem(item);
         }
@@ -27,7 +27,7 @@ void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Pa
 
 void SetControlValue(forms::Control &control, const core::Value &value)
 {
-    const QString text = value.toString();
+    const QString text = value.ToString();
     if (auto *box = dynamic_cast<forms::TextBox *>(&control))
         box->SetText(text);
     else if (auto *combo = dynamic_cast<forms::ComboBox *>(&control))

@@ -58,7 +58,7 @@ protected:
         rs.Open(sql, DbConnection());
         QStringList values;
         for (; !rs.Eof(); rs.MoveNext())
-            values << rs.Field(0).toString();
+            values << rs.Field(0).ToString();
         return values.join(',');
     }
     QString Photo(const QString &id) const { return images + "/" + id + ".jpg"; }
@@ -224,7 +224,7 @@ TEST_F(UnificationTest, AFailureChangesNothing)
         forms::testing::ScriptedMessageBoxes errors({desk::testing::InjectedFailureBox()});
         db::testing::FailNthCall fail(n);
         EXPECT_FALSE(desk::UpdateIdNumber(Card)) << n;
-        ASSERT_TRUE(fail.fired()) << n;
+        ASSERT_TRUE(fail.Fired()) << n;
         EXPECT_EQ(Column("SELECT Id FROM Master"), Card + "A") << n;
         EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), Card + "A") << n;
         EXPECT_TRUE(QFile::exists(Photo(Card + "A"))) << n;

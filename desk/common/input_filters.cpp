@@ -27,9 +27,9 @@ void FilterKeyAscii(int mode, int &keyAscii)
 
 bool ContainsText(const core::Value &text, const QString &search)
 {
-    if (text.isNull())
+    if (text.IsNull())
         return false;
-    const QString s = text.toString();
+    const QString s = text.ToString();
     if (core::Trim(s).isEmpty())
         return false;
     return s.contains(search, Qt::CaseSensitive);

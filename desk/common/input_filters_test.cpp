@@ -47,7 +47,7 @@ TEST(ContainsText, TableOfCases)
     };
     for (const ContainsCase &c : cases)
         EXPECT_EQ(desk::ContainsText(c.text, c.search), c.expected)
-            << c.text.toString().toStdString() << "|" << c.search;
+            << c.text.ToString().toStdString() << "|" << c.search;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ bool VisitorCategoryExists(const QString &category) { return records::CategoryEx
 
 bool RecordExists(const core::Value &value, const QString &table, const QString &column)
 {
-    return Trapped(false, [&] { return records::ColumnHolds(DbConnection(), table, column, value.toString()); });
+    return Trapped(false, [&] { return records::ColumnHolds(DbConnection(), table, column, value.ToString()); });
 }
 
 bool DistinctValueExists(const QString &table, const QString &column, const QString &value)
@@ -42,8 +42,8 @@ void DeletePendingItemDeclaration(const core::Value &idNumber)
 {
     Trapped([&] {
         // A Null number names no declaration.
-        if (!idNumber.isNull())
-            records::DeletePendingDeclaration(DbConnection(), idNumber.toString());
+        if (!idNumber.IsNull())
+            records::DeletePendingDeclaration(DbConnection(), idNumber.ToString());
     });
 }
 

@@ -26,7 +26,7 @@ protected:
     }
     long Count(const QString &sql, const db::Params &params = {})
     {
-        return DbConnection().ExecuteScalar(sql, params).toLong();
+        return DbConnection().ExecuteScalar(sql, params).ToLong();
     }
 };
 
@@ -122,7 +122,7 @@ TEST_F(LookupsTest, DeletePendingItemDeclarationLeavesNothingHalfDone)
         {
             db::testing::FailNthCall fail(n);
             desk::DeletePendingItemDeclaration("800101015555");
-            ASSERT_TRUE(fail.fired()) << n;
+            ASSERT_TRUE(fail.Fired()) << n;
         }
         EXPECT_EQ(Count("SELECT COUNT(*) FROM ItemDeclaration_Master"), 1) << n;
         EXPECT_EQ(Count("SELECT COUNT(*) FROM ItemDeclaration_Details"), 2) << n;

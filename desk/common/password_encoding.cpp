@@ -50,7 +50,7 @@ bool IsHashedForm(const QString &stored)
 
 bool PasswordMatches(const QString &typed, const core::Value &stored)
 {
-    const QString value = stored.toString();
+    const QString value = stored.ToString();
     if (IsHashedForm(value))
         return crypto::VerifyPassword(typed, value);
     return EncodePassword(typed) == value;

@@ -61,7 +61,7 @@ void SyncFolderOf(const QByteArray &path)
 // return the kept file's descriptor, or -1 with errno set.
 int Step(const std::function<int()> &call)
 {
-    if (core::testing::FileSteps().due()) {
+    if (core::testing::FileSteps().Due()) {
         errno = EIO;
         return -1;
     }

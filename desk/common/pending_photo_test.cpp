@@ -128,9 +128,9 @@ TEST_F(PendingPhotoTest, AFailingStepLeavesTheFolderAsItWas)
                     photo.PutInPlace(Grabbed());
                 } catch (const core::RuntimeError &e) {
                     EXPECT_EQ(e.number(), core::errors::PathFileAccess);
-                    error = e.description();
+                    error = e.Description();
                 }
-                fired = fail.fired();
+                fired = fail.Fired();
             }
             if (!fired)
                 break;

@@ -70,7 +70,7 @@ TEST_F(PhotoFilesTest, PhotoFilePathRefusesPathsOutsideTheFolder)
             ADD_FAILURE() << folder.toStdString() << " " << id;
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), desk::BadFileName) << folder.toStdString() << " " << id;
-            EXPECT_EQ(e.description(), "Bad file name or number");
+            EXPECT_EQ(e.Description(), "Bad file name or number");
         }
     }
     EXPECT_THROW(desk::PhotoFileExists(images, "../Pelmo"), core::RuntimeError);

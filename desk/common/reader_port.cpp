@@ -16,9 +16,9 @@ std::span<const ReaderPort> ReaderPorts() { return Ports; }
 
 int GetReaderPortNumber(const core::Value &portName)
 {
-    if (portName.isNull())
+    if (portName.IsNull())
         return 0;
-    const QString name = core::Trim(portName.toString()).toUpper();
+    const QString name = core::Trim(portName.ToString()).toUpper();
     for (const ReaderPort &port : Ports) {
         if (name == QLatin1String(port.name))
             return port.number;

@@ -12,7 +12,7 @@ TEST(GetReaderPortNumber, MapsNamesTrimmedAndInAnyCase)
         {"pcsc", 20},  {"COM9", 0},  {"", 0},      {core::Value(), 0}, {"USB 1", 0},
     };
     for (const auto &[name, number] : cases)
-        EXPECT_EQ(desk::GetReaderPortNumber(name), number) << name.toString().toStdString();
+        EXPECT_EQ(desk::GetReaderPortNumber(name), number) << name.ToString().toStdString();
 }
 
 TEST(ReaderPorts, ListsTheFifteenPortsInSetupOrder)

@@ -22,7 +22,7 @@ const core::RuntimeError Failure(3021,
 
 TEST_F(WindowKit, ATrappedHandlerShowsTheCommonBoxAndEndsThere)
 {
-    boxes->Expect(ErrorBox(Failure.number(), Failure.description()));
+    boxes->Expect(ErrorBox(Failure.number(), Failure.Description()));
     QStringList done;
     EXPECT_FALSE(Trapped([&] {
         done << QStringLiteral("first");
@@ -33,7 +33,7 @@ TEST_F(WindowKit, ATrappedHandlerShowsTheCommonBoxAndEndsThere)
     EXPECT_TRUE(Trapped([] {}));
 
     // A step with a value gives its fallback after the box.
-    boxes->Expect(ErrorBox(Failure.number(), Failure.description()));
+    boxes->Expect(ErrorBox(Failure.number(), Failure.Description()));
     EXPECT_EQ(Trapped(-1, [&]() -> int { throw Failure; }), -1);
     EXPECT_EQ(Trapped(-1, [] { return 7; }), 7);
 }

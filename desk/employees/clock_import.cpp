@@ -56,16 +56,16 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
     bool breakDone = false;
     for (const records::TrackingRow &row : rows) {
         for (const core::Value *t : {&row.timeOut, &row.timeIn})
-            if (!t->isNull() && (!latest.isValid() || t->ToTime() > latest))
+            if (!t->IsNull() && (!latest.isValid() || t->ToTime() > latest))
                 latest = t->ToTime();
         breakDone = breakDone ||
-                    (row.trackingCode == records::BreakCode && !row.timeIn.isNull() && !row.timeOut.isNull());
+                    (row.trackingCode == records::BreakCode && !row.timeIn.IsNull() && !row.timeOut.IsNull());
     }
     if (latest.isValid() && time <= latest)
         return Verdict::Done;
     if (mode == records::BreakCode && breakDone)
         return Verdict::Rejected;
-    if (rows.empty() || !rows.back().timeIn.isNull()) {
+    if (rows.empty() || !rows.back().timeIn.IsNull()) {
         records::InsertTimeOut(connection, staff, today, time, mode, core::Value());
         return Verdict::Registered;
     }

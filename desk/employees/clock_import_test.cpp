@@ -81,11 +81,11 @@ protected:
         QStringList rows;
         for (; !rs.Eof(); rs.MoveNext())
             rows << QStringLiteral("%1 %2 %3-%4 %5 %6")
-                        .arg(rs.Field(0).toString(), rs.Field(1).toString(),
+                        .arg(rs.Field(0).ToString(), rs.Field(1).ToString(),
                              rs.Field(2).ToTime().toString(QStringLiteral("HH:mm")),
-                             rs.Field(3).isNull() ? QString() : rs.Field(3).ToTime().toString(QStringLiteral("HH:mm")),
-                             rs.Field(4).isNull() ? QStringLiteral("null") : rs.Field(4).toString(),
-                             rs.Field(5).isNull() ? QStringLiteral("null") : rs.Field(5).toString());
+                             rs.Field(3).IsNull() ? QString() : rs.Field(3).ToTime().toString(QStringLiteral("HH:mm")),
+                             rs.Field(4).IsNull() ? QStringLiteral("null") : rs.Field(4).ToString(),
+                             rs.Field(5).IsNull() ? QStringLiteral("null") : rs.Field(5).ToString());
         return rows;
     }
 
@@ -251,7 +251,7 @@ TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)
                     import.RunPass(DbConnection(), "GUARD", Today);
                 } catch (const core::RuntimeError &) {
                 }
-                fired = fail->fired();
+                fired = fail->Fired();
             }
             for (int pass = 0; pass < 3; ++pass)
                 import.RunPass(DbConnection(), "GUARD", Today);

@@ -67,7 +67,7 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
         std::vector<core::Value> values;
         for (size_t i = 0; i < Columns.size(); ++i) {
-            const QString value = rs.ValueAt(row, fields[i]).toString();
+            const QString value = rs.ValueAt(row, fields[i]).ToString();
             values.emplace_back(Columns[i].trimmed ? core::Trim(value) : value);
         }
         try {
@@ -75,7 +75,7 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
         } catch (const ExcelFile::CellError &e) {
             // Which employee and column would not go, so that it can be mended.
             throw core::RuntimeError(e.number(), QStringLiteral("%1 (employee %2, column %3)")
-                                                     .arg(e.description(), values[2].toString(),
+                                                     .arg(e.Description(), values[2].ToString(),
                                                           QLatin1String(Columns[size_t(e.column - 1)].sheet)));
         }
     }
@@ -102,7 +102,7 @@ void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet
     OwnTransaction transaction(connection);
     for (const std::vector<core::Value> &row : sheet.rows) {
         // An empty cell is an empty text, never Null.
-        const auto read = [&](size_t column) { return row[size_t(at[column])].toString() + QLatin1String(""); };
+        const auto read = [&](size_t column) { return row[size_t(at[column])].ToString() + QLatin1String(""); };
         const QString number = read(2);
         if (number.isEmpty())
             continue;

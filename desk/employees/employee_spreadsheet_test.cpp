@@ -106,7 +106,7 @@ TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheO
     QStringList cells;
     for (const auto &row : table.rows)
         for (const core::Value &v : row)
-            cells << v.toString();
+            cells << v.ToString();
     EXPECT_EQ(cells, QStringList({"0042", " Ann Lee ", "00123", "ADM", "ann@site.test", "0123456789", "03-555", "1234",
                                   "", "Zoë Tan", "E2 ", "ENG", "", "", "", ""}));
     EXPECT_EQ(table.rows[0][7], core::Value(qint64(1234))); // by value: a number
@@ -220,7 +220,7 @@ TEST_F(EmployeeSpreadsheetTest, AWorkbookThatCannotBeLoadedLeavesTheTableAsItWas
     {
         db::testing::FailNthCall fail(5); // the second insert
         Import({InjectedFailureBox()});
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
     }
     EXPECT_EQ(Employees(), QStringList({"E1|Kept|-|ADM|-|-|-|-"}));
 }

@@ -19,7 +19,7 @@ inline QStringList EmployeeTableRows()
     for (; !rs.Eof(); rs.MoveNext()) {
         QStringList fields;
         for (int i = 0; i < rs.FieldCount(); ++i)
-            fields << (rs.Field(i).isNull() ? QStringLiteral("-") : rs.Field(i).toString());
+            fields << (rs.Field(i).IsNull() ? QStringLiteral("-") : rs.Field(i).ToString());
         rows << fields.join(u'|');
     }
     return rows;

@@ -68,7 +68,7 @@ void ExcelFile::CloseFile()
                                  QStringLiteral("Path/File access error: ") + written.message());
 }
 
-void ExcelFile::cellHeader(quint16 record, quint16 length, int row, int column)
+void ExcelFile::CellHeader(quint16 record, quint16 length, int row, int column)
 {
     if (row < 1 || row > LastRow || column < 1 || column > LastRow)
         Overflow();
@@ -88,7 +88,7 @@ void ExcelFile::EWriteString(int row, int column, const QString &value)
     if (core::FromAnsi(text) != value)
         Overflow(QStringLiteral("\"%1\" is not a character of the Windows-1252 code page")
                      .arg(FirstCharacterOutsideCodePage(value)));
-    cellHeader(Label, quint16(8 + text.size()), row, column);
+    CellHeader(Label, quint16(8 + text.size()), row, column);
     bytes_.append(char(text.size()));
     bytes_.append(text);
 }
@@ -97,13 +97,13 @@ void ExcelFile::EWriteInteger(int row, int column, long value)
 {
     if (value < 0 || value > 65535)
         Overflow();
-    cellHeader(Integer, 9, row, column);
+    CellHeader(Integer, 9, row, column);
     PutWord(bytes_, quint16(value));
 }
 
 void ExcelFile::EWriteNumber(int row, int column, double value)
 {
-    cellHeader(Number, 15, row, column);
+    CellHeader(Number, 15, row, column);
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
     for (int i = 0; i < 8; ++i)
@@ -127,9 +127,9 @@ void ExcelFile::AddRow(const std::vector<core::Value> &values, std::span<const K
 
 void ExcelFile::AddCell(int column, const core::Value &value, Kind kind)
 {
-    if (value.isNull())
+    if (value.IsNull())
         throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-    const QString text = value.toString();
+    const QString text = value.ToString();
     if (kind == Kind::Text) {
         EWriteString(rowCounter_, column, text);
     } else if (value.IsNumber()) {

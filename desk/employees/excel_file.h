@@ -56,7 +56,7 @@ public:
     const QByteArray &Bytes() const { return bytes_; }
 
 private:
-    void cellHeader(quint16 record, quint16 length, int row, int column);
+    void CellHeader(quint16 record, quint16 length, int row, int column);
     void AddCell(int column, const core::Value &value, Kind kind);
 
     QString fileName_;

@@ -104,7 +104,7 @@ TEST_F(ExcelFileTest, ValuesThatDoNotFitRaiseOverflowAndWriteNothingOfTheCell)
             ADD_FAILURE() << c.what << ": no error";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), c.error) << c.what;
-            EXPECT_EQ(e.description(), c.description) << c.what;
+            EXPECT_EQ(e.Description(), c.description) << c.what;
         }
         EXPECT_EQ(file.Bytes().size(), 8) << c.what;
     }

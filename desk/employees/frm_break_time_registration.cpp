@@ -29,7 +29,7 @@ QString DateLabel(const QDate &day) { return day.toString(QStringLiteral("dd-MMM
 
 QString StoredTimeText(const core::Value &time)
 {
-    return time.isNull() ? QString() : core::FormatLongTime(time.ToTime());
+    return time.IsNull() ? QString() : core::FormatLongTime(time.ToTime());
 }
 
 void ShowStored(forms::TextBox &box, const core::Value &time)
@@ -234,7 +234,7 @@ void FrmBreakTimeRegistration::LookupBreak()
         lblDate.SetCaption(DateLabel(day));
         lookedUp_ = number;
         if (const std::optional<core::Value> name = records::EmployeeName(DbConnection(), number))
-            txtEmpName.SetText(name->toString());
+            txtEmpName.SetText(name->ToString());
         const std::optional<records::TrackingRow> row = records::FirstBreak(DbConnection(), number, day);
         lblLatePenalty.SetVisible(false);
         lblLatePenalty2.SetVisible(false);
@@ -243,18 +243,18 @@ void FrmBreakTimeRegistration::LookupBreak()
             txtTimeOut.SetText(QString());
             cmdOK.SetEnabled(true);
         } else {
-            TimeInRecorded = !row->timeIn.isNull();
-            TimeOutRecorded = !row->timeOut.isNull();
+            TimeInRecorded = !row->timeIn.IsNull();
+            TimeOutRecorded = !row->timeOut.IsNull();
             txtTimeIn.SetText(QString());
             if (TimeInRecorded)
                 ShowStored(txtTimeIn, row->timeIn);
             if (TimeOutRecorded)
                 ShowStored(txtTimeOut, row->timeOut);
             cmdOK.SetEnabled(!(TimeInRecorded && TimeOutRecorded));
-            if (!row->timeLate.isNull() && !row->timeLate.toString().isEmpty()) {
+            if (!row->timeLate.IsNull() && !row->timeLate.ToString().isEmpty()) {
                 lblLatePenalty.SetVisible(true);
                 lblLatePenalty2.SetVisible(true);
-                lblLatePenalty2.SetCaption(row->timeLate.toString());
+                lblLatePenalty2.SetCaption(row->timeLate.ToString());
             }
             if (TimeInRecorded)
                 cmdProperty.SetEnabled(false);
@@ -290,7 +290,7 @@ void FrmBreakTimeRegistration::cmdOK_Click()
         const QDate day = core::Today();
         const std::optional<records::TrackingRow> row = records::FirstBreak(DbConnection(), number, day);
         // The break changed since it was shown (another desk, midnight): show it as it is.
-        if (row.has_value() != TimeOutRecorded || (row && !row->timeIn.isNull()))
+        if (row.has_value() != TimeOutRecorded || (row && !row->timeIn.IsNull()))
             return LookupBreak();
         if (!Ask(row ? QStringLiteral("Save Time In?") : QStringLiteral("Save Time Out?")))
             return;
@@ -331,18 +331,18 @@ void FrmBreakTimeRegistration::LookupExitPermit()
         lblDate_Exit.SetCaption(DateLabel(day));
         lookedUpExit_ = number;
         if (const std::optional<core::Value> name = records::EmployeeName(DbConnection(), number))
-            txtEmpName_Exit.SetText(name->toString());
+            txtEmpName_Exit.SetText(name->ToString());
         const std::optional<records::TrackingRow> permit = records::LatestRow(DbConnection(), number, day,
                                                                               records::ExitPermitCode);
         ExitRecordId = permit ? permit->erid : 0;
         txtTimeIn_Exit.SetText(QString());
         txtTimeOut_Exit.SetText(QString());
         cmdOK_Exit.SetEnabled(true);
-        if (permit && permit->timeIn.isNull()) {
+        if (permit && permit->timeIn.IsNull()) {
             ExitTimeOutRecorded = true;
             ShowStored(txtTimeOut_Exit, permit->timeOut);
-            txtPurpose_Exit.SetText(permit->purpose.toString());
-            txtApprove_Exit.SetText(permit->approveBy.toString());
+            txtPurpose_Exit.SetText(permit->purpose.ToString());
+            txtApprove_Exit.SetText(permit->approveBy.ToString());
         }
         tmrTimer_Exit.SetEnabled(true);
         TickExit();
@@ -378,7 +378,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
         // have been closed or opened elsewhere since.
         const std::optional<records::TrackingRow> permit = records::LatestRow(DbConnection(), number, day,
                                                                               records::ExitPermitCode);
-        const bool open = permit && permit->timeIn.isNull();
+        const bool open = permit && permit->timeIn.IsNull();
         if (open != ExitTimeOutRecorded)
             return LookupExitPermit();
         const QString keyedBy = txtKeyedBy_Exit.Text();

@@ -72,10 +72,10 @@ protected:
             QStringList fields;
             for (int i = 0; i < rs.FieldCount(); ++i) {
                 const core::Value &v = rs.Field(i);
-                fields << (v.isNull()         ? QStringLiteral("-")
+                fields << (v.IsNull()         ? QStringLiteral("-")
                            : i == 1           ? v.ToDate().toString(Qt::ISODate)
                            : i == 3 || i == 4 ? v.ToTime().toString(Qt::ISODate)
-                                              : v.toString());
+                                              : v.ToString());
             }
             rows << fields.join(u'|');
         }

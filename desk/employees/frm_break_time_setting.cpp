@@ -113,7 +113,7 @@ void frmBreakTimeSetting::SelectStored(forms::ComboBox &list, int entry, const Q
             [&](const core::RuntimeError &e) {
                 forms::ShowError(
                     e.number(),
-                    QStringLiteral("%1 (%2 is %3 in the settings file)").arg(e.description(), key).arg(stored));
+                    QStringLiteral("%1 (%2 is %3 in the settings file)").arg(e.Description(), key).arg(stored));
             });
 }
 

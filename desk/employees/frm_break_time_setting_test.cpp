@@ -141,7 +141,7 @@ TEST_F(BreakTimeSettingTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheWindowS
              forms::VbExclamation)});
     core::testing::FailNthFileStep fail(1);
     Click(window->CmdOK);
-    EXPECT_TRUE(fail.fired());
+    EXPECT_TRUE(fail.Fired());
     EXPECT_TRUE(window->IsLoaded());
 }
 

@@ -177,7 +177,7 @@ void FrmEmployeeProfile::employeeOpen()
             records::OpenEmployeeList(list_, DbConnection());
             cboEmpNo.Clear();
             for (qint64 row = 0; row < list_.RecordCount(); ++row)
-                cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).toString()));
+                cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).ToString()));
             list_.MoveLast();
             if (!list_.Eof())
                 list_.MoveNext();
@@ -291,7 +291,7 @@ void FrmEmployeeProfile::NumberPick()
         const QString number = cboEmpNo.Text();
         // As the database compares text: without regard to case.
         list_.SetFilter([number](const db::Recordset::Row &row) {
-            return row[QStringLiteral("empNo")].toString().compare(number, Qt::CaseInsensitive) == 0;
+            return row[QStringLiteral("empNo")].ToString().compare(number, Qt::CaseInsensitive) == 0;
         });
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
             ShowEmployee(records::EmployeeOf(list_), true);

@@ -216,14 +216,14 @@ TEST_F(EmployeeProfileTest, DeletingAnEmployeeWithTrackingRowsAsksFirstAndTakesT
         // A failure half-way leaves the employee and the rows; the entry stays.
         db::testing::FailNthCall fail(4);
         Save({Question(tracking), InjectedFailureBox()});
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
     }
     EXPECT_EQ(Employees().size(), 2);
-    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM EmpRegistration")).toLong(), 2);
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM EmpRegistration")).ToLong(), 2);
     EXPECT_EQ(window->Mode(), QStringLiteral("DEL"));
     Save({Question(tracking)});
     EXPECT_EQ(Employees(), QStringList({"E002|Bob Tan|-|ENG|-|-|-|-"}));
-    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM EmpRegistration")).toLong(), 0);
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM EmpRegistration")).ToLong(), 0);
 
     Click(window->cmdDelete);
     window->cboEmpNo.SetText(QStringLiteral("E002"));

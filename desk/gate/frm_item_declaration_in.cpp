@@ -88,12 +88,12 @@ void frmItemDeclarationIn::PopulateItemDeclarationInDetails()
             for (handedIn_->MoveFirst(); !handedIn_->Eof(); handedIn_->MoveNext()) {
                 const db::Recordset &line = *handedIn_;
                 lvwItemDetail.AddItem({QString::number(++number),
-                                       core::Trim(line.Field(QStringLiteral("Model")).toString()),
-                                       core::Trim(line.Field(QStringLiteral("Description")).toString()),
-                                       line.Field(QStringLiteral("Qty")).toString(),
-                                       core::Trim(line.Field(QStringLiteral("Remarks")).toString()),
-                                       QString::number(line.Field(QStringLiteral("IDId")).toLong()),
-                                       QString::number(line.Field(QStringLiteral("LineNo")).toLong())});
+                                       core::Trim(line.Field(QStringLiteral("Model")).ToString()),
+                                       core::Trim(line.Field(QStringLiteral("Description")).ToString()),
+                                       line.Field(QStringLiteral("Qty")).ToString(),
+                                       core::Trim(line.Field(QStringLiteral("Remarks")).ToString()),
+                                       QString::number(line.Field(QStringLiteral("IDId")).ToLong()),
+                                       QString::number(line.Field(QStringLiteral("LineNo")).ToLong())});
             }
         }
         if (lvwItemDetail.ListCount() > 0) {
@@ -109,7 +109,7 @@ void frmItemDeclarationIn::PopulateItemDeclarationInDetails()
 
 bool frmItemDeclarationIn::Removable(int row) const
 {
-    const qint64 ref = core::Value(lvwItemDetail.SubItem(row, item_column::RefNo)).toLong();
+    const qint64 ref = core::Value(lvwItemDetail.SubItem(row, item_column::RefNo)).ToLong();
     return ref == 0 || ref == currentKeyId_;
 }
 

@@ -248,7 +248,7 @@ void frmPropertyReleaseOut::cmdSave_Click()
         lines.push_back({text(release_column::Model), text(release_column::Description),
                          QuantityOfShown(text(release_column::Qty)), text(release_column::Remarks),
                          returnable ? DayOfShown(text(release_column::ExpectedReturn)) : QDate(),
-                         stored.isEmpty() ? 0 : int(core::Value(stored).toLong())});
+                         stored.isEmpty() ? 0 : int(core::Value(stored).ToLong())});
     }
     // The release counts as new until its save commits.
     currentRelease_ = records::SaveRelease(DbConnection(), currentRelease_, master, lines);

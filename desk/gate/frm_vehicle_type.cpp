@@ -322,7 +322,7 @@ void frmVehicleType::Step(NavigationStep step)
         if (toward ? types_.Bof() : types_.Eof())
             return;
         if (Navigate(types_, step))
-            ShowVehicleType(core::Trim(types_.Field(QStringLiteral("VehicleType")).toString()));
+            ShowVehicleType(core::Trim(types_.Field(QStringLiteral("VehicleType")).ToString()));
     });
 }
 

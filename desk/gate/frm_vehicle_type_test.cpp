@@ -170,7 +170,7 @@ TEST_F(VehicleTypeTest, NoToAQuestionOrAStoredCodeChangesNothing)
         DbConnection().Execute("INSERT INTO preVehicleType (VehicleType, VehicleDesc) VALUES ('VAN', 'x')");
     } catch (const core::RuntimeError &e) {
         number = e.number();
-        description = e.description();
+        description = e.Description();
     }
     boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     boxes->Expect(ErrorBox(number, description));

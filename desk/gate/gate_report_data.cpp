@@ -26,9 +26,9 @@ bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 // A parameter's value as the day it is compared as.
 QDate DayOf(const core::Value &value)
 {
-    if (value.isNull())
+    if (value.IsNull())
         throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-    const QDate day = value.IsText() ? core::ParseDayMonthYear(value.toString()) : value.ToDate();
+    const QDate day = value.IsText() ? core::ParseDayMonthYear(value.ToString()) : value.ToDate();
     if (!day.isValid())
         throw core::RuntimeError(core::errors::TypeMismatch, QStringLiteral("Type mismatch"));
     return day;

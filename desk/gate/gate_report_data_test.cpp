@@ -26,8 +26,8 @@ QStringList Groups(const ShapedCommand &command, const QString &keyColumn)
         const report::DataSource *lines = rows.Child(r, command.ChildName());
         QStringList models;
         for (int l = 0; l < lines->RowCount(); ++l)
-            models << lines->ValueAt(l, lines->ColumnIndex("Model")).toString();
-        groups << rows.ValueAt(r, rows.ColumnIndex(keyColumn)).toString() + ":" + models.join(u',');
+            models << lines->ValueAt(l, lines->ColumnIndex("Model")).ToString();
+        groups << rows.ValueAt(r, rows.ColumnIndex(keyColumn)).ToString() + ":" + models.join(u',');
     }
     return groups;
 }

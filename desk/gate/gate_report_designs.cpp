@@ -33,7 +33,7 @@ int AddTopLine(report::Section &header, const QString &dateCaption, const QStrin
     return 360;
 }
 
-report::Design frame(const QString &title, int headerHeight, int detailsHeight)
+report::Design Frame(const QString &title, int headerHeight, int detailsHeight)
 {
     report::Design design = NewReportDesign(title, {KindSections, headerHeight, detailsHeight});
     design.page().leftMargin = design.page().rightMargin = Margin;
@@ -77,7 +77,7 @@ QString BoxName(const char *column) { return QStringLiteral("txt") + QLatin1Stri
 
 report::Design goodsDesign(const GoodsDesign &d)
 {
-    report::Design design = frame(QLatin1String(d.title), 780, RowStep);
+    report::Design design = Frame(QLatin1String(d.title), 780, RowStep);
     design.SetDataMember(QLatin1String(d.command));
     design.SetDetailMember(QLatin1String(d.lines));
     report::Section &header = design.Sections(KindSections.pageHeader);
@@ -164,7 +164,7 @@ GoodsDesign WithRows(const char *title, const char *command, const char *lines, 
 report::Design WithEmployeeNumber(report::Design design)
 {
     report::Section &group = design.Sections(QStringLiteral("GroupHeader"));
-    const QRect place = group.Controls(QStringLiteral("txtIDNo")).rect();
+    const QRect place = group.Controls(QStringLiteral("txtIDNo")).Rect();
     group.AddTextBox(QStringLiteral("txtEmployeeNo"), place, QStringLiteral("EmployeeNo")).SetOpaque(true);
     return design;
 }
@@ -238,7 +238,7 @@ report::Design VehicleRegistrationDesign(bool out)
                               : QStringLiteral("Vehicle Registration In Report");
     constexpr int HeadingTop = 460;
     constexpr int HeaderHeight = HeadingTop + 3 * RowStep + 110;
-    report::Design design = frame(title, HeaderHeight, 3 * RowStep + 60);
+    report::Design design = Frame(title, HeaderHeight, 3 * RowStep + 60);
     report::Section &header = design.Sections(KindSections.pageHeader);
     AddTopLine(header, QStringLiteral("Print Date:"), title);
     header.AddLine(QStringLiteral("Line1"), {0, HeadingTop - 60, Width, 0});

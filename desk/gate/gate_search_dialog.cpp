@@ -39,7 +39,7 @@ void FillList(forms::ListView &list, forms::StatusBar &bar, db::Recordset &rs, c
             switch (columns[i].shown) {
             case ListColumn::Shown::Day: texts << ShownDay(value); break;
             case ListColumn::Shown::Time: texts << ShownTime(value); break;
-            case ListColumn::Shown::Text: texts << core::Trim(value.toString()); break;
+            case ListColumn::Shown::Text: texts << core::Trim(value.ToString()); break;
             }
         }
         rows << texts;
@@ -152,7 +152,7 @@ void GateSearchDialog::cboSearchBy_Click()
         QStringList list;
         QSet<QString> listed;
         for (; !words.Eof(); words.MoveNext()) {
-            const QString word = core::Trim(words.Field(0).toString());
+            const QString word = core::Trim(words.Field(0).ToString());
             if (!word.isEmpty() && !listed.contains(word.toCaseFolded())) {
                 listed.insert(word.toCaseFolded());
                 list << word;
@@ -207,12 +207,12 @@ void GateSearchDialog::cmdSearch_Click()
     switch (field->kind) {
     case SearchField::Kind::Word:
         rows.SetFilter([&](const db::Recordset::Row &row) {
-            return row[field->column].toString().contains(word, Qt::CaseInsensitive);
+            return row[field->column].ToString().contains(word, Qt::CaseInsensitive);
         });
         break;
     case SearchField::Kind::Day:
         rows.SetFilter([&](const db::Recordset::Row &row) {
-            return !row[field->column].isNull() && row[field->column].ToDate() == day;
+            return !row[field->column].IsNull() && row[field->column].ToDate() == day;
         });
         break;
     case SearchField::Kind::All: break;
@@ -240,7 +240,7 @@ void GateSearchDialog::ShowLinesOfSelected()
 {
     const int row = lvwSearchResult.SelectedIndex();
     if (row >= 0)
-        PopulateLines(core::Value(lvwSearchResult.ItemText(row)).toLong());
+        PopulateLines(core::Value(lvwSearchResult.ItemText(row)).ToLong());
 }
 
 void GateSearchDialog::PopulateLines(qint64 id)
@@ -257,7 +257,7 @@ void GateSearchDialog::Choose()
     if (row < 0)
         return;
     itemSelected_ = true;
-    selectedId_ = core::Value(lvwSearchResult.ItemText(row)).toLong();
+    selectedId_ = core::Value(lvwSearchResult.ItemText(row)).ToLong();
     Unload();
 }
 

@@ -15,11 +15,11 @@ namespace {
 
 } // namespace
 
-QString ShownDay(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.ToDate()); }
+QString ShownDay(const core::Value &day) { return day.IsNull() ? QString() : core::FormatDayMonthYear(day.ToDate()); }
 
 QString ShownTime(const core::Value &time)
 {
-    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
+    return time.IsNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
 }
 
 QDate DayOfShown(const QString &text)

@@ -31,7 +31,7 @@ QStringList Record(db::Recordset &record)
     for (record.MoveFirst(); !record.Eof(); record.MoveNext()) {
         QStringList values;
         for (int i = 0; i < record.FieldCount(); ++i)
-            values << record.FieldName(i) + '=' + record.Field(i).toString();
+            values << record.FieldName(i) + '=' + record.Field(i).ToString();
         rows << values.join(u' ');
     }
     return rows;

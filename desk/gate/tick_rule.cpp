@@ -50,8 +50,8 @@ std::vector<records::LineStamp> TickedColumns::Stamps(int idColumn, int lineColu
 {
     std::vector<records::LineStamp> stamps;
     for (int row = 0; row < list_.ListCount(); ++row) {
-        records::LineStamp stamp{core::Value(list_.SubItem(row, idColumn)).toLong(),
-                                 int(core::Value(list_.SubItem(row, lineColumn)).toLong()),
+        records::LineStamp stamp{core::Value(list_.SubItem(row, idColumn)).ToLong(),
+                                 int(core::Value(list_.SubItem(row, lineColumn)).ToLong()),
                                  {},
                                  {}};
         if (list_.Checked(row)) {

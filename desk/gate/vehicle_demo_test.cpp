@@ -67,7 +67,7 @@ protected:
         db::Recordset rs;
         rs.Open(sql, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         for (; !rs.Eof(); rs.MoveNext())
-            values << rs.Field(0).toString();
+            values << rs.Field(0).ToString();
         return values.join(u',');
     }
 

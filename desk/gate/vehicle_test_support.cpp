@@ -25,7 +25,7 @@ void VehicleWindowTest::EveryStepLeavesTheTables(const std::function<QStringList
         {
             db::testing::FailNthCall fail(n);
             write();
-            fired = fail.fired();
+            fired = fail.Fired();
         }
         if (!fired) {
             EXPECT_NE(tables(), before);

@@ -28,12 +28,12 @@ void Reopen(db::Recordset &rs, const QString &sql, const db::Params &params, db:
 
 bool SameText(const core::Value &value, const QString &text)
 {
-    return !value.isNull() && value.toString().compare(text, Qt::CaseInsensitive) == 0;
+    return !value.IsNull() && value.ToString().compare(text, Qt::CaseInsensitive) == 0;
 }
 
 bool Whole(const core::Value &name, const core::Value &company, const core::Value &date, const core::Value &time)
 {
-    return !name.isNull() && !company.isNull() && !date.isNull() && !time.isNull();
+    return !name.IsNull() && !company.IsNull() && !date.IsNull() && !time.IsNull();
 }
 
 QString Joined(EntryForm form, const QString &name, const QString &company, const QString &day, const QString &time)
@@ -62,7 +62,7 @@ public:
         auto timeText = times_.find(at.msecsSinceStartOfDay());
         if (timeText == times_.end())
             timeText = times_.insert(at.msecsSinceStartOfDay(), core::FormatHourMinuteAmPm(at));
-        return Joined(form_, name.toString(), company.toString(), *dayText, *timeText);
+        return Joined(form_, name.ToString(), company.ToString(), *dayText, *timeText);
     }
 
 private:
@@ -109,7 +109,7 @@ std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form)
     EntryTexts text(form);
     for (; !rs.Eof(); rs.MoveNext())
         entries.push_back(
-            {qint32(rs.Field(id).toLong()), text(rs.Field(name), rs.Field(company), rs.Field(date), rs.Field(time))});
+            {qint32(rs.Field(id).ToLong()), text(rs.Field(name), rs.Field(company), rs.Field(date), rs.Field(time))});
     if (rs.RecordCount() > 0) {
         rs.MoveFirst();
         rs.MovePrevious();
@@ -128,7 +128,7 @@ std::optional<qint32> EntryId(const std::vector<AppointmentEntry> &entries, cons
 bool FilterOnId(db::Recordset &rs, qint32 id)
 {
     const int key = rs.FieldIndex(QStringLiteral("ID"));
-    rs.SetFilter([id, key](const db::Recordset::Row &row) { return row[key].toLong() == id; });
+    rs.SetFilter([id, key](const db::Recordset::Row &row) { return row[key].ToLong() == id; });
     return !rs.Eof();
 }
 
@@ -138,7 +138,7 @@ bool FilterOnVisit(db::Recordset &rs, const QString &name, const QString &compan
     rs.SetFilter([=](const db::Recordset::Row &row) {
         const core::Value day = row[QStringLiteral("DATEIN")], at = row[QStringLiteral("timein")];
         return SameText(row[QStringLiteral("Name")], name) && SameText(row[QStringLiteral("Company")], company) &&
-               !day.isNull() && day.ToDate() == date && !at.isNull() && at.ToTime() == minute;
+               !day.IsNull() && day.ToDate() == date && !at.IsNull() && at.ToTime() == minute;
     });
     return !rs.Eof();
 }
@@ -162,7 +162,7 @@ bool PendingAppointmentExists(const QString &name, const QString &company, const
                                              "DATEIN = ? AND timein = ? AND ") +
                                   Pending,
                               {name, company, date, QTime(time.hour(), time.minute())})
-               .toLong() > 0;
+               .ToLong() > 0;
 }
 
 } // namespace desk::records

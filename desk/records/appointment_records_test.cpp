@@ -45,7 +45,7 @@ TEST_F(AppointmentRecordsTest, ListsHoldPendingAppointmentsWithTheirIds)
                                           QStringLiteral("Evan Demo(Demo Supplies)(06/03/2026)(10:30 AM)")}));
     EXPECT_TRUE(rs.Bof());
     ASSERT_TRUE(records::FilterOnId(rs, byName[1].id));
-    EXPECT_EQ(rs.Field(QStringLiteral("Name")).toString(), QStringLiteral("Evan Demo"));
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).ToString(), QStringLiteral("Evan Demo"));
 
     records::OpenAppointmentSearch(rs, u'C');
     EXPECT_EQ(Texts(records::EntriesOf(rs, records::EntryForm::ByCompany)),
@@ -65,8 +65,8 @@ TEST_F(AppointmentRecordsTest, ListsReadTheEntryColumnsAndAPickTheWholeRow)
     const auto entries = records::EntriesOf(list, records::EntryForm::ByName);
     ASSERT_TRUE(records::OpenAppointmentRow(row, entries[1].id));
     EXPECT_EQ(row.RecordCount(), 1);
-    EXPECT_EQ(row.Field(QStringLiteral("Name")).toString(), QStringLiteral("Evan Demo"));
-    EXPECT_EQ(row.Field(QStringLiteral("Flag")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(row.Field(QStringLiteral("Name")).ToString(), QStringLiteral("Evan Demo"));
+    EXPECT_EQ(row.Field(QStringLiteral("Flag")).ToString(), QStringLiteral("F"));
 
     records::OpenAppointmentSearch(list, u'N');
     EXPECT_EQ(columns(list), entryColumns);
@@ -97,7 +97,7 @@ TEST_P(SearchRuleTest, FindsOrNot)
     const bool found = records::FindAppointment(rs, c.letter, entries, c.value);
     EXPECT_EQ(found, !c.found.isEmpty());
     if (found) {
-        EXPECT_EQ(rs.Field(QStringLiteral("Name")).toString(), c.found);
+        EXPECT_EQ(rs.Field(QStringLiteral("Name")).ToString(), c.found);
     }
 }
 

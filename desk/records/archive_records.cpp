@@ -169,7 +169,7 @@ void RequireLevelOne(const QString &userLevel)
 
 qint64 CountOf(db::Connection &c, const QString &table, const QString &condition, const db::Params &days)
 {
-    return c.ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), days).toLong();
+    return c.ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), days).ToLong();
 }
 
 } // namespace
@@ -216,7 +216,7 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     }
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
     const qint64 count = CountOf(connection, m.source, m.condition, days);
-    const db::RowsMoved moved = connection.dialect().moveRows(connection, move, days);
+    const db::RowsMoved moved = connection.dialect().MoveRows(connection, move, days);
     if (moved.copied != count || moved.deleted != count)
         rowsChanged();
     transaction.Commit();

@@ -30,7 +30,7 @@ void OpenActiveEntries(db::Recordset &rs, db::Connection &connection)
 
 bool AnyActiveEntry(db::Connection &connection)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE PURGE = 'N' LIMIT 1")).isNull();
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE PURGE = 'N' LIMIT 1")).IsNull();
 }
 
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)

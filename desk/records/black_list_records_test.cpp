@@ -53,7 +53,7 @@ TEST_F(BlackListRaceTest, TwoDesksListingOneNumberStoreOneEntry)
                 start.arrive_and_wait();
                 outcomes[size_t(i)] = SaveNewEntry(desk, Entry(id, QStringLiteral("Desk %1").arg(i)));
             } catch (const core::RuntimeError &e) {
-                errors[size_t(i)] = e.description();
+                errors[size_t(i)] = e.Description();
             }
         });
     }
@@ -64,8 +64,8 @@ TEST_F(BlackListRaceTest, TwoDesksListingOneNumberStoreOneEntry)
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), records::BlackSaveOutcome::Saved), 1);
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), records::BlackSaveOutcome::AlreadyListed), 1);
     EXPECT_EQ(
-        DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed WHERE PURGE = 'N'")).toLong(), 1);
-    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM Master")).toLong(), 1);
+        DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed WHERE PURGE = 'N'")).ToLong(), 1);
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM Master")).ToLong(), 1);
 }
 
 // A released entry does not count: the visitor can be listed again beside it.
@@ -78,7 +78,7 @@ TEST_F(BlackListRaceTest, AReleasedEntryLeavesRoomForANewOne)
               records::BlackSaveOutcome::Saved);
     EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(QStringLiteral("a1"), QStringLiteral("Ali"))),
               records::BlackSaveOutcome::AlreadyListed);
-    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed")).toLong(), 2);
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed")).ToLong(), 2);
 }
 
 TEST_F(BlackListRaceTest, TheEntriesOfANumberAreThoseInForceUnderTheRule)
@@ -111,7 +111,7 @@ TEST_F(BlackListRaceTest, TheEntriesOfANumberAreThoseInForceUnderTheRule)
                                    c.asTyped ? QLatin1String(c.asTyped) : QString());
         QStringList found;
         for (; !rs.Eof(); rs.MoveNext())
-            found << rs.Field(QStringLiteral("Id")).toString();
+            found << rs.Field(QStringLiteral("Id")).ToString();
         EXPECT_EQ(found, c.found) << c.number;
     }
 }
@@ -128,7 +128,7 @@ TEST_F(BlackListRaceTest, TheEntriesOfANumberAreReadThroughAnIndex)
         db::Recordset plan;
         plan.Open(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params, DbConnection());
         for (; !plan.Eof(); plan.MoveNext()) {
-            const QString line = plan.Field(QStringLiteral("detail")).toString();
+            const QString line = plan.Field(QStringLiteral("detail")).ToString();
             EXPECT_FALSE(line.startsWith(QStringLiteral("SCAN BlackListed"), Qt::CaseInsensitive))
                 << number << ": " << line.toStdString();
         }

@@ -48,7 +48,7 @@ std::vector<DeclaredLine> ReadLines(const db::Recordset &lines)
               description = column("Description"), qty = column("Qty"), remarks = column("Remarks");
     for (qint64 row = 0; row < lines.RecordCount(); ++row) {
         const core::Value declaration = lines.ValueAt(row, id);
-        read.push_back({declaration.isNull() ? 0 : qint64(declaration.ToDouble()), lines.ValueAt(row, lineNo),
+        read.push_back({declaration.IsNull() ? 0 : qint64(declaration.ToDouble()), lines.ValueAt(row, lineNo),
                         lines.ValueAt(row, model), lines.ValueAt(row, description), lines.ValueAt(row, qty),
                         lines.ValueAt(row, remarks)});
     }
@@ -87,9 +87,9 @@ void DeleteLines(db::Connection &connection, qint64 declarationId)
 
 std::optional<qint64> Id(const core::Value &value)
 {
-    if (value.isNull())
+    if (value.IsNull())
         return std::nullopt;
-    return value.toLong();
+    return value.ToLong();
 }
 
 } // namespace
@@ -126,7 +126,7 @@ bool HasItemsNotTakenOut(db::Connection &connection, const QString &idNumber)
                 .ExecuteScalar(QStringLiteral("SELECT 1 FROM ItemDeclaration_Master WHERE IDNo = ? AND ") +
                                    HasLineNotTakenOut,
                                {idNumber})
-                .isNull();
+                .IsNull();
 }
 
 std::optional<qint64> FindPendingDeclarationOnSite(db::Connection &connection, const QString &idNumber)
@@ -230,8 +230,8 @@ std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connect
         }
     }
     return RowList(connection, sql + QStringLiteral(" ORDER BY IDId"), params, [](const db::Recordset &rs) {
-        return DeclarationHeader{rs.Field(0).toLong(), core::Trim(rs.Field(1).toString()),
-                                 core::Trim(rs.Field(2).toString()), core::Trim(rs.Field(3).toString()),
+        return DeclarationHeader{rs.Field(0).ToLong(), core::Trim(rs.Field(1).ToString()),
+                                 core::Trim(rs.Field(2).ToString()), core::Trim(rs.Field(3).ToString()),
                                  rs.Field(4).ToDate()};
     });
 }
@@ -246,12 +246,12 @@ std::vector<LineToTakeOut> LinesToTakeOut(db::Connection &connection, const std:
                            "FROM ItemDeclaration_Details d JOIN ItemDeclaration_Master m ON m.IDId = d.IDId "
                            "WHERE d.IDId = ? AND d.ItemDateOut IS NULL ORDER BY d.LineNo"),
             {id}, [](const db::Recordset &rs) {
-                return LineToTakeOut{rs.Field(0).toLong(),
-                                     int(rs.Field(1).toLong()),
-                                     core::Trim(rs.Field(2).toString()),
-                                     core::Trim(rs.Field(3).toString()),
-                                     int(rs.Field(4).toLong()),
-                                     core::Trim(rs.Field(5).toString()),
+                return LineToTakeOut{rs.Field(0).ToLong(),
+                                     int(rs.Field(1).ToLong()),
+                                     core::Trim(rs.Field(2).ToString()),
+                                     core::Trim(rs.Field(3).ToString()),
+                                     int(rs.Field(4).ToLong()),
+                                     core::Trim(rs.Field(5).ToString()),
                                      rs.Field(6).ToDate()};
             });
         lines.insert(lines.end(), ofDeclaration.begin(), ofDeclaration.end());

@@ -259,8 +259,8 @@ TEST_F(DeclarationRecordsTest, LookUpsOfTheDesk)
     db::Recordset lines;
     records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
     ASSERT_EQ(lines.RecordCount(), 1);
-    EXPECT_EQ(lines.Field("LineNo").toLong(), 2);
-    EXPECT_EQ(lines.Field("IDId").toLong(), earlier);
+    EXPECT_EQ(lines.Field("LineNo").ToLong(), 2);
+    EXPECT_EQ(lines.Field("IDId").ToLong(), earlier);
 }
 
 TEST_F(DeclarationRecordsTest, LeftBehindNumbersAreDistinctAscendingAndOnlyOfCheckedOutDeclarationsWithLinesOut)

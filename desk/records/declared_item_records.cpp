@@ -16,7 +16,7 @@ namespace {
 VisitHeader Header(const VisitValues &visit)
 {
     const core::Value dateIn = db::coerce(visit.dateIn, db::FieldType::Date);
-    return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.isNull() ? QDate() : dateIn.ToDate(),
+    return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.IsNull() ? QDate() : dateIn.ToDate(),
             visit.timeIn};
 }
 

@@ -10,7 +10,7 @@ bool DepartmentUsed(db::Connection &connection, const QString &code)
 {
     for (const char *sql :
          {"SELECT 1 FROM RegistrationOut WHERE Dept = ? LIMIT 1", "SELECT 1 FROM Registration WHERE Dept = ? LIMIT 1"})
-        if (!connection.ExecuteScalar(QString::fromLatin1(sql), {code}).isNull())
+        if (!connection.ExecuteScalar(QString::fromLatin1(sql), {code}).IsNull())
             return true;
     return false;
 }
@@ -19,9 +19,9 @@ std::optional<QString> DepartmentCode(db::Connection &connection, const QString 
 {
     const core::Value code = connection.ExecuteScalar(
         QStringLiteral("SELECT dept_code FROM Department WHERE dept_code = ?"), {text});
-    if (code.isNull())
+    if (code.IsNull())
         return std::nullopt;
-    return code.toString();
+    return code.ToString();
 }
 
 QStringList DepartmentCodes(db::Connection &connection)

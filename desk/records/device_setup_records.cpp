@@ -21,7 +21,7 @@ std::optional<DeviceSetting> ReadDeviceSetup(db::Connection &connection)
         return std::nullopt;
     DeviceSetting setting;
     setting.active = rs.Field(QStringLiteral("DeviceActivation")).ToBool();
-    setting.port = core::Trim(rs.Field(QStringLiteral("COMPort")).toString());
+    setting.port = core::Trim(rs.Field(QStringLiteral("COMPort")).ToString());
     setting.showPhoto = rs.Field(QStringLiteral("ShowICFoto")).ToBool();
     return setting;
 }

@@ -23,14 +23,14 @@ void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection)
 
 EmployeeRecord EmployeeOf(const db::Recordset &rs)
 {
-    const auto text = [&rs](const char *column) { return rs.Field(QLatin1String(column)).toString(); };
+    const auto text = [&rs](const char *column) { return rs.Field(QLatin1String(column)).ToString(); };
     return EmployeeRecord{text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
                           text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
 }
 
 bool EmployeeExists(db::Connection &connection, const QString &empNo)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT empNo FROM Employee WHERE empNo = ?"), {empNo}).isNull();
+    return !connection.ExecuteScalar(QStringLiteral("SELECT empNo FROM Employee WHERE empNo = ?"), {empNo}).IsNull();
 }
 
 std::optional<core::Value> EmployeeName(db::Connection &connection, const QString &empNo)
@@ -50,7 +50,7 @@ QStringList EmployeeNumbers(db::Connection &connection)
             db::LockType::ReadOnly);
     QStringList numbers;
     for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        numbers << rs.ValueAt(row, 0).toString();
+        numbers << rs.ValueAt(row, 0).ToString();
     return numbers;
 }
 
@@ -80,7 +80,7 @@ bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
 bool HasTrackingRows(db::Connection &connection, const QString &empNo)
 {
     return !connection.ExecuteScalar(QStringLiteral("SELECT ERID FROM EmpRegistration WHERE empNo = ?"), {empNo})
-                .isNull();
+                .IsNull();
 }
 
 bool DeleteEmployee(db::Connection &connection, const QString &empNo, bool withTracking)
@@ -107,7 +107,7 @@ std::optional<EmployeeNameAndDepartment> FindEmployeeNameAndDepartment(db::Conne
             db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return EmployeeNameAndDepartment{core::Trim(rs.Field(0).toString()), core::Trim(rs.Field(1).toString())};
+    return EmployeeNameAndDepartment{core::Trim(rs.Field(0).ToString()), core::Trim(rs.Field(1).ToString())};
 }
 
 QStringList EmployeeNames(db::Connection &connection)
@@ -122,7 +122,7 @@ std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, c
             db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return EmployeeContact{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
+    return EmployeeContact{rs.Field(0).ToString(), rs.Field(1).ToString(), rs.Field(2).ToString()};
 }
 
 } // namespace desk::records

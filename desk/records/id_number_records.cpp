@@ -33,7 +33,7 @@ QString FirstCandidate(db::Connection &connection, const IdColumn &c, const QStr
 {
     const QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE {first12(%2)} = {first12(?)} ORDER BY %4")
                             .arg(c.distinct ? "DISTINCT " : "", c.column, c.table, c.firstCandidate);
-    return core::Trim(connection.ExecuteScalar(sql, {idNumber}).toString());
+    return core::Trim(connection.ExecuteScalar(sql, {idNumber}).ToString());
 }
 
 void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNumber, const QString &idNumber)

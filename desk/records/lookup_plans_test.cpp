@@ -21,9 +21,9 @@ QString Inline(const db::Connection &connection, const Statement &s)
 {
     QString sql;
     size_t next = 0;
-    for (QChar c : connection.dialect().rewrite(s.sql)) {
+    for (QChar c : connection.dialect().Rewrite(s.sql)) {
         if (c == u'?' && next < s.params.size())
-            sql += u'\'' + s.params[next++].toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+            sql += u'\'' + s.params[next++].ToString().replace(u'\'', QStringLiteral("''")) + u'\'';
         else
             sql += c;
     }
@@ -52,7 +52,7 @@ protected:
         const int detail = lite ? plan.FieldIndex(QStringLiteral("detail")) : 0;
         QStringList scans;
         for (long row = 0; row < plan.RecordCount(); ++row) {
-            const QString line = plan.ValueAt(row, detail).toString();
+            const QString line = plan.ValueAt(row, detail).ToString();
             for (const QString &table : VisitorTables) {
                 const QString scan = (lite ? QStringLiteral("SCAN ") : QStringLiteral("Seq Scan on ")) + table;
                 // A whole-table read is the table's name followed by nothing

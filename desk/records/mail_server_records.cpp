@@ -24,7 +24,7 @@ bool OpenMailServerSetup(db::Recordset &rs)
 
 QString MailServerPassword(const db::Recordset &rs)
 {
-    return crypto::UnprotectText(rs.Field(QStringLiteral("MailServerPassword")).toString());
+    return crypto::UnprotectText(rs.Field(QStringLiteral("MailServerPassword")).ToString());
 }
 
 void ReplaceMailServerSetup(const MailServerSettings &settings)

@@ -25,7 +25,7 @@ bool ColumnHolds(db::Connection &connection, const QString &table, const QString
     return !connection
                 .ExecuteScalar(
                     QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(Identifier(table), Identifier(column)), {value})
-                .isNull();
+                .IsNull();
 }
 
 } // namespace desk::records

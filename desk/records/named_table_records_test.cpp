@@ -42,9 +42,9 @@ TEST_F(NamedTableRecordsTest, ANameThatIsNotAPlainIdentifierIsRefusedBeforeAnySt
         EXPECT_EQ(ErrorOf([&] { records::ColumnHolds(DbConnection(), "Master", name, "1"); }),
                   core::errors::InvalidProcedureCall)
             << name;
-        EXPECT_FALSE(anyStatement.fired()) << name;
+        EXPECT_FALSE(anyStatement.Fired()) << name;
     }
-    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM Master").toLong(), 1);
+    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM Master").ToLong(), 1);
 }
 
 } // namespace

@@ -13,18 +13,18 @@ namespace {
 PendingAppointment PendingOf(const db::Recordset &rs)
 {
     const core::Value name = rs.Field(1), company = rs.Field(2), time = rs.Field(7);
-    const QString timeText = time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
-    const bool whole = !name.isNull() && !company.isNull() && !time.isNull();
-    const QString entry = whole ? name.toString() + u'(' + company.toString() + QStringLiteral(")(") + timeText + u')'
+    const QString timeText = time.IsNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
+    const bool whole = !name.IsNull() && !company.IsNull() && !time.IsNull();
+    const QString entry = whole ? name.ToString() + u'(' + company.ToString() + QStringLiteral(")(") + timeText + u')'
                                 : QString();
-    return {qint32(rs.Field(0).toLong()),
+    return {qint32(rs.Field(0).ToLong()),
             entry,
-            name.toString(),
-            company.toString(),
-            rs.Field(3).toString(),
-            rs.Field(4).toString(),
-            rs.Field(5).toString(),
-            rs.Field(6).toString(),
+            name.ToString(),
+            company.ToString(),
+            rs.Field(3).ToString(),
+            rs.Field(4).ToString(),
+            rs.Field(5).ToString(),
+            rs.Field(6).ToString(),
             timeText};
 }
 

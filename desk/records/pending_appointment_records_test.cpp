@@ -44,7 +44,7 @@ TEST_F(AppointmentListTest, OnlyTodaysPendingAppointmentsAreListedInNameOrder)
     records::SetAppointmentPurpose(DbConnection(), list[0].id, QStringLiteral(" "));
     EXPECT_EQ(DbConnection()
                   .ExecuteScalar(QStringLiteral("SELECT Purpose FROM Appointment WHERE ID = ?"), {list[0].id})
-                  .toString(),
+                  .ToString(),
               " ");
 }
 

@@ -24,7 +24,7 @@ QStringList RecordCopy::Column(const QString &name) const
     QStringList values;
     const int column = rs_.FieldIndex(name);
     for (long row = 0; row < rs_.RecordCount(); ++row)
-        values << core::Trim(rs_.ValueAt(row, column).toString());
+        values << core::Trim(rs_.ValueAt(row, column).ToString());
     return values;
 }
 
@@ -32,7 +32,7 @@ void RecordCopy::NarrowTo(const QString &column, const QString &value)
 {
     // As the database compares text: without regard to letter case.
     rs_.SetFilter([column, value](const db::Recordset::Row &row) {
-        return row[column].toString().compare(value, Qt::CaseInsensitive) == 0;
+        return row[column].ToString().compare(value, Qt::CaseInsensitive) == 0;
     });
 }
 

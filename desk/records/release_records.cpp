@@ -31,7 +31,7 @@ const QString MasterColumns = QStringLiteral(
 // The master's columns from a row that holds them under their own names.
 ReleaseMaster MasterOf(const db::Recordset &rs)
 {
-    auto text = [&](const char *column) { return core::Trim(rs.Field(QLatin1String(column)).toString()); };
+    auto text = [&](const char *column) { return core::Trim(rs.Field(QLatin1String(column)).ToString()); };
     return {text("BearerIDNo"),
             text("BearerName"),
             text("BearerCompany"),
@@ -49,7 +49,7 @@ db::Params MasterParams(const ReleaseMaster &m)
             m.empDept,    m.keyedBy,    m.dateOut,       m.timeOut};
 }
 
-QDate DayOrInvalid(const core::Value &value) { return value.isNull() ? QDate() : value.ToDate(); }
+QDate DayOrInvalid(const core::Value &value) { return value.IsNull() ? QDate() : value.ToDate(); }
 
 QString DistinctOfOpen(const char *column)
 {
@@ -71,8 +71,8 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
             {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     std::map<int, Return> returns;
     for (; !rs.Eof(); rs.MoveNext())
-        returns[int(rs.Field(0).toLong())] = {rs.Field(1).ToDate(),
-                                              rs.Field(2).isNull() ? QTime() : rs.Field(2).ToTime()};
+        returns[int(rs.Field(0).ToLong())] = {rs.Field(1).ToDate(),
+                                              rs.Field(2).IsNull() ? QTime() : rs.Field(2).ToTime()};
     return returns;
 }
 
@@ -98,9 +98,9 @@ std::optional<qint64> FindReleaseOfTheDay(db::Connection &connection, const QStr
             ? QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE EmpNo = ? AND DateOut = ?")
             : QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE BearerIDNo = ? AND DateOut = ?");
     const core::Value id = connection.ExecuteScalar(sql, {key, today});
-    if (id.isNull())
+    if (id.IsNull())
         return std::nullopt;
-    return id.toLong();
+    return id.ToLong();
 }
 
 std::optional<StoredRelease> LoadRelease(db::Connection &connection, qint64 releaseId)
@@ -115,9 +115,9 @@ std::optional<StoredRelease> LoadRelease(db::Connection &connection, qint64 rele
     StoredRelease release{MasterOf(rs), {}};
     for (; !rs.Eof(); rs.MoveNext())
         release.lines.push_back(
-            {int(rs.Field(QStringLiteral("LineNo")).toLong()), core::Trim(rs.Field(QStringLiteral("Model")).toString()),
-             core::Trim(rs.Field(QStringLiteral("Description")).toString()),
-             int(rs.Field(QStringLiteral("Qty")).toLong()), core::Trim(rs.Field(QStringLiteral("Remarks")).toString()),
+            {int(rs.Field(QStringLiteral("LineNo")).ToLong()), core::Trim(rs.Field(QStringLiteral("Model")).ToString()),
+             core::Trim(rs.Field(QStringLiteral("Description")).ToString()),
+             int(rs.Field(QStringLiteral("Qty")).ToLong()), core::Trim(rs.Field(QStringLiteral("Remarks")).ToString()),
              DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate")))});
     return release;
 }
@@ -199,7 +199,7 @@ std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const Ope
             {value}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return OpenRelease{rs.Field(0).toLong(), MasterOf(rs)};
+    return OpenRelease{rs.Field(0).ToLong(), MasterOf(rs)};
 }
 
 std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 releaseId)
@@ -207,14 +207,14 @@ std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 r
     return RowList(connection, ReturnableLinesOfRelease, {releaseId}, [&](const db::Recordset &rs) {
         const core::Value returnTime = rs.Field(QStringLiteral("PRReturnTime"));
         return ReturnableLine{releaseId,
-                              int(rs.Field(QStringLiteral("LineNo")).toLong()),
-                              core::Trim(rs.Field(QStringLiteral("Model")).toString()),
-                              core::Trim(rs.Field(QStringLiteral("Description")).toString()),
-                              int(rs.Field(QStringLiteral("Qty")).toLong()),
+                              int(rs.Field(QStringLiteral("LineNo")).ToLong()),
+                              core::Trim(rs.Field(QStringLiteral("Model")).ToString()),
+                              core::Trim(rs.Field(QStringLiteral("Description")).ToString()),
+                              int(rs.Field(QStringLiteral("Qty")).ToLong()),
                               DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate"))),
                               DayOrInvalid(rs.Field(QStringLiteral("PRReturnDate"))),
-                              returnTime.isNull() ? QTime() : returnTime.ToTime(),
-                              core::Trim(rs.Field(QStringLiteral("Remarks")).toString())};
+                              returnTime.IsNull() ? QTime() : returnTime.ToTime(),
+                              core::Trim(rs.Field(QStringLiteral("Remarks")).ToString())};
     });
 }
 

@@ -25,9 +25,9 @@ const QString HighestLine = QStringLiteral(
 
 TrainingVisitor VisitorOf(const db::Recordset &rs)
 {
-    return {core::Trim(rs.Field(QStringLiteral("Name")).toString()),
-            core::Trim(rs.Field(QStringLiteral("Company")).toString()),
-            core::Trim(rs.Field(QStringLiteral("contact")).toString())};
+    return {core::Trim(rs.Field(QStringLiteral("Name")).ToString()),
+            core::Trim(rs.Field(QStringLiteral("Company")).ToString()),
+            core::Trim(rs.Field(QStringLiteral("contact")).ToString())};
 }
 
 void WriteHeader(db::Connection &connection, const TrainingEntry &entry)
@@ -66,8 +66,8 @@ std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QStrin
                    QStringLiteral("SELECT STLineNo, STDate, STExpiryDate, STRemarks FROM SafetyTraining "
                                   "WHERE STIdenNo = ? ORDER BY STLineNo"),
                    {id}, [](const db::Recordset &rs) {
-                       return TrainingLine{int(rs.Field(0).toLong()), rs.Field(1).ToDate(), rs.Field(2).ToDate(),
-                                           core::Trim(rs.Field(3).toString())};
+                       return TrainingLine{int(rs.Field(0).ToLong()), rs.Field(1).ToDate(), rs.Field(2).ToDate(),
+                                           core::Trim(rs.Field(3).ToString())};
                    });
 }
 
@@ -75,11 +75,11 @@ std::optional<int> NextLineNo(db::Connection &connection, const QString &id)
 {
     const core::Value highest = connection.ExecuteScalar(
         QStringLiteral("SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?"), {id});
-    if (highest.isNull())
+    if (highest.IsNull())
         return 1;
-    if (highest.toLong() >= std::numeric_limits<qint16>::max())
+    if (highest.ToLong() >= std::numeric_limits<qint16>::max())
         return std::nullopt;
-    return int(highest.toLong()) + 1;
+    return int(highest.ToLong()) + 1;
 }
 
 TrainingSave SaveNewLine(db::Connection &connection, const TrainingEntry &entry)
@@ -135,7 +135,7 @@ void TrainingNavigation::Close()
         rs_.Close();
 }
 
-QString TrainingNavigation::CurrentId() const { return core::Trim(rs_.Field(QStringLiteral("Id")).toString()); }
+QString TrainingNavigation::CurrentId() const { return core::Trim(rs_.Field(QStringLiteral("Id")).ToString()); }
 
 TrainingVisitor TrainingNavigation::CurrentVisitor() const { return VisitorOf(rs_); }
 
@@ -147,7 +147,7 @@ std::optional<QDate> GetSafetyTrainingExpiry(db::Connection &connection, const Q
     if (rs.Eof())
         return std::nullopt;
     const core::Value expiry = rs.Field(0);
-    return expiry.isNull() ? QDate() : expiry.ToDate();
+    return expiry.IsNull() ? QDate() : expiry.ToDate();
 }
 
 } // namespace desk::records

@@ -38,7 +38,7 @@ std::optional<TrackingRow> FirstOf(db::Connection &connection, const QString &sq
     rs.Open(sql, params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return TrackingRow{rs.Field(0).toLong(), rs.Field(1).toString(), rs.Field(2), rs.Field(3), rs.Field(4), rs.Field(5),
+    return TrackingRow{rs.Field(0).ToLong(), rs.Field(1).ToString(), rs.Field(2), rs.Field(3), rs.Field(4), rs.Field(5),
                        rs.Field(6)};
 }
 
@@ -75,7 +75,7 @@ void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate
 void CompleteRow(db::Connection &connection, qint64 erid, const QTime &timeIn, const QString &keyedBy,
                  const core::Value &timeLate)
 {
-    if (timeLate.isNull())
+    if (timeLate.IsNull())
         connection.Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ? WHERE ERID = ?"),
                            {timeIn, keyedBy, erid});
     else
@@ -99,7 +99,7 @@ std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empN
             db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     std::vector<TrackingRow> rows;
     for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        rows.push_back(TrackingRow{rs.ValueAt(row, 0).toLong(), rs.ValueAt(row, 1).toString(), rs.ValueAt(row, 2),
+        rows.push_back(TrackingRow{rs.ValueAt(row, 0).ToLong(), rs.ValueAt(row, 1).ToString(), rs.ValueAt(row, 2),
                                    rs.ValueAt(row, 3), rs.ValueAt(row, 4), rs.ValueAt(row, 5), rs.ValueAt(row, 6)});
     return rows;
 }
@@ -119,7 +119,7 @@ QStringList ReportFieldValues(db::Connection &connection, ReportField field)
             db::LockType::ReadOnly);
     QStringList values;
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
-        const QString value = core::Trim(rs.ValueAt(row, 0).toString());
+        const QString value = core::Trim(rs.ValueAt(row, 0).ToString());
         if (!value.isEmpty() && !values.contains(value))
             values << value;
     }

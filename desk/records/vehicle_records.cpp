@@ -39,14 +39,14 @@ std::optional<VehicleVisit> FirstVisit(db::Connection &connection, const QString
 std::optional<QString> FirstText(db::Connection &connection, const QString &sql, const db::Params &params)
 {
     const core::Value value = connection.ExecuteScalar(sql, params);
-    if (value.isNull())
+    if (value.IsNull())
         return std::nullopt;
-    return value.toString();
+    return value.ToString();
 }
 
 bool Exists(db::Connection &connection, const QString &sql, const db::Params &params)
 {
-    return !connection.ExecuteScalar(sql, params).isNull();
+    return !connection.ExecuteScalar(sql, params).IsNull();
 }
 
 db::Params EntryParams(const VehicleValues &e)
@@ -132,10 +132,10 @@ const QString FinishedVisitsByVRId = QStringLiteral(
 
 VehicleVisit VisitOf(const db::Recordset &rs)
 {
-    auto text = [&](const char *column) { return rs.Field(QLatin1String(column)).toString(); };
+    auto text = [&](const char *column) { return rs.Field(QLatin1String(column)).ToString(); };
     auto value = [&](const char *column) { return rs.Field(QLatin1String(column)); };
     const core::Value vrId = value("VRId");
-    return {vrId.isNull() ? 0 : vrId.toLong(),
+    return {vrId.IsNull() ? 0 : vrId.ToLong(),
             text("IDNo"),
             text("Name"),
             text("Company"),
@@ -206,7 +206,7 @@ std::optional<QString> BlackListAction(db::Connection &connection, const QString
             connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return core::Trim(rs.Field(0).toString());
+    return core::Trim(rs.Field(0).ToString());
 }
 
 std::optional<QString> OpenEntryUnderNumber(db::Connection &connection, const QString &idNo)

@@ -124,7 +124,7 @@ TEST_F(VehicleRecordsTest, TheDriversRowIsWrittenOnceTheRuleFindsHimAndAddedOnly
             EXPECT_EQ(SaveNewEntry(DbConnection(), entry), records::VehicleOutcome::Saved) << c.name;
         } else {
             OpenEntry(c.typed, "B01");
-            const qint64 vrId = DbConnection().ExecuteScalar("SELECT VRId FROM VehicleRegistration").toLong();
+            const qint64 vrId = DbConnection().ExecuteScalar("SELECT VRId FROM VehicleRegistration").ToLong();
             EXPECT_EQ(records::SaveEntryEdit(DbConnection(), vrId, entry), records::VehicleOutcome::Saved) << c.name;
         }
         EXPECT_EQ(TableRows("Master", "Id"), c.master) << c.name;
@@ -153,7 +153,7 @@ TEST_F(VehicleRecordsTest, TheTwelveCharacterComparesReadTheExpressionIndex)
     if (DbConnection().engine() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is SQLite's";
     auto plan = [](const char *sql) {
-        return QueryPlan(DbConnection().dialect().rewrite(QLatin1String(sql)).replace('?', "'800101015555'"));
+        return QueryPlan(DbConnection().dialect().Rewrite(QLatin1String(sql)).replace('?', "'800101015555'"));
     };
     for (const char *sql : {"SELECT IDNo FROM VehicleRegistration WHERE {first12(IDNo)} = {first12(?)}",
                             "SELECT Id FROM Master WHERE {first12(Id)} = {first12(?)}"})
@@ -229,7 +229,7 @@ TEST_F(VehicleRecordsTest, TwoDesksRacingForOneBadgeLetExactlyOneIn)
                 start.arrive_and_wait();
                 outcomes[i] = SaveNewEntry(desk, Entry(ids[i], "B01"));
             } catch (const core::RuntimeError &e) {
-                errors[i] = e.description();
+                errors[i] = e.Description();
             }
         });
     for (std::thread &desk : desks)
@@ -246,7 +246,7 @@ TEST_F(VehicleRecordsTest, TwoDesksRacingForOneBadgeLetExactlyOneIn)
 TEST_F(VehicleRecordsTest, AnExitCompletesAnEntryOnlyWhileItIsOpen)
 {
     OpenEntry(Card, "B01");
-    const qint64 vrId = DbConnection().ExecuteScalar("SELECT VRId FROM VehicleRegistration").toLong();
+    const qint64 vrId = DbConnection().ExecuteScalar("SELECT VRId FROM VehicleRegistration").ToLong();
     EXPECT_EQ(SaveExit(DbConnection(), vrId, Exit(Card, "B01")), records::VehicleOutcome::Saved);
     EXPECT_EQ(Column("SELECT Remarks || '|' || Date_In || '|' || Date_Out || '|' || Time_Out || '|' || KeyedBy_Out "
                      "FROM VehicleRegistration"),

@@ -26,7 +26,7 @@ std::optional<VehicleType> FindVehicleType(db::Connection &connection, const QSt
             connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return VehicleType{core::Trim(rs.Field(0).toString()), core::Trim(rs.Field(1).toString())};
+    return VehicleType{core::Trim(rs.Field(0).ToString()), core::Trim(rs.Field(1).ToString())};
 }
 
 void AddVehicleType(db::Connection &connection, const QString &code, const QString &description)

@@ -37,7 +37,7 @@ TEST_F(VehicleTypeRecordsTest, ReadsTheTypesTrimmedInCodeOrder)
     records::OpenVehicleTypeRows(rs, DbConnection());
     QStringList browsed;
     for (; !rs.Eof(); rs.MoveNext())
-        browsed << rs.Field(QStringLiteral("VehicleType")).toString();
+        browsed << rs.Field(QStringLiteral("VehicleType")).ToString();
     EXPECT_EQ(browsed, (QStringList{"CAR", "LORRY", "VAN "}));
 
     const std::optional<records::VehicleType> van = records::FindVehicleType(DbConnection(), QStringLiteral("VAN "));

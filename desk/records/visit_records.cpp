@@ -15,7 +15,7 @@ void OpenRegistrations(db::Recordset &rs, db::Connection &connection)
 
 bool AnyVisitOnSite(db::Connection &connection)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration LIMIT 1")).isNull();
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration LIMIT 1")).IsNull();
 }
 
 void OpenVisitsWithVisitors(db::Recordset &rs, db::Connection &connection)

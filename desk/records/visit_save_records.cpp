@@ -31,7 +31,7 @@ std::optional<QString> OtherVisitOnSite(db::Connection &connection, const QStrin
     rs.Open(sql, params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return rs.Field(0).toString();
+    return rs.Field(0).ToString();
 }
 
 bool BadgeWornByOther(db::Connection &connection, const QString &badge, qint64 exceptRow)
@@ -39,7 +39,7 @@ bool BadgeWornByOther(db::Connection &connection, const QString &badge, qint64 e
     return !connection
                 .ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Badge = ? AND RowId <> ?"),
                                {badge, exceptRow})
-                .isNull();
+                .IsNull();
 }
 
 // The gate hands badges to drivers too: a vehicle inside keeps its badge
@@ -49,7 +49,7 @@ bool BadgeHeldByVehicleInside(db::Connection &connection, const QString &badge)
     return !connection
                 .ExecuteScalar(
                     QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE BadgeNo = ? AND Date_Out IS NULL"), {badge})
-                .isNull();
+                .IsNull();
 }
 
 // The refusals both desks' checks share, inside the transaction.
@@ -95,7 +95,7 @@ const QString NotStoredMessage = QStringLiteral("The connection to the database 
 // Whether the visit stored as row rowId is still on site.
 bool VisitStored(db::Connection &connection, qint64 rowId)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE RowId = ?"), {rowId}).isNull();
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE RowId = ?"), {rowId}).IsNull();
 }
 
 // Runs a save whose checks may have passed while another desk stored the
@@ -169,7 +169,7 @@ SaveResult EditOnce(db::Connection &connection, const Edit &edit)
 {
     const VisitValues &v = edit.visit;
     db::Transaction transaction(connection);
-    if (connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE RowId = ?"), {edit.rowId}).isNull())
+    if (connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE RowId = ?"), {edit.rowId}).IsNull())
         return {SaveOutcome::NotOnSite, {}};
     if (std::optional<SaveResult> refused = Refusal(connection, v, edit.rowId))
         return *refused;
@@ -226,7 +226,7 @@ SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
                         .ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ? AND Badge = ? AND "
                                                       "DATEIN = ? AND timein = ?"),
                                        {Text(v.idNumber), Text(v.badge), DateOf(v.dateIn), v.timeIn})
-                        .isNull();
+                        .IsNull();
         });
 }
 
@@ -244,7 +244,7 @@ SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
                                                       "Person = ? AND Carno = ? AND cat = ? AND Dept = ? AND Badge = ? "
                                                       "AND DATEIN = ? AND timein = ? AND KeyedBy = ? AND RowId = ?"),
                                        params)
-                        .isNull();
+                        .IsNull();
         });
 }
 

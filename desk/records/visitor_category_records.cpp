@@ -26,7 +26,7 @@ void CategoryList::NarrowTo(const QString &code) { copy_.NarrowTo(Code, code); }
 Category CategoryList::Current() const
 {
     const core::Value &flag = copy_.Field(Flag);
-    return {copy_.Field(Code).toString(), copy_.Field(Description).toString(), !flag.isNull() && flag.ToBool()};
+    return {copy_.Field(Code).ToString(), copy_.Field(Description).ToString(), !flag.IsNull() && flag.ToBool()};
 }
 
 void CategoryList::Add(const Category &category)
@@ -38,7 +38,7 @@ bool CategoryExists(db::Connection &connection, const QString &code)
 {
     return !connection
                 .ExecuteScalar(QStringLiteral("SELECT 1 FROM preVisitorCategory WHERE Visitor_Category = ?"), {code})
-                .isNull();
+                .IsNull();
 }
 
 void CategoryList::UpdateCurrent(const QString &description, bool training)
@@ -50,7 +50,7 @@ bool GetCategoryTrainingFlag(db::Connection &connection, const QString &category
 {
     const core::Value flag = connection.ExecuteScalar(
         QStringLiteral("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?"), {category});
-    return !flag.isNull() && flag.ToBool();
+    return !flag.IsNull() && flag.ToBool();
 }
 
 } // namespace desk::records

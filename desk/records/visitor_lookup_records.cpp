@@ -90,14 +90,14 @@ std::optional<QString> BadgeOnSite(db::Connection &connection, const QString &id
     rs.Open(s.sql, s.params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return rs.Field(0).toString();
+    return rs.Field(0).ToString();
 }
 
 std::optional<KnownVisitor> FindVisitor(db::Connection &connection, const QString &idNumber)
 {
     return WithRetry(connection, idNumber, Visitor, [](db::Recordset &rs, bool retry) {
-        return KnownVisitor{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString(),
-                            rs.Field(3).toString(), retry};
+        return KnownVisitor{rs.Field(0).ToString(), rs.Field(1).ToString(), rs.Field(2).ToString(),
+                            rs.Field(3).ToString(), retry};
     });
 }
 
@@ -105,9 +105,9 @@ std::optional<QString> FindVisitorId(db::Connection &connection, const QString &
 {
     const Statement s = Visitor(idNumber, Match::Rule);
     const core::Value id = connection.ExecuteScalar(s.sql, s.params);
-    if (id.isNull())
+    if (id.IsNull())
         return std::nullopt;
-    return id.toString();
+    return id.ToString();
 }
 
 void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix)

@@ -125,7 +125,7 @@ TEST_F(LookupTest, TheBlackListReadsTheVisitorRowsOfANumberOrOfItsFirst12)
         records::OpenVisitorRows(rs, DbConnection(), c.number, c.withPrefix);
         QStringList ids;
         for (; !rs.Eof(); rs.MoveNext())
-            ids << rs.Field(QStringLiteral("Id")).toString();
+            ids << rs.Field(QStringLiteral("Id")).ToString();
         EXPECT_EQ(ids, c.ids) << c.name;
         EXPECT_EQ(rs.FieldCount(), 4) << c.name; // every column
     }
@@ -147,9 +147,9 @@ TEST_F(LookupTest, TheLastVisitIsTheLatestCheckOutWithItsNulls)
     RegistrationOutRow(Card, QDate(2026, 2, 1), QDate(2026, 2, 1)).Set(QStringLiteral("Purpose"), "Middle").Insert();
     const std::optional<records::LastVisit> last = records::LastFinishedVisit(DbConnection(), Card);
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->purpose.toString(), QStringLiteral("New"));
-    EXPECT_EQ(last->department.toString(), QStringLiteral("ENG"));
-    EXPECT_TRUE(last->category.isNull());
+    EXPECT_EQ(last->purpose.ToString(), QStringLiteral("New"));
+    EXPECT_EQ(last->department.ToString(), QStringLiteral("ENG"));
+    EXPECT_TRUE(last->category.IsNull());
 }
 
 TEST_F(LookupTest, TheBadgeListsFollowTheVisitsOnSite)

@@ -14,8 +14,8 @@ void VisitorMaster::Open(db::Connection &connection)
 
 Visitor VisitorMaster::Current() const
 {
-    return {copy_.Field(QStringLiteral("Id")).toString(), copy_.Field(QStringLiteral("Name")).toString(),
-            copy_.Field(QStringLiteral("Company")).toString(), copy_.Field(QStringLiteral("contact")).toString()};
+    return {copy_.Field(QStringLiteral("Id")).ToString(), copy_.Field(QStringLiteral("Name")).ToString(),
+            copy_.Field(QStringLiteral("Company")).ToString(), copy_.Field(QStringLiteral("contact")).ToString()};
 }
 
 RecordCopy::Fields VisitorMaster::FieldsOf(const Visitor &visitor)
@@ -32,12 +32,12 @@ void VisitorMaster::UpdateCurrent(const Visitor &visitor) { copy_.UpdateCurrent(
 
 DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
 {
-    if (!connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ?"), {id}).isNull())
+    if (!connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ?"), {id}).IsNull())
         return DeleteBlock::OnSite;
     if (!connection
              .ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE Id = ? AND PURGE = ?"),
                             {id, QStringLiteral("N")})
-             .isNull())
+             .IsNull())
         return DeleteBlock::BlackListed;
     return DeleteBlock::None;
 }
@@ -45,9 +45,9 @@ DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
 bool HasVisitor(db::Connection &connection, const QString &id, const QString &except)
 {
     if (except.isNull())
-        return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {id}).isNull();
+        return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {id}).IsNull();
     return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? AND Id <> ?"), {id, except})
-                .isNull();
+                .IsNull();
 }
 
 std::optional<Visitor> StoredVisitor(db::Connection &connection, const QString &id)
@@ -57,7 +57,7 @@ std::optional<Visitor> StoredVisitor(db::Connection &connection, const QString &
             db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return Visitor{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString(), rs.Field(3).toString()};
+    return Visitor{rs.Field(0).ToString(), rs.Field(1).ToString(), rs.Field(2).ToString(), rs.Field(3).ToString()};
 }
 
 QStringList VisitorIds(db::Connection &connection)

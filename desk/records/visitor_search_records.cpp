@@ -55,7 +55,7 @@ QStringList SearchList(db::Connection &connection, SearchKey key)
     rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     QStringList entries;
     for (long row = 0; row < rs.RecordCount(); ++row)
-        entries << rs.ValueAt(row, 0).toString();
+        entries << rs.ValueAt(row, 0).ToString();
     return entries;
 }
 
@@ -64,8 +64,8 @@ std::optional<QString> FindOnSite(db::Connection &connection, SearchKey key, con
     if (key == SearchKey::IdNumber) {
         for (const Statement &s : IdSearchStatements(value)) {
             const core::Value id = connection.ExecuteScalar(s.sql, s.params);
-            if (!id.isNull())
-                return id.toString();
+            if (!id.IsNull())
+                return id.ToString();
         }
         return std::nullopt;
     }
@@ -75,9 +75,9 @@ std::optional<QString> FindOnSite(db::Connection &connection, SearchKey key, con
                         QStringLiteral(" WHERE %1 = ? ORDER BY %2")
                             .arg(QLatin1String(entry ? c.entry : c.column), QLatin1String(c.column));
     const core::Value id = connection.ExecuteScalar(sql, {value});
-    if (id.isNull())
+    if (id.IsNull())
         return std::nullopt;
-    return id.toString();
+    return id.ToString();
 }
 
 std::vector<Statement> IdSearchStatements(const QString &value)

@@ -38,7 +38,7 @@ TEST_F(FrameTest, TheWindowOpensOnTheVisitorTabWithEveryTabIdle)
         EXPECT_TRUE(off->Value());
     EXPECT_FALSE(w.tabReg.CmdTopReg.Enabled());
     EXPECT_TRUE(w.ReaderActive);
-    EXPECT_EQ(w.ReaderPort.toString(), QStringLiteral("USB"));
+    EXPECT_EQ(w.ReaderPort.ToString(), QStringLiteral("USB"));
     EXPECT_TRUE(w.tabReg.cmdDeviceReader.Visible());
     EXPECT_FALSE(w.tabReg.cmdDeviceReader.Enabled());
     EXPECT_FALSE(w.tabApp.optApp_Trigger[1].Enabled());
@@ -50,7 +50,7 @@ TEST_F(FrameTest, WithoutADeviceSetupTheReaderButtonIsHidden)
 {
     FrmRegistration &w = Open();
     EXPECT_FALSE(w.ReaderActive);
-    EXPECT_TRUE(w.ReaderPort.isNull());
+    EXPECT_TRUE(w.ReaderPort.IsNull());
     EXPECT_FALSE(w.tabReg.cmdDeviceReader.Visible());
 }
 

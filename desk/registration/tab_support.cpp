@@ -19,7 +19,7 @@ bool ReadImagesFolder(QString &folder)
 void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
 {
     rs.SetFilter([column, value](const db::Recordset::Row &row) {
-        return row[column].toString().compare(value, Qt::CaseInsensitive) == 0;
+        return row[column].ToString().compare(value, Qt::CaseInsensitive) == 0;
     });
 }
 

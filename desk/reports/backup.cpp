@@ -21,12 +21,12 @@ namespace desk::reports {
 
 namespace {
 
-[[noreturn]] void fail(long number, const QString &text) { throw core::RuntimeError(number, text); }
+[[noreturn]] void Fail(long number, const QString &text) { throw core::RuntimeError(number, text); }
 
-void check(const core::FileResult &result, const QString &what)
+void Check(const core::FileResult &result, const QString &what)
 {
     if (!result)
-        fail(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
+        Fail(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
 }
 
 // A backup holds every table of this system.
@@ -36,7 +36,7 @@ void RequireTables(const QStringList &present)
     for (const schema::Table &table : schema::Tables()) {
         const QString name = QString::fromLatin1(table.name.data(), qsizetype(table.name.size())).toLower();
         if (!have.contains(name))
-            fail(core::errors::Unspecified,
+            Fail(core::errors::Unspecified,
                  QStringLiteral("The backup is not a database of this system: it has no table %1.").arg(name));
     }
 }
@@ -85,7 +85,7 @@ QString BackupFolderOfDrive(const QString &letter)
         ReadIniValue(QStringLiteral("Drives"), key, folder);
     folder = core::Trim(folder);
     if (folder.isEmpty() || !core::FolderExists(folder))
-        fail(DeviceUnavailable, QStringLiteral("Device unavailable"));
+        Fail(DeviceUnavailable, QStringLiteral("Device unavailable"));
     return QDir(folder).filePath(BackupFolderName);
 }
 
@@ -97,7 +97,7 @@ QString BackupFileName(const db::Connection &connection)
 void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
 {
     if (!QDir().mkpath(backupFolder))
-        fail(core::errors::PathFileAccess, QStringLiteral("Cannot make the folder %1").arg(backupFolder));
+        Fail(core::errors::PathFileAccess, QStringLiteral("Cannot make the folder %1").arg(backupFolder));
     const QString name = BackupFileName(connection);
     const db::FolderRun run(backupFolder, IsBackupLeftover);
     const db::TemporaryFile temp{QDir(backupFolder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"))};
@@ -105,8 +105,8 @@ void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
     const db::Dialect &dialect = connection.dialect();
     dialect.BackUp(connection, temp.path);
     RequireTables(dialect.BackupTables(temp.path));
-    check(core::SyncFile(temp.path), QStringLiteral("Cannot write the backup"));
-    check(core::RenameFile(temp.path, QDir(backupFolder).filePath(name)), QStringLiteral("Cannot write the backup"));
+    Check(core::SyncFile(temp.path), QStringLiteral("Cannot write the backup"));
+    Check(core::RenameFile(temp.path, QDir(backupFolder).filePath(name)), QStringLiteral("Cannot write the backup"));
 }
 
 int CopyPhotos(const QString &from, const QString &to)
@@ -114,7 +114,7 @@ int CopyPhotos(const QString &from, const QString &to)
     const db::FolderRun run(to, IsBackupLeftover);
     int copied = 0;
     for (const QFileInfo &photo : PhotosIn(from)) {
-        check(CopyPhoto(photo.absoluteFilePath(), QDir(to).filePath(photo.fileName())),
+        Check(CopyPhoto(photo.absoluteFilePath(), QDir(to).filePath(photo.fileName())),
               QStringLiteral("Cannot copy %1").arg(photo.fileName()));
         ++copied;
     }
@@ -124,26 +124,26 @@ int CopyPhotos(const QString &from, const QString &to)
 RestoreOutcome RestoreDatabase(db::Connection &connection, const QString &backupFolder, const QString &imagesFolder)
 {
     if (!core::FolderExists(backupFolder))
-        fail(PathNotFound, QStringLiteral("Path not found: %1").arg(backupFolder));
+        Fail(PathNotFound, QStringLiteral("Path not found: %1").arg(backupFolder));
     const QString copy = QDir(backupFolder).filePath(BackupFileName(connection));
     if (!core::FileExists(copy))
-        fail(FileNotFound, QStringLiteral("File not found: %1").arg(copy));
+        Fail(FileNotFound, QStringLiteral("File not found: %1").arg(copy));
     RestoreOutcome outcome;
     outcome.photosInBackup = int(PhotosIn(backupFolder).size());
     const db::Dialect &dialect = connection.dialect();
-    outcome.error = dialect.restore(connection, copy,
+    outcome.error = dialect.Restore(connection, copy,
                                     [&](const QString &file) { RequireTables(dialect.BackupTables(file)); });
     outcome.databaseRestored = true;
     if (!outcome.error.isEmpty())
         return outcome;
     try {
         for (const QFileInfo &photo : PhotosIn(backupFolder)) {
-            check(CopyPhoto(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
+            Check(CopyPhoto(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
                   QStringLiteral("Cannot copy %1").arg(photo.fileName()));
             ++outcome.photosRestored;
         }
     } catch (const core::RuntimeError &e) {
-        outcome.error = e.description();
+        outcome.error = e.Description();
     }
     return outcome;
 }

@@ -51,7 +51,7 @@ protected:
         rs.Open("SELECT badge_no FROM Badge ORDER BY badge_no", {}, DbConnection());
         QStringList list;
         for (qint64 r = 0; r < rs.RecordCount(); ++r)
-            list << rs.ValueAt(r, 0).toString();
+            list << rs.ValueAt(r, 0).ToString();
         return list;
     }
     QString Backup() const { return File("usb/ZWBackup"); }
@@ -109,8 +109,8 @@ TEST_F(BackupTest, BacksUpTheOpenDatabaseAndThePhotosThenRestoresThem)
     if (DbConnection().engine() == db::Engine::SQLite) {
         db::Connection copy;
         copy.Open("Provider=SQLite;Data Source=" + Copy());
-        EXPECT_EQ(copy.ExecuteScalar("PRAGMA integrity_check").toString(), "ok");
-        EXPECT_EQ(copy.ExecuteScalar("SELECT badge_no FROM Badge").toString(), "B1");
+        EXPECT_EQ(copy.ExecuteScalar("PRAGMA integrity_check").ToString(), "ok");
+        EXPECT_EQ(copy.ExecuteScalar("SELECT badge_no FROM Badge").ToString(), "B1");
     }
     // The desk goes on, and a second backup replaces the first.
     Badge("B2");
@@ -183,7 +183,7 @@ TEST_F(BackupTest, AFailureAtAnyStepLeavesTheOldDataOrTheNew)
                         run();
                     } catch (const core::RuntimeError &) {
                     }
-                    fired = fail->fired();
+                    fired = fail->Fired();
                 }
                 if (!fired)
                     break;
@@ -201,7 +201,7 @@ TEST_F(BackupTest, AFailureAtAnyStepLeavesTheOldDataOrTheNew)
                  if (now != earlier && DbConnection().engine() == db::Engine::SQLite) {
                      db::Connection probe;
                      probe.Open("Provider=SQLite;Data Source=" + Copy());
-                     EXPECT_EQ(probe.ExecuteScalar("SELECT COUNT(*) FROM Badge").toLong(), 2);
+                     EXPECT_EQ(probe.ExecuteScalar("SELECT COUNT(*) FROM Badge").ToLong(), 2);
                  }
                  EXPECT_FALSE(Files(backupFolder).join(',').contains(".part"));
              });

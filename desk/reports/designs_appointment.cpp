@@ -78,7 +78,7 @@ report::Design Appointment(const Layout &l)
 }
 
 // The columns of AppName; AppCompany swaps the first two.
-std::vector<Column> byName(bool companyFirst)
+std::vector<Column> ByName(bool companyFirst)
 {
     Column name{0, "Name", 135, "txtname", 2700, ""};
     Column company{0, "Company", 2877, "txtcompany", 2898, ""};
@@ -116,12 +116,12 @@ QStringList AppointmentDesignNames()
 report::Design AppointmentDesign(const QString &name)
 {
     if (name.compare(QLatin1String("AppCompany"), Qt::CaseInsensitive) == 0)
-        return Appointment({"Appointment Report", 11175, 1470, 0, "Label8", "Printed By: Company", 570, byName(true)});
+        return Appointment({"Appointment Report", 11175, 1470, 0, "Label8", "Printed By: Company", 570, ByName(true)});
     if (name.compare(QLatin1String("AppDate"), Qt::CaseInsensitive) == 0)
         return Appointment(
             {"Appointmented Report", 11220, 1665, 144, "lblPrintedBy", "Printed By: Date", 555, ByDate()});
     return Appointment(
-        {"Appointmented Report", 11259, 1650, 144, "lblPrintedByName", "Printed By: Name", 570, byName(false)});
+        {"Appointmented Report", 11259, 1650, 144, "lblPrintedByName", "Printed By: Name", 570, ByName(false)});
 }
 
 } // namespace desk::reports

@@ -55,7 +55,7 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
             const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
             for (const report::Section &s : design.sections()) {
                 for (const report::Control &c : s.ControlsInOrder())
-                    EXPECT_LE(c.rect().right(), printable) << c.name().toStdString();
+                    EXPECT_LE(c.Rect().right(), printable) << c.name().toStdString();
             }
         }
     }
@@ -82,11 +82,11 @@ TEST(Designs, EachPrintsWithinItsReportWidth)
         int right = 0;
         for (const report::Section &s : design.sections()) {
             for (const report::Control &control : s.ControlsInOrder())
-                right = std::max(right, control.rect().x() + control.rect().width());
+                right = std::max(right, control.Rect().x() + control.Rect().width());
         }
         EXPECT_LE(right, c.width);
     }
-    const QRect title = MakeDesign("Summary").Label("lblreporttitle").rect();
+    const QRect title = MakeDesign("Summary").Label("lblreporttitle").Rect();
     EXPECT_EQ(title.x() + title.width() / 2, 8070 / 2);
 }
 
@@ -113,12 +113,12 @@ TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)
     };
     for (const auto &c : cases) {
         report::Design d = MakeDesign(c.design);
-        EXPECT_EQ(d.caption(), c.caption);
-        EXPECT_EQ(d.Label("lblreporttitle").caption(), c.title) << c.design;
+        EXPECT_EQ(d.Caption(), c.caption);
+        EXPECT_EQ(d.Label("lblreporttitle").Caption(), c.title) << c.design;
         bool found = false;
         for (const report::Section &s : d.sections()) {
             for (const report::Control &label : s.ControlsInOrder())
-                found |= label.caption() == c.subtitle;
+                found |= label.Caption() == c.subtitle;
         }
         EXPECT_TRUE(found) << c.design;
     }

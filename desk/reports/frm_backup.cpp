@@ -44,7 +44,7 @@ void FrmBackup::txtTarget_Change()
         txtTarget.SetText(upper);
 }
 
-QString FrmBackup::imagesFolder()
+QString FrmBackup::ImagesFolder()
 {
     QString folder;
     // An empty or missing folder would otherwise copy the current folder's photos.
@@ -65,7 +65,7 @@ void FrmBackup::cmdOK_Click()
         txtTarget.SetFocus();
         return;
     }
-    const QString images = imagesFolder();
+    const QString images = ImagesFolder();
     if (images.isEmpty())
         return;
     Trapped([&] {

@@ -28,7 +28,7 @@ private:
     void txtTarget_Change();
     void cmdOK_Click();
     // The images folder from the settings, or "" after the message.
-    QString imagesFolder();
+    QString ImagesFolder();
     void BackUp(const QString &folder, const QString &images);
     void restore(const QString &folder, const QString &images);
 

@@ -66,7 +66,7 @@ protected:
             QStringList values;
             for (int c = 0; c < rs.FieldCount(); ++c) {
                 if (!without.contains(rs.FieldName(c), Qt::CaseInsensitive))
-                    values << rs.FieldName(c).toLower() + "=" + rs.ValueAt(r, c).toString();
+                    values << rs.FieldName(c).toLower() + "=" + rs.ValueAt(r, c).ToString();
             }
             rows << values.join(';');
         }
@@ -82,7 +82,7 @@ protected:
     }
     static qint64 Count(const QString &table)
     {
-        return DbConnection().ExecuteScalar("SELECT COUNT(*) FROM " + table).toLong();
+        return DbConnection().ExecuteScalar("SELECT COUNT(*) FROM " + table).ToLong();
     }
     static qint64 Move(records::MoveKind kind, int fromDay, int toDay)
     {
@@ -109,7 +109,7 @@ TEST_F(MaintenanceTest, PurgesOnlyTheFinishedRecordsOfTheRange)
                   c.purged);
         EXPECT_EQ(Count(c.table), c.left);
     }
-    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM BlackListed WHERE PURGE = 'N'").toLong(), 3);
+    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM BlackListed WHERE PURGE = 'N'").ToLong(), 3);
 }
 
 TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
@@ -158,12 +158,12 @@ TEST_F(MaintenanceTest, ARowArchivedWithoutItsKeyComesBackUnderANewOne)
             rs.Open(QString("SELECT %1, %2 FROM %3 ORDER BY %1").arg(c.idColumn, c.key, c.live), {}, DbConnection());
             std::map<QString, qint64> byName;
             for (qint64 r = 0; r < rs.RecordCount(); ++r)
-                byName[rs.ValueAt(r, 0).toString()] = rs.ValueAt(r, 1).toLong();
+                byName[rs.ValueAt(r, 0).ToString()] = rs.ValueAt(r, 1).ToLong();
             return byName;
         };
         const std::map<QString, qint64> before = keys();
         const qint64 highest =
-            DbConnection().ExecuteScalar(QString("SELECT MAX(%1) FROM %2").arg(c.key, c.live)).toLong();
+            DbConnection().ExecuteScalar(QString("SELECT MAX(%1) FROM %2").arg(c.key, c.live)).ToLong();
         EXPECT_EQ(Move(c.archive, 0, 2), 3);
         DbConnection().Execute(QString("UPDATE %1 SET %2 = NULL WHERE %3 = ?").arg(c.archived, c.keptKey, c.idColumn),
                                {c.forgotten});
@@ -215,7 +215,7 @@ TEST_F(MaintenanceTest, AFailureAtAnyStepChangesNothing)
                     runs[r]();
                 } catch (const core::RuntimeError &) {
                 }
-                fired = fail.fired();
+                fired = fail.Fired();
             }
             if (!fired) {
                 ASSERT_NE(Everything(), before) << "run " << r << " had nothing to do";

@@ -63,7 +63,7 @@ QStringList ValueListEntries(const db::Recordset &rs)
 {
     QStringList entries;
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
-        const QString value = core::Trim(rs.ValueAt(row, 0).toString());
+        const QString value = core::Trim(rs.ValueAt(row, 0).ToString());
         if (!value.isEmpty())
             entries << value;
     }

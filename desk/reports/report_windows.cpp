@@ -13,7 +13,7 @@ namespace {
 using namespace reports;
 
 template <typename Setup>
-WindowFactory options(Setup setup)
+WindowFactory Options(Setup setup)
 {
     return [setup] { return std::make_unique<FrmReportOptions>(setup()); };
 }
@@ -42,16 +42,16 @@ struct ReportWindow {
 std::vector<ReportWindow> ReportWindows()
 {
     return {
-        {"Frmbadge", options(BadgeWindow)},
-        {"Frmdept", options(DeptWindow)},
-        {"FrmApp", options([] { return AppointmentWindow(false); })},
-        {"FrmAppN", options([] { return AppointmentWindow(true); })},
-        {"FrmblackListedN", options([] { return BlackListWindow(false); })},
-        {"FrmblackListed", options([] { return BlackListWindow(true); })},
-        {"FrmRegIn", options([] { return RegistrationWindow(RegistrationList::In); })},
-        {"FrmReg", options([] { return RegistrationWindow(RegistrationList::Out); })},
-        {"FrmRegex", options([] { return RegistrationWindow(RegistrationList::Exceptional); })},
-        {"FrmSummary", options(SummaryWindow)},
+        {"Frmbadge", Options(BadgeWindow)},
+        {"Frmdept", Options(DeptWindow)},
+        {"FrmApp", Options([] { return AppointmentWindow(false); })},
+        {"FrmAppN", Options([] { return AppointmentWindow(true); })},
+        {"FrmblackListedN", Options([] { return BlackListWindow(false); })},
+        {"FrmblackListed", Options([] { return BlackListWindow(true); })},
+        {"FrmRegIn", Options([] { return RegistrationWindow(RegistrationList::In); })},
+        {"FrmReg", Options([] { return RegistrationWindow(RegistrationList::Out); })},
+        {"FrmRegex", Options([] { return RegistrationWindow(RegistrationList::Exceptional); })},
+        {"FrmSummary", Options(SummaryWindow)},
         {"FrmPurgeApp", Maintenance(PurgeWindow(records::PurgeKind::UsedAppointments))},
         {"FrmPurgeBlack", Maintenance(PurgeWindow(records::PurgeKind::ReleasedBlackList))},
         {"FrmPurgeReg", Maintenance(PurgeWindow(records::PurgeKind::FinishedVisits))},

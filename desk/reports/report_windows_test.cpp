@@ -28,7 +28,7 @@ struct Shown {
     bool owned = false;
 };
 
-QStringList column(const report::Layout &layout, const QString &box)
+QStringList Column(const report::Layout &layout, const QString &box)
 {
     QStringList texts;
     for (const report::Page &page : layout.pages) {
@@ -116,12 +116,12 @@ TEST_F(ReportWindowsTest, BadgesByEitherKeyInTheKeysOrder)
     ASSERT_TRUE(all);
     EXPECT_TRUE(all->owned);
     EXPECT_EQ(all->layout.caption, "BadgeNumber");
-    EXPECT_EQ(column(all->layout, "txtBadge_no"), QStringList({"B1", "B10", "B2", "B3", "B5", "B9"}));
-    EXPECT_EQ(column(all->layout, "txtBadge_date").first(), "10/03/2026");
+    EXPECT_EQ(Column(all->layout, "txtBadge_no"), QStringList({"B1", "B10", "B2", "B3", "B5", "B9"}));
+    EXPECT_EQ(Column(all->layout, "txtBadge_date").first(), "10/03/2026");
 
     // Codes are text: 1 to 2 takes in 10 but not 3.
     Range("B1", "B2");
-    EXPECT_EQ(column(Run()->layout, "txtBadge_no"), QStringList({"B1", "B10", "B2"}));
+    EXPECT_EQ(Column(Run()->layout, "txtBadge_no"), QStringList({"B1", "B10", "B2"}));
     Range("B9", "B10");
     Refused("Invalid Range!", window->ComboTo);
 
@@ -135,14 +135,14 @@ TEST_F(ReportWindowsTest, BadgesByEitherKeyInTheKeysOrder)
     Range("Lobby", "O'Brien escort");
     std::optional<Shown> range = Run();
     EXPECT_EQ(range->layout.caption, "DataReport2");
-    EXPECT_EQ(column(range->layout, "txtBadge_no"), QStringList({"B2", "B3"}));
+    EXPECT_EQ(Column(range->layout, "txtBadge_no"), QStringList({"B2", "B3"}));
     // A pair the case-blind order reads reversed would list nothing.
     Range("Lobby", Values()[0]);
     Refused("Invalid Range!", window->ComboTo);
 
     // "All" lists the rows without a description too, first.
     window->Option1.SetValue(true);
-    const QStringList byDescription = column(Run()->layout, "txtBadge_no");
+    const QStringList byDescription = Column(Run()->layout, "txtBadge_no");
     ASSERT_EQ(byDescription.size(), 6);
     EXPECT_EQ(byDescription.mid(0, 2), QStringList({"B5", "B1"}));
     EXPECT_EQ(byDescription.mid(4), QStringList({"B2", "B3"}));
@@ -177,8 +177,8 @@ TEST_F(ReportWindowsTest, AppointmentsOfEachWindowByTheDayRange)
     std::optional<Shown> shown = Run();
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->owned);
-    EXPECT_EQ(column(shown->layout, "txtname"), QStringList({"Ang"}));
-    EXPECT_EQ(column(shown->layout, "txtPerson"), QStringList({"Host"}));
+    EXPECT_EQ(Column(shown->layout, "txtname"), QStringList({"Ang"}));
+    EXPECT_EQ(Column(shown->layout, "txtPerson"), QStringList({"Host"}));
 
     Open(AppointmentWindow(true));
     EXPECT_EQ(window->Caption(), "Appointment History Report ");
@@ -202,17 +202,17 @@ TEST_F(ReportWindowsTest, BlackListEntriesOfEachWindowJoinedWithTheirVisitors)
     EXPECT_EQ(Values(), QStringList({"Acme"}));
     Key("Name");
     std::optional<Shown> byName = Run();
-    EXPECT_EQ(column(byName->layout, "txtid"), QStringList({"A1"}));
-    EXPECT_EQ(column(byName->layout, "txtkeyedby"), QStringList({"ADMIN"}));
-    EXPECT_EQ(column(byName->layout, "txtaction"), QStringList({"Barred"}));
+    EXPECT_EQ(Column(byName->layout, "txtid"), QStringList({"A1"}));
+    EXPECT_EQ(Column(byName->layout, "txtkeyedby"), QStringList({"ADMIN"}));
+    EXPECT_EQ(Column(byName->layout, "txtaction"), QStringList({"Barred"}));
 
     Open(BlackListWindow(true));
     Key("Date");
     std::optional<Shown> byDate = Run();
-    EXPECT_EQ(column(byDate->layout, "txtid"), QStringList({"A1", "B2"}));
-    EXPECT_EQ(column(byDate->layout, "txtdate").first(), report::FormatValue(QDate(2025, 1, 2), ""));
-    EXPECT_TRUE(column(byDate->layout, "txtkeyedby").isEmpty());
-    EXPECT_EQ(column(byDate->layout, "txttime").first(), "8:00 AM");
+    EXPECT_EQ(Column(byDate->layout, "txtid"), QStringList({"A1", "B2"}));
+    EXPECT_EQ(Column(byDate->layout, "txtdate").first(), report::FormatValue(QDate(2025, 1, 2), ""));
+    EXPECT_TRUE(Column(byDate->layout, "txtkeyedby").isEmpty());
+    EXPECT_EQ(Column(byDate->layout, "txttime").first(), "8:00 AM");
 }
 
 class RegistrationReportTest : public ReportWindowsTest {
@@ -224,12 +224,12 @@ protected:
         desk::testing::VisitorCategoryRow(" VENDOR").Insert();
         desk::testing::MasterRow("A1", "Ali").Set("Company", "Master Co").Set("contact", "012").Insert();
         desk::testing::MasterRow("B2", "Bala").Set("Company", "Beta").Insert();
-        visit("A1", Today, Today, "VISITOR", "Visit Co");
-        visit("B2", Today.addDays(-1), Today, "VENDOR", "Beta");
-        visit("A1", Today.addDays(-2), Today.addDays(-2), "VISITOR", "Old");
-        visit("Z9", Today, Today, "VISITOR", "Nobody");
+        Visit("A1", Today, Today, "VISITOR", "Visit Co");
+        Visit("B2", Today.addDays(-1), Today, "VENDOR", "Beta");
+        Visit("A1", Today.addDays(-2), Today.addDays(-2), "VISITOR", "Old");
+        Visit("Z9", Today, Today, "VISITOR", "Nobody");
     }
-    static void visit(const QString &id, const QDate &in, const QDate &out, const QString &cat, const QString &company)
+    static void Visit(const QString &id, const QDate &in, const QDate &out, const QString &cat, const QString &company)
     {
         desk::testing::RegistrationOutRow(id, in, out)
             .Set("Cat", cat)
@@ -251,12 +251,12 @@ TEST_F(RegistrationReportTest, OutReportsByTheirDaysCategoryAndKey)
     // No key: the date-ordered design, the company recorded with the visit.
     std::optional<Shown> shown = Run();
     EXPECT_EQ(shown->layout.caption, "Registration Out Report");
-    EXPECT_EQ(column(shown->layout, "txtid"), QStringList({"B2", "A1"}));
-    EXPECT_EQ(column(shown->layout, "txtcompany"), QStringList({"Beta", "Visit Co"}));
-    EXPECT_EQ(column(shown->layout, "lblexceptional").first(), "");
+    EXPECT_EQ(Column(shown->layout, "txtid"), QStringList({"B2", "A1"}));
+    EXPECT_EQ(Column(shown->layout, "txtcompany"), QStringList({"Beta", "Visit Co"}));
+    EXPECT_EQ(Column(shown->layout, "lblexceptional").first(), "");
 
     window->cboCategory.SetListIndex(2);
-    EXPECT_EQ(column(Run()->layout, "txtid"), QStringList({"A1"}));
+    EXPECT_EQ(Column(Run()->layout, "txtid"), QStringList({"A1"}));
     window->cboCategory.SetListIndex(0);
 
     // "Range" asks for a key; "All" clears a chosen one.
@@ -267,7 +267,7 @@ TEST_F(RegistrationReportTest, OutReportsByTheirDaysCategoryAndKey)
     EXPECT_EQ(Values(), QStringList({"Beta", "Master Co"}));
     window->ComboFrom.SetText("Master Co");
     window->ComboTo.SetText("Master Co");
-    EXPECT_EQ(column(Run()->layout, "txtcompany"), QStringList({"Visit Co"}));
+    EXPECT_EQ(Column(Run()->layout, "txtcompany"), QStringList({"Visit Co"}));
     window->Option1.SetValue(true);
     EXPECT_EQ(window->keyCombo.Text(), "");
     EXPECT_EQ(Run()->layout.pages.front().Named("Label8").front()->text, "Printed By: Date In");
@@ -297,7 +297,7 @@ TEST_F(RegistrationReportTest, TheExceptionalReportSaysSoOnEveryPage)
     }
     // Only the visits checked out on another day than their check-in: A1's
     // forty, then B2's, by name.
-    const QStringList ids = column(shown->layout, "txtname");
+    const QStringList ids = Column(shown->layout, "txtname");
     EXPECT_EQ(ids.size(), 41);
     EXPECT_EQ(ids.first(), "Ali");
     EXPECT_EQ(ids.last(), "Bala");

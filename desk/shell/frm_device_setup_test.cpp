@@ -30,9 +30,9 @@ protected:
         QStringList rows;
         for (; !rs.Eof(); rs.MoveNext())
             rows << QString("%1|%2|%3|%4")
-                        .arg(rs.Field(0).toString())
+                        .arg(rs.Field(0).ToString())
                         .arg(rs.Field(1).ToBool())
-                        .arg(rs.Field(2).isNull() ? "Null" : rs.Field(2).toString())
+                        .arg(rs.Field(2).IsNull() ? "Null" : rs.Field(2).ToString())
                         .arg(rs.Field(3).ToBool());
         return rows.join('\n');
     }

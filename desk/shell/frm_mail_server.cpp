@@ -99,11 +99,11 @@ void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
         undecryptedPassword_.reset();
         db::Recordset rs;
         if (records::OpenMailServerSetup(rs)) {
-            txtSMPTServer.SetText(rs.Field(QStringLiteral("MailServer")).toString());
-            txtUserId.SetText(rs.Field(QStringLiteral("MailServerUserID")).toString());
+            txtSMPTServer.SetText(rs.Field(QStringLiteral("MailServer")).ToString());
+            txtUserId.SetText(rs.Field(QStringLiteral("MailServerUserID")).ToString());
             FillPassword(rs);
-            txtSenderName.SetText(rs.Field(QStringLiteral("SenderName")).toString());
-            txtEmailAddr.SetText(rs.Field(QStringLiteral("SenderEmailAddr")).toString());
+            txtSenderName.SetText(rs.Field(QStringLiteral("SenderName")).ToString());
+            txtEmailAddr.SetText(rs.Field(QStringLiteral("SenderEmailAddr")).ToString());
         }
         const bool mailOn = ReadOr(MailSection, Valid, No) == Yes;
         (mailOn ? optMailServerYes : optMailServerNo).SetValue(true);
@@ -116,8 +116,8 @@ void FrmMailServer::FillPassword(const db::Recordset &rs)
     OnError([&] { txtPassword.SetText(records::MailServerPassword(rs)); },
             [&](const core::RuntimeError &e) {
                 txtPassword.SetText(QString());
-                undecryptedPassword_ = rs.Field(QStringLiteral("MailServerPassword")).toString();
-                undecryptedReason_ = e.description();
+                undecryptedPassword_ = rs.Field(QStringLiteral("MailServerPassword")).ToString();
+                undecryptedReason_ = e.Description();
             });
 }
 

@@ -53,11 +53,11 @@ protected:
         rs.Open("SELECT * FROM MailServerSetup", DbConnection());
         QStringList rows;
         for (; !rs.Eof(); rs.MoveNext()) {
-            rows << QStringList{rs.Field("MailServer").toString(), rs.Field("MailServerUserID").toString(),
-                                rs.Field("SenderName").toString(), rs.Field("SenderEmailAddr").toString()}
+            rows << QStringList{rs.Field("MailServer").ToString(), rs.Field("MailServerUserID").ToString(),
+                                rs.Field("SenderName").ToString(), rs.Field("SenderEmailAddr").ToString()}
                         .join('|');
             if (storedPassword)
-                *storedPassword = rs.Field("MailServerPassword").toString();
+                *storedPassword = rs.Field("MailServerPassword").ToString();
         }
         return rows.join('\n');
     }
@@ -208,7 +208,7 @@ TEST_P(UnreadablePasswordTest, KeepsTheStoredSettingsUntilNewOnesAreTyped)
         crypto::UnprotectText(stored);
         FAIL() << "the stored password decrypts here";
     } catch (const core::RuntimeError &e) {
-        reason = e.description();
+        reason = e.Description();
     }
     AddRow(stored);
     Ini("MailServerSetting", "Valid", "Yes");

@@ -125,7 +125,7 @@ void FrmPassword::Form_Load()
                 OpenCursor();
             comboUser_Id.Clear();
             for (long row = 0; row < cursor_.RecordCount(); ++row)
-                comboUser_Id.AddItem(cursor_.ValueAt(row, cursor_.FieldIndex(QStringLiteral("user_id"))).toString());
+                comboUser_Id.AddItem(cursor_.ValueAt(row, cursor_.FieldIndex(QStringLiteral("user_id"))).ToString());
             CmdButton();
         },
         [&](const core::RuntimeError &e) {
@@ -164,12 +164,12 @@ void FrmPassword::Initial()
 void FrmPassword::retrieve_user()
 {
     Trapped([&] {
-        SetUserIdText(cursor_.Field(QStringLiteral("user_id")).toString());
-        txtuser_name.SetText(cursor_.Field(QStringLiteral("user_name")).toString());
+        SetUserIdText(cursor_.Field(QStringLiteral("user_id")).ToString());
+        txtuser_name.SetText(cursor_.Field(QStringLiteral("user_name")).ToString());
         ClearPasswords();
         const core::Value level = cursor_.Field(QStringLiteral("user_level"));
-        if (!level.isNull() && level.toLong() >= 1 && level.toLong() <= Levels.size())
-            cboSecurityLevel.SetListIndex(int(level.toLong()) - 1);
+        if (!level.IsNull() && level.ToLong() >= 1 && level.ToLong() <= Levels.size())
+            cboSecurityLevel.SetListIndex(int(level.ToLong()) - 1);
         // After the level, so that the stored rights win over its defaults.
         chkDelete.SetValue(cursor_.Field(QStringLiteral("usrDelete")).ToBool() ? 1 : 0);
         chkModify.SetValue(cursor_.Field(QStringLiteral("usrModify")).ToBool() ? 1 : 0);
@@ -229,7 +229,7 @@ void FrmPassword::NarrowTo(const QString &id)
     ReopenIfClosed();
     cursor_.SetFilter([id](const db::Recordset::Row &row) {
         // As the database compares text: without regard to case.
-        return row[QStringLiteral("user_id")].toString().compare(id, Qt::CaseInsensitive) == 0;
+        return row[QStringLiteral("user_id")].ToString().compare(id, Qt::CaseInsensitive) == 0;
     });
 }
 
@@ -345,9 +345,9 @@ bool FrmPassword::HasStoredPassword(const QString &id) const
     const int idColumn = cursor_.FieldIndex(QStringLiteral("user_id"));
     const int passwordColumn = cursor_.FieldIndex(QStringLiteral("user_Password"));
     for (long row = 0; row < cursor_.RecordCount(); ++row) {
-        if (cursor_.ValueAt(row, idColumn).toString().compare(id, Qt::CaseInsensitive) == 0) {
+        if (cursor_.ValueAt(row, idColumn).ToString().compare(id, Qt::CaseInsensitive) == 0) {
             const core::Value stored = cursor_.ValueAt(row, passwordColumn);
-            return !stored.isNull() && !stored.toString().isEmpty();
+            return !stored.IsNull() && !stored.ToString().isEmpty();
         }
     }
     return false;
@@ -417,7 +417,7 @@ bool FrmPassword::SaveAccount(const QString &id)
         return Refuse(QStringLiteral("Record Does Not Exist"), comboUser_Id), false;
     // The level list is locked only when the lookup found ADMIN by the id as
     // typed; the save finds it by the trimmed id, so it holds the rule itself.
-    if (editing && IsAdmin(id) && level != cursor_.Field(QStringLiteral("user_level")).toLong())
+    if (editing && IsAdmin(id) && level != cursor_.Field(QStringLiteral("user_level")).ToLong())
         return Refuse(QStringLiteral("The level of user ADMIN could not be changed!"), comboUser_Id), false;
     if (!Ask(editing ? QStringLiteral("Confirm To Update?") : QStringLiteral("Confirm To Save?"))) {
         if (editing)
@@ -459,7 +459,7 @@ bool FrmPassword::DeleteAccount(const QString &id)
         comboUser_Id.SetFocus();
         return false;
     }
-    const QString stored = cursor_.Field(QStringLiteral("user_id")).toString();
+    const QString stored = cursor_.Field(QStringLiteral("user_id")).ToString();
     cursor_.Delete();
     for (int i = comboUser_Id.ListCount() - 1; i >= 0; --i) {
         if (comboUser_Id.List(i) == stored)

@@ -53,8 +53,8 @@ protected:
         rs.Open("SELECT * FROM Passwords WHERE user_id = ?", {id}, DbConnection());
         if (rs.Eof())
             return std::nullopt;
-        return Account{rs.Field("user_name").toString(), rs.Field("user_Password").toString(),
-                       int(rs.Field("user_level").toLong()), rs.Field("usrModify").ToBool(),
+        return Account{rs.Field("user_name").ToString(), rs.Field("user_Password").ToString(),
+                       int(rs.Field("user_level").ToLong()), rs.Field("usrModify").ToBool(),
                        rs.Field("usrDelete").ToBool()};
     }
     QStringList IdList()
@@ -364,7 +364,7 @@ TEST_F(PasswordTest, AFailedWriteStopsTheSave)
     {
         db::testing::FailNthCall fail(1); // the update's write
         Click(window.CmdSavePass);
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
     }
     EXPECT_EQ(window.Mode(), "EDIT");
     EXPECT_EQ(Stored("GUARD")->name, "Guard");
@@ -377,7 +377,7 @@ TEST_F(PasswordTest, AFailedReopeningLeavesNothingToBrowseAndTheNextSaveOpensThe
     {
         db::testing::FailNthCall fail(1); // the reopening's query
         window.RegOptionOn.SetValue(true);
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
     }
     EXPECT_TRUE(window.RegOptionOff.Value());
     for (forms::CommandButton *b : {&window.CmdTopPass, &window.CmdPrevPass, &window.CmdNextPass, &window.CmdEndPass})
@@ -418,7 +418,7 @@ TEST_F(PasswordTest, AnAccountWithoutAStoredPasswordMustBeGivenOne)
         boxes->Expect(Box("Password Cannot Be Blank!", forms::VbExclamation));
         Click(window.CmdSavePass);
         EXPECT_EQ(window.Mode(), "EDIT");
-        EXPECT_EQ(Stored("TEMP")->password, stored.toString());
+        EXPECT_EQ(Stored("TEMP")->password, stored.ToString());
     }
 }
 

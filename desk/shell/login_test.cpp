@@ -77,7 +77,7 @@ protected:
     {
         return DbConnection()
             .ExecuteScalar(QStringLiteral("SELECT user_Password FROM Passwords WHERE user_id = ?"), {id})
-            .toString();
+            .ToString();
     }
 
     bool LoggedIn() const { return menu.ButtLogin.Caption() == QStringLiteral("&Login As Different User"); }
@@ -230,7 +230,7 @@ TEST_F(LoginTest, AFailedRewriteKeepsTheDigitFormAndLogsIn)
         // Calls of the login: the account, then the rewrite.
         db::testing::FailNthCall fail(2);
         forms::testing::Click(menu.ButtLogin);
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
     }
     EXPECT_TRUE(LoggedIn());
     EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), EncodePassword(QStringLiteral("abc")));

@@ -59,7 +59,7 @@ void OpenOverstay(db::Recordset &rs, db::Connection &connection, const QDate &to
     records::OpenVisitsWithVisitors(rs, connection);
     rs.SetFilter([today](const db::Recordset::Row &row) {
         const core::Value &day = row[QStringLiteral("DATEIN")];
-        return !day.isNull() && day.ToDate() < today;
+        return !day.IsNull() && day.ToDate() < today;
     });
 }
 

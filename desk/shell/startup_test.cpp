@@ -174,7 +174,7 @@ TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
         FAIL() << "the database opened";
     } catch (const core::RuntimeError &e) {
         ASSERT_EQ(e.number(), core::errors::Unspecified);
-        description = e.description();
+        description = e.Description();
     }
     ASSERT_FALSE(description.isEmpty());
     ScriptedMessageBoxes expected(

@@ -46,7 +46,7 @@ const QString WebSite = QStringLiteral("https://www.nuvaris.example/");
 void ReportStartupError(const core::RuntimeError &e)
 {
     const auto withDescription = [&e](const QString &text) {
-        return e.description().isEmpty() ? text : text + QStringLiteral("\n\n") + e.description();
+        return e.Description().isEmpty() ? text : text + QStringLiteral("\n\n") + e.Description();
     };
     switch (e.number()) {
     case core::errors::Unspecified:
@@ -92,8 +92,8 @@ std::optional<Account> FindAccount(const QString &userId)
     records::OpenLoginAccount(row, DbConnection(), userId);
     if (row.Eof())
         return std::nullopt;
-    return Account{row.Field(QStringLiteral("user_id")).toString(), row.Field(QStringLiteral("user_name")).toString(),
-                   row.Field(QStringLiteral("user_level")).toString(), row.Field(QStringLiteral("user_Password"))};
+    return Account{row.Field(QStringLiteral("user_id")).ToString(), row.Field(QStringLiteral("user_name")).ToString(),
+                   row.Field(QStringLiteral("user_level")).ToString(), row.Field(QStringLiteral("user_Password"))};
 }
 
 // An account kept in the reversible digit form takes the hashed form of the
@@ -318,13 +318,13 @@ void TarroMenu::Login()
     const QString typed = txtuser_Password.Text();
     // An account without a stored password opens to nobody, not to an
     // empty box.
-    if (account->storedPassword.toString().isEmpty() || !PasswordMatches(typed, account->storedPassword)) {
+    if (account->storedPassword.ToString().isEmpty() || !PasswordMatches(typed, account->storedPassword)) {
         Warn(QStringLiteral("Invalid Password!"));
         txtuser_Password.SelectAll();
         txtuser_Password.SetFocus();
         return;
     }
-    if (!IsHashedForm(account->storedPassword.toString()))
+    if (!IsHashedForm(account->storedPassword.ToString()))
         RehashPassword(*account, typed);
     SetGroupsEnabled(true);
     // Disabling the box that has the focus moves the focus on, and with it

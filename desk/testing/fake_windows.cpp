@@ -33,7 +33,7 @@ void FakeItemDeclarationIn::PopulateItemDeclarationInDetails()
         return;
     const int description = givenLines->FieldIndex(QStringLiteral("Description"));
     for (long row = 0; row < givenLines->RecordCount(); ++row)
-        shownLines << givenLines->ValueAt(row, description).toString();
+        shownLines << givenLines->ValueAt(row, description).ToString();
 }
 
 void FakeItemDeclarationIn::OkWith(const QStringList &descriptions)

@@ -16,7 +16,7 @@ QStringList TableRows(const QString &table, const QString &orderBy)
     for (; !rs.Eof(); rs.MoveNext()) {
         QStringList values;
         for (int i = 0; i < rs.FieldCount(); ++i)
-            values << (rs.Field(i).isNull() ? QStringLiteral("-") : rs.Field(i).toString());
+            values << (rs.Field(i).IsNull() ? QStringLiteral("-") : rs.Field(i).ToString());
         rows << values.join(u'|');
     }
     return rows;

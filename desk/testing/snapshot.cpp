@@ -21,7 +21,7 @@ QStringList TableContents(const QStringList &tables)
             QStringList values;
             for (int column = 0; column < rs.FieldCount(); ++column) {
                 const core::Value v = rs.ValueAt(row, column);
-                values << (v.isNull() ? QStringLiteral("<Null>") : v.toString());
+                values << (v.IsNull() ? QStringLiteral("<Null>") : v.ToString());
             }
             lines << table + QStringLiteral(": ") + values.join(QStringLiteral(" | "));
         }

@@ -46,7 +46,7 @@ protected:
         rs.Open("SELECT * FROM preVisitorCategory ORDER BY Id", DbConnection());
         std::vector<Stored> rows;
         for (; !rs.Eof(); rs.MoveNext())
-            rows.push_back({rs.Field("Visitor_Category").toString(), rs.Field("Visitor_Desc").toString(),
+            rows.push_back({rs.Field("Visitor_Category").ToString(), rs.Field("Visitor_Desc").ToString(),
                             rs.Field("TrainingFlag").ToBool()});
         return rows;
     }
@@ -93,7 +93,7 @@ TEST_F(CategoryTest, NewCategoryIsStoredTrimmedWithItsFlag)
     EXPECT_EQ(
         DbConnection()
             .ExecuteScalar("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?", {"ABCDEFGHIJ"})
-            .toLong(),
+            .ToLong(),
         1);
     EXPECT_EQ(window.Mode(), "SAVE");
     EXPECT_EQ(Shown(), "||N");
@@ -174,7 +174,7 @@ TEST_F(CategoryTest, DeleteRemovesTheRowWhateverVisitsNameIt)
     boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window.cmdSave);
     EXPECT_EQ(Table(), std::vector<Stored>(Initial.begin(), Initial.begin() + 2));
-    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT cat FROM Registration").toString(), "VENDOR");
+    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT cat FROM Registration").ToString(), "VENDOR");
 }
 
 TEST_F(CategoryTest, PickOfAMissingCodeWhenEditingClearsTheFields)

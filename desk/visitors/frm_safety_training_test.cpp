@@ -71,10 +71,10 @@ protected:
         rs.Open("SELECT * FROM SafetyTraining ORDER BY STIdenNo, STLineNo", DbConnection());
         QStringList lines;
         for (; !rs.Eof(); rs.MoveNext())
-            lines << QStringList{rs.Field("STIdenNo").toString(), rs.Field("STLineNo").toString(),
+            lines << QStringList{rs.Field("STIdenNo").ToString(), rs.Field("STLineNo").ToString(),
                                  rs.Field("STDate").ToDate().toString(Qt::ISODate),
                                  rs.Field("STExpiryDate").ToDate().toString(Qt::ISODate),
-                                 rs.Field("STRemarks").isNull() ? "(null)" : rs.Field("STRemarks").toString()}
+                                 rs.Field("STRemarks").IsNull() ? "(null)" : rs.Field("STRemarks").ToString()}
                          .join('/');
         return lines;
     }
@@ -482,7 +482,7 @@ TEST_F(TrainingTest, AFailureAtAnyDatabaseStepOfTheSaveWritesNothing)
         EXPECT_FALSE(DbConnection().InTransaction());
         if (n > Steps)
             break;
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
         EXPECT_EQ(Lines(), lines);
         EXPECT_EQ(Masters(), masters);
         EXPECT_EQ(window->Mode(), "New");

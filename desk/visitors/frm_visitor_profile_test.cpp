@@ -339,7 +339,7 @@ TEST_F(ProfileTest, AFailureAtAnyDatabaseStepOfADeleteLeavesRowAndPhoto)
         Click(window->cmdSave);
         if (n > Steps)
             break;
-        EXPECT_TRUE(fail.fired());
+        EXPECT_TRUE(fail.Fired());
         EXPECT_EQ(Table(), table);
         EXPECT_EQ(Images(), QStringList{Alice + ".jpg"});
         EXPECT_EQ(window->Mode(), "DEL");

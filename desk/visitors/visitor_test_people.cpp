@@ -35,8 +35,8 @@ QStringList MasterRows()
     rs.Open(QStringLiteral("SELECT * FROM Master ORDER BY Id"), DbConnection());
     QStringList rows;
     for (; !rs.Eof(); rs.MoveNext())
-        rows << QStringList{rs.Field("Id").toString(), rs.Field("Name").toString(), rs.Field("Company").toString(),
-                            rs.Field("contact").toString()}
+        rows << QStringList{rs.Field("Id").ToString(), rs.Field("Name").ToString(), rs.Field("Company").ToString(),
+                            rs.Field("contact").ToString()}
                     .join(u'|');
     return rows;
 }

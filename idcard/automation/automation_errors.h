@@ -23,7 +23,7 @@ public:
         : core::RuntimeError(number, description), source_(std::move(source))
     {
     }
-    const QString &source() const { return source_; }
+    const QString &Source() const { return source_; }
 
 private:
     QString source_;
@@ -45,9 +45,9 @@ auto WithMemberHandler(const char *member, Body &&body) -> decltype(body())
     try {
         return body();
     } catch (const ReaderError &e) {
-        throw ReaderError(e.number(), e.description(), e.source() + suffix);
+        throw ReaderError(e.number(), e.Description(), e.Source() + suffix);
     } catch (const core::RuntimeError &e) {
-        throw ReaderError(e.number(), e.description(), QLatin1String(DefaultSource) + suffix);
+        throw ReaderError(e.number(), e.Description(), QLatin1String(DefaultSource) + suffix);
     }
 }
 

@@ -13,19 +13,19 @@ class DlKrd45 : public Krd45Api {
 public:
     explicit DlKrd45(std::string name) : name_(std::move(name)) {}
 
-    int16_t Init(int32_t a, int32_t b) override { return call(init_, "SCRInit", a, b); }
-    int16_t Close(int32_t h) override { return call(close_, "SCRClose", h); }
-    int16_t ResetCard(int32_t h) override { return call(reset_, "SCRResetCard", h); }
-    int16_t GetCardStatus(int32_t h) override { return call(status_, "SCRGetCardStatus", h); }
-    int16_t GetJPNCardInfo(int32_t h, JPNCardInfo *r) override { return call(jpn_, "SCRGetJPNCardInfo", h, r); }
-    int16_t GetJPJCardInfo(int32_t h, JPJCardInfo *r) override { return call(jpj_, "SCRGetJPJCardInfo", h, r); }
-    int16_t GetIMMCardInfo(int32_t h, IMMCardInfo *r) override { return call(imm_, "SCRGetIMMCardInfo", h, r); }
-    int16_t GetPhotoImage(int32_t h, PhotoImage *r) override { return call(photo_, "SCRGetPhotoImage", h, r); }
-    int16_t GetMepsBalance(int32_t h, MepsBalance *r) override { return call(meps_, "SCRGetMepsBalance", h, r); }
+    int16_t Init(int32_t a, int32_t b) override { return Call(init_, "SCRInit", a, b); }
+    int16_t Close(int32_t h) override { return Call(close_, "SCRClose", h); }
+    int16_t ResetCard(int32_t h) override { return Call(reset_, "SCRResetCard", h); }
+    int16_t GetCardStatus(int32_t h) override { return Call(status_, "SCRGetCardStatus", h); }
+    int16_t GetJPNCardInfo(int32_t h, JPNCardInfo *r) override { return Call(jpn_, "SCRGetJPNCardInfo", h, r); }
+    int16_t GetJPJCardInfo(int32_t h, JPJCardInfo *r) override { return Call(jpj_, "SCRGetJPJCardInfo", h, r); }
+    int16_t GetIMMCardInfo(int32_t h, IMMCardInfo *r) override { return Call(imm_, "SCRGetIMMCardInfo", h, r); }
+    int16_t GetPhotoImage(int32_t h, PhotoImage *r) override { return Call(photo_, "SCRGetPhotoImage", h, r); }
+    int16_t GetMepsBalance(int32_t h, MepsBalance *r) override { return Call(meps_, "SCRGetMepsBalance", h, r); }
 
 private:
     template <typename Fn, typename... Args>
-    int16_t call(Fn *&slot, const char *name, Args... args)
+    int16_t Call(Fn *&slot, const char *name, Args... args)
     {
         if (!slot)
             slot = reinterpret_cast<Fn *>(Symbol(name));
@@ -34,7 +34,7 @@ private:
 
     // Beside this library first: a search from here by $ORIGIN alone is lost
     // when a sanitizer's dlopen stands between, as the caller is then not us.
-    void *load() const
+    void *Load() const
     {
         Dl_info self{};
         if (name_.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void *>(&BindKrd45), &self) &&
@@ -50,7 +50,7 @@ private:
     void *Symbol(const char *name)
     {
         if (!library_)
-            library_ = load();
+            library_ = Load();
         if (!library_)
             throw core::RuntimeError(core::errors::FileNotFound,
                                      QStringLiteral("File not found: %1").arg(QString::fromStdString(name_)));

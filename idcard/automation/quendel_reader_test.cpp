@@ -47,7 +47,7 @@ private:
 };
 
 template <std::size_t W>
-void set(char (&field)[W], const char *text)
+void Set(char (&field)[W], const char *text)
 {
     std::strncpy(field, text, W - 1);
 }
@@ -61,7 +61,7 @@ struct JpnArgs {
     QString gchNation, address1, address2, address3, postCode, city, state, socsoNo;
     Collection properties;
 
-    int16_t read(MyLectora &reader)
+    int16_t Read(MyLectora &reader)
     {
         return reader.getJPNData(versionNo, size, oName, name, ksName, idNo, gender, oldIdNo, birthPlace, birthDate,
                                  issueDate, citizenship, race, religion, emOrigine, rj, kt, otherId, category,
@@ -80,7 +80,7 @@ struct JpjArgs {
     QString ceRemark, summonData;
     Collection properties;
 
-    int16_t read(MyLectora &reader)
+    int16_t Read(MyLectora &reader)
     {
         return reader.getJPJData(verNo, size, ownerCategory, licenseType, vehicleClass, psvClass, psvDesc, gdlClass,
                                  pdlDesc, pdlStart, pdlEnd, cdlStart, cdlEnd, psvStart, psvEnd, gdlStart, gdlEnd,
@@ -93,23 +93,23 @@ struct ImmArgs {
     QString passportNo, passportType, singNo, singType, bruneiNo, bruneiType;
     QDate passportExpiry, singExpiry, bruneiExpiry;
 
-    int16_t read(MyLectora &reader)
+    int16_t Read(MyLectora &reader)
     {
         return reader.getImmigrationData(passportNo, passportType, passportExpiry, singNo, singType, singExpiry,
                                          bruneiNo, bruneiType, bruneiExpiry, {});
     }
 };
 
-long errorOf(const std::function<void()> &call, QString *description = nullptr, QString *source = nullptr)
+long ErrorOf(const std::function<void()> &call, QString *description = nullptr, QString *source = nullptr)
 {
     try {
         call();
     } catch (const core::RuntimeError &e) {
         if (description)
-            *description = e.description();
+            *description = e.Description();
         if (source) {
             const auto *sourced = dynamic_cast<const ReaderError *>(&e);
-            *source = sourced ? sourced->source() : QStringLiteral("none");
+            *source = sourced ? sourced->Source() : QStringLiteral("none");
         }
         return e.number();
     }
@@ -118,14 +118,14 @@ long errorOf(const std::function<void()> &call, QString *description = nullptr, 
 
 void FillGoodJpn(JPNCardInfo &r)
 {
-    set(r.Size, "01a8");
-    set(r.Name, "ALI BIN ABU");
-    set(r.IDNo, "800513145001");
-    set(r.BirthDate, "13/05/1980");
-    set(r.IssueDate, "00/00/0000");
-    set(r.CardVerNo, "0a");
-    set(r.GCExpiryDate, "31/12/2030");
-    set(r.City, "IPOH");
+    Set(r.Size, "01a8");
+    Set(r.Name, "ALI BIN ABU");
+    Set(r.IDNo, "800513145001");
+    Set(r.BirthDate, "13/05/1980");
+    Set(r.IssueDate, "00/00/0000");
+    Set(r.CardVerNo, "0a");
+    Set(r.GCExpiryDate, "31/12/2030");
+    Set(r.City, "IPOH");
     r.Value = 7;
 }
 
@@ -160,8 +160,8 @@ TEST_F(ReaderFixture, FailedInitLeavesTheObjectClosedWithoutError)
 
 TEST_F(ReaderFixture, PortErrorsChangeNothing)
 {
-    EXPECT_EQ(errorOf([&] { reader.OpenReader(-1); }), 10006);
-    EXPECT_EQ(errorOf([&] { reader.OpenReader(40000); }), core::errors::Overflow);
+    EXPECT_EQ(ErrorOf([&] { reader.OpenReader(-1); }), 10006);
+    EXPECT_EQ(ErrorOf([&] { reader.OpenReader(40000); }), core::errors::Overflow);
     EXPECT_TRUE(krd45->calls.empty());
     EXPECT_EQ(reader.PortNo(), 0);
 }
@@ -186,17 +186,17 @@ TEST_F(ReaderFixture, AutomationErrors)
          "Close Failed", "Lectora.QuendelReader.QuendelReader.MyLectora_CloseReader"},
         {"reset at open", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { r.OpenReader(15); }, 11007,
          "Reset Card Failed", "Lectora.QuendelReader.QuendelReader.MyLectora_ResetReader"},
-        {"identity", [](FakeKrd45 &k) { k.jpnResult = 3; }, [](QuendelReader &r) { JpnArgs().read(r); }, 11007,
+        {"identity", [](FakeKrd45 &k) { k.jpnResult = 3; }, [](QuendelReader &r) { JpnArgs().Read(r); }, 11007,
          "Get JPN Card Info Failed", "Lectora.QuendelReader.QuendelReader.MyLectora_getJPNData"},
-        {"reset inside identity", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { JpnArgs().read(r); },
+        {"reset inside identity", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { JpnArgs().Read(r); },
          11007, "Reset Card Failed",
          "Lectora.QuendelReader.QuendelReader.MyLectora_ResetReader.QuendelReader.MyLectora_getJPNData"},
-        {"date inside identity", [](FakeKrd45 &) {}, [](QuendelReader &r) { JpnArgs().read(r); },
+        {"date inside identity", [](FakeKrd45 &) {}, [](QuendelReader &r) { JpnArgs().Read(r); },
          core::errors::TypeMismatch, "Type mismatch", "Lectora.QuendelReader.QuendelReader.MyLectora_getJPNData"},
-        {"licence", [](FakeKrd45 &k) { k.jpjResult = 1; }, [](QuendelReader &r) { JpjArgs().read(r); }, 11009,
+        {"licence", [](FakeKrd45 &k) { k.jpjResult = 1; }, [](QuendelReader &r) { JpjArgs().Read(r); }, 11009,
          "Application-defined or object-defined error",
          "Unable to get JPJ information!.QuendelReader.MyLectora_getJPJData"},
-        {"immigration", [](FakeKrd45 &k) { k.immResult = 1; }, [](QuendelReader &r) { ImmArgs().read(r); }, 11009,
+        {"immigration", [](FakeKrd45 &k) { k.immResult = 1; }, [](QuendelReader &r) { ImmArgs().Read(r); }, 11009,
          "Application-defined or object-defined error", "Lectora.QuendelReader"},
     };
     for (const ErrorCase &c : cases) {
@@ -204,7 +204,7 @@ TEST_F(ReaderFixture, AutomationErrors)
         c.arrange(*k);
         QuendelReader r(k);
         QString description, source;
-        EXPECT_EQ(errorOf([&] { c.call(r); }, &description, &source), c.number) << c.name;
+        EXPECT_EQ(ErrorOf([&] { c.call(r); }, &description, &source), c.number) << c.name;
         EXPECT_EQ(description, c.description) << c.name;
         EXPECT_EQ(source, c.source) << c.name;
     }
@@ -214,7 +214,7 @@ TEST_F(ReaderFixture, IdentityReadOpensOnDemandAndFillsFullWidthFields)
 {
     krd45->fillJpn = FillGoodJpn;
     JpnArgs a;
-    EXPECT_EQ(a.read(reader), 7);
+    EXPECT_EQ(a.Read(reader), 7);
     EXPECT_EQ(krd45->calls, (std::vector<std::string>{"Init 15", "Reset", "Reset", "JPN"}));
     EXPECT_EQ(a.name, QString("ALI BIN ABU") + QString(71, QChar(0)));
     EXPECT_EQ(a.idNo.size(), 15);
@@ -231,20 +231,20 @@ TEST_F(ReaderFixture, EveryIdentityReadResetsTheCardButOtherReadsOnlyWhenNotRead
 {
     reader.OpenReader(15);
     krd45->fillJpn = FillGoodJpn;
-    krd45->fillJpj = [](JPJCardInfo &r) { set(r.KejaraPointDate, "30/06/2021"); };
+    krd45->fillJpj = [](JPJCardInfo &r) { Set(r.KejaraPointDate, "30/06/2021"); };
     krd45->calls.clear();
-    JpnArgs().read(reader);
-    JpnArgs().read(reader);
-    JpjArgs().read(reader);
+    JpnArgs().Read(reader);
+    JpnArgs().Read(reader);
+    JpjArgs().Read(reader);
     EXPECT_EQ(krd45->calls, (std::vector<std::string>{"Reset", "JPN", "Reset", "JPN", "JPJ"}));
 }
 
 TEST_F(ReaderFixture, BadBirthDateRaisesTypeMismatchAfterTheEarlierArguments)
 {
-    krd45->fillJpn = [](JPNCardInfo &r) { set(r.Name, "ALI"); };
+    krd45->fillJpn = [](JPNCardInfo &r) { Set(r.Name, "ALI"); };
     JpnArgs a;
     a.citizenship = "before";
-    EXPECT_EQ(errorOf([&] { a.read(reader); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([&] { a.Read(reader); }), core::errors::TypeMismatch);
     EXPECT_EQ(a.name.left(3), "ALI");
     EXPECT_EQ(a.citizenship, "before");
 }
@@ -252,13 +252,13 @@ TEST_F(ReaderFixture, BadBirthDateRaisesTypeMismatchAfterTheEarlierArguments)
 TEST_F(ReaderFixture, LicenceReadConvertsItsDateRanges)
 {
     krd45->fillJpj = [](JPJCardInfo &r) {
-        set(r.LicenseType, "PDLGDL");
-        set(r.PDLValidity, "02/01/201004/03/2020");
-        set(r.KejaraPointDate, "30/06/2021");
+        Set(r.LicenseType, "PDLGDL");
+        Set(r.PDLValidity, "02/01/201004/03/2020");
+        Set(r.KejaraPointDate, "30/06/2021");
         r.Value = -3;
     };
     JpjArgs a;
-    EXPECT_EQ(a.read(reader), -3);
+    EXPECT_EQ(a.Read(reader), -3);
     EXPECT_EQ(a.pdlStart, QDate(2010, 1, 2));
     EXPECT_EQ(a.pdlEnd, QDate(2020, 3, 4));
     EXPECT_EQ(a.cdlStart, QDate(1990, 1, 1));
@@ -272,12 +272,12 @@ TEST_F(ReaderFixture, ImmigrationReadFillsThreeGroups)
     krd45->fillImm = [](IMMCardInfo &r) {
         const char *numbers[] = {"A1", "S2", "B3"};
         for (int g = 0; g < 3; ++g) {
-            set(r.Group[g].Number, numbers[g]);
-            set(r.Group[g].ExpiryDate, "01/12/2030");
+            Set(r.Group[g].Number, numbers[g]);
+            Set(r.Group[g].ExpiryDate, "01/12/2030");
         }
     };
     ImmArgs a;
-    EXPECT_EQ(a.read(reader), 0);
+    EXPECT_EQ(a.Read(reader), 0);
     EXPECT_EQ(a.singNo.left(2), "S2");
     EXPECT_EQ(a.bruneiExpiry, QDate(2030, 12, 1));
 }

@@ -6,7 +6,7 @@
 namespace krd45 {
 namespace {
 
-std::string hex(std::span<const uint8_t> bytes)
+std::string Hex(std::span<const uint8_t> bytes)
 {
     std::string out;
     char two[3];
@@ -46,7 +46,7 @@ TEST(Md5, MatchesRfc1321Suite)
 {
     for (const Md5Case &c : Md5Cases) {
         const std::string m = c.message;
-        EXPECT_EQ(hex(Md5({reinterpret_cast<const uint8_t *>(m.data()), m.size()})), c.digest) << m;
+        EXPECT_EQ(Hex(Md5({reinterpret_cast<const uint8_t *>(m.data()), m.size()})), c.digest) << m;
     }
 }
 

@@ -48,7 +48,7 @@ public:
     CardSessionRecord &SessionRecord() { return session_; }
     ReaderInfoRecord &ReaderInfo() { return info_; }
     // The photo bytes of the last photo read.
-    std::span<const uint8_t> photo() const { return {photoBuffer_, std::size_t(storedTotal_)}; }
+    std::span<const uint8_t> Photo() const { return {photoBuffer_, std::size_t(storedTotal_)}; }
 
 private:
     int ExchangeAndJudge();

@@ -25,19 +25,19 @@ Bytes Sequence(std::size_t n)
 // A card session over a scripted card, logging into a scratch folder.
 class SessionFixture : public testing::Test {
 protected:
-    std::string log() const { return dir.read("QRTLog.txt"); }
+    std::string Log() const { return dir.Read("QRTLog.txt"); }
     std::size_t LogLines() const
     {
-        const std::string text = log();
+        const std::string text = Log();
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
     std::string LastLogLine() const
     {
-        const std::string text = log();
+        const std::string text = Log();
         const std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
         return text.substr(start == std::string::npos ? 0 : start + 1);
     }
-    void script(std::deque<Answer> answers)
+    void Script(std::deque<Answer> answers)
     {
         for (Answer &a : answers)
             reader.cardScript.push_back(std::move(a));
@@ -52,28 +52,28 @@ protected:
 
 TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier)
 {
-    script({Sw(0x6A82), Sw(0x9000)});
+    Script({Sw(0x6A82), Sw(0x9000)});
     EXPECT_EQ(session.SelectApp(CardApp::Identity), 0);
     ASSERT_EQ(reader.cardCommands.size(), 2u);
     const Aid &alternate = AlternateAidOf(CardApp::Identity);
     EXPECT_TRUE(std::equal(alternate.begin(), alternate.end(), reader.cardCommands[1].Data));
     EXPECT_EQ(reader.cardCommands[0].P1, 0x04);
-    EXPECT_TRUE(std::regex_match(log(), std::regex("\\d\\d:\\d\\d:\\d\\d:\\d{2,3}\tFile Not Found\n")));
+    EXPECT_TRUE(std::regex_match(Log(), std::regex("\\d\\d:\\d\\d:\\d\\d:\\d{2,3}\tFile Not Found\n")));
 }
 
 TEST_F(SessionFixture, SelectRefusedTwiceLogsTwice)
 {
-    script({Sw(0x6A82), Sw(0x6999)});
+    Script({Sw(0x6A82), Sw(0x6999)});
     EXPECT_EQ(session.SelectApp(CardApp::DrivingLicence), 1);
     EXPECT_EQ(LogLines(), 2u);
 }
 
 TEST_F(SessionFixture, SelectAcceptsMoreDataWaiting)
 {
-    script({Sw(0x6112)});
+    Script({Sw(0x6112)});
     EXPECT_EQ(session.SelectApp(CardApp::Immigration), 0);
     EXPECT_EQ(reader.cardCommands.size(), 1u);
-    EXPECT_TRUE(log().empty());
+    EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(SessionFixture, FailedExchangeFailsTheCommand)
@@ -84,7 +84,7 @@ TEST_F(SessionFixture, FailedExchangeFailsTheCommand)
         [&] { return session.SCRPresentParam(JpnPersonalRow); },
     };
     for (const auto &command : commands) {
-        script({Sw(0x9000), {{}, -5}});
+        Script({Sw(0x9000), {{}, -5}});
         ASSERT_EQ(session.GetResp(), 0); // leaves 9000 as the last status word
         EXPECT_EQ(command(), 1);
     }
@@ -94,7 +94,7 @@ TEST_F(SessionFixture, FailedExchangeFailsTheCommand)
 
 TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows)
 {
-    script({Sw(0x9000), Sw(0x9000)});
+    Script({Sw(0x9000), Sw(0x9000)});
     session.SCRReadDF(JpnPhotoRow);
     session.SCRPresentParam(JpnPersonalRow);
     const ApduRecord &readDf = reader.cardCommands[0];
@@ -111,7 +111,7 @@ TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece)
     const Bytes file = Sequence(424);
     auto answers = FileAnswers(file, 100);
     answers.erase(answers.begin(), answers.begin() + 4); // only the pieces
-    script(answers);
+    Script(answers);
     EXPECT_EQ(session.SCRGetData(100), 0);
     ASSERT_EQ(reader.cardCommands.size(), 5u);
     EXPECT_EQ(reader.cardCommands[4].Le, 24);
@@ -129,7 +129,7 @@ TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece)
     };
     const int expected[] = {1, -3};
     for (int i = 0; i < 2; ++i) {
-        script(failures[i]);
+        Script(failures[i]);
         EXPECT_EQ(session.SCRGetData(100), expected[i]) << i;
     }
 }
@@ -164,7 +164,7 @@ TEST_F(SessionFixture, ChainedReadThatCannotEndFails)
     for (const Case &c : cases) {
         reader.cardScript.clear();
         reader.cardCommands.clear();
-        script(c.answers);
+        Script(c.answers);
         CCardSession fresh{reader, handle}; // an empty buffer for each case
         EXPECT_EQ(fresh.SCRGetData(100), 1) << c.name;
         EXPECT_EQ(reader.cardCommands.size(), c.exchanges) << c.name;
@@ -177,7 +177,7 @@ TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart)
     Bytes group(22, 0);
     group[3] = 'P';
     for (int g = 0; g < 3; ++g)
-        script(FileAnswers(group, 200));
+        Script(FileAnswers(group, 200));
     IMMCardInfo info{};
     for (int g = 1; g <= 3; ++g)
         ASSERT_EQ(session.SCRReadIMMData(g, info), 0);
@@ -198,7 +198,7 @@ TEST_F(SessionFixture, PurseBalance)
         {{Sw(0x9100), {{1, 2, 3, 4, 5, 6, 7, 8, 0x90, 0x00}}, {{0x01, 0x02, 0x03, 0, 0, 0x9F, 0x00}}}, 0, 66051},
     };
     for (const PurseCase &c : cases) {
-        script(c.answers);
+        Script(c.answers);
         double balance = -1;
         EXPECT_EQ(session.SCRReadMepsBalance(balance), c.result);
         EXPECT_EQ(balance, c.balance);

@@ -170,9 +170,9 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder() { std::filesystem::remove_all(path_); }
 
-std::string TempFolder::read(const std::string &name) const
+std::string TempFolder::Read(const std::string &name) const
 {
-    std::ifstream in(file(name), std::ios::binary);
+    std::ifstream in(File(name), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
@@ -180,7 +180,7 @@ std::string TempFolder::read(const std::string &name) const
 
 std::string TempFolder::DemoProvisioning(unsigned mode) const
 {
-    const std::string target = file("demo.provisioning");
+    const std::string target = File("demo.provisioning");
     std::filesystem::copy_file(KRD45_DEMO_PROVISIONING, target, std::filesystem::copy_options::overwrite_existing);
     ::chmod(target.c_str(), mode);
     return target;

@@ -84,8 +84,8 @@ public:
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
     const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    std::string read(const std::string &name) const;
+    std::string File(const std::string &name) const { return path_ + "/" + name; }
+    std::string Read(const std::string &name) const;
     std::string DemoProvisioning(unsigned mode = 0600) const;
 
 private:

@@ -19,7 +19,7 @@ constexpr int32_t CardNotPowered = 3;
 
 // The exports are called from C: nothing may be thrown through them.
 template <typename Call>
-int32_t guarded(int32_t failure, Call call) noexcept
+int32_t Guarded(int32_t failure, Call call) noexcept
 {
     try {
         return call();
@@ -38,13 +38,13 @@ Krd45::Krd45(ReaderAccess &reader, CQuendelSam::SeedSource seed, CQuendelSam::Pr
 int32_t Krd45::Init()
 {
     // A failed authentication, however it failed, becomes the card handle.
-    cardHandle_ = guarded(InitFailed, [&] { return sam_.MutualAuthenticate(CQuendelSam::AuthenticationMode); });
+    cardHandle_ = Guarded(InitFailed, [&] { return sam_.MutualAuthenticate(CQuendelSam::AuthenticationMode); });
     return cardHandle_;
 }
 
 int32_t Krd45::Close()
 {
-    return guarded(ReaderFailed, [&] {
+    return Guarded(ReaderFailed, [&] {
         reader_.EndSession(cardHandle_);
         const int32_t result = reader_.close(cardHandle_);
         sam_.CardClosed();
@@ -54,12 +54,12 @@ int32_t Krd45::Close()
 
 int32_t Krd45::ResetCard(int32_t handle)
 {
-    return guarded(ReaderFailed, [&] { return reader_.StartSession(handle, &session_.SessionRecord()); });
+    return Guarded(ReaderFailed, [&] { return reader_.StartSession(handle, &session_.SessionRecord()); });
 }
 
 int32_t Krd45::GetCardStatus(int32_t handle)
 {
-    return guarded(ReaderFailed, [&] {
+    return Guarded(ReaderFailed, [&] {
         ReaderInfoRecord &info = session_.ReaderInfo();
         if (const int32_t result = reader_.GetInfo(handle, &info); result != 0)
             return result;
@@ -75,7 +75,7 @@ int32_t Krd45::GetJPNCardInfo(JPNCardInfo *info)
 {
     if (!info)
         return NoRecord;
-    return guarded(PersonalDataFailed, [&] {
+    return Guarded(PersonalDataFailed, [&] {
         if (session_.SCRReadJPNDataDF1(*info) != 0)
             return 2;
         if (session_.SCRReadJPNAddress(*info) != 0)
@@ -88,14 +88,14 @@ int32_t Krd45::GetJPJCardInfo(JPJCardInfo *info)
 {
     if (!info)
         return NoRecord;
-    return guarded(ReadFailed, [&] { return session_.SCRReadJPJ(*info); });
+    return Guarded(ReadFailed, [&] { return session_.SCRReadJPJ(*info); });
 }
 
 int32_t Krd45::GetIMMCardInfo(IMMCardInfo *info)
 {
     if (!info)
         return NoRecord;
-    return guarded(ReadFailed, [&] {
+    return Guarded(ReadFailed, [&] {
         for (int group = 1; group <= 3; ++group)
             if (const int result = session_.SCRReadIMMData(group, *info); result != 0)
                 return result;
@@ -107,10 +107,10 @@ int32_t Krd45::GetPhotoImage(PhotoImage *photo)
 {
     if (!photo)
         return NoRecord;
-    return guarded(ReadFailed, [&] {
+    return Guarded(ReadFailed, [&] {
         const int result = session_.SCRReadJPNPhoto(*photo);
-        if (result == 0 && !session_.photo().empty())
-            WritePhotoFile(session_.photo());
+        if (result == 0 && !session_.Photo().empty())
+            WritePhotoFile(session_.Photo());
         return result;
     });
 }
@@ -119,7 +119,7 @@ int32_t Krd45::GetMepsBalance(int32_t handle, MepsBalance *balance)
 {
     if (!balance)
         return NoRecord;
-    return guarded(CardNotPowered, [&] {
+    return Guarded(CardNotPowered, [&] {
         if (reader_.StartSession(handle, &session_.SessionRecord()) != 0)
             return CardNotPowered;
         double value = 0;

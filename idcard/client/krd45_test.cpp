@@ -35,7 +35,7 @@ Bytes AddressFile()
 // The library over a fake reader whose module holds the demo keys.
 class LibraryFixture : public testing::Test {
 protected:
-    void script(std::deque<Answer> answers)
+    void Script(std::deque<Answer> answers)
     {
         for (Answer &a : answers)
             reader.cardScript.push_back(std::move(a));
@@ -43,7 +43,7 @@ protected:
 
     test::TempFolder dir;
     test::ScopedEnv provisioning{"KRD45_PROVISIONING", dir.DemoProvisioning()};
-    test::ScopedEnv photoPath{"KRD45_PHOTO_PATH", dir.file("Photo.jpg")};
+    test::ScopedEnv photoPath{"KRD45_PHOTO_PATH", dir.File("Photo.jpg")};
     test::FakeSam sam{"Demo key source one", "Demo key source two"};
     test::FakeReader reader{&sam};
     Krd45 library{reader, [] { return 7u; }};
@@ -81,8 +81,8 @@ TEST_F(LibraryFixture, FailedInitBecomesTheCardHandle)
 
 TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress)
 {
-    script(FileAnswers(PersonalFile()));
-    script(FileAnswers(AddressFile()));
+    Script(FileAnswers(PersonalFile()));
+    Script(FileAnswers(AddressFile()));
     JPNCardInfo info{};
     EXPECT_EQ(library.GetJPNCardInfo(&info), 0);
     EXPECT_STREQ(info.Name, "ALI BIN ABU");
@@ -100,8 +100,8 @@ TEST_F(LibraryFixture, IdentityReadResults)
     const Case cases[] = {{"personal fails", true, false, 2}, {"address fails", false, true, 3}};
     for (const Case &c : cases) {
         reader.cardScript.clear();
-        script(c.personalFails ? std::deque<Answer>{Sw(0x6A82), Sw(0x6A82)} : FileAnswers(PersonalFile()));
-        script(c.addressFails ? std::deque<Answer>{Sw(0x6A82), Sw(0x6A82)} : FileAnswers(AddressFile()));
+        Script(c.personalFails ? std::deque<Answer>{Sw(0x6A82), Sw(0x6A82)} : FileAnswers(PersonalFile()));
+        Script(c.addressFails ? std::deque<Answer>{Sw(0x6A82), Sw(0x6A82)} : FileAnswers(AddressFile()));
         JPNCardInfo info{};
         EXPECT_EQ(library.GetJPNCardInfo(&info), c.result) << c.name;
         EXPECT_STREQ(info.Name, c.personalFails ? "" : "ALI BIN ABU") << c.name;
@@ -157,8 +157,8 @@ TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup)
 {
     Bytes group(22, 0);
     std::memcpy(group.data() + 3, "A1", 2);
-    script(FileAnswers(group));
-    script({Sw(0x6A82), Sw(0x6A82)});
+    Script(FileAnswers(group));
+    Script({Sw(0x6A82), Sw(0x6A82)});
     IMMCardInfo info{};
     EXPECT_EQ(library.GetIMMCardInfo(&info), 1);
     EXPECT_STREQ(info.Group[0].Number, "A1");
@@ -181,14 +181,14 @@ TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly)
     Bytes photo(4003);
     for (std::size_t i = 0; i < photo.size(); ++i)
         photo[i] = uint8_t(i);
-    script(FileAnswers(photo, 250));
+    Script(FileAnswers(photo, 250));
     PhotoImage image{};
     ASSERT_EQ(library.GetPhotoImage(&image), 0);
     EXPECT_EQ(image.Length, 4003u);
     EXPECT_EQ(Bytes(image.Photo, image.Photo + 4003), photo);
-    EXPECT_EQ(dir.read("Photo.jpg"), std::string(photo.begin(), photo.end()));
+    EXPECT_EQ(dir.Read("Photo.jpg"), std::string(photo.begin(), photo.end()));
     struct stat st {};
-    ASSERT_EQ(::stat(dir.file("Photo.jpg").c_str(), &st), 0);
+    ASSERT_EQ(::stat(dir.File("Photo.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -200,7 +200,7 @@ TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing)
     };
     for (const auto &answers : reads) {
         reader.cardScript.clear();
-        script(answers);
+        Script(answers);
         PhotoImage image;
         std::memset(&image, 0xEE, sizeof image);
         library.GetPhotoImage(&image);
@@ -208,7 +208,7 @@ TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing)
         EXPECT_EQ(image.Photo[0], 0xEE);
     }
     struct stat st {};
-    EXPECT_NE(::stat(dir.file("Photo.jpg").c_str(), &st), 0);
+    EXPECT_NE(::stat(dir.File("Photo.jpg").c_str(), &st), 0);
 }
 
 TEST_F(LibraryFixture, PurseNeedsAPoweredCard)
@@ -219,7 +219,7 @@ TEST_F(LibraryFixture, PurseNeedsAPoweredCard)
     EXPECT_EQ(library.GetMepsBalance(0, &balance), 3);
     EXPECT_EQ(balance.Zero, 0xABABABABu);
     reader.cardStartResult = 0;
-    script({Sw(0x9000), {{0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}, {{0, 0x01, 0x00, 0, 0, 0x90, 0x00}}});
+    Script({Sw(0x9000), {{0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}, {{0, 0x01, 0x00, 0, 0, 0x90, 0x00}}});
     EXPECT_EQ(library.GetMepsBalance(0, &balance), 0);
     EXPECT_EQ(balance.Balance, 256.0);
     EXPECT_EQ(balance.Zero, 0u);

@@ -30,7 +30,7 @@ void Mt19937::Twist()
     index_ = 0;
 }
 
-uint32_t Mt19937::next()
+uint32_t Mt19937::Next()
 {
     if (index_ >= N)
         Twist();

@@ -12,7 +12,7 @@ public:
     explicit Mt19937(uint32_t seed);
     // A generator that starts from the given state words, as after seeding.
     explicit Mt19937(const std::array<uint32_t, 624> &state) : state_(state), index_(state.size()) {}
-    uint32_t next();
+    uint32_t Next();
 
 private:
     void Twist();

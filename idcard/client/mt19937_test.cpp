@@ -17,7 +17,7 @@ TEST(Mt19937, MatchesThePublishedOutputsFromThePlainSeedState)
     Mt19937 generator(state);
     for (uint32_t value : {3510405877u, 4290933890u, 2191955339u, 564929546u, 152112058u, 4262624192u, 2687398418u,
                            268830360u, 1763988213u, 578848526u})
-        EXPECT_EQ(generator.next(), value);
+        EXPECT_EQ(generator.Next(), value);
 }
 
 // The 1998 seeding: two steps of seed * 69069 + 1 a word, the high halves of
@@ -34,10 +34,10 @@ TEST(Mt19937, SeedsInThe1998Form)
     }
     Mt19937 seeded(4357), fromState(state);
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(seeded.next(), fromState.next()) << "output " << i;
+        ASSERT_EQ(seeded.Next(), fromState.Next()) << "output " << i;
     Mt19937 first(4357);
-    EXPECT_EQ(first.next(), 2867219139u);
-    EXPECT_EQ(first.next(), 1585203162u);
+    EXPECT_EQ(first.Next(), 2867219139u);
+    EXPECT_EQ(first.Next(), 1585203162u);
 }
 
 } // namespace

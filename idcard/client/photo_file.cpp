@@ -25,7 +25,7 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes)
 
 bool WritePhotoFile(std::span<const uint8_t> photo)
 {
-    const std::string path = setting("KRD45_PHOTO_PATH");
+    const std::string path = Setting("KRD45_PHOTO_PATH");
     if (path.empty())
         return false;
     // Written beside the target and renamed over it, so a reader never sees

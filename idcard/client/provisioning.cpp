@@ -84,6 +84,6 @@ std::optional<Provisioning> ReadProvisioning(const std::string &path)
     return text ? ParseProvisioning(*text) : std::nullopt;
 }
 
-std::optional<Provisioning> LoadProvisioning() { return ReadProvisioning(setting("KRD45_PROVISIONING")); }
+std::optional<Provisioning> LoadProvisioning() { return ReadProvisioning(Setting("KRD45_PROVISIONING")); }
 
 } // namespace krd45

@@ -34,7 +34,7 @@ TEST(Provisioning, RefusesFilesOthersCanRead)
 TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles)
 {
     TempFolder dir;
-    EXPECT_FALSE(ReadProvisioning(dir.file("absent")));
+    EXPECT_FALSE(ReadProvisioning(dir.File("absent")));
     EXPECT_FALSE(ReadProvisioning(""));
     EXPECT_FALSE(ReadProvisioning(dir.path())) << "a folder";
     const std::string complete =
@@ -46,7 +46,7 @@ TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles)
         "code_value_2=CODEVAL2\n",
         "#" + std::string(64 * 1024, 'x') + "\n" + complete, // far larger than any provisioning file
     };
-    const std::string path = dir.file("p");
+    const std::string path = dir.File("p");
     for (const std::string &body : bodies) {
         std::ofstream(path) << body;
         ::chmod(path.c_str(), 0600);

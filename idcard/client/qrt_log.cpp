@@ -13,7 +13,7 @@
 namespace krd45 {
 namespace {
 
-std::string timeText()
+std::string TimeText()
 {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -29,7 +29,7 @@ std::string timeText()
 
 void WriteLog(std::string_view message)
 {
-    const std::string folder = setting("KRD45_LOG_DIR");
+    const std::string folder = Setting("KRD45_LOG_DIR");
     if (folder.empty())
         return;
     const std::string path = folder + "/QRTLog.txt";
@@ -44,7 +44,7 @@ void WriteLog(std::string_view message)
         ::close(fd);
         return;
     }
-    const std::string line = timeText() + "\t" + std::string(message) + "\n";
+    const std::string line = TimeText() + "\t" + std::string(message) + "\n";
     // A short or failed write loses the line, as documented.
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);

@@ -17,14 +17,14 @@ class LogFixture : public testing::Test {
 protected:
     test::TempFolder dir;
     test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.path()};
-    std::string log = dir.file("QRTLog.txt");
+    std::string log = dir.File("QRTLog.txt");
 };
 
 TEST_F(LogFixture, AppendsOneLinePerMessage)
 {
     WriteLog("first");
     WriteLog("second");
-    const std::string text = dir.read("QRTLog.txt");
+    const std::string text = dir.Read("QRTLog.txt");
     EXPECT_NE(text.find("\tfirst\n"), std::string::npos);
     EXPECT_NE(text.find("\tsecond\n"), std::string::npos);
     struct stat st {};
@@ -36,7 +36,7 @@ TEST_F(LogFixture, AppendsOneLinePerMessage)
 // thing nor what a link points at is touched.
 TEST_F(LogFixture, OnlyAPlainFileTakesTheLine)
 {
-    const std::string elsewhere = dir.file("elsewhere.txt");
+    const std::string elsewhere = dir.File("elsewhere.txt");
     struct Case {
         const char *name;
         std::function<void()> place;
@@ -59,7 +59,7 @@ TEST_F(LogFixture, OnlyAPlainFileTakesTheLine)
         WriteLog("diverted");
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(log))) << c.name;
         if (c.elsewhereKept)
-            EXPECT_EQ(dir.read("elsewhere.txt"), "kept\n") << c.name;
+            EXPECT_EQ(dir.Read("elsewhere.txt"), "kept\n") << c.name;
         else
             EXPECT_FALSE(fs::exists(elsewhere)) << c.name;
     }

@@ -90,8 +90,8 @@ int32_t CQuendelSam::Open(int32_t readerType, int32_t port)
     // Fresh terminal random for every authentication, so a recorded answer
     // cannot be replayed.
     Mt19937 generator(seed_());
-    PutBigEndian(generator.next(), samRndT_.data());
-    PutBigEndian(generator.next(), samRndT_.data() + 4);
+    PutBigEndian(generator.Next(), samRndT_.data());
+    PutBigEndian(generator.Next(), samRndT_.data() + 4);
     return cardHandle_;
 }
 
@@ -176,7 +176,7 @@ int32_t CQuendelSam::MutualAuthenticate(int32_t mode)
     return cardHandle_;
 }
 
-uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target)
+uint16_t CQuendelSam::Send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target)
 {
     samApdu_ = ApduRecord{};
     samApdu_.CLA = 0x80;
@@ -195,17 +195,17 @@ uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *d
 uint16_t CQuendelSam::SelectFile(uint16_t fileId)
 {
     const uint8_t id[2] = {uint8_t(fileId >> 8), uint8_t(fileId)};
-    return send(0xA4, 0, 2, id, 0, nullptr);
+    return Send(0xA4, 0, 2, id, 0, nullptr);
 }
 
 uint16_t CQuendelSam::ReadRecord(uint8_t record, int32_t length, uint8_t *target)
 {
-    return send(0xB2, record, 0, nullptr, length, target);
+    return Send(0xB2, record, 0, nullptr, length, target);
 }
 
 uint16_t CQuendelSam::WriteRecord(uint8_t record, int32_t length, const uint8_t *data)
 {
-    return send(0xD2, record, length, data, 0, nullptr);
+    return Send(0xD2, record, length, data, 0, nullptr);
 }
 
 uint16_t CQuendelSam::SubmitCode(uint8_t reference, const uint8_t *code, int32_t length)
@@ -225,17 +225,17 @@ uint16_t CQuendelSam::SubmitCode(uint8_t reference, const uint8_t *code, int32_t
         first = TripleDesEncrypt(first, leftKs_, rightKs_);
         std::copy(first.begin(), first.end(), data);
     }
-    return send(0x20, reference, length, data, 0, nullptr);
+    return Send(0x20, reference, length, data, 0, nullptr);
 }
 
-uint16_t CQuendelSam::GetChallenge(Block &target) { return send(0x84, 0, 0, nullptr, 8, target.data()); }
+uint16_t CQuendelSam::GetChallenge(Block &target) { return Send(0x84, 0, 0, nullptr, 8, target.data()); }
 
 uint16_t CQuendelSam::Authenticate(const Block &a, const Block &b)
 {
     uint8_t data[16];
     std::copy(a.begin(), a.end(), data);
     std::copy(b.begin(), b.end(), data + 8);
-    return send(0x82, 0, 16, data, 0, nullptr);
+    return Send(0x82, 0, 16, data, 0, nullptr);
 }
 
 uint16_t CQuendelSam::GetResponse(uint8_t *target, int32_t &length)

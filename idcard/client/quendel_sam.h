@@ -65,7 +65,7 @@ public:
     int32_t CardHandle() const { return cardHandle_; }
 
 private:
-    uint16_t send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target);
+    uint16_t Send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target);
     void CloseSam();
     struct RecordWrite {
         uint8_t record;

@@ -10,11 +10,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put(Bytes &file, std::size_t at, const std::string &text)
+void Put(Bytes &file, std::size_t at, const std::string &text)
 {
     std::memcpy(file.data() + at, text.data(), text.size());
 }
-void put(Bytes &file, std::size_t at, std::initializer_list<uint8_t> bytes)
+void Put(Bytes &file, std::size_t at, std::initializer_list<uint8_t> bytes)
 {
     std::copy(bytes.begin(), bytes.end(), file.begin() + long(at));
 }
@@ -38,27 +38,27 @@ void ExpectBytes(const Record &record, const Expected<Record> &expected)
 Bytes PersonalFile()
 {
     Bytes p(424, 0);
-    put(p, 0, {0x01, 0x01, 0xA8});
-    put(p, 3, "ALI BIN ABU");
-    put(p, 153, "ALI BIN ABU");
-    put(p, 233, "ALI");
-    put(p, 273, "800513145001");
-    put(p, 286, "L");
-    put(p, 287, "A1234567");
-    put(p, 295, {0x19, 0x80, 0x05, 0x13});
-    put(p, 299, "KUALA LUMPUR");
-    put(p, 324, {0x20, 0x01, 0x12, 0x31});
-    put(p, 328, "WARGANEGARA");
-    put(p, 346, "MELAYU");
-    put(p, 371, "ISLAM");
-    put(p, 382, "1");
-    put(p, 383, "AB");
-    put(p, 385, "CD");
-    put(p, 387, "OTHER");
-    put(p, 398, "B");
-    put(p, 399, {0x0A});
+    Put(p, 0, {0x01, 0x01, 0xA8});
+    Put(p, 3, "ALI BIN ABU");
+    Put(p, 153, "ALI BIN ABU");
+    Put(p, 233, "ALI");
+    Put(p, 273, "800513145001");
+    Put(p, 286, "L");
+    Put(p, 287, "A1234567");
+    Put(p, 295, {0x19, 0x80, 0x05, 0x13});
+    Put(p, 299, "KUALA LUMPUR");
+    Put(p, 324, {0x20, 0x01, 0x12, 0x31});
+    Put(p, 328, "WARGANEGARA");
+    Put(p, 346, "MELAYU");
+    Put(p, 371, "ISLAM");
+    Put(p, 382, "1");
+    Put(p, 383, "AB");
+    Put(p, 385, "CD");
+    Put(p, 387, "OTHER");
+    Put(p, 398, "B");
+    Put(p, 399, {0x0A});
     // GC expiry date left zero; GCH nation padded with spaces, which stay.
-    put(p, 404, "NONE      ");
+    Put(p, 404, "NONE      ");
     return p;
 }
 
@@ -95,12 +95,12 @@ TEST(RecordFormat, IdentityPersonalDataIsByteExact)
 TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone)
 {
     Bytes a(151, 0);
-    put(a, 3, "NO 1 JALAN SATU");
-    put(a, 33, "TAMAN DUA");
-    put(a, 63, "");
-    put(a, 93, {0x05, 0x04, 0x70});
-    put(a, 96, "KUALA LUMPUR");
-    put(a, 121, "WILAYAH PERSEKUTUAN");
+    Put(a, 3, "NO 1 JALAN SATU");
+    Put(a, 33, "TAMAN DUA");
+    Put(a, 63, "");
+    Put(a, 93, {0x05, 0x04, 0x70});
+    Put(a, 96, "KUALA LUMPUR");
+    Put(a, 121, "WILAYAH PERSEKUTUAN");
     JPNCardInfo info;
     std::memset(&info, 'x', sizeof info);
     FormatJPNAddress(a.data(), info);
@@ -134,7 +134,7 @@ TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly)
     };
     for (const Case &c : cases) {
         Bytes p(424, 0);
-        put(p, 153, c.card);
+        Put(p, 153, c.card);
         JPNCardInfo info;
         std::memset(&info, 'x', sizeof info);
         FormatJPNPersonal(p.data(), info);
@@ -145,16 +145,16 @@ TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly)
 TEST(RecordFormat, DrivingLicenceIsByteExact)
 {
     Bytes l(416, 0);
-    put(l, 0, {0x02, 0x01, 0xA0, 0x07});
-    put(l, 4, "PDLCDLXXXPSV");
-    put(l, 16, "B2 D");
-    put(l, 46, "PSV1");
-    put(l, 52, "BAS");
-    put(l, 202, "GDL9");
-    put(l, 208, "MOTOKAR");
-    put(l, 358, {0x20, 0x10, 0x01, 0x02, 0x20, 0x20, 0x03, 0x04});
-    put(l, 390, "H123");
-    put(l, 410, {0x0C, 0xFF, 0x20, 0x21, 0x06, 0x30});
+    Put(l, 0, {0x02, 0x01, 0xA0, 0x07});
+    Put(l, 4, "PDLCDLXXXPSV");
+    Put(l, 16, "B2 D");
+    Put(l, 46, "PSV1");
+    Put(l, 52, "BAS");
+    Put(l, 202, "GDL9");
+    Put(l, 208, "MOTOKAR");
+    Put(l, 358, {0x20, 0x10, 0x01, 0x02, 0x20, 0x20, 0x03, 0x04});
+    Put(l, 390, "H123");
+    Put(l, 410, {0x0C, 0xFF, 0x20, 0x21, 0x06, 0x30});
     JPJCardInfo info{};
     FormatJPJ(l.data(), info);
     Expected<JPJCardInfo> e;
@@ -193,7 +193,7 @@ TEST(RecordFormat, LicenceClassesRunTogetherInOrder)
     };
     for (const LicenceCase &c : cases) {
         Bytes l(416, 0);
-        put(l, 4, c.classes);
+        Put(l, 4, c.classes);
         JPJCardInfo info{};
         FormatJPJ(l.data(), info);
         EXPECT_STREQ(info.LicenseType, c.expected) << c.classes;
@@ -203,10 +203,10 @@ TEST(RecordFormat, LicenceClassesRunTogetherInOrder)
 TEST(RecordFormat, ImmigrationGroupsFillTheirOwnFields)
 {
     Bytes i(22, 0);
-    put(i, 0, {0x03, 0x00, 0x16});
-    put(i, 3, "A12345678");
-    put(i, 15, "P");
-    put(i, 18, {0x20, 0x30, 0x12, 0x01});
+    Put(i, 0, {0x03, 0x00, 0x16});
+    Put(i, 3, "A12345678");
+    Put(i, 15, "P");
+    Put(i, 18, {0x20, 0x30, 0x12, 0x01});
     IMMCardInfo info{};
     FormatIMMGroup(2, i.data(), info);
     Expected<IMMCardInfo> e;

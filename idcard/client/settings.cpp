@@ -4,7 +4,7 @@
 
 namespace krd45 {
 
-std::string setting(const char *name)
+std::string Setting(const char *name)
 {
     const char *value = std::getenv(name);
     return value ? value : "";

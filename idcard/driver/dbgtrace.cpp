@@ -28,7 +28,7 @@ LONG ReadNumber(PCSTR &p)
     return value;
 }
 
-void print(LONG area, LONG level, PCSTR format, va_list arguments)
+void Print(LONG area, LONG level, PCSTR format, va_list arguments)
 {
     CHAR line[LineBytes];
     const PCSTR areaName = area < static_cast<LONG>(std::size(AreaNames)) ? AreaNames[area] : "";
@@ -50,7 +50,7 @@ void DebugPrintArea(LONG area, LONG level, PCSTR format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    print(area, level, format, arguments);
+    Print(area, level, format, arguments);
     va_end(arguments);
 }
 

@@ -74,7 +74,7 @@ TEST(DebugPrint, LinesCarryPrefixAreaAndLevelAndAreFiltered)
     DebugPrintArea(DebugAreaGeneral, DebugLevelError, "not printed either\n");
     DebugPrintArea(DebugAreaGeneral, DebugLevelAlways, "always\n");
     DebugPrintArea(500, DebugLevelAlways, "no such area\n");
-    EXPECT_EQ(machine.Trace().lines(),
+    EXPECT_EQ(machine.Trace().Lines(),
               (std::vector<std::string>{"****** MXR Proprietary ****** [MXR18Dev:Info] entered 5",
                                         "****** MXR Proprietary ****** [USBDev:Warning] failed(0xC0000001)",
                                         "****** MXR Proprietary ****** [General:Always] always"}));
@@ -88,12 +88,12 @@ TEST(DebugPrint, AssertionsPrintAtErrorAndGoOn)
     DRIVER_ASSERT(1 + 1 == 2);
     const int line = __LINE__ + 1;
     DRIVER_ASSERT(1 + 1 == 3);
-    EXPECT_EQ(machine.Trace().lines(),
+    EXPECT_EQ(machine.Trace().Lines(),
               std::vector<std::string>{"****** MXR Proprietary ****** [General:Error] Assert failed on usbdev line " +
                                        std::to_string(line)});
     SetDebugLevels("");
     DRIVER_ASSERT(false);
-    EXPECT_EQ(machine.Trace().lines().size(), 1u) << "an empty setting silences assertions";
+    EXPECT_EQ(machine.Trace().Lines().size(), 1u) << "an empty setting silences assertions";
 }
 
 TEST(DebugPrint, ALongLineIsCutAt1023Characters)
@@ -103,7 +103,7 @@ TEST(DebugPrint, ALongLineIsCutAt1023Characters)
     const std::string text(3000, 'x');
     DebugPrintArea(DebugAreaMXR18Main, DebugLevelInfo, "%s\n", text.c_str());
     DebugPrintBanner("%s\n", text.c_str());
-    const auto lines = machine.Trace().lines();
+    const auto lines = machine.Trace().Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 1023u);
     EXPECT_EQ(lines[1].size(), 1023u);

@@ -202,7 +202,7 @@ TEST_F(GenericPnp, RemovalCallsStopOnceMoreAfterASurpriseAndRemoveOnce)
         GenericRig rig(hooks);
         for (const auto r : c.script)
             EXPECT_EQ(rig.Pnp(r), STATUS_SUCCESS);
-        EXPECT_EQ(rig.log(), c.log);
+        EXPECT_EQ(rig.Log(), c.log);
     }
 }
 
@@ -212,12 +212,12 @@ TEST_F(GenericPnp, AStopWithoutQueryEndsEveryWaitingRequest)
     hooks.holdRequests = true;
     GenericRig rig(hooks);
     rig.Pnp(R::Start);
-    auto current = rig.read();
-    auto waiting = rig.read();
-    EXPECT_FALSE(waiting->finished());
+    auto current = rig.Read();
+    auto waiting = rig.Read();
+    EXPECT_FALSE(waiting->Finished());
     EXPECT_EQ(rig.Pnp(R::Stop), STATUS_SUCCESS);
     EXPECT_EQ(waiting->wait(), STATUS_DELETE_PENDING);
-    EXPECT_FALSE(current->finished()) << "the current one is its driver's";
+    EXPECT_FALSE(current->Finished()) << "the current one is its driver's";
     rig.CompleteCurrent(STATUS_SUCCESS);
     EXPECT_EQ(current->wait(), STATUS_SUCCESS);
     rig.EndRequest(*current);
@@ -230,7 +230,7 @@ TEST_F(GenericPnp, QueryStopWaitsForTheCurrentRequest)
     hooks.holdRequests = true;
     GenericRig rig(hooks);
     rig.Pnp(R::Start);
-    auto current = rig.read();
+    auto current = rig.Read();
     auto query = machine().Pnp().SendAsync(rig.pdo, R::QueryStop);
     EXPECT_EQ(query.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     rig.CompleteCurrent(STATUS_SUCCESS);
@@ -312,7 +312,7 @@ TEST_F(GenericPnp, UsageNotificationsCountFilesAndKeepTheDeviceFromBeingDisabled
         Hooks hooks;
         hooks.options = c.options;
         GenericRig rig(hooks);
-        EXPECT_EQ(rig.play(c.script), c.statuses) << c.name;
+        EXPECT_EQ(rig.Play(c.script), c.statuses) << c.name;
         EXPECT_EQ(rig.pdx->NPagingFiles, c.paging) << c.name;
         EXPECT_EQ(rig.pdx->NDumpFiles, c.dump) << c.name;
         EXPECT_EQ((rig.fdo->Flags & DO_POWER_PAGABLE) != 0, c.pageable) << c.name;

@@ -42,13 +42,13 @@ TEST_F(GenericPower, DeviceDownAndUpStallsAndRestartsTheQueuesOnce)
     rig.Pnp(PnpRequest::Start);
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
-    EXPECT_EQ(rig.bus.powerState(rig.pdo), PowerDeviceD3);
+    EXPECT_EQ(rig.bus.PowerState(rig.pdo), PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits) << "stalled while the device is down";
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS) << "the same state still goes down";
     EXPECT_EQ(Stalls(rig), 1);
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
-    EXPECT_EQ(rig.bus.powerState(rig.pdo), PowerDeviceD0);
+    EXPECT_EQ(rig.bus.PowerState(rig.pdo), PowerDeviceD0);
     EXPECT_EQ(Stalls(rig), 0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
 }
@@ -57,7 +57,7 @@ TEST_F(GenericPower, SystemSleepAndWakeTakeTheDeviceDownAndUp)
 {
     Hooks hooks;
     GenericRig rig(hooks, Waking());
-    rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    rig.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemSleeping3);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
@@ -85,7 +85,7 @@ TEST_F(GenericPower, TheDeviceStateOfASleepFollowsTheWakeSetting)
     for (const auto &c : cases) {
         Hooks hooks;
         GenericRig rig(hooks, Waking());
-        rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+        rig.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
         if (c.wake) {
             EXPECT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
         }
@@ -191,7 +191,7 @@ TEST_F(GenericPower, QueriesDeeperThanTheWakeStatesAreRefusedWhileWakeIsOn)
 {
     Hooks hooks;
     GenericRig rig(hooks, Waking());
-    rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    rig.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
     EXPECT_EQ(Power().QuerySystemPower(rig.pdo, PowerSystemHibernate), STATUS_INVALID_DEVICE_STATE);
     EXPECT_EQ(Power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_INVALID_DEVICE_STATE);
@@ -208,7 +208,7 @@ TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
 {
     Hooks hooks;
     GenericRig rig(hooks, Waking());
-    rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    rig.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     EXPECT_EQ(WakeControl(rig.pdx, 7), STATUS_INVALID_DEVICE_REQUEST);
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
     machine().scheduler().Drain();
@@ -226,7 +226,7 @@ TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
 
     Hooks plain;
     GenericRig none(plain);
-    none.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    none.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     EXPECT_EQ(WakeControl(none.pdx, WakeEnable), STATUS_INVALID_DEVICE_REQUEST) << "no wake in the capabilities";
 }
 
@@ -237,7 +237,7 @@ TEST_F(GenericPower, AWithdrawalRacingTheWakeCompletesTheRequestOnce)
 {
     Hooks hooks;
     GenericRig rig(hooks, Waking());
-    rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    rig.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     for (int round = 0; round < 200; ++round) {
         ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
         machine().scheduler().Drain();
@@ -261,7 +261,7 @@ TEST_F(GenericPower, ADisableWhileTheNextWaitIsAskedForStillWithdrawsIt)
 {
     Hooks hooks;
     GenericRig rig(hooks, Waking());
-    rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    rig.Play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
     machine().scheduler().Drain();
     bool disabled = false;
@@ -304,8 +304,8 @@ TEST_F(PowerSettingsTest, OnlyTwoTimesInEightRawBytesRegisterIdleDetection)
         if (c.value) {
             const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" +
                                     machine().Pnp().InstancePath(rig.pdo) + "\\Device Parameters";
-            machine().registry().CreateKey(key);
-            machine().registry().setValue(key, "PowerSettings", *c.value);
+            machine().Registry().CreateKey(key);
+            machine().Registry().SetValue(key, "PowerSettings", *c.value);
         }
         EXPECT_EQ(rig.Pnp(PnpRequest::Start), STATUS_SUCCESS) << c.name;
         const auto idle = Power().idleRegistration(rig.pdo);

@@ -18,7 +18,7 @@ using kernel::testing::KernelTest;
 struct Queued {
     PIRP irp;
     KEVENT done;
-    bool finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
+    bool Finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
     NTSTATUS status() const { return irp->IoStatus.Status; }
 };
 
@@ -68,7 +68,7 @@ protected:
         QueueStartPacket(&q, device_, queued_.back()->irp, cancel);
         return *queued_.back();
     }
-    void complete(RequestQueue &q, PIRP irp)
+    void Complete(RequestQueue &q, PIRP irp)
     {
         irp->IoStatus.Status = STATUS_SUCCESS;
         IoCompleteRequest(irp, IO_NO_INCREMENT);
@@ -95,12 +95,12 @@ TEST_F(QueueTest, ANewQueueWaitsForItsFirstRestartThenStartsOneAtATimeInOrder)
     ASSERT_EQ(started_, std::vector<PIRP>{a.irp});
     Queued &c = Queue(queue_);
     EXPECT_EQ(started_.size(), 1u) << "one current at a time";
-    complete(queue_, a.irp);
+    Complete(queue_, a.irp);
     EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, b.irp}));
-    complete(queue_, b.irp);
-    complete(queue_, c.irp);
+    Complete(queue_, b.irp);
+    Complete(queue_, c.irp);
     EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, b.irp, c.irp}));
-    EXPECT_TRUE(a.finished() && b.finished() && c.finished());
+    EXPECT_TRUE(a.Finished() && b.Finished() && c.Finished());
 }
 
 TEST_F(QueueTest, StallsPairWithRestartsAndARestartWithoutStallChangesNothing)
@@ -115,14 +115,14 @@ TEST_F(QueueTest, StallsPairWithRestartsAndARestartWithoutStallChangesNothing)
     EXPECT_TRUE(started_.empty());
     QueueRestart(&queue_, device_);
     EXPECT_EQ(started_, std::vector<PIRP>{a.irp});
-    complete(queue_, a.irp);
+    Complete(queue_, a.irp);
 }
 
 TEST_F(QueueTest, AnAbortEndsTheWaitingAndRefusesTheNewUntilAllowed)
 {
     Queued &a = Queue(queue_);
     QueueAbort(&queue_, STATUS_DELETE_PENDING);
-    EXPECT_TRUE(a.finished());
+    EXPECT_TRUE(a.Finished());
     EXPECT_EQ(a.status(), STATUS_DELETE_PENDING);
     Queued &b = Queue(queue_);
     EXPECT_EQ(b.status(), STATUS_DELETE_PENDING) << "refused at once";
@@ -135,7 +135,7 @@ TEST_F(QueueTest, AnAbortEndsTheWaitingAndRefusesTheNewUntilAllowed)
     QueuesRestart(&pdx);
     Queued &c = Queue(queue_);
     EXPECT_EQ(started_, std::vector<PIRP>{c.irp});
-    complete(queue_, c.irp);
+    Complete(queue_, c.irp);
 }
 
 TEST_F(QueueTest, CancelledRequestsAreCompletedAndNeverStarted)
@@ -158,11 +158,11 @@ TEST_F(QueueTest, CleanupTakesOnlyTheFilesWaitingRequests)
     Queued &other = Queue(queue_, &two);
     QueueCleanup(&queue_, &one, STATUS_CANCELLED);
     EXPECT_EQ(waiting.status(), STATUS_CANCELLED);
-    EXPECT_FALSE(current.finished()) << "the current request runs on";
-    EXPECT_FALSE(other.finished());
-    complete(queue_, current.irp);
+    EXPECT_FALSE(current.Finished()) << "the current request runs on";
+    EXPECT_FALSE(other.Finished());
+    Complete(queue_, current.irp);
     EXPECT_EQ(started_, (std::vector<PIRP>{current.irp, other.irp}));
-    complete(queue_, other.irp);
+    Complete(queue_, other.irp);
 }
 
 // The cancel routine stops between IoCancelIrp taking it and the queue's
@@ -183,15 +183,15 @@ TEST_F(QueueTest, ACancelRacingTheStartOfTheNextRequestWinsAndTheRequestIsNotSta
     std::thread canceller([&] { IoCancelIrp(b.irp); });
     while (phase != 1)
         std::this_thread::yield();
-    complete(queue_, a.irp);
+    Complete(queue_, a.irp);
     EXPECT_EQ(started_, std::vector<PIRP>{a.irp}) << "the cancelled request was skipped";
-    EXPECT_FALSE(b.finished());
+    EXPECT_FALSE(b.Finished());
     phase = 2;
     canceller.join();
     EXPECT_EQ(b.status(), STATUS_CANCELLED);
     Queued &c = Queue(queue_);
     EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, c.irp})) << "the queue goes on";
-    complete(queue_, c.irp);
+    Complete(queue_, c.irp);
 }
 
 TEST_F(QueueTest, StallAndNotifyCallsOnceWhenEveryBusyQueueIsIdle)
@@ -212,24 +212,24 @@ TEST_F(QueueTest, StallAndNotifyCallsOnceWhenEveryBusyQueueIsIdle)
     Queued &b = Queue(second_);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_PENDING);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INVALID_DEVICE_REQUEST) << "one notify at a time";
-    complete(queue_, a.irp);
+    Complete(queue_, a.irp);
     EXPECT_EQ(notified, 0) << "the other is still busy";
-    complete(second_, b.irp);
+    Complete(second_, b.irp);
     EXPECT_EQ(notified, 1);
     Queued &c = Queue(queue_);
-    EXPECT_FALSE(c.finished()) << "stalled";
+    EXPECT_FALSE(c.Finished()) << "stalled";
     EXPECT_EQ(started_.size(), 2u);
     QueueRestart(&queue_, device_);
     EXPECT_EQ(started_.back(), c.irp) << "the refused second call left the stall count as it was";
-    complete(queue_, c.irp);
+    Complete(queue_, c.irp);
 
     Queued &d = Queue(queue_);
     Queued &e = Queue(second_);
     QueueRestart(&second_, device_);
     machine().pool().FailAllocation(1, GenericPoolTag);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INSUFFICIENT_RESOURCES);
-    complete(queue_, d.irp);
-    complete(second_, e.irp);
+    Complete(queue_, d.irp);
+    Complete(second_, e.irp);
     EXPECT_EQ(notified, 1);
 }
 
@@ -249,7 +249,7 @@ TEST_F(QueueTest, WaitCurrentReturnsWhenTheCurrentRequestEnds)
     while (KeReadStateEvent(&queue_.IdleEvent) != 0)
         std::this_thread::yield();
     EXPECT_FALSE(waited);
-    complete(queue_, a.irp);
+    Complete(queue_, a.irp);
     waiter.join();
     EXPECT_TRUE(waited);
 }

@@ -20,7 +20,7 @@ ReaderDeviceExtension *ExtensionOf(PDEVICE_OBJECT device)
     return static_cast<ReaderDeviceExtension *>(device->DeviceExtension);
 }
 
-void *ptr(const void *p) { return const_cast<void *>(p); }
+void *Ptr(const void *p) { return const_cast<void *>(p); }
 
 PCSTR YesNo(BOOLEAN flag) { return flag ? "TRUE" : "FALSE"; }
 
@@ -68,7 +68,7 @@ NTSTATUS MXR18DevCompleteIrp(PIRP irp, NTSTATUS status, ULONG_PTR information)
 NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPlatform, ULONG configIndex,
                         ULONG interfaceNumber, ULONG alternateSetting)
 {
-    DEV_INFO("MXR18DevAddDev(%p, %p, %s, %lu, %lu, %lu) entered\n", ptr(driver), ptr(pdo), YesNo(oldPlatform),
+    DEV_INFO("MXR18DevAddDev(%p, %p, %s, %lu, %lu, %lu) entered\n", Ptr(driver), Ptr(pdo), YesNo(oldPlatform),
              static_cast<unsigned long>(configIndex), static_cast<unsigned long>(interfaceNumber),
              static_cast<unsigned long>(alternateSetting));
     PDEVICE_OBJECT fdo = nullptr;
@@ -84,13 +84,13 @@ NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPl
     ext->Pdo = pdo;
     ext->LowerDeviceObject = IoAttachDeviceToDeviceStack(fdo, pdo);
     if (ext->LowerDeviceObject == nullptr) {
-        DEV_WARN("MXR18DevAddDev: IoAttachDeviceToDeviceStack(%p, %p) failed\n", ptr(fdo), ptr(pdo));
+        DEV_WARN("MXR18DevAddDev: IoAttachDeviceToDeviceStack(%p, %p) failed\n", Ptr(fdo), Ptr(pdo));
         IoDeleteDevice(fdo);
         return STATUS_DEVICE_REMOVED;
     }
     status = USBDevInit(&ext->Usb, ext->LowerDeviceObject);
     if (!NT_SUCCESS(status)) {
-        DEV_WARN("MXR18DevAddDev: USBDevInit(%p, %p) failed(0x%X)\n", ptr(&ext->Usb), ptr(ext->LowerDeviceObject),
+        DEV_WARN("MXR18DevAddDev: USBDevInit(%p, %p) failed(0x%X)\n", Ptr(&ext->Usb), Ptr(ext->LowerDeviceObject),
                  status);
         IoDetachDevice(ext->LowerDeviceObject);
         IoDeleteDevice(fdo);
@@ -116,7 +116,7 @@ NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPl
     init.Options = OptionSurpriseRemovalOk;
     status = InitializeGenericExtension(ext->Generic, &init);
     if (!NT_SUCCESS(status)) {
-        DEV_WARN("MXR18DevAddDev: InitializeGenericExtension(%p, %p) failed(0x%X)\n", ptr(ext->Generic), ptr(&init),
+        DEV_WARN("MXR18DevAddDev: InitializeGenericExtension(%p, %p) failed(0x%X)\n", Ptr(ext->Generic), Ptr(&init),
                  status);
         USBDevRelease(&ext->Usb);
         IoDetachDevice(ext->LowerDeviceObject);
@@ -137,7 +137,7 @@ NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPl
 
 NTSTATUS MXR18DevStartDev(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST raw, PCM_PARTIAL_RESOURCE_LIST translated)
 {
-    DEV_INFO("MXR18DevStartDev(%p, %p, %p) entered\n", ptr(device), ptr(raw), ptr(translated));
+    DEV_INFO("MXR18DevStartDev(%p, %p, %p) entered\n", Ptr(device), Ptr(raw), Ptr(translated));
     ReaderDeviceExtension *ext = ExtensionOf(device);
     NTSTATUS status = USBDevReadDevDesc(&ext->Usb);
     if (!NT_SUCCESS(status)) {
@@ -181,14 +181,14 @@ NTSTATUS MXR18DevStartDev(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST raw, 
 void MXR18DevStopDev(PDEVICE_OBJECT device, BOOLEAN wasStarted)
 {
     const ReaderDeviceExtension *ext = ExtensionOf(device);
-    DEV_INFO("MXR18DevStopDev[%04X:%04X](%p, %s) entered\n", ext->VendorId, ext->ProductId, ptr(device),
+    DEV_INFO("MXR18DevStopDev[%04X:%04X](%p, %s) entered\n", ext->VendorId, ext->ProductId, Ptr(device),
              YesNo(wasStarted));
 }
 
 NTSTATUS MXR18DevRemoveDev(PDEVICE_OBJECT device)
 {
     ReaderDeviceExtension *ext = ExtensionOf(device);
-    DEV_INFO("MXR18DevRemoveDev[%04X:%04X](%p) entered\n", ext->VendorId, ext->ProductId, ptr(device));
+    DEV_INFO("MXR18DevRemoveDev[%04X:%04X](%p) entered\n", ext->VendorId, ext->ProductId, Ptr(device));
     QueueTableFree(ext->Generic);
     USBDevRelease(&ext->Usb);
     if (ext->LowerDeviceObject != nullptr)
@@ -200,7 +200,7 @@ NTSTATUS MXR18DevRemoveDev(PDEVICE_OBJECT device)
 
 NTSTATUS MXR18DevDispatchCreate(PDEVICE_OBJECT device, PIRP irp)
 {
-    DEV_INFO("MXR18DevDispatchCreate(%p, %p) entered\n", ptr(device), ptr(irp));
+    DEV_INFO("MXR18DevDispatchCreate(%p, %p) entered\n", Ptr(device), Ptr(irp));
     ReaderDeviceExtension *ext = ExtensionOf(device);
     PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
     const PEPROCESS process = IoGetCurrentProcess();
@@ -245,7 +245,7 @@ NTSTATUS MXR18DevDispatchCreate(PDEVICE_OBJECT device, PIRP irp)
 
 NTSTATUS MXR18DevDispatchClose(PDEVICE_OBJECT device, PIRP irp)
 {
-    DEV_INFO("MXR18DevDispatchClose(%p, %p) entered\n", ptr(device), ptr(irp));
+    DEV_INFO("MXR18DevDispatchClose(%p, %p) entered\n", Ptr(device), Ptr(irp));
     ReaderDeviceExtension *ext = ExtensionOf(device);
     DropOpen(ext);
     if (!ext->OldPlatform)
@@ -255,7 +255,7 @@ NTSTATUS MXR18DevDispatchClose(PDEVICE_OBJECT device, PIRP irp)
 
 NTSTATUS MXR18DevDispatchCleanUp(PDEVICE_OBJECT device, PIRP irp)
 {
-    DEV_INFO("MXR18DevDispatchCleanUp(%p, %p) entered\n", ptr(device), ptr(irp));
+    DEV_INFO("MXR18DevDispatchCleanUp(%p, %p) entered\n", Ptr(device), Ptr(irp));
     ReaderDeviceExtension *ext = ExtensionOf(device);
     QueueCleanup(&ext->Queue, IoGetCurrentIrpStackLocation(irp)->FileObject, STATUS_CANCELLED);
     return MXR18DevCompleteIrp(irp, STATUS_SUCCESS, 0);
@@ -263,7 +263,7 @@ NTSTATUS MXR18DevDispatchCleanUp(PDEVICE_OBJECT device, PIRP irp)
 
 NTSTATUS MXR18DevDispatchRW(PDEVICE_OBJECT device, PIRP irp)
 {
-    DEV_INFO("MXR18DevDispatchRW(%p, %p) entered\n", ptr(device), ptr(irp));
+    DEV_INFO("MXR18DevDispatchRW(%p, %p) entered\n", Ptr(device), Ptr(irp));
     ReaderDeviceExtension *ext = ExtensionOf(device);
     IoMarkIrpPending(irp);
     QueueStartPacket(&ext->Queue, device, irp, MXR18DevCancelRW);
@@ -279,7 +279,7 @@ NTSTATUS MXR18DevDispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispat
 
 void MXR18DevCancelRW(PDEVICE_OBJECT device, PIRP irp)
 {
-    DEV_INFO("MXR18DevCancelRW(%p, %p) entered\n", ptr(device), ptr(irp));
+    DEV_INFO("MXR18DevCancelRW(%p, %p) entered\n", Ptr(device), Ptr(irp));
     QueueCancel(&ExtensionOf(device)->Queue, irp);
 }
 
@@ -287,10 +287,10 @@ void MXR18DevCancelRW(PDEVICE_OBJECT device, PIRP irp)
 // delete the device that holds the queue.
 void MXR18DevStartIo(PDEVICE_OBJECT device, PIRP irp)
 {
-    DEV_INFO("MXR18DevStartIo(%p, %p) IRQL[0x%X] entered\n", ptr(device), ptr(irp), KeGetCurrentIrql());
+    DEV_INFO("MXR18DevStartIo(%p, %p) IRQL[0x%X] entered\n", Ptr(device), Ptr(irp), KeGetCurrentIrql());
     ReaderDeviceExtension *ext = ExtensionOf(device);
     if (const NTSTATUS status = RemoveLockAcquire(&ext->RemLock, irp); !NT_SUCCESS(status)) {
-        DEV_WARN("MXR18DevStartIo: IoAcquireRemoveLock(%p, %p) failed(0x%X)\n", ptr(&ext->RemLock), ptr(irp), status);
+        DEV_WARN("MXR18DevStartIo: IoAcquireRemoveLock(%p, %p) failed(0x%X)\n", Ptr(&ext->RemLock), Ptr(irp), status);
         MXR18DevCompleteIrp(irp, status, 0);
         QueueStartNext(&ext->Queue, device);
         return;
@@ -333,7 +333,7 @@ void MXR18DevStartIo(PDEVICE_OBJECT device, PIRP irp)
 
 void MXR18DevStartIoCB(PVOID extension, PIRP irp, NTSTATUS status, ULONG length)
 {
-    DEV_INFO("MXR18DevStartIoCB(%p, %p, 0x%X, %lu) entered\n", extension, ptr(irp), status,
+    DEV_INFO("MXR18DevStartIoCB(%p, %p, 0x%X, %lu) entered\n", extension, Ptr(irp), status,
              static_cast<unsigned long>(length));
     auto *ext = static_cast<ReaderDeviceExtension *>(extension);
     if (!NT_SUCCESS(status)) {

@@ -15,12 +15,12 @@ constexpr PCSTR TraceSource = "mxr18main";
 
 #define MAIN_INFO(...) DebugPrintArea(DebugAreaMXR18Main, DebugLevelInfo, __VA_ARGS__)
 
-void *ptr(const void *p) { return const_cast<void *>(p); }
+void *Ptr(const void *p) { return const_cast<void *>(p); }
 
 NTSTATUS ProcessAddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 {
     DRIVER_ASSERT(driver != nullptr && pdo != nullptr);
-    MAIN_INFO("ProcessAddDevice(%p, %p) entered\n", ptr(driver), ptr(pdo));
+    MAIN_INFO("ProcessAddDevice(%p, %p) entered\n", Ptr(driver), Ptr(pdo));
     return MXR18DevAddDev(driver, pdo, WdmBefore110(), 0, 0, 0);
 }
 
@@ -46,7 +46,7 @@ template <size_t I>
 NTSTATUS Dispatch(PDEVICE_OBJECT device, PIRP irp)
 {
     DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("%s(%p, %p) entered\n", dispatchEntries[I].name, ptr(device), ptr(irp));
+    MAIN_INFO("%s(%p, %p) entered\n", dispatchEntries[I].name, Ptr(device), Ptr(irp));
     return dispatchEntries[I].unit(device, irp);
 }
 
@@ -59,7 +59,7 @@ void SetDispatchRoutines(PDRIVER_OBJECT driver, std::index_sequence<I...>)
 void ProcessDriverUnload(PDRIVER_OBJECT driver)
 {
     DRIVER_ASSERT(driver != nullptr);
-    MAIN_INFO("ProcessDriverUnload(%p) entered\n", ptr(driver));
+    MAIN_INFO("ProcessDriverUnload(%p) entered\n", Ptr(driver));
 }
 
 // The debug setting from the service's Parameters key, or the default.

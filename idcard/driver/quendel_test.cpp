@@ -26,31 +26,31 @@ constexpr std::string_view Parameters = "Machine\\System\\CurrentControlSet\\Ser
 
 class QuendelTest : public DriverRig {
 protected:
-    QuendelTest() { machine().registry().CreateKey(Parameters); }
+    QuendelTest() { machine().Registry().CreateKey(Parameters); }
     ~QuendelTest() override
     {
         for (const auto &[process, handle] : open_)
-            machine().io().close(process, handle);
+            machine().Io().Close(process, handle);
         EndRig();
     }
 
-    void SetDebugSetting(registry::Value value) { machine().registry().setValue(Parameters, "DebugSetting", value); }
+    void SetDebugSetting(registry::Value value) { machine().Registry().SetValue(Parameters, "DebugSetting", value); }
 
-    void load() { DriverRig::load("Quendel", QUENDEL_LIBRARY); }
+    void Load() { DriverRig::Load("Quendel", QUENDEL_LIBRARY); }
 
     // Loads the driver, plugs the device and adds the driver above it.
-    NTSTATUS add(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
+    NTSTATUS Add(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
     {
         if (driver_ == nullptr)
-            load();
+            Load();
         device_ = device.get();
-        const NTSTATUS status = DriverRig::add(std::move(device), port);
+        const NTSTATUS status = DriverRig::Add(std::move(device), port);
         ext_ = fdo_ != nullptr ? static_cast<ReaderDeviceExtension *>(fdo_->DeviceExtension) : nullptr;
         return status;
     }
     NTSTATUS start(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
     {
-        add(std::move(device), port);
+        Add(std::move(device), port);
         return Pnp(PnpRequest::Start);
     }
     std::u16string path(std::u16string_view name) const
@@ -58,26 +58,26 @@ protected:
         const auto paths = machine_->Interfaces().Paths(ReaderDeviceInterface);
         return paths.empty() ? std::u16string(u"\\\\?\\none") : registry::ToUtf16(paths.front()) + std::u16string(name);
     }
-    kernel::IoManager::OpenResult open(PEPROCESS process, std::u16string_view name)
+    kernel::IoManager::OpenResult Open(PEPROCESS process, std::u16string_view name)
     {
-        const auto result = machine().io().open(process, path(name));
+        const auto result = machine().Io().Open(process, path(name));
         if (NT_SUCCESS(result.status))
             open_.emplace_back(process, result.handle);
         return result;
     }
-    NTSTATUS close(PEPROCESS process, kernel::Handle handle)
+    NTSTATUS Close(PEPROCESS process, kernel::Handle handle)
     {
         std::erase(open_, std::pair{process, handle});
-        return machine().io().close(process, handle);
+        return machine().Io().Close(process, handle);
     }
-    kernel::IoResult write(PEPROCESS process, kernel::Handle handle, const std::vector<uint8_t> &bytes)
+    kernel::IoResult Write(PEPROCESS process, kernel::Handle handle, const std::vector<uint8_t> &bytes)
     {
-        return machine().io().write(process, handle, bytes);
+        return machine().Io().Write(process, handle, bytes);
     }
     std::unique_ptr<kernel::PendingIo> StartRead(PEPROCESS process, kernel::Handle handle, std::vector<uint8_t> &buffer)
     {
         NTSTATUS status;
-        return machine().io().StartRead(process, handle, buffer, status);
+        return machine().Io().StartRead(process, handle, buffer, status);
     }
     LONG RemoveLockCount() const { return ext_->RemLock.Count; }
 
@@ -171,14 +171,14 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
         if (c.value)
             SetDebugSetting(*c.value);
         else
-            machine().registry().DeleteValue(Parameters, "DebugSetting");
-        load();
+            machine().Registry().DeleteValue(Parameters, "DebugSetting");
+        Load();
         EXPECT_TRUE(machine().Trace().contains(
             "DriverEntry: Try to query "
             "\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters\\DebugSetting..."))
             << c.name;
         EXPECT_TRUE(machine().Trace().contains(c.banner)) << c.name;
-        add();
+        Add();
         EXPECT_EQ(machine().Trace().contains("[MXR18Dev:Info] MXR18DevAddDev("), c.infoLines) << c.name;
         Pnp(PnpRequest::Remove);
         machine().UnloadDriver(driver_);
@@ -192,17 +192,17 @@ TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
 {
     SetDebugSetting(registry::Value::string(u"6.3"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto first = open(desk_, u"\\0");
+    const auto first = Open(desk_, u"\\0");
     ASSERT_EQ(first.status, STATUS_SUCCESS);
-    const auto second = open(desk_, u"\\1");
+    const auto second = Open(desk_, u"\\1");
     EXPECT_EQ(second.status, STATUS_SUCCESS) << "the owner opens more";
-    EXPECT_EQ(open(other_, u"\\0").status, STATUS_DEVICE_BUSY);
+    EXPECT_EQ(Open(other_, u"\\0").status, STATUS_DEVICE_BUSY);
     EXPECT_EQ(ext_->OpenCount, 2u);
     EXPECT_EQ(RemoveLockCount(), 3) << "the device and one for each handle";
-    close(desk_, first.handle);
-    EXPECT_EQ(open(other_, u"\\0").status, STATUS_DEVICE_BUSY) << "the owner still has a handle";
-    close(desk_, second.handle);
-    const auto third = open(other_, u"\\2");
+    Close(desk_, first.handle);
+    EXPECT_EQ(Open(other_, u"\\0").status, STATUS_DEVICE_BUSY) << "the owner still has a handle";
+    Close(desk_, second.handle);
+    const auto third = Open(other_, u"\\2");
     EXPECT_EQ(third.status, STATUS_SUCCESS) << "free again";
     EXPECT_TRUE(machine().Trace().contains("[MXR18Dev:Info] MXR18DevDispatchCreate: It's occupied by other process"));
 }
@@ -219,10 +219,10 @@ TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
         {u"\\2", STATUS_SUCCESS},           {u"\\02", STATUS_SUCCESS},          {u"\\pipe1x", STATUS_SUCCESS},
     };
     for (const auto &c : cases) {
-        const auto result = open(desk_, c.name);
+        const auto result = Open(desk_, c.name);
         EXPECT_EQ(result.status, c.status) << registry::ToUtf8(c.name);
         if (NT_SUCCESS(result.status))
-            close(desk_, result.handle);
+            Close(desk_, result.handle);
         EXPECT_EQ(ext_->OpenCount, 0u) << registry::ToUtf8(c.name);
         EXPECT_EQ(RemoveLockCount(), 1) << registry::ToUtf8(c.name);
     }
@@ -231,8 +231,8 @@ TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
 TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\1");
-    const auto w = write(desk_, h.handle, {0x10, 0x20, 0x30});
+    const auto h = Open(desk_, u"\\1");
+    const auto w = Write(desk_, h.handle, {0x10, 0x20, 0x30});
     EXPECT_EQ(w.status, STATUS_SUCCESS);
     EXPECT_EQ(w.information, 3u);
     const auto written = device_->written();
@@ -244,10 +244,10 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     EXPECT_EQ(setup.wIndex, 0);
     EXPECT_EQ(written[0].endpoint, 0) << "the handle's pipe plays no part";
 
-    const auto in = open(desk_, u"\\0");
+    const auto in = Open(desk_, u"\\0");
     device_->QueueAnswer({1, 2, 3, 4, 5});
     std::vector<uint8_t> buffer(64);
-    const auto r = machine().io().read(desk_, in.handle, buffer);
+    const auto r = machine().Io().read(desk_, in.handle, buffer);
     EXPECT_EQ(r.status, STATUS_SUCCESS);
     EXPECT_EQ(r.information, 5u) << "a short read reports what moved";
     EXPECT_EQ(buffer[4], 5);
@@ -257,7 +257,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     stall.action = usb::Fault::Action::Stall;
     stall.endpoint = 0x02;
     bus_->InjectFault(pdo_, stall);
-    const auto r2 = machine().io().read(desk_, h.handle, buffer);
+    const auto r2 = machine().Io().read(desk_, h.handle, buffer);
     EXPECT_EQ(r2.status, STATUS_UNSUCCESSFUL);
     EXPECT_EQ(r2.information, 0u);
 
@@ -267,7 +267,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     fail.length = 5;
     fail.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
     bus_->InjectFault(pdo_, fail);
-    const auto r3 = machine().io().read(desk_, in.handle, buffer);
+    const auto r3 = machine().Io().read(desk_, in.handle, buffer);
     EXPECT_EQ(r3.status, STATUS_IO_TIMEOUT);
     EXPECT_EQ(r3.information, 0u);
 }
@@ -275,11 +275,11 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
 TEST_F(QuendelTest, ZeroByteRequestsEndAtOnceWithoutTheBus)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
     std::vector<uint8_t> none;
-    EXPECT_EQ(machine().io().read(desk_, h.handle, none).status, STATUS_SUCCESS);
-    EXPECT_EQ(write(desk_, h.handle, {}).status, STATUS_SUCCESS);
+    EXPECT_EQ(machine().Io().read(desk_, h.handle, none).status, STATUS_SUCCESS);
+    EXPECT_EQ(Write(desk_, h.handle, {}).status, STATUS_SUCCESS);
     EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before);
     EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_VENDOR_DEVICE), 0u);
 }
@@ -287,17 +287,17 @@ TEST_F(QuendelTest, ZeroByteRequestsEndAtOnceWithoutTheBus)
 TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto a = open(desk_, u"\\0");
-    const auto b = open(desk_, u"\\0");
+    const auto a = Open(desk_, u"\\0");
+    const auto b = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8), b3(8);
     auto onTheBus = StartRead(desk_, a.handle, b1);
     auto waitingA = StartRead(desk_, a.handle, b2);
     auto waitingB = StartRead(desk_, b.handle, b3);
     EXPECT_EQ(device_->WaitingIns(), 1u) << "one transfer at a time";
-    close(desk_, a.handle);
+    Close(desk_, a.handle);
     EXPECT_EQ(waitingA->wait().status, STATUS_CANCELLED);
-    EXPECT_FALSE(onTheBus->done()) << "the transfer on the bus runs on";
-    EXPECT_FALSE(waitingB->done());
+    EXPECT_FALSE(onTheBus->Done()) << "the transfer on the bus runs on";
+    EXPECT_FALSE(waitingB->Done());
     device_->QueueAnswer({7});
     EXPECT_EQ(onTheBus->wait().information, 1u);
     device_->QueueAnswer({8, 8});
@@ -308,12 +308,12 @@ TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
 {
     SetDebugSetting(registry::Value::string(u"6.3"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
     auto current = StartRead(desk_, h.handle, b1);
     auto queued = StartRead(desk_, h.handle, b2);
-    EXPECT_FALSE(current->cancel());
-    EXPECT_TRUE(queued->cancel());
+    EXPECT_FALSE(current->Cancel());
+    EXPECT_TRUE(queued->Cancel());
     EXPECT_EQ(queued->wait().status, STATUS_CANCELLED);
     EXPECT_TRUE(machine().Trace().contains("[MXR18Dev:Info] MXR18DevCancelRW("));
     device_->QueueAnswer({1});
@@ -323,7 +323,7 @@ TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
 TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
     auto onTheBus = StartRead(desk_, h.handle, b1);
     auto queued = StartRead(desk_, h.handle, b2);
@@ -332,12 +332,12 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
     EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
     std::vector<uint8_t> b3(8);
-    EXPECT_EQ(machine().io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
+    EXPECT_EQ(machine().Io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
     EXPECT_TRUE(machine().Interfaces().Paths(ReaderDeviceInterface).empty()) << "disabled";
     auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the open handle holds the device";
-    close(desk_, h.handle);
+    Close(desk_, h.handle);
     EXPECT_EQ(removal.get(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port went with the removal";
 }
@@ -345,7 +345,7 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
 TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     bus_->SetCompletion(pdo_, usb::Completion::Held);
     device_->QueueAnswer({1});
     std::vector<uint8_t> b1(8), b2(8);
@@ -357,23 +357,23 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
     removed_ = true;
     EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the transfer is still on the bus";
-    bus_->release(pdo_);
+    bus_->Release(pdo_);
     EXPECT_EQ(onTheBus->wait().information, 1u);
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the handle still holds the device";
-    close(desk_, h.handle);
+    Close(desk_, h.handle);
     EXPECT_EQ(removal.get(), STATUS_SUCCESS);
 }
 
 TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
     bus_->InjectFault(pdo_, hold);
     std::vector<uint8_t> buffer(8);
     auto onTheBus = StartRead(desk_, h.handle, buffer);
-    close(desk_, h.handle);
+    Close(desk_, h.handle);
     auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
@@ -386,10 +386,10 @@ TEST_F(QuendelTest, OnAnOlderPlatformAnOpenHandleRefusesTheQueryRemove)
     machine().SetWdmVersion(1, 0);
     ASSERT_EQ(start(), STATUS_SUCCESS);
     EXPECT_TRUE(ext_->OldPlatform);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     EXPECT_EQ(RemoveLockCount(), 1) << "handles hold no reference here";
     EXPECT_EQ(Pnp(PnpRequest::QueryRemove), STATUS_DEVICE_BUSY);
-    close(desk_, h.handle);
+    Close(desk_, h.handle);
     EXPECT_EQ(Pnp(PnpRequest::QueryRemove), STATUS_SUCCESS);
     EXPECT_EQ(Pnp(PnpRequest::CancelRemove), STATUS_SUCCESS);
     machine().SetWdmVersion(1, 0x30);
@@ -397,7 +397,7 @@ TEST_F(QuendelTest, OnAnOlderPlatformAnOpenHandleRefusesTheQueryRemove)
 
 TEST_F(QuendelTest, ANewDeviceQueuesReadsUntilItsFirstStart)
 {
-    add();
+    Add();
     // No interface yet: the driver's queue is reached through the stack.
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
@@ -463,7 +463,7 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
         device->device_ = c.device;
         device->config_ = c.config;
         EXPECT_EQ(start(std::move(device)), c.status) << c.name;
-        EXPECT_EQ(open(desk_, u"\\0").status, STATUS_OBJECT_NAME_NOT_FOUND) << c.name << ": not enabled";
+        EXPECT_EQ(Open(desk_, u"\\0").status, STATUS_OBJECT_NAME_NOT_FOUND) << c.name << ": not enabled";
         EXPECT_EQ(Pnp(PnpRequest::Remove), STATUS_SUCCESS) << c.name;
         removed_ = false;
         fdo_ = nullptr;
@@ -482,20 +482,20 @@ TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
     EXPECT_EQ(USBDevGetNumEP(&ext_->Usb), 10u);
     EXPECT_EQ(ext_->Usb.EPs[9].Address, 0x8A);
     EXPECT_TRUE(machine().Trace().contains("[General:Error] Assert failed on usbdev line "));
-    EXPECT_EQ(open(desk_, u"\\10").status, STATUS_INVALID_PARAMETER);
-    EXPECT_EQ(open(desk_, u"\\9").status, STATUS_SUCCESS);
+    EXPECT_EQ(Open(desk_, u"\\10").status, STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(Open(desk_, u"\\9").status, STATUS_SUCCESS);
 }
 
 TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto h = open(desk_, u"\\0");
+    const auto h = Open(desk_, u"\\0");
     ASSERT_EQ(machine().Power().SetDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
     device_->QueueAnswer({4, 2});
     std::vector<uint8_t> buffer(8);
     auto read = StartRead(desk_, h.handle, buffer);
     machine().scheduler().Drain();
-    EXPECT_FALSE(read->done());
+    EXPECT_FALSE(read->Done());
     ASSERT_EQ(machine().Power().SetDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(read->wait().information, 2u);
 }

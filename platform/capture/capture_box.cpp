@@ -282,7 +282,7 @@ void CaptureBox::AutoSaveFrame()
     try {
         CaptureFrame();
     } catch (const core::RuntimeError &e) {
-        forms::Fire(CaptureMessage, e.number(), e.description());
+        forms::Fire(CaptureMessage, e.number(), e.Description());
     }
 }
 

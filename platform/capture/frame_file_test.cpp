@@ -114,7 +114,7 @@ TEST_F(FrameFileTest, AFailedWriteSaysTheSystemsReason)
             try {
                 WriteFrameFile(frame, path);
             } catch (const core::RuntimeError &e) {
-                message = e.description();
+                message = e.Description();
             }
         };
         if (c.step == 0) {
@@ -130,7 +130,7 @@ TEST_F(FrameFileTest, AFailedWriteSaysTheSystemsReason)
         } else {
             core::testing::FailNthFileStep fail(c.step);
             write();
-            EXPECT_TRUE(fail.fired());
+            EXPECT_TRUE(fail.Fired());
         }
         EXPECT_EQ(message,
                   "Cannot write the frame file " + path + ": " + QString::fromLocal8Bit(std::strerror(c.error)));

@@ -78,7 +78,7 @@ void StreamCapture::Pass()
     try {
         WriteDue(elapsed);
     } catch (const core::RuntimeError &e) {
-        return Finish(e.description());
+        return Finish(e.Description());
     }
     if (settings_.timeLimitSeconds > 0 && elapsed >= qint64(settings_.timeLimitSeconds) * 1000)
         return Finish({});
@@ -93,7 +93,7 @@ void StreamCapture::Stop()
     try {
         WriteDue(start_.msecsTo(core::Now()));
     } catch (const core::RuntimeError &e) {
-        failure = e.description();
+        failure = e.Description();
     }
     Finish(failure);
 }
@@ -112,7 +112,7 @@ void StreamCapture::Finish(QString failure)
         writer_->Close();
     } catch (const core::RuntimeError &e) {
         if (failure.isEmpty())
-            failure = e.description();
+            failure = e.Description();
     }
     // Copies: either handler may end this capture's life.
     const auto ended = Ended;

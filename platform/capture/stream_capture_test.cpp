@@ -44,15 +44,15 @@ protected:
 #ifndef CALVANE_FFPROBE
         GTEST_SKIP() << "ffprobe is not installed to read the stream files back";
 #endif
-        box().SetStreamFileName(File("clip.avi"));
-        box().CaptureStatus = [this](long status, const QString &text) {
+        Box().SetStreamFileName(File("clip.avi"));
+        Box().CaptureStatus = [this](long status, const QString &text) {
             statuses.push_back(status);
             lastStatus = text;
         };
-        box().CaptureMessage = [this](long number, const QString &) { messages.push_back(number); };
-        box().Connect(0);
+        Box().CaptureMessage = [this](long number, const QString &) { messages.push_back(number); };
+        Box().Connect(0);
     }
-    CaptureBox &box() { return w.V_Video; }
+    CaptureBox &Box() { return w.V_Video; }
     QString File(const QString &name) const { return folder.filePath(name); }
     QStringList Files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
     // Runs once the window thread is back in its event loop, as a user's
@@ -71,28 +71,28 @@ protected:
 
 TEST_F(StreamTest, ABackgroundCaptureWithATimeLimitHoldsExactlyItsFramesAndSamples)
 {
-    box().SetFrameRate(15);
-    box().SetTimeLimit(2);
-    box().SetCaptureAudio(true);
-    box().SetAudioChannels(2);
-    box().SetAudioBitsPerSample(16);
-    box().SetAudioSamplesPerSecond(22050);
-    box().StartStreamCapture();
-    EXPECT_TRUE(box().Capturing());
-    EXPECT_EQ(ErrorOf([&] { box().StartStreamCapture(); }), errors::CaptureRunning);
+    Box().SetFrameRate(15);
+    Box().SetTimeLimit(2);
+    Box().SetCaptureAudio(true);
+    Box().SetAudioChannels(2);
+    Box().SetAudioBitsPerSample(16);
+    Box().SetAudioSamplesPerSecond(22050);
+    Box().StartStreamCapture();
+    EXPECT_TRUE(Box().Capturing());
+    EXPECT_EQ(ErrorOf([&] { Box().StartStreamCapture(); }), errors::CaptureRunning);
     clock.Advance(std::chrono::milliseconds(1000));
-    EXPECT_EQ(box().TotalFrames(), 15);
+    EXPECT_EQ(Box().TotalFrames(), 15);
     EXPECT_GT(Count(StatusVideoStatistics), 0);
     EXPECT_EQ(Count(StatusCaptureEnd), 0);
     clock.Advance(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(box().Capturing());
+    EXPECT_FALSE(Box().Capturing());
     EXPECT_EQ(statuses.back(), StatusCaptureEnd);
     EXPECT_EQ(Count(StatusCaptureEnd), 1);
     EXPECT_EQ(lastStatus, "Capture end: 30 frames (0 dropped) 2.000 sec.");
-    EXPECT_EQ(box().TotalFrames(), 30);
-    EXPECT_EQ(box().FramesDropped(), 0);
-    EXPECT_EQ(box().TotalSamples(), 44100);
-    EXPECT_EQ(box().CaptureTime(), 2000);
+    EXPECT_EQ(Box().TotalFrames(), 30);
+    EXPECT_EQ(Box().FramesDropped(), 0);
+    EXPECT_EQ(Box().TotalSamples(), 44100);
+    EXPECT_EQ(Box().CaptureTime(), 2000);
     // The video stream, then the sound (whose packets ffprobe counts as frames).
     EXPECT_EQ(Probe(File("clip.avi")).mid(0, 7),
               QStringList({"codec_name=mjpeg", "r_frame_rate=15/1", "nb_read_frames=30", "codec_name=pcm_s16le",
@@ -101,15 +101,15 @@ TEST_F(StreamTest, ABackgroundCaptureWithATimeLimitHoldsExactlyItsFramesAndSampl
 
 TEST_F(StreamTest, WithoutBackgroundCaptureTheCallLastsAsLongAsTheCapture)
 {
-    box().SetBackgroundCapture(false);
-    box().SetFrameRate(10);
-    box().SetTimeLimit(3);
-    box().SetCaptureAudio(true); // 11025 samples a second, 8 bits, mono
+    Box().SetBackgroundCapture(false);
+    Box().SetFrameRate(10);
+    Box().SetTimeLimit(3);
+    Box().SetCaptureAudio(true); // 11025 samples a second, 8 bits, mono
     Meanwhile([&] { clock.Advance(std::chrono::seconds(4)); });
-    box().StartStreamCapture();
-    EXPECT_FALSE(box().Capturing());
-    EXPECT_EQ(box().TotalFrames(), 30);
-    EXPECT_EQ(box().TotalSamples(), 33075);
+    Box().StartStreamCapture();
+    EXPECT_FALSE(Box().Capturing());
+    EXPECT_EQ(Box().TotalFrames(), 30);
+    EXPECT_EQ(Box().TotalSamples(), 33075);
     const QStringList probed = Probe(File("clip.avi"));
     EXPECT_TRUE(probed.contains("nb_read_frames=30"));
     EXPECT_TRUE(probed.contains("codec_name=pcm_u8"));
@@ -128,35 +128,35 @@ TEST_F(StreamTest, WithNeitherBackgroundNorTimeLimitEscapeOrStopEndsIt)
              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QCoreApplication::sendEvent(&w, &escape);
          }},
-        {"the stop of a handler", [&] { box().StopStreamCapture(); }},
+        {"the stop of a handler", [&] { Box().StopStreamCapture(); }},
     };
-    box().SetBackgroundCapture(false);
-    box().SetFrameRate(10);
+    Box().SetBackgroundCapture(false);
+    Box().SetFrameRate(10);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Meanwhile([&] {
             clock.Advance(std::chrono::milliseconds(1500));
             c.end();
         });
-        box().StartStreamCapture();
-        EXPECT_FALSE(box().Capturing());
-        EXPECT_EQ(box().TotalFrames(), 16); // frames 0 .. 15 are due by 1.5 s
-        EXPECT_EQ(box().CaptureTime(), 1500);
+        Box().StartStreamCapture();
+        EXPECT_FALSE(Box().Capturing());
+        EXPECT_EQ(Box().TotalFrames(), 16); // frames 0 .. 15 are due by 1.5 s
+        EXPECT_EQ(Box().CaptureTime(), 1500);
         EXPECT_TRUE(Probe(File("clip.avi")).contains("nb_read_frames=16"));
     }
 }
 
 TEST_F(StreamTest, AStatusHandlerCanEndTheCapture)
 {
-    box().CaptureStatus = [this](long status, const QString &) {
+    Box().CaptureStatus = [this](long status, const QString &) {
         statuses.push_back(status);
-        if (status == StatusVideoStatistics && box().TotalFrames() >= 5)
-            box().StopStreamCapture();
+        if (status == StatusVideoStatistics && Box().TotalFrames() >= 5)
+            Box().StopStreamCapture();
     };
-    box().StartStreamCapture();
+    Box().StartStreamCapture();
     clock.Advance(std::chrono::seconds(2));
-    EXPECT_FALSE(box().Capturing());
-    EXPECT_EQ(box().TotalFrames(), 5);
+    EXPECT_FALSE(Box().Capturing());
+    EXPECT_EQ(Box().TotalFrames(), 5);
     EXPECT_EQ(statuses.back(), StatusCaptureEnd);
 }
 
@@ -166,27 +166,27 @@ TEST_F(StreamTest, AFileThatCannotBeWrittenGivesAnErrorAndNoFile)
     QFile(plain).open(QIODevice::WriteOnly);
     for (const QString &name : {File("missing/clip.avi"), File("plain/clip.avi"), File("clip.pic"), QString()}) {
         SCOPED_TRACE(name.toStdString());
-        box().SetStreamFileName(name);
-        EXPECT_EQ(ErrorOf([&] { box().StartStreamCapture(); }), errors::FileNotWritten);
-        EXPECT_FALSE(box().Capturing());
+        Box().SetStreamFileName(name);
+        EXPECT_EQ(ErrorOf([&] { Box().StartStreamCapture(); }), errors::FileNotWritten);
+        EXPECT_FALSE(Box().Capturing());
         EXPECT_EQ(Files(), QStringList{"plain"});
     }
-    box().Disconnect();
-    EXPECT_EQ(ErrorOf([&] { box().StartStreamCapture(); }), errors::NotConnected);
+    Box().Disconnect();
+    EXPECT_EQ(ErrorOf([&] { Box().StartStreamCapture(); }), errors::NotConnected);
 }
 
 TEST_F(StreamTest, ADeviceLostDuringACaptureLeavesAReadableFileOfTheFramesSoFar)
 {
-    box().SetFrameRate(10);
-    box().SetCaptureAudio(true);
-    box().StartStreamCapture();
+    Box().SetFrameRate(10);
+    Box().SetCaptureAudio(true);
+    Box().StartStreamCapture();
     clock.Advance(std::chrono::milliseconds(950));
     UnplugSimulatedDevices();
     EXPECT_EQ(messages, std::vector<long>{errors::DeviceLost});
-    EXPECT_LT(box().DeviceIndex(), 0);
-    EXPECT_FALSE(box().Capturing());
+    EXPECT_LT(Box().DeviceIndex(), 0);
+    EXPECT_FALSE(Box().Capturing());
     EXPECT_EQ(statuses.back(), StatusCaptureEnd);
-    EXPECT_EQ(box().TotalFrames(), 10);
+    EXPECT_EQ(Box().TotalFrames(), 10);
     const QStringList probed = Probe(File("clip.avi"));
     EXPECT_TRUE(probed.contains("nb_read_frames=10"));
     EXPECT_TRUE(probed.contains("codec_name=pcm_u8"));
@@ -194,11 +194,11 @@ TEST_F(StreamTest, ADeviceLostDuringACaptureLeavesAReadableFileOfTheFramesSoFar)
 
 TEST_F(StreamTest, DisconnectingEndsTheCaptureWithAWholeFile)
 {
-    box().StartStreamCapture();
+    Box().StartStreamCapture();
     clock.Advance(std::chrono::milliseconds(400));
-    box().Disconnect();
-    EXPECT_FALSE(box().Capturing());
-    EXPECT_EQ(box().TotalFrames(), 7); // 15 a second: frames 0 .. 6 by 0.4 s
+    Box().Disconnect();
+    EXPECT_FALSE(Box().Capturing());
+    EXPECT_EQ(Box().TotalFrames(), 7); // 15 a second: frames 0 .. 6 by 0.4 s
     EXPECT_TRUE(Probe(File("clip.avi")).contains("nb_read_frames=7"));
 }
 

@@ -37,7 +37,7 @@ protected:
 
 struct ISecond : IUnknown {
     static constexpr GUID Iid = {0xffcbc566, 0x6219, 0x4a07, {0xa7, 0x2d, 0x7e, 0x33, 0xd3, 0x69, 0x92, 0x04}};
-    virtual int second() = 0;
+    virtual int Second() = 0;
 
 protected:
     ~ISecond() = default;
@@ -47,7 +47,7 @@ class Both : public Object<IFirst, ISecond> {
 public:
     explicit Both(bool withSecond = true) : withSecond_(withSecond) {}
     int first() override { return 1; }
-    int second() override { return 2; }
+    int Second() override { return 2; }
 
 protected:
     bool Offers(const GUID &asked) const override { return withSecond_ || !(asked == ISecond::Iid); }
@@ -62,10 +62,10 @@ TEST(Object, AnswersItsInterfacesCountsAndDeletesAtTheLastRelease)
     {
         Ptr<IFirst> first(new Both);
         EXPECT_EQ(LiveObjects(), before + 1);
-        Ptr<ISecond> second = first.query<ISecond>();
+        Ptr<ISecond> second = first.Query<ISecond>();
         ASSERT_TRUE(second);
-        EXPECT_EQ(second->second(), 2);
-        Ptr<IUnknown> a = first.query<IUnknown>(), b = second.query<IUnknown>();
+        EXPECT_EQ(second->Second(), 2);
+        Ptr<IUnknown> a = first.Query<IUnknown>(), b = second.Query<IUnknown>();
         EXPECT_EQ(a.get(), b.get()) << "one identity whichever interface is asked";
         void *none = reinterpret_cast<void *>(1);
         EXPECT_EQ(first->QueryInterface(Sample, &none), E_NOINTERFACE);
@@ -76,7 +76,7 @@ TEST(Object, AnswersItsInterfacesCountsAndDeletesAtTheLastRelease)
     }
     EXPECT_EQ(LiveObjects(), before);
     Ptr<IFirst> without(new Both(false));
-    EXPECT_FALSE(without.query<ISecond>()) << "an interface the object is built without";
+    EXPECT_FALSE(without.Query<ISecond>()) << "an interface the object is built without";
 }
 
 TEST(Variant, StringsKnowTheirLengthAndTheLedgerBalances)
@@ -136,7 +136,7 @@ TEST(Apartment, CreationNeedsAnApartmentAndARegisteredClassTheLatestFirst)
         EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::Iid, second.PutVoid()), S_OK);
         ASSERT_TRUE(second);
         Ptr<IFirst> outer(new Both);
-        EXPECT_EQ(CoCreateInstance(Sample, outer.query<IUnknown>().get(), CLSCTX_INPROC_SERVER, ISecond::Iid, &out),
+        EXPECT_EQ(CoCreateInstance(Sample, outer.Query<IUnknown>().get(), CLSCTX_INPROC_SERVER, ISecond::Iid, &out),
                   CLASS_E_NOAGGREGATION);
     }
     EXPECT_EQ(CoCreateInstance(Sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::Iid, &out), REGDB_E_CLASSNOTREG);

@@ -59,19 +59,19 @@ TEST_F(Servers, AnInnerObjectAnswersForItsOuterObjectAndGoesWithIt)
         S_OK);
     EXPECT_EQ(LoadedServers(), 1u);
 
-    Ptr<ITestInner> face = outer.query<ITestInner>();
+    Ptr<ITestInner> face = outer.Query<ITestInner>();
     ASSERT_TRUE(face);
-    EXPECT_EQ(face->answer(), 42);
+    EXPECT_EQ(face->Answer(), 42);
     // The inner's interfaces are the outer's: they lead back to it.
-    Ptr<IOuterFace> back = face.query<IOuterFace>();
+    Ptr<IOuterFace> back = face.Query<IOuterFace>();
     EXPECT_EQ(back.get(), static_cast<IOuterFace *>(outer.get()));
 
     // While the inner object lives the server stays.
-    back.reset();
-    face.reset();
+    back.Reset();
+    face.Reset();
     CoFreeUnusedLibraries();
     EXPECT_EQ(LoadedServers(), 1u);
-    outer.reset();
+    outer.Reset();
     EXPECT_EQ(LiveObjects(), live);
 }
 
@@ -102,14 +102,14 @@ TEST_F(Servers, ClassObjectsAnswerByTheirRules)
 
     // A lock keeps the server loaded; an unmatched unlock leaves the count at 0.
     EXPECT_EQ(factory->LockServer(1), S_OK);
-    factory.reset();
-    outer.reset();
+    factory.Reset();
+    outer.Reset();
     CoFreeUnusedLibraries();
     EXPECT_EQ(LoadedServers(), 1u);
     ASSERT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::Iid, factory.PutVoid()), S_OK);
     EXPECT_EQ(factory->LockServer(0), S_OK);
     EXPECT_EQ(factory->LockServer(0), S_OK);
-    factory.reset();
+    factory.Reset();
 }
 
 IUnknown *CreateNothing(ServerModule &, IUnknown *, HRESULT *result)
@@ -131,7 +131,7 @@ TEST(ServerClassTable, GivesClassObjectsOnlyForItsClassesAndInterfaces)
     EXPECT_EQ(module.Objects(), 1);
     // The routine's own failure code comes through.
     EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::Iid, &out), DeniedByRoutine);
-    factory.reset();
+    factory.Reset();
     EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 

@@ -106,28 +106,28 @@ public:
         std::swap(p_, other.p_);
         return *this;
     }
-    ~Ptr() { reset(); }
+    ~Ptr() { Reset(); }
 
-    void reset()
+    void Reset()
     {
         if (T *held = std::exchange(p_, nullptr))
             held->Release();
     }
-    T **put()
+    T **Put()
     {
-        reset();
+        Reset();
         return &p_;
     }
-    void **PutVoid() { return reinterpret_cast<void **>(put()); }
+    void **PutVoid() { return reinterpret_cast<void **>(Put()); }
     T *get() const { return p_; }
     T *operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     // Gives the reference away.
-    T *detach() { return std::exchange(p_, nullptr); }
+    T *Detach() { return std::exchange(p_, nullptr); }
 
     // The object's interface U; empty when it has none.
     template <class U>
-    Ptr<U> query() const
+    Ptr<U> Query() const
     {
         Ptr<U> other;
         if (p_ != nullptr)

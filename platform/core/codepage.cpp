@@ -11,7 +11,7 @@ namespace {
 constexpr char16_t QuestionMark = u'?';
 
 // 0x80-0x9F; an unassigned code maps to the control character of its number.
-constexpr std::array<char16_t, 32> kHigh = {
+constexpr std::array<char16_t, 32> High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
@@ -25,8 +25,8 @@ int AnsiCode(QChar c)
     const char16_t u = c.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
         return u;
-    for (std::size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == u)
+    for (std::size_t i = 0; i < High.size(); ++i) {
+        if (High[i] == u)
             return int(0x80 + i);
     }
     return QuestionMark;
@@ -37,7 +37,7 @@ QChar AnsiChar(int code)
     if (code < 0 || code > 0xFF)
         throw RuntimeError(errors::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
     if (code >= 0x80 && code < 0xA0)
-        return QChar(kHigh[std::size_t(code - 0x80)]);
+        return QChar(High[std::size_t(code - 0x80)]);
     return QChar(char16_t(code));
 }
 

@@ -2,7 +2,7 @@
 
 namespace core::testing {
 
-bool FaultPoint::due()
+bool FaultPoint::Due()
 {
     if (remaining_ <= 0 || --remaining_ > 0)
         return false;
@@ -22,7 +22,7 @@ FailNth::~FailNth()
     point_.fired_ = previousFired_;
 }
 
-bool FailNth::fired() const { return point_.fired_; }
+bool FailNth::Fired() const { return point_.fired_; }
 
 FaultPoint &FileSteps()
 {

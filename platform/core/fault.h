@@ -11,7 +11,7 @@ namespace core::testing {
 class FaultPoint {
 public:
     // Counts one step; true when this is the one to fail.
-    bool due();
+    bool Due();
 
 private:
     friend class FailNth;
@@ -27,7 +27,7 @@ public:
     FailNth &operator=(const FailNth &) = delete;
 
     // True once the injected failure has happened.
-    bool fired() const;
+    bool Fired() const;
 
 private:
     FaultPoint &point_;

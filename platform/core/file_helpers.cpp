@@ -19,11 +19,11 @@ namespace {
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
+    ~Fd() { Reset(); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
-    void reset(int fd = -1)
+    void Reset(int fd = -1)
     {
         if (fd_ >= 0)
             ::close(fd_);
@@ -37,9 +37,9 @@ private:
 // One counted step: EIO when the injected failure is due, else the call's
 // own errno when it fails, 0 when it succeeds.
 template <class Call>
-int step(Call call)
+int Step(Call call)
 {
-    if (testing::FileSteps().due())
+    if (testing::FileSteps().Due())
         return EIO;
     return call() ? 0 : errno;
 }
@@ -48,7 +48,7 @@ int WriteAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
         ssize_t n = 0;
-        const int e = step([&] {
+        const int e = Step([&] {
             do
                 n = ::write(fd, data, size_t(size));
             while (n < 0 && errno == EINTR);
@@ -90,10 +90,10 @@ public:
         for (int attempt = 0; attempt < 16; ++attempt) {
             path_ = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16);
             int fd = -1;
-            error_ = step([&] {
+            error_ = Step([&] {
                 return (fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode)) >= 0;
             });
-            fd_.reset(fd);
+            fd_.Reset(fd);
             if (error_ != EEXIST)
                 break;
         }
@@ -102,14 +102,14 @@ public:
     }
     ~TempFile()
     {
-        fd_.reset();
+        fd_.Reset();
         if (!path_.isEmpty())
             ::unlink(path_.constData());
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
 
-    int error() const { return error_; }
+    int Error() const { return error_; }
     int fd() const { return fd_.get(); }
     const QByteArray &path() const { return path_; }
     void Renamed() { path_.clear(); }
@@ -135,21 +135,21 @@ FileResult WriteThrough(const QString &path, int mode, Placement placement, cons
         bits = ::stat(target.constData(), &old) == 0 ? int(old.st_mode & 0770) : 0600;
     }
     TempFile temp(target, 0600);
-    int e = temp.error();
+    int e = temp.Error();
     if (!e)
         e = fill(temp.fd());
     // Set after the fact: open() gives the mode less the umask.
     if (!e)
-        e = step([&] { return ::fchmod(temp.fd(), mode_t(bits)) == 0; });
+        e = Step([&] { return ::fchmod(temp.fd(), mode_t(bits)) == 0; });
     if (!e)
-        e = step([&] { return ::fsync(temp.fd()) == 0; });
+        e = Step([&] { return ::fsync(temp.fd()) == 0; });
     if (!e && placement == Placement::Replace) {
-        e = step([&] { return ::rename(temp.path().constData(), target.constData()) == 0; });
+        e = Step([&] { return ::rename(temp.path().constData(), target.constData()) == 0; });
         if (!e)
             temp.Renamed();
     } else if (!e) {
         // link() never replaces: the loser of a race keeps the winner's file.
-        e = step([&] { return ::link(temp.path().constData(), target.constData()) == 0; });
+        e = Step([&] { return ::link(temp.path().constData(), target.constData()) == 0; });
     }
     if (e)
         return FileResult(e);
@@ -208,7 +208,7 @@ FileResult CopyFile(const QString &from, const QString &to, int mode)
 FileResult RenameFile(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
-    if (const int e = step([&] { return ::rename(source.constData(), target.constData()) == 0; }))
+    if (const int e = Step([&] { return ::rename(source.constData(), target.constData()) == 0; }))
         return FileResult(e);
     SyncFolder(target);
     if (FolderOf(source) != FolderOf(target))
@@ -219,7 +219,7 @@ FileResult RenameFile(const QString &from, const QString &to)
 FileResult RemoveFile(const QString &path)
 {
     const QByteArray file = QFile::encodeName(path);
-    if (const int e = step([&] { return ::unlink(file.constData()) == 0; }))
+    if (const int e = Step([&] { return ::unlink(file.constData()) == 0; }))
         return FileResult(e);
     SyncFolder(file);
     return {};
@@ -230,7 +230,7 @@ FileResult SyncFile(const QString &path)
     const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return FileResult(errno);
-    return FileResult(step([&] { return ::fsync(fd.get()) == 0; }));
+    return FileResult(Step([&] { return ::fsync(fd.get()) == 0; }));
 }
 
 } // namespace core

@@ -20,7 +20,7 @@ public:
     FileResult() = default;
     explicit FileResult(int error) : error_(error) {}
     explicit operator bool() const { return error_ == 0; }
-    int error() const { return error_; }
+    int Error() const { return error_; }
     // The system's text for the error, "" on success.
     QString message() const;
 

@@ -51,10 +51,10 @@ public:
 protected:
     void SetUp() override
     {
-        put("old", "old contents");
-        put("src", "new contents");
+        Put("old", "old contents");
+        Put("src", "new contents");
     }
-    void put(const char *name, const QByteArray &bytes) const
+    void Put(const char *name, const QByteArray &bytes) const
     {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -93,12 +93,12 @@ TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
         const core::FileResult result = c.run(*this);
-        if (!fail.fired()) {
+        if (!fail.Fired()) {
             ASSERT_TRUE(result) << result.message().toStdString();
             break;
         }
         EXPECT_FALSE(result) << "step " << n;
-        EXPECT_EQ(result.error(), EIO) << "step " << n;
+        EXPECT_EQ(result.Error(), EIO) << "step " << n;
         EXPECT_EQ(Contents("old"), c.before.isNull() ? QByteArray("<missing>") : c.before) << "step " << n;
         EXPECT_EQ(Names(), start) << "step " << n;
     }
@@ -165,7 +165,7 @@ TEST_F(FileWrites, ModesHoldWhateverTheUmask)
         {"copy over a private file", 0600, [this](const QString &to) { return core::CopyFile(path("open"), to); },
          0600},
     };
-    put("open", "open to all");
+    Put("open", "open to all");
     ASSERT_EQ(::chmod(QFile::encodeName(path("open")).constData(), 0666), 0);
     const ScopedUmask mask(0);
     int n = 0;
@@ -173,7 +173,7 @@ TEST_F(FileWrites, ModesHoldWhateverTheUmask)
         const QByteArray name = "t" + QByteArray::number(++n);
         const QString target = path(name.constData());
         if (c.before >= 0) {
-            put(name.constData(), "before");
+            Put(name.constData(), "before");
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.before)), 0) << c.name;
         }
         ASSERT_TRUE(c.write(target)) << c.name;
@@ -192,7 +192,7 @@ TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)
 TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
 {
     const core::FileResult result = core::WriteNewFile(path("old"), "other", 0600);
-    EXPECT_EQ(result.error(), EEXIST);
+    EXPECT_EQ(result.Error(), EEXIST);
     EXPECT_FALSE(result.message().isEmpty());
     EXPECT_EQ(Contents("old"), "old contents");
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
@@ -200,11 +200,11 @@ TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
 
 TEST_F(FileWrites, MissingFolderOrSourceIsReported)
 {
-    EXPECT_EQ(core::WriteFile(path("none/a"), "x").error(), ENOENT);
-    EXPECT_EQ(core::CopyFile(path("none"), path("a")).error(), ENOENT);
-    EXPECT_EQ(core::CopyFile(dir_.path(), path("a")).error(), EISDIR);
-    EXPECT_EQ(core::RenameFile(path("none"), path("a")).error(), ENOENT);
-    EXPECT_EQ(core::RemoveFile(path("none")).error(), ENOENT);
+    EXPECT_EQ(core::WriteFile(path("none/a"), "x").Error(), ENOENT);
+    EXPECT_EQ(core::CopyFile(path("none"), path("a")).Error(), ENOENT);
+    EXPECT_EQ(core::CopyFile(dir_.path(), path("a")).Error(), EISDIR);
+    EXPECT_EQ(core::RenameFile(path("none"), path("a")).Error(), ENOENT);
+    EXPECT_EQ(core::RemoveFile(path("none")).Error(), ENOENT);
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }
 

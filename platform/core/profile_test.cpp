@@ -17,11 +17,11 @@ constexpr int Buffer = 150;
 
 class ProfileTest : public ::testing::Test {
 protected:
-    QString read(const QString &section, const QString &key, const QString &def = QStringLiteral("DEF")) const
+    QString Read(const QString &section, const QString &key, const QString &def = QStringLiteral("DEF")) const
     {
         return core::ReadProfileString(path_, section, key, def, Buffer);
     }
-    bool write(const QString &section, const QString &key, const QString &value) const
+    bool Write(const QString &section, const QString &key, const QString &value) const
     {
         return core::WriteProfileString(path_, section, key, value);
     }
@@ -43,46 +43,46 @@ protected:
 
 TEST_F(ProfileTest, MissingFileSectionOrKeyGivesTheDefault)
 {
-    EXPECT_EQ(read("Company", "CompanyName"), "DEF");
+    EXPECT_EQ(Read("Company", "CompanyName"), "DEF");
     SetFile("[Company]\r\nCompanyName=Acme\r\n");
-    EXPECT_EQ(read("Other", "CompanyName"), "DEF");
-    EXPECT_EQ(read("Company", "Missing"), "DEF");
+    EXPECT_EQ(Read("Other", "CompanyName"), "DEF");
+    EXPECT_EQ(Read("Company", "Missing"), "DEF");
     // The default loses its trailing spaces, as the platform's read does.
-    EXPECT_EQ(read("Company", "Missing", "  x  "), "  x");
+    EXPECT_EQ(Read("Company", "Missing", "  x  "), "  x");
 }
 
 TEST_F(ProfileTest, WriteCreatesFileAndSection)
 {
-    ASSERT_TRUE(write("Company", "CompanyName", "Acme Sdn Bhd"));
+    ASSERT_TRUE(Write("Company", "CompanyName", "Acme Sdn Bhd"));
     EXPECT_EQ(file(), "[Company]\r\nCompanyName=Acme Sdn Bhd\r\n");
-    EXPECT_EQ(read("Company", "CompanyName"), "Acme Sdn Bhd");
+    EXPECT_EQ(Read("Company", "CompanyName"), "Acme Sdn Bhd");
     // Nothing is left beside the file by the replace-by-rename.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"calvane.ini"});
 }
 
 TEST_F(ProfileTest, EmptyValueIsStoredAndReadAsEmpty)
 {
-    ASSERT_TRUE(write("Images Folder", "Path", ""));
+    ASSERT_TRUE(Write("Images Folder", "Path", ""));
     EXPECT_EQ(file(), "[Images Folder]\r\nPath=\r\n");
-    EXPECT_EQ(read("Images Folder", "Path", "C:\\default"), "");
+    EXPECT_EQ(Read("Images Folder", "Path", "C:\\default"), "");
 }
 
 TEST_F(ProfileTest, ValuesAndDefaultsAreCutToTheBuffer)
 {
     const QString longText(200, QLatin1Char('v'));
-    ASSERT_TRUE(write("S", "K", longText));
-    EXPECT_EQ(read("S", "K"), longText.left(Buffer - 1));
-    EXPECT_EQ(read("S", "Missing", longText), longText.left(Buffer - 1));
+    ASSERT_TRUE(Write("S", "K", longText));
+    EXPECT_EQ(Read("S", "K"), longText.left(Buffer - 1));
+    EXPECT_EQ(Read("S", "Missing", longText), longText.left(Buffer - 1));
     EXPECT_EQ(core::ReadProfileString(path_, "S", "K", "", 1), "");
     EXPECT_EQ(core::ReadProfileString(path_, "S", "K", "", 0), "");
 }
 
 TEST_F(ProfileTest, NamesMatchInAnyCaseAndUpdateInPlace)
 {
-    ASSERT_TRUE(write("MailServerSetting", "Valid", "No"));
-    ASSERT_TRUE(write("MAILSERVERSETTING", "valid", "Yes"));
+    ASSERT_TRUE(Write("MailServerSetting", "Valid", "No"));
+    ASSERT_TRUE(Write("MAILSERVERSETTING", "valid", "Yes"));
     EXPECT_EQ(file(), "[MailServerSetting]\r\nvalid=Yes\r\n");
-    EXPECT_EQ(read("mailserversetting", "VALID"), "Yes");
+    EXPECT_EQ(Read("mailserversetting", "VALID"), "Yes");
 }
 
 TEST_F(ProfileTest, OtherLinesStayUntouched)
@@ -96,9 +96,9 @@ TEST_F(ProfileTest, OtherLinesStayUntouched)
                               "[ClockSetting]\n"
                               "Manual=Yes\n";
     SetFile(before);
-    ASSERT_TRUE(write("Company", "CompanyName", "Beta"));
-    ASSERT_TRUE(write("Company", "Added", "2"));
-    ASSERT_TRUE(write("BreakTimeDuration", "DurationMin", "5"));
+    ASSERT_TRUE(Write("Company", "CompanyName", "Beta"));
+    ASSERT_TRUE(Write("Company", "Added", "2"));
+    ASSERT_TRUE(Write("BreakTimeDuration", "DurationMin", "5"));
     EXPECT_EQ(file(), "; site settings\n"
                       "[Company]\n"
                       "CompanyName=Beta\n"
@@ -115,7 +115,7 @@ TEST_F(ProfileTest, OtherLinesStayUntouched)
 TEST_F(ProfileTest, FileWithoutFinalLineBreakGetsOne)
 {
     SetFile("[S]\r\nA=1");
-    ASSERT_TRUE(write("S", "B", "2"));
+    ASSERT_TRUE(Write("S", "B", "2"));
     EXPECT_EQ(file(), "[S]\r\nA=1\r\nB=2\r\n");
 }
 
@@ -131,28 +131,28 @@ TEST_F(ProfileTest, ReadFollowsTheProfileSyntax)
             "Single='x'\r\n"
             "Half=\"x\r\n"
             "Eq=a=b\r\n");
-    EXPECT_EQ(read("Spaced", "Key"), "padded value");
-    EXPECT_EQ(read("Spaced", "Quoted"), "  kept  ");
-    EXPECT_EQ(read("Spaced", "Single"), "x");
-    EXPECT_EQ(read("Spaced", "Half"), "\"x");
-    EXPECT_EQ(read("Spaced", "Eq"), "a=b");
-    EXPECT_EQ(read("Spaced", "NoEquals"), "DEF");
-    EXPECT_EQ(read("Spaced", ";Key"), "DEF");
+    EXPECT_EQ(Read("Spaced", "Key"), "padded value");
+    EXPECT_EQ(Read("Spaced", "Quoted"), "  kept  ");
+    EXPECT_EQ(Read("Spaced", "Single"), "x");
+    EXPECT_EQ(Read("Spaced", "Half"), "\"x");
+    EXPECT_EQ(Read("Spaced", "Eq"), "a=b");
+    EXPECT_EQ(Read("Spaced", "NoEquals"), "DEF");
+    EXPECT_EQ(Read("Spaced", ";Key"), "DEF");
 }
 
 TEST_F(ProfileTest, FileIsAnsiText)
 {
-    ASSERT_TRUE(write("S", "K", QString::fromUtf8("Caf\u00e9 \u20ac \u4e2d")));
+    ASSERT_TRUE(Write("S", "K", QString::fromUtf8("Caf\u00e9 \u20ac \u4e2d")));
     EXPECT_EQ(file(), "[S]\r\nK=Caf\xe9 \x80 ?\r\n");
-    EXPECT_EQ(read("S", "K"), QString::fromUtf8("Caf\u00e9 \u20ac ?"));
+    EXPECT_EQ(Read("S", "K"), QString::fromUtf8("Caf\u00e9 \u20ac ?"));
 }
 
 TEST_F(ProfileTest, ReadOnlyFileIsRefused)
 {
     SetFile("[S]\r\nK=old\r\n");
     ASSERT_TRUE(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ReadUser));
-    EXPECT_FALSE(write("S", "K", "new"));
-    EXPECT_EQ(read("S", "K"), "old");
+    EXPECT_FALSE(Write("S", "K", "new"));
+    EXPECT_EQ(Read("S", "K"), "old");
 }
 
 TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
@@ -161,8 +161,8 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
     int n = 1;
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
-        const bool written = write("S", "K", "new");
-        if (!fail.fired()) {
+        const bool written = Write("S", "K", "new");
+        if (!fail.Fired()) {
             EXPECT_TRUE(written);
             break;
         }
@@ -170,7 +170,7 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
         EXPECT_EQ(file(), "[S]\r\nK=old\r\n") << "step " << n;
     }
     EXPECT_GT(n, 1) << "no step of the write failed";
-    EXPECT_EQ(read("S", "K"), "new");
+    EXPECT_EQ(Read("S", "K"), "new");
 }
 
 TEST_F(ProfileTest, MissingFolderIsRefused)
@@ -192,7 +192,7 @@ TEST_P(ProfileBadEntry, IsRefusedAndChangesNothing)
 {
     SetFile("[S]\r\nK=old\r\n");
     const BadEntry &e = GetParam();
-    EXPECT_FALSE(write(QString::fromUtf8(e.section), QString::fromUtf8(e.key), QString::fromUtf8(e.value)));
+    EXPECT_FALSE(Write(QString::fromUtf8(e.section), QString::fromUtf8(e.key), QString::fromUtf8(e.value)));
     EXPECT_EQ(file(), "[S]\r\nK=old\r\n");
 }
 
@@ -224,9 +224,9 @@ TEST_F(ProfileTest, WhatIsNoSettingsFileReadsAsMissingAndIsNotWritten)
     for (const auto &c : cases) {
         QFile::remove(path_);
         c.make();
-        EXPECT_EQ(read("S", "K"), c.read) << c.name;
+        EXPECT_EQ(Read("S", "K"), c.read) << c.name;
         if (c.read == "DEF") {
-            EXPECT_FALSE(write("S", "K", "w")) << c.name;
+            EXPECT_FALSE(Write("S", "K", "w")) << c.name;
         }
     }
     EXPECT_EQ(file(), largest);
@@ -287,10 +287,10 @@ TEST_F(ProfileTest, AChangedFileIsReadAgain)
 TEST_F(ProfileTest, TheFileIsPrivateWhateverTheUmask)
 {
     const core::testing::ScopedUmask open(0);
-    ASSERT_TRUE(write("Company", "CompanyName", "Acme"));
+    ASSERT_TRUE(Write("Company", "CompanyName", "Acme"));
     EXPECT_EQ(core::testing::ModeOf(path_), 0600);
     ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0664), 0);
-    ASSERT_TRUE(write("Company", "CompanyName", "Acme Sdn Bhd"));
+    ASSERT_TRUE(Write("Company", "CompanyName", "Acme Sdn Bhd"));
     EXPECT_EQ(core::testing::ModeOf(path_), 0660);
 }
 

@@ -16,7 +16,7 @@ public:
     }
 
     long number() const { return number_; }
-    const QString &description() const { return description_; }
+    const QString &Description() const { return description_; }
 
 private:
     long number_;

@@ -56,7 +56,7 @@ QVariant Value::ToVariant() const
                       v_);
 }
 
-QString Value::toString() const
+QString Value::ToString() const
 {
     return std::visit(Overload{
                           [](std::monostate) { return QString(); },
@@ -71,7 +71,7 @@ QString Value::toString() const
                       v_);
 }
 
-qint64 Value::toLong() const
+qint64 Value::ToLong() const
 {
     return std::visit(Overload{
                           [](std::monostate) -> qint64 { NullUse(); },
@@ -161,9 +161,9 @@ QByteArray Value::ToBytes() const
 {
     if (const auto *b = std::get_if<QByteArray>(&v_))
         return *b;
-    if (isNull())
+    if (IsNull())
         return {};
-    return toString().toUtf8();
+    return ToString().toUtf8();
 }
 
 } // namespace core

@@ -32,7 +32,7 @@ public:
     static Value FromVariant(const QVariant &v);
     QVariant ToVariant() const;
 
-    bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
+    bool IsNull() const { return std::holds_alternative<std::monostate>(v_); }
     bool IsText() const { return std::holds_alternative<QString>(v_); }
     bool IsNumber() const
     {
@@ -41,9 +41,9 @@ public:
     }
 
     // Null reads as "".
-    QString toString() const;
+    QString ToString() const;
     // Null raises InvalidUseOfNull; text that is not a number raises TypeMismatch.
-    qint64 toLong() const;
+    qint64 ToLong() const;
     double ToDouble() const;
     // Any non-zero number is True; "True"/"False" and numeric text convert too.
     bool ToBool() const;

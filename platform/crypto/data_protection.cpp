@@ -11,7 +11,7 @@ namespace crypto {
 
 namespace {
 
-constexpr QLatin1String kTag("dp1:");
+constexpr QLatin1String Tag("dp1:");
 constexpr qsizetype Overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
 
 [[noreturn]] void badData(const char *what)
@@ -19,11 +19,11 @@ constexpr qsizetype Overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MA
     throw core::RuntimeError(core::errors::BadData, QString::fromLatin1(what));
 }
 
-auto bytes(QByteArray &a) { return reinterpret_cast<unsigned char *>(a.data()); }
+auto Bytes(QByteArray &a) { return reinterpret_cast<unsigned char *>(a.data()); }
 
 } // namespace
 
-bool IsProtected(const QString &stored) { return stored.startsWith(kTag); }
+bool IsProtected(const QString &stored) { return stored.startsWith(Tag); }
 
 QString ProtectText(const QString &text)
 {
@@ -31,11 +31,11 @@ QString ProtectText(const QString &text)
     const MachineKey key;
     QByteArray plain = text.toUtf8();
     QByteArray box(Overhead + plain.size(), '\0');
-    randombytes_buf(bytes(box), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(bytes(box) + crypto_secretbox_NONCEBYTES, bytes(plain), qulonglong(plain.size()), bytes(box),
-                          key.bytes());
+    randombytes_buf(Bytes(box), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(Bytes(box) + crypto_secretbox_NONCEBYTES, Bytes(plain), qulonglong(plain.size()), Bytes(box),
+                          key.Bytes());
     sodium_memzero(plain.data(), size_t(plain.size()));
-    return kTag + QString::fromLatin1(box.toBase64());
+    return Tag + QString::fromLatin1(box.toBase64());
 }
 
 QString UnprotectText(const QString &stored)
@@ -43,15 +43,15 @@ QString UnprotectText(const QString &stored)
     if (!IsProtected(stored))
         return stored;
     EnsureSodium();
-    auto decoded = QByteArray::fromBase64Encoding(stored.mid(kTag.size()).toLatin1(),
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(Tag.size()).toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < Overhead)
         badData("The protected value is damaged.");
     QByteArray &box = decoded.decoded;
     const MachineKey key;
     QByteArray plain(box.size() - Overhead, '\0');
-    if (crypto_secretbox_open_easy(bytes(plain), bytes(box) + crypto_secretbox_NONCEBYTES,
-                                   qulonglong(box.size() - crypto_secretbox_NONCEBYTES), bytes(box), key.bytes()) != 0)
+    if (crypto_secretbox_open_easy(Bytes(plain), Bytes(box) + crypto_secretbox_NONCEBYTES,
+                                   qulonglong(box.size() - crypto_secretbox_NONCEBYTES), Bytes(box), key.Bytes()) != 0)
         badData("The protected value is damaged or was made on another machine.");
     const QString text = QString::fromUtf8(plain);
     sodium_memzero(plain.data(), size_t(plain.size()));

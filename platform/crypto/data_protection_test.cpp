@@ -22,12 +22,12 @@ class DataProtection : public ::testing::Test {
 protected:
     QString KeyPath() const { return dir_.filePath(QStringLiteral("keys/machine.key")); }
 
-    long errorOf(const QString &stored) const
+    long ErrorOf(const QString &stored) const
     {
         try {
             crypto::UnprotectText(stored);
         } catch (const core::RuntimeError &e) {
-            EXPECT_FALSE(e.description().contains(QLatin1String("mail-secret")));
+            EXPECT_FALSE(e.Description().contains(QLatin1String("mail-secret")));
             return e.number();
         }
         return 0;
@@ -113,7 +113,7 @@ protected:
             crypto::ProtectText(QStringLiteral("mail-secret"));
         } catch (const core::RuntimeError &e) {
             number = e.number();
-            EXPECT_TRUE(e.description().contains(KeyPath())) << e.description().toStdString();
+            EXPECT_TRUE(e.Description().contains(KeyPath())) << e.Description().toStdString();
         }
         EXPECT_EQ(ModeOf(KeyPath()), mode);
         QFile f(KeyPath());
@@ -143,7 +143,7 @@ TEST_F(DataProtection, AnotherMachinesKeyRaises)
 {
     const QString stored = crypto::ProtectText(QStringLiteral("mail-secret"));
     const EnvVar other("CALVANE_MACHINE_KEY", QFile::encodeName(dir_.filePath("other.key")));
-    EXPECT_EQ(errorOf(stored), core::errors::BadData);
+    EXPECT_EQ(ErrorOf(stored), core::errors::BadData);
 }
 
 TEST_F(DataProtection, DamagedValuesRaise)
@@ -154,7 +154,7 @@ TEST_F(DataProtection, DamagedValuesRaise)
     flipped[at] = stored[at] == u'A' ? u'B' : u'A';
     for (const QString &bad : {flipped, stored.left(stored.size() - 4), QStringLiteral("dp1:"),
                                QStringLiteral("dp1:AAAA"), QStringLiteral("dp1:!!not base64!!")})
-        EXPECT_EQ(errorOf(bad), core::errors::BadData) << bad.toStdString();
+        EXPECT_EQ(ErrorOf(bad), core::errors::BadData) << bad.toStdString();
 }
 
 TEST_F(DataProtection, DamagedKeyFileRaisesAndIsKept)

@@ -71,7 +71,7 @@ void CreateKey(const QString &path)
     const core::FileResult made = core::WriteNewFile(
         path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), KeyMode);
     sodium_memzero(key, sizeof key);
-    if (!made && made.error() != EEXIST)
+    if (!made && made.Error() != EEXIST)
         AccessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));
 }
 

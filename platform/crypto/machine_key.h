@@ -14,7 +14,7 @@ public:
     MachineKey(const MachineKey &) = delete;
     MachineKey &operator=(const MachineKey &) = delete;
 
-    const unsigned char *bytes() const { return bytes_; }
+    const unsigned char *Bytes() const { return bytes_; }
 
 private:
     unsigned char bytes_[crypto_secretbox_KEYBYTES];

@@ -24,7 +24,7 @@ public:
         return watcher;
     }
 
-    void add(const std::shared_ptr<AnswerWatch::Entry> &entry)
+    void Add(const std::shared_ptr<AnswerWatch::Entry> &entry)
     {
         {
             const std::lock_guard lock(mutex_);
@@ -35,7 +35,7 @@ public:
 
     // Once removed, an entry's socket is never touched again: the owner may
     // close it.
-    void remove(const std::shared_ptr<AnswerWatch::Entry> &entry)
+    void Remove(const std::shared_ptr<AnswerWatch::Entry> &entry)
     {
         const std::lock_guard lock(mutex_);
         std::erase(entries_, entry);
@@ -94,10 +94,10 @@ private:
 AnswerWatch::AnswerWatch(int socket, std::chrono::milliseconds bound)
     : entry_(std::make_shared<Entry>(Entry{socket, std::chrono::steady_clock::now() + bound}))
 {
-    Watcher::instance().add(entry_);
+    Watcher::instance().Add(entry_);
 }
 
-AnswerWatch::~AnswerWatch() { Watcher::instance().remove(entry_); }
+AnswerWatch::~AnswerWatch() { Watcher::instance().Remove(entry_); }
 
 bool AnswerWatch::Cut() const { return Watcher::instance().Cut(*entry_); }
 

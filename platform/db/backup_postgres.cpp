@@ -25,7 +25,7 @@ QString Quoted(const QString &value)
     return u'\'' + v + u'\'';
 }
 
-QString conninfo(const DataLink &link)
+QString Conninfo(const DataLink &link)
 {
     QStringList parts;
     if (!link.host.isEmpty())
@@ -71,7 +71,7 @@ void BackUp(Connection &connection, const QString &file)
     MakeEmptyOwnerOnly(file, QStringLiteral("Cannot write the backup"));
     RunTool(QStringLiteral("pg_dump"),
             {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file,
-             QStringLiteral("--dbname=") + conninfo(ResolveConnectionString(connection.ConnectionString()))});
+             QStringLiteral("--dbname=") + Conninfo(ResolveConnectionString(connection.ConnectionString()))});
 }
 
 QStringList BackupTables(const QString &file)
@@ -79,7 +79,7 @@ QStringList BackupTables(const QString &file)
     return ListedTables(RunTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}));
 }
 
-QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
+QString Restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
 {
     const QString connectionString = connection.ConnectionString();
     accept(file);
@@ -92,7 +92,7 @@ QString restore(Connection &connection, const QString &file, const std::function
             others = probe
                          .ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                                                        "current_database() AND pid <> pg_backend_pid()"))
-                         .toLong();
+                         .ToLong();
         }
         if (others > 0)
             Raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
@@ -100,9 +100,9 @@ QString restore(Connection &connection, const QString &file, const std::function
         RunTool(QStringLiteral("pg_restore"),
                 {QStringLiteral("--single-transaction"), QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                  QStringLiteral("--no-owner"),
-                 QStringLiteral("--dbname=") + conninfo(ResolveConnectionString(connectionString)), file});
+                 QStringLiteral("--dbname=") + Conninfo(ResolveConnectionString(connectionString)), file});
     } catch (const core::RuntimeError &) {
-        reopen(connection, connectionString);
+        Reopen(connection, connectionString);
         throw;
     }
     return ReopenRestored(connection, connectionString);

@@ -19,7 +19,7 @@ namespace db::sqlite {
 
 namespace {
 
-void check(const core::FileResult &result, const QString &what)
+void Check(const core::FileResult &result, const QString &what)
 {
     if (!result)
         Raise(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
@@ -29,10 +29,10 @@ void check(const core::FileResult &result, const QString &what)
 // keeps what the live file gave it.
 constexpr mode_t OwnerOnly = 0600;
 
-void setMode(const QString &path, mode_t mode, const QString &what)
+void SetMode(const QString &path, mode_t mode, const QString &what)
 {
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        check(core::FileResult(errno), what);
+        Check(core::FileResult(errno), what);
 }
 
 // The mode a restored database gets: the live file's owner and group bits,
@@ -63,15 +63,15 @@ void swap(Connection &connection, const QString &connectionString, const QString
             Raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
                                                 "then try again."));
         const QString kept = live + QStringLiteral(".before-restore");
-        check(core::CopyFile(live, kept), QStringLiteral("Cannot keep the current database"));
-        setMode(kept, RestoredMode(live), QStringLiteral("Cannot keep the current database"));
+        Check(core::CopyFile(live, kept), QStringLiteral("Cannot keep the current database"));
+        SetMode(kept, RestoredMode(live), QStringLiteral("Cannot keep the current database"));
         // A journal left by a crash belongs to the old file, not the copy.
         for (const char *journal : {"-journal", "-wal", "-shm"})
             QFile::remove(live + QLatin1String(journal));
-        check(core::RenameFile(temp, live), QStringLiteral("Cannot put the restored database in place"));
+        Check(core::RenameFile(temp, live), QStringLiteral("Cannot put the restored database in place"));
     } catch (const core::RuntimeError &) {
         alone.reset();
-        reopen(connection, connectionString);
+        Reopen(connection, connectionString);
         throw;
     }
 }
@@ -94,22 +94,22 @@ QStringList BackupTables(const QString &file)
     try {
         probe.Open(initString(link));
     } catch (const core::RuntimeError &e) {
-        Raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.description()));
+        Raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.Description()));
     }
-    const QString verdict = probe.ExecuteScalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    const QString verdict = probe.ExecuteScalar(QStringLiteral("PRAGMA integrity_check")).ToString();
     if (verdict != QLatin1String("ok"))
         Raise(core::errors::Unspecified, QStringLiteral("The backup failed its integrity check: %1").arg(verdict));
     QStringList tables;
     for (const QString &name : probe
                                    .ExecuteScalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "
                                                                  "sqlite_master WHERE type = 'table'"))
-                                   .toString()
+                                   .ToString()
                                    .split(u'\n'))
         tables << name.toLower();
     return tables;
 }
 
-QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
+QString Restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
 {
     const QString connectionString = connection.ConnectionString();
     const QString live = ResolveConnectionString(connectionString).dataSource;
@@ -121,8 +121,8 @@ QString restore(Connection &connection, const QString &file, const std::function
     });
     const TemporaryFile temp{HiddenBeside(live, QStringLiteral(".restore"))};
     QFile::remove(temp.path);
-    check(core::CopyFile(file, temp.path), QStringLiteral("Cannot read the backup"));
-    setMode(temp.path, RestoredMode(live), QStringLiteral("Cannot read the backup"));
+    Check(core::CopyFile(file, temp.path), QStringLiteral("Cannot read the backup"));
+    SetMode(temp.path, RestoredMode(live), QStringLiteral("Cannot read the backup"));
     accept(temp.path);
     swap(connection, connectionString, live, temp.path);
     return ReopenRestored(connection, connectionString);

@@ -6,7 +6,7 @@
 
 namespace db {
 
-void reopen(Connection &connection, const QString &connectionString)
+void Reopen(Connection &connection, const QString &connectionString)
 {
     try {
         connection.Open(connectionString);
@@ -18,9 +18,9 @@ void reopen(Connection &connection, const QString &connectionString)
 QString ReopenRestored(Connection &connection, const QString &connectionString)
 {
     try {
-        reopen(connection, connectionString);
+        Reopen(connection, connectionString);
     } catch (const core::RuntimeError &e) {
-        return e.description();
+        return e.Description();
     }
     return {};
 }

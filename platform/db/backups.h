@@ -16,19 +16,19 @@ namespace sqlite {
 QString BackupFileName(const DataLink &link);
 void BackUp(Connection &connection, const QString &file);
 QStringList BackupTables(const QString &file);
-QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
+QString Restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
 } // namespace sqlite
 
 namespace postgres {
 QString BackupFileName(const DataLink &link);
 void BackUp(Connection &connection, const QString &file);
 QStringList BackupTables(const QString &file);
-QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
+QString Restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
 } // namespace postgres
 
 // Opens the connection again on connectionString after a restore's swap or
 // refusal; one retry rides out a passing failure. Raises the second one.
-void reopen(Connection &connection, const QString &connectionString);
+void Reopen(Connection &connection, const QString &connectionString);
 
 // The same after the swap, which is done whatever follows: "" once the
 // connection is open, else the failure's description.

@@ -69,7 +69,7 @@ void Connection::RequireOpen() const
         Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(qtName_, false); }
+QSqlDatabase Connection::Database() const { return QSqlDatabase::database(qtName_, false); }
 
 void Connection::Open(const QString &connectionString, OpenMode mode)
 {
@@ -95,9 +95,9 @@ void Connection::Open(const QString &connectionString, OpenMode mode)
 
 void Connection::OpenDriver()
 {
-    QSqlDatabase db = QSqlDatabase::contains(qtName_) ? database()
+    QSqlDatabase db = QSqlDatabase::contains(qtName_) ? Database()
                                                       : QSqlDatabase::addDatabase(dialect_->DriverName(), qtName_);
-    dialect_->configure(db, link_, bounds_);
+    dialect_->Configure(db, link_, bounds_);
     const bool opened = db.open();
     const QString failure = opened ? dialect_->CheckOpened(db) : message(db.lastError());
     if (opened && failure.isEmpty())
@@ -113,19 +113,19 @@ void Connection::Close()
     if (inTransaction_)
         RollbackTrans();
     statements_.reset();
-    database().close();
+    Database().close();
     QSqlDatabase::removeDatabase(qtName_);
     hold_.reset();
 }
 
-bool Connection::lost(const QSqlError &error) const { return dialect_->ConnectionLost(database(), error); }
+bool Connection::Lost(const QSqlError &error) const { return dialect_->ConnectionLost(Database(), error); }
 
-void Connection::reopen()
+void Connection::Reopen()
 {
     // Prepared statements belong to the session that is gone.
     statements_->prepared.clear();
     statements_->direct = QSqlQuery();
-    database().close();
+    Database().close();
     OpenDriver();
 }
 
@@ -134,7 +134,7 @@ void Connection::SetCommandTimeout(int seconds) { bounds_.statement = std::chron
 template <class Call>
 bool Connection::Awaited(Call call)
 {
-    const std::unique_ptr<AnswerWatch> watch = dialect_->WatchAnswer(database(), bounds_.answer());
+    const std::unique_ptr<AnswerWatch> watch = dialect_->WatchAnswer(Database(), bounds_.Answer());
     const bool done = call();
     statements_->cut = watch && watch->Cut();
     return done;
@@ -143,23 +143,23 @@ bool Connection::Awaited(Call call)
 void Connection::RequireLiveSession()
 {
     statements_->cut = false;
-    if (!dialect_->SessionEnded(database()))
+    if (!dialect_->SessionEnded(Database()))
         return;
     if (inTransaction_)
         LostInTransaction();
-    reopen();
+    Reopen();
 }
 
-void Connection::fail(const QSqlError &error) const
+void Connection::Fail(const QSqlError &error) const
 {
-    Raise(dialect_->ErrorNumber(error), dialect_->errorText(error, bounds_));
+    Raise(dialect_->ErrorNumber(error), dialect_->ErrorText(error, bounds_));
 }
 
 QString Connection::LostSession() const
 {
     return statements_->cut ? QStringLiteral("The database server did not answer within %1 seconds and the "
                                              "connection to it was closed")
-                                  .arg(bounds_.answer().count())
+                                  .arg(bounds_.Answer().count())
                             : QStringLiteral("The connection to the database server was lost");
 }
 
@@ -177,10 +177,10 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
     };
     if (params.empty() && dialect_->RunsUnprepared()) {
         QSqlQuery &q = statements_->direct;
-        q = QSqlQuery(database());
+        q = QSqlQuery(Database());
         q.setForwardOnly(forwardOnly);
         query = &q;
-        return Awaited([&] { return q.exec(dialect_->rewrite(sql)); }) ? Attempt::Done : failed(q, Attempt::Sent);
+        return Awaited([&] { return q.exec(dialect_->Rewrite(sql)); }) ? Attempt::Done : failed(q, Attempt::Sent);
     }
     auto &cache = statements_->prepared;
     const QString key = forwardOnly ? sql : QStringLiteral("\x01") + sql;
@@ -188,15 +188,15 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
     if (it == cache.end()) {
         if (cache.size() >= StatementCacheSize)
             cache.clear();
-        QSqlQuery q(database());
+        QSqlQuery q(Database());
         q.setForwardOnly(forwardOnly);
-        if (!Awaited([&] { return q.prepare(dialect_->rewrite(sql)); }))
+        if (!Awaited([&] { return q.prepare(dialect_->Rewrite(sql)); }))
             return failed(q, Attempt::NotRun);
         it = cache.insert(key, std::move(q));
     }
     QSqlQuery &q = it.value();
     for (size_t i = 0; i < params.size(); ++i)
-        q.bindValue(int(i), dialect_->bindValue(params[i]));
+        q.bindValue(int(i), dialect_->BindValue(params[i]));
     query = &q;
     return Awaited([&] { return q.exec(); }) ? Attempt::Done : failed(q, Attempt::Sent);
 }
@@ -209,7 +209,7 @@ QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwar
     const Attempt attempt = TryRun(sql, params, forwardOnly, q);
     if (attempt == Attempt::Done)
         return *q;
-    if (lost(statements_->lastError)) {
+    if (Lost(statements_->lastError)) {
         if (inTransaction_)
             LostInTransaction();
         // A silent server is not waited for twice.
@@ -220,13 +220,13 @@ QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwar
                                                  "not. Look the record up before you enter it again."));
         if (!again)
             Raise(core::errors::Unspecified, LostSession() + u'.');
-        reopen();
+        Reopen();
         if (TryRun(sql, params, forwardOnly, q) == Attempt::Done)
             return *q;
-        if (lost(statements_->lastError))
+        if (Lost(statements_->lastError))
             Raise(core::errors::Unspecified, LostSession() + u'.');
     }
-    fail(statements_->lastError);
+    Fail(statements_->lastError);
 }
 
 QStringList Connection::PrimaryKey(const QString &table)
@@ -235,16 +235,16 @@ QStringList Connection::PrimaryKey(const QString &table)
     RequireLiveSession();
     QSqlIndex pk;
     const auto read = [&] {
-        pk = database().primaryIndex(dialect_->CatalogName(table));
+        pk = Database().primaryIndex(dialect_->CatalogName(table));
         return true;
     };
     Awaited(read);
-    if (pk.isEmpty() && lost(database().lastError())) {
+    if (pk.isEmpty() && Lost(Database().lastError())) {
         if (inTransaction_)
             LostInTransaction();
         if (statements_->cut)
             Raise(core::errors::Unspecified, LostSession() + u'.');
-        reopen();
+        Reopen();
         Awaited(read);
     }
     QStringList key;
@@ -301,19 +301,19 @@ void Connection::BeginTrans(TransactionLock)
     RequireLiveSession();
     QSqlError e;
     const auto begin = [&] {
-        QSqlDatabase db = database();
+        QSqlDatabase db = Database();
         e = dialect_->begin(db);
         return !e.isValid();
     };
     // A lost BEGIN has begun nothing: it is sent again on a new session.
     if (!Awaited(begin)) {
-        if (!lost(e))
-            fail(e);
+        if (!Lost(e))
+            Fail(e);
         if (statements_->cut)
             Raise(core::errors::Unspecified, LostSession() + u'.');
-        reopen();
+        Reopen();
         if (!Awaited(begin))
-            fail(e);
+            Fail(e);
     }
     inTransaction_ = true;
 }
@@ -326,15 +326,15 @@ void Connection::CommitTrans()
     testing::CountCall();
     // Gone before the COMMIT was sent: nothing of the transaction was kept.
     RequireLiveSession();
-    QSqlDatabase db = database();
+    QSqlDatabase db = Database();
     if (!Awaited([&] { return db.commit(); })) {
         const QSqlError e = db.lastError();
         // Gone after: the server may have committed before the answer was lost.
-        if (lost(e))
+        if (Lost(e))
             Raise(errors::OutcomeUnknown,
                   LostSession() + QStringLiteral(" while the changes were being saved; the server may have saved "
                                                  "them or not. Look the record up before you enter it again."));
-        fail(e);
+        Fail(e);
     }
     inTransaction_ = false;
 }
@@ -346,13 +346,13 @@ void Connection::RollbackTrans()
         Raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     inTransaction_ = false;
     // On a lost connection the server has dropped the transaction already.
-    QSqlDatabase db = database();
-    if (!Awaited([&] { return db.rollback(); }) && !lost(db.lastError()))
-        fail(db.lastError());
+    QSqlDatabase db = Database();
+    if (!Awaited([&] { return db.rollback(); }) && !Lost(db.lastError()))
+        Fail(db.lastError());
 }
 
-void Connection::attach(Recordset *recordset) { borrowers_.push_back(recordset); }
+void Connection::Attach(Recordset *recordset) { borrowers_.push_back(recordset); }
 
-void Connection::detach(Recordset *recordset) { std::erase(borrowers_, recordset); }
+void Connection::Detach(Recordset *recordset) { std::erase(borrowers_, recordset); }
 
 } // namespace db

@@ -128,13 +128,13 @@ private:
     void OpenDriver();
     // Whether a call that failed with error found the session gone, and
     // opening it again, statements dropped.
-    bool lost(const QSqlError &error) const;
-    void reopen();
+    bool Lost(const QSqlError &error) const;
+    void Reopen();
     // Opens the session again when it is found gone before anything is sent;
     // in a transaction raises that the transaction is gone.
     void RequireLiveSession();
     // Raises the dialect's number and description of a failed call.
-    [[noreturn]] void fail(const QSqlError &error) const;
+    [[noreturn]] void Fail(const QSqlError &error) const;
     // The start of the description of a lost session: lost, or cut off by
     // the answer bound (Statements::cut).
     QString LostSession() const;
@@ -142,10 +142,10 @@ private:
     // The primary key columns of a table, empty when it has none.
     QStringList PrimaryKey(const QString &table);
     void RequireOpen() const;
-    QSqlDatabase database() const;
+    QSqlDatabase Database() const;
 
-    void attach(Recordset *recordset);
-    void detach(Recordset *recordset);
+    void Attach(Recordset *recordset);
+    void Detach(Recordset *recordset);
 
     QString qtName_;
     QString connectionString_;

@@ -44,7 +44,7 @@ TEST_P(ConnectionTest, BindsEveryKindOfValueAndReadsItBack)
     EXPECT_EQ(rs.Field("Pax"), core::Value(qint64(12)));
     rs.MoveNext();
     for (int i = 0; i < rs.FieldCount(); ++i)
-        EXPECT_EQ(rs.Field(i).isNull(), i != 3) << rs.FieldName(i).toStdString(); // Paid has its default 0
+        EXPECT_EQ(rs.Field(i).IsNull(), i != 3) << rs.FieldName(i).toStdString(); // Paid has its default 0
     EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0)));
 }
 
@@ -52,10 +52,10 @@ TEST_P(ConnectionTest, ComparesTextWithoutCaseAndDatesInOrder)
 {
     conn.Execute("INSERT INTO Visit (Id, DATEIN) VALUES (?, ?)", {"ab12", QDate(2024, 1, 9)});
     conn.Execute("INSERT INTO Visit (Id, DATEIN) VALUES (?, ?)", {"CD34", QDate(2024, 1, 10)});
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"AB12"}).toLong(), 1);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"cd34"}).toLong(), 1);
-    EXPECT_EQ(scalar("SELECT Id FROM Visit WHERE DATEIN < ?", {QDate(2024, 1, 10)}), core::Value("ab12"));
-    EXPECT_EQ(scalar("SELECT Id FROM Visit WHERE Paid = ? ORDER BY DATEIN DESC", {false}), core::Value("CD34"));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"AB12"}).ToLong(), 1);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"cd34"}).ToLong(), 1);
+    EXPECT_EQ(Scalar("SELECT Id FROM Visit WHERE DATEIN < ?", {QDate(2024, 1, 10)}), core::Value("ab12"));
+    EXPECT_EQ(Scalar("SELECT Id FROM Visit WHERE Paid = ? ORDER BY DATEIN DESC", {false}), core::Value("CD34"));
 }
 
 TEST_P(ConnectionTest, First12LookupFindsLongerIdsAndUsesTheIndex)
@@ -64,8 +64,8 @@ TEST_P(ConnectionTest, First12LookupFindsLongerIdsAndUsesTheIndex)
     conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"880101145678ab"});
     conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"990101145678"});
     const QString lookup = QStringLiteral("SELECT Id FROM Visit WHERE {first12(Id)} = {first12(?)}");
-    EXPECT_EQ(scalar(lookup, {"880101145678"}), core::Value("880101145678ab"));
-    EXPECT_EQ(scalar(lookup, {"880101145678AB"}), core::Value("880101145678ab"));
+    EXPECT_EQ(Scalar(lookup, {"880101145678"}), core::Value("880101145678ab"));
+    EXPECT_EQ(Scalar(lookup, {"880101145678AB"}), core::Value("880101145678ab"));
     // PostgreSQL cannot prepare EXPLAIN, so the test's constant goes inline;
     // sequential scans are discouraged, as on a big table.
     Recordset plan;
@@ -78,7 +78,7 @@ TEST_P(ConnectionTest, First12LookupFindsLongerIdsAndUsesTheIndex)
     QString text;
     for (; !plan.Eof(); plan.MoveNext())
         for (int i = 0; i < plan.FieldCount(); ++i)
-            text += plan.Field(i).toString() + u' ';
+            text += plan.Field(i).ToString() + u' ';
     EXPECT_TRUE(text.contains(QLatin1StringView("visit_id12"), Qt::CaseInsensitive)) << text.toStdString();
 }
 
@@ -89,7 +89,7 @@ TEST_P(ConnectionTest, AValueAUniqueIndexHoldsIsADuplicateKey)
     EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"b01"}); }), errors::DuplicateKey);
     EXPECT_EQ(
         ErrorOf([&] {
-            conn.Execute("INSERT INTO Visit (RowId, Id) VALUES (?, ?)", {scalar("SELECT RowId FROM Visit"), "B02"});
+            conn.Execute("INSERT INTO Visit (RowId, Id) VALUES (?, ?)", {Scalar("SELECT RowId FROM Visit"), "B02"});
         }),
         errors::DuplicateKey);
 }
@@ -108,7 +108,7 @@ TEST_P(ConnectionTest, AWriteTransactionWaitsForAnotherToEnd)
             other.Open(connectionString);
             other.BeginTrans();
             began = true;
-            const qint64 seen = other.ExecuteScalar("SELECT COUNT(*) FROM Visit").toLong();
+            const qint64 seen = other.ExecuteScalar("SELECT COUNT(*) FROM Visit").ToLong();
             other.Execute("INSERT INTO Visit (Id, Pax) VALUES (?, ?)", {"second", seen});
             other.CommitTrans();
         } catch (const core::RuntimeError &e) {
@@ -123,7 +123,7 @@ TEST_P(ConnectionTest, AWriteTransactionWaitsForAnotherToEnd)
     conn.CommitTrans();
     second.join();
     EXPECT_EQ(secondError, 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Visit"), core::Value(qint64(2)));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM Visit"), core::Value(qint64(2)));
 }
 
 TEST_P(ConnectionTest, InsertReturningKeyGivesAscendingAutoNumbers)
@@ -131,7 +131,7 @@ TEST_P(ConnectionTest, InsertReturningKeyGivesAscendingAutoNumbers)
     const qint64 first = conn.InsertReturningKey("INSERT INTO Visit (Id) VALUES (?)", {"A"}, "RowId");
     const qint64 second = conn.InsertReturningKey("INSERT INTO Visit (Id) VALUES (?)", {"B"}, "RowId");
     EXPECT_GT(second, first);
-    EXPECT_EQ(scalar("SELECT Id FROM Visit WHERE RowId = ?", {second}), core::Value("B"));
+    EXPECT_EQ(Scalar("SELECT Id FROM Visit WHERE RowId = ?", {second}), core::Value("B"));
 }
 
 TEST_P(ConnectionTest, MissingTableOrColumnIsErrorsOccurred)
@@ -163,8 +163,8 @@ TEST_P(ConnectionTest, TransactionRollsBackOnScopeExitAndCommitsExplicitly)
         t.Commit();
     }
     EXPECT_FALSE(conn.InTransaction());
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 1);
-    EXPECT_EQ(scalar("SELECT Id FROM Visit"), core::Value("kept"));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 1);
+    EXPECT_EQ(Scalar("SELECT Id FROM Visit"), core::Value("kept"));
     EXPECT_EQ(ErrorOf([&] { conn.CommitTrans(); }), errors::NotAllowed);
 }
 
@@ -184,17 +184,17 @@ TEST_P(ConnectionTest, FailNthCallFailsExactlyThatCallAndNothingIsHalfDone)
             ADD_FAILURE() << "step " << step << " did not fail";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::Unspecified);
-            EXPECT_EQ(e.description(), "Injected failure");
+            EXPECT_EQ(e.Description(), "Injected failure");
         }
-        EXPECT_TRUE(fail.fired());
-        EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 0) << "step " << step;
+        EXPECT_TRUE(fail.Fired());
+        EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 0) << "step " << step;
     }
     {
         testing::FailNthCall fail(5);
         save();
-        EXPECT_FALSE(fail.fired());
+        EXPECT_FALSE(fail.Fired());
     }
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 2);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 2);
 }
 
 TEST_P(ConnectionTest, StateErrorsOnClosedConnection)
@@ -234,9 +234,9 @@ TEST(ConnectionOpen, FailuresAreUnspecifiedErrors)
             ADD_FAILURE() << c.connectionString.toStdString();
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::Unspecified) << c.connectionString.toStdString();
-            EXPECT_FALSE(e.description().isEmpty());
+            EXPECT_FALSE(e.Description().isEmpty());
             if (!c.description.isEmpty()) {
-                EXPECT_EQ(e.description(), c.description);
+                EXPECT_EQ(e.Description(), c.description);
             }
         }
         EXPECT_FALSE(conn.IsOpen());
@@ -297,13 +297,13 @@ TEST(ConnectionOpen, AnImmediateTransactionShutsOutOtherWritersFromItsStart)
     other.Execute("PRAGMA busy_timeout = 0");
     {
         Transaction t(writer, TransactionLock::Immediate);
-        EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").toLong(), 0);
+        EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").ToLong(), 0);
         EXPECT_EQ(ErrorOf([&] { other.Execute("INSERT INTO T VALUES (1)"); }), errors::Locked);
         writer.Execute("INSERT INTO T VALUES (2)");
         t.Commit();
     }
     EXPECT_EQ(other.Execute("INSERT INTO T VALUES (3)"), 1);
-    EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").toLong(), 2);
+    EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").ToLong(), 2);
 }
 
 // The rule of connection.h: the rows stay, the database work ends, and a
@@ -345,7 +345,7 @@ TEST(ConnectionOpen, ThroughTheDeskDataLinkFile)
     Connection desk;
     desk.Open("file Name=" + dir.path() + "\\zw.udl");
     EXPECT_EQ(desk.engine(), Engine::SQLite);
-    EXPECT_EQ(desk.ExecuteScalar("SELECT 1 + 1").toLong(), 2);
+    EXPECT_EQ(desk.ExecuteScalar("SELECT 1 + 1").ToLong(), 2);
 }
 
 // The server ends the desk's session (as a restart does) between two
@@ -366,7 +366,7 @@ protected:
     }
     qint64 count(const QString &id)
     {
-        return other.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).toLong();
+        return other.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).ToLong();
     }
     Connection other;
 };
@@ -383,7 +383,7 @@ TEST_P(LostConnection, OutsideATransactionTheStatementRunsAgainOnANewSession)
     EXPECT_EQ(count("after"), 1);
 
     EndSession();
-    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Visit").toLong(), 2); // unprepared
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Visit").ToLong(), 2); // unprepared
     Recordset rs;
     rs.Open("SELECT * FROM Visit ORDER BY RowId", conn);
     EndSession();
@@ -411,7 +411,7 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
         ADD_FAILURE() << "the statement ran";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), core::errors::Unspecified);
-        EXPECT_TRUE(e.description().contains("lost")) << e.description().toStdString();
+        EXPECT_TRUE(e.Description().contains("lost")) << e.Description().toStdString();
     }
     EXPECT_TRUE(conn.InTransaction());
     conn.RollbackTrans(); // the server dropped it already: no error
@@ -443,9 +443,9 @@ protected:
         proxy = std::make_unique<testing::TcpProxy>(connectionString);
         desk.Open(proxy->connectionString());
     }
-    qint64 rows(const QString &id)
+    qint64 Rows(const QString &id)
     {
-        return conn.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).toLong();
+        return conn.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).ToLong();
     }
     std::unique_ptr<testing::TcpProxy> proxy;
     Connection desk;
@@ -491,25 +491,25 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
             c.change();
             ADD_FAILURE() << c.name << ": no error";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), errors::OutcomeUnknown) << c.name << ": " << e.description().toStdString();
-            EXPECT_TRUE(e.description().contains("may have saved")) << e.description().toStdString();
+            EXPECT_EQ(e.number(), errors::OutcomeUnknown) << c.name << ": " << e.Description().toStdString();
+            EXPECT_TRUE(e.Description().contains("may have saved")) << e.Description().toStdString();
         }
         if (desk.InTransaction())
             desk.RollbackTrans();
-        EXPECT_EQ(rows(c.stored), 1) << c.name;
+        EXPECT_EQ(Rows(c.stored), 1) << c.name;
     }
-    EXPECT_EQ(proxy->dropped(), drops);
+    EXPECT_EQ(proxy->Dropped(), drops);
 
     // The next statement finds the session gone before it is sent and runs
     // once on a new one; a read whose answer is lost is simply read again.
     EXPECT_EQ(desk.Execute(insert, {"after"}), 1);
     desk.ExecuteScalar("SELECT 1");
     proxy->DropAnswers(1);
-    EXPECT_EQ(desk.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {"after"}).toLong(), 1);
+    EXPECT_EQ(desk.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {"after"}).ToLong(), 1);
     proxy->DropAnswers(1);
     rs.Requery();
     EXPECT_EQ(rs.RecordCount(), 0);
-    EXPECT_EQ(proxy->dropped(), drops + 2);
+    EXPECT_EQ(proxy->Dropped(), drops + 2);
 }
 
 // Break punches one after another into a table without a key, each answer
@@ -528,8 +528,8 @@ TEST_P(LostAnswer, ManyInsertsEachStoredOnce)
             ++reported;
     }
     EXPECT_EQ(reported, punches);
-    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Punch").toLong(), punches);
-    EXPECT_EQ(conn.ExecuteScalar("SELECT count(DISTINCT N) FROM Punch").toLong(), punches);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Punch").ToLong(), punches);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(DISTINCT N) FROM Punch").ToLong(), punches);
 }
 
 // A server that stops answering while the connection stays open (nothing
@@ -576,8 +576,8 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), c.number) << c.name;
-            EXPECT_TRUE(e.description().startsWith("The database server did not answer within 6 seconds"))
-                << e.description().toStdString();
+            EXPECT_TRUE(e.Description().startsWith("The database server did not answer within 6 seconds"))
+                << e.Description().toStdString();
         }
         EXPECT_LT(waited.elapsed(), 60000) << c.name;
         if (impatient.InTransaction())
@@ -590,14 +590,14 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
 // The server's bounds come from the command timeout as the session opens.
 TEST_P(LostConnection, TheServerBoundsTheSessionsWaits)
 {
-    EXPECT_EQ(conn.ExecuteScalar("SHOW statement_timeout").toString(), "30s");
-    EXPECT_EQ(conn.ExecuteScalar("SHOW lock_timeout").toString(), "10s");
+    EXPECT_EQ(conn.ExecuteScalar("SHOW statement_timeout").ToString(), "30s");
+    EXPECT_EQ(conn.ExecuteScalar("SHOW lock_timeout").ToString(), "10s");
     Connection patient;
     patient.SetCommandTimeout(8);
     EXPECT_EQ(patient.CommandTimeout(), 8);
     patient.Open(connectionString);
-    EXPECT_EQ(patient.ExecuteScalar("SHOW statement_timeout").toString(), "8s");
-    EXPECT_EQ(patient.ExecuteScalar("SHOW lock_timeout").toString(), "4s");
+    EXPECT_EQ(patient.ExecuteScalar("SHOW statement_timeout").ToString(), "8s");
+    EXPECT_EQ(patient.ExecuteScalar("SHOW lock_timeout").ToString(), "4s");
 }
 
 // The server bounds its own waits: a lock another desk holds, or a
@@ -618,7 +618,7 @@ TEST_P(ConnectionTest, AWaitForAnotherDeskEndsLockedWithNothingSaved)
             ADD_FAILURE() << "no wait";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), errors::Locked);
-            EXPECT_EQ(e.description().toStdString(),
+            EXPECT_EQ(e.Description().toStdString(),
                       engine() == Engine::SQLite
                           ? "The database is in use by another desk and stayed locked for 2 "
                             "seconds; nothing was saved. Try again."
@@ -634,7 +634,7 @@ TEST_P(ConnectionTest, AWaitForAnotherDeskEndsLockedWithNothingSaved)
             ADD_FAILURE() << "no statement bound";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), errors::Locked);
-            EXPECT_EQ(e.description().toStdString(), "The database server took more than 4 seconds over this step and "
+            EXPECT_EQ(e.Description().toStdString(), "The database server took more than 4 seconds over this step and "
                                                      "stopped it; nothing was saved. Try again.");
         }
     }
@@ -672,7 +672,7 @@ protected:
             c.Open(initString(link));
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::Unspecified);
-            return e.description();
+            return e.Description();
         }
         return {};
     }

@@ -95,7 +95,7 @@ QString Quoted(const QString &value)
     return u'"' + QString(value).replace(u'"', QLatin1StringView("\"\"")) + u'"';
 }
 
-QString required(const Pairs &pairs, const QString &key)
+QString Required(const Pairs &pairs, const QString &key)
 {
     const QString v = pairs.value(key);
     if (v.isEmpty())
@@ -105,7 +105,7 @@ QString required(const Pairs &pairs, const QString &key)
 
 void ReadSqlite(const Pairs &pairs, const QString &baseFolder, DataLink &link)
 {
-    QString source = required(pairs, QStringLiteral("data source"));
+    QString source = Required(pairs, QStringLiteral("data source"));
     source.replace(u'\\', u'/');
     link.dataSource = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(source));
 }
@@ -115,7 +115,7 @@ QString SqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=")
 void ReadPostgres(const Pairs &pairs, const QString &, DataLink &link)
 {
     link.host = pairs.value(QStringLiteral("host"));
-    link.database = required(pairs, QStringLiteral("database"));
+    link.database = Required(pairs, QStringLiteral("database"));
     link.user = pairs.value(QStringLiteral("user"));
     if (const QString port = pairs.value(QStringLiteral("port")); !port.isEmpty()) {
         bool ok = false;
@@ -148,7 +148,7 @@ constexpr Provider providers[] = {
     {Engine::PostgreSQL, QLatin1StringView("PostgreSQL"), ReadPostgres, PostgresKeys},
 };
 
-QString decode(const QByteArray &bytes)
+QString Decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder utf16(QStringDecoder::Utf16LE);
@@ -166,7 +166,7 @@ DataLink ParseInitString(const QString &text, const QString &baseFolder)
     const Pairs pairs = SplitPairs(text);
     if (pairs.contains(QStringLiteral("password")) || pairs.contains(QStringLiteral("pwd")))
         Bad(QStringLiteral("The connection string must not hold a password"));
-    const QString provider = required(pairs, QStringLiteral("provider"));
+    const QString provider = Required(pairs, QStringLiteral("provider"));
     const auto *found = std::find_if(std::begin(providers), std::end(providers), [&](const Provider &p) {
         return provider.compare(p.name, Qt::CaseInsensitive) == 0;
     });
@@ -187,7 +187,7 @@ QString initString(const DataLink &link)
 
 DataLink ParseDataLinkFile(const QByteArray &contents, const QString &folder)
 {
-    const QStringList lines = decode(contents).split(u'\n');
+    const QStringList lines = Decode(contents).split(u'\n');
     bool header = false;
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -212,7 +212,7 @@ DataLink ReadDataLinkFile(const QString &path)
     try {
         return ParseDataLinkFile(file.readAll(), QFileInfo(path).absolutePath());
     } catch (const core::RuntimeError &e) {
-        Bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.description()));
+        Bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.Description()));
     }
 }
 

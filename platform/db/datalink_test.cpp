@@ -18,7 +18,7 @@ using core::testing::ErrorOf;
 
 class DataLinkFile : public ::testing::Test {
 protected:
-    QString write(const QByteArray &bytes)
+    QString Write(const QByteArray &bytes)
     {
         const QString path = dir.filePath(QStringLiteral("zw.udl"));
         QFile f(path);
@@ -49,7 +49,7 @@ TEST_F(DataLinkFile, ReadsUtf16WithMarkAndUtf8)
     const QString text = QStringLiteral("[oledb]\r\n; comment\r\nProvider=SQLite;Data Source=TarroDatabase.db\r\n");
     const QString expected = dir.filePath(QStringLiteral("TarroDatabase.db"));
     for (const QByteArray &bytes : {Utf16(text), text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()}) {
-        const DataLink link = ReadDataLinkFile(write(bytes));
+        const DataLink link = ReadDataLinkFile(Write(bytes));
         EXPECT_EQ(link.engine, Engine::SQLite);
         EXPECT_EQ(link.dataSource, expected);
     }
@@ -78,7 +78,7 @@ TEST_F(DataLinkFile, MissingOrGarbledFileIsUnspecifiedError)
     for (const char *bad :
          {"", "garbage\r\n", "[oledb]\r\n; only a comment\r\n", "[oledb]\r\nProvider=Jet;Data Source=x\r\n",
           "[oledb]\r\nData Source=x\r\n", "\xFF\xFE\x01\xD8"})
-        EXPECT_EQ(errorOf(write(QByteArray(bad))), core::errors::Unspecified) << bad;
+        EXPECT_EQ(errorOf(Write(QByteArray(bad))), core::errors::Unspecified) << bad;
 }
 
 struct InitCase {
@@ -138,7 +138,7 @@ TEST(InitStringErrors, RefusesPasswordBadPortMissingKeysAndBadQuotes)
             ADD_FAILURE() << bad;
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::Unspecified);
-            EXPECT_FALSE(e.description().contains(QLatin1StringView("secret"))) << bad;
+            EXPECT_FALSE(e.Description().contains(QLatin1StringView("secret"))) << bad;
         }
     }
 }
@@ -192,7 +192,7 @@ TEST_F(DataLinkFile, AFailedWriteLeavesTheOldFile)
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
         const long error = ErrorOf([&] { WriteDataLinkFile(path, replacement); });
-        if (!fail.fired()) {
+        if (!fail.Fired()) {
             EXPECT_EQ(error, 0);
             break;
         }
@@ -210,7 +210,7 @@ TEST_F(DataLinkFile, AFailedWriteLeavesTheOldFile)
 
 TEST_F(DataLinkFile, ConnectionStringNamesTheFileWithEitherSeparator)
 {
-    write(QStringLiteral("[oledb]\n;x\nProvider=SQLite;Data Source=a.db\n").toUtf8());
+    Write(QStringLiteral("[oledb]\n;x\nProvider=SQLite;Data Source=a.db\n").toUtf8());
     const QString expected = dir.filePath(QStringLiteral("a.db"));
     EXPECT_EQ(
         ResolveConnectionString(QStringLiteral("file Name=") + dir.path() + QStringLiteral("\\zw.udl")).dataSource,

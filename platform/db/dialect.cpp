@@ -14,7 +14,7 @@ namespace db {
 
 const Dialect &Dialect::of(Engine engine) { return engine == Engine::SQLite ? sqliteDialect() : postgresDialect(); }
 
-QString Dialect::rewrite(const QString &sql) const
+QString Dialect::Rewrite(const QString &sql) const
 {
     if (!sql.contains(u'{'))
         return sql;
@@ -34,7 +34,7 @@ QString Dialect::rewrite(const QString &sql) const
 
 QSqlError Dialect::begin(QSqlDatabase &db) const { return db.transaction() ? QSqlError() : db.lastError(); }
 
-QVariant Dialect::bindValue(const core::Value &value) const
+QVariant Dialect::BindValue(const core::Value &value) const
 {
     return std::visit(core::Overload{
                           [](std::monostate) { return QVariant(); },
@@ -48,7 +48,7 @@ QVariant Dialect::bindValue(const core::Value &value) const
 
 std::unique_ptr<DatabaseLock> Dialect::HoldWhileOpen(const DataLink &) const { return nullptr; }
 
-QString Dialect::errorText(const QSqlError &error, const WaitBounds &) const
+QString Dialect::ErrorText(const QSqlError &error, const WaitBounds &) const
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
@@ -56,7 +56,7 @@ QString Dialect::errorText(const QSqlError &error, const WaitBounds &) const
 
 bool Dialect::SessionEnded(const QSqlDatabase &) const { return false; }
 
-RowsMoved Dialect::moveRows(Connection &connection, const RowMove &move, const Params &params) const
+RowsMoved Dialect::MoveRows(Connection &connection, const RowMove &move, const Params &params) const
 {
     RowsMoved done;
     for (const RowMove::Copy &copy : move.copies)

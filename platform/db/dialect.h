@@ -64,7 +64,7 @@ struct WaitBounds {
     }
     // The client's wait for any answer of the server: its own time-outs
     // come first while it answers at all.
-    std::chrono::seconds answer() const { return statement + std::chrono::seconds(5); }
+    std::chrono::seconds Answer() const { return statement + std::chrono::seconds(5); }
 };
 
 // Everything that differs between the two engines, in one place: this base
@@ -96,7 +96,7 @@ public:
     // A 12-character lookup is written "WHERE {first12(Id)} = {first12(?)}".
     // col is a plain column name, optionally table-qualified, from the
     // program's own constants. Text without placeholders is returned as is.
-    QString rewrite(const QString &sql) const;
+    QString Rewrite(const QString &sql) const;
 
     // The expression for the first 12 characters of operand (a column name or
     // "?"), as rewrite() puts it in.
@@ -109,7 +109,7 @@ public:
 
     // The value to bind for a parameter: dates as "YYYY-MM-DD", times as
     // "HH:MM:SS", Yes/No as 0 or 1, Null as a null of no particular type.
-    QVariant bindValue(const core::Value &value) const;
+    QVariant BindValue(const core::Value &value) const;
 
     // Whether a statement without parameters runs as it stands rather than
     // prepared (PostgreSQL prepares only queries and row changes, not DDL or
@@ -125,7 +125,7 @@ public:
     // The description of a failed statement: a plain sentence for a wait
     // that ran out (bounds as the session was opened with), the engine's
     // message otherwise.
-    virtual QString errorText(const QSqlError &error, const WaitBounds &bounds) const;
+    virtual QString ErrorText(const QSqlError &error, const WaitBounds &bounds) const;
 
     // --- Schema
 
@@ -155,7 +155,7 @@ public:
     virtual void PrepareOpen(const DataLink &link, OpenMode mode) const = 0;
 
     // Points a driver connection at the link, its waits bounded.
-    virtual void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const = 0;
+    virtual void Configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const = 0;
 
     // Checks a connection the driver reports open: "" when it is usable,
     // else the engine's message.
@@ -200,7 +200,7 @@ public:
     // runs one statement in which the rows the DELETE takes feed the
     // INSERTs, so that a row another desk adds meanwhile is moved or left,
     // never deleted without its copy.
-    virtual RowsMoved moveRows(Connection &connection, const RowMove &move, const Params &params) const;
+    virtual RowsMoved MoveRows(Connection &connection, const RowMove &move, const Params &params) const;
 
     // --- Backups
 
@@ -235,7 +235,7 @@ public:
     // leaves beside the SQLite file go at the next one. Returns "" with the
     // connection open on the restored database, or why it could not be
     // opened again: the database is restored all the same.
-    virtual QString restore(Connection &connection, const QString &file,
+    virtual QString Restore(Connection &connection, const QString &file,
                             const std::function<void(const QString &)> &accept) const = 0;
 
 protected:

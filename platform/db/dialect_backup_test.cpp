@@ -23,16 +23,16 @@ protected:
     }
     QString Names()
     {
-        return conn.ExecuteScalar("SELECT COUNT(*) FROM Kept").toString() + ":" +
-               conn.ExecuteScalar("SELECT MAX(Name) FROM Kept").toString();
+        return conn.ExecuteScalar("SELECT COUNT(*) FROM Kept").ToString() + ":" +
+               conn.ExecuteScalar("SELECT MAX(Name) FROM Kept").ToString();
     }
     // In a folder of its own: a SQLite backup has the live file's name.
     QString BackupFile() const
     {
         QDir().mkpath(folder.filePath("backup"));
-        return folder.filePath("backup/" + dialect().BackupFileName(link()));
+        return folder.filePath("backup/" + dialect().BackupFileName(Link()));
     }
-    DataLink link() const { return ResolveConnectionString(connectionString); }
+    DataLink Link() const { return ResolveConnectionString(connectionString); }
     const Dialect &dialect() const { return conn.dialect(); }
     // The hidden files beside the SQLite database.
     QStringList hidden() const
@@ -60,7 +60,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
 
     QString accepted;
     QStringList tables;
-    EXPECT_EQ(dialect().restore(conn, BackupFile(),
+    EXPECT_EQ(dialect().Restore(conn, BackupFile(),
                                 [&](const QString &file) {
                                     accepted = file;
                                     tables = dialect().BackupTables(file);
@@ -72,7 +72,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
     if (engine() == Engine::SQLite) {
         // The copy put in place was made beside the live file; the old file is kept.
         EXPECT_NE(accepted, BackupFile());
-        EXPECT_TRUE(QFile::exists(link().dataSource + ".before-restore"));
+        EXPECT_TRUE(QFile::exists(Link().dataSource + ".before-restore"));
         EXPECT_EQ(hidden(), QStringList());
     }
 }
@@ -84,7 +84,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
     dialect().BackUp(conn, BackupFile());
     conn.Execute("INSERT INTO Kept (Id, Name) VALUES (2, 'B')");
     try {
-        dialect().restore(conn, BackupFile(), [](const QString &) { Raise(77, "refused"); });
+        dialect().Restore(conn, BackupFile(), [](const QString &) { Raise(77, "refused"); });
         ADD_FAILURE() << "restored a refused copy";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), 77);
@@ -95,7 +95,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
         Connection other;
         other.Open(connectionString);
         try {
-            dialect().restore(conn, BackupFile(), [](const QString &) {});
+            dialect().Restore(conn, BackupFile(), [](const QString &) {});
             ADD_FAILURE() << "restored under another program";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), errors::InUse);
@@ -131,14 +131,14 @@ TEST_P(DialectBackupTest, MoveRowsCopiesEachRowOnceAndDeletesIt)
                        {{"INSERT INTO Archived (Name, LiveId) SELECT Name, Id FROM ", "Id IS NOT NULL"},
                         {"INSERT INTO Archived (Name) SELECT Name FROM ", "Id IS NULL"}}};
     conn.BeginTrans();
-    const RowsMoved moved = dialect().moveRows(conn, move, {QDate(2026, 2, 1), QDate(2026, 2, 28)});
+    const RowsMoved moved = dialect().MoveRows(conn, move, {QDate(2026, 2, 1), QDate(2026, 2, 28)});
     conn.CommitTrans();
     EXPECT_EQ(moved.copied, 2);
     EXPECT_EQ(moved.deleted, 2);
-    EXPECT_EQ(conn.ExecuteScalar("SELECT COUNT(*) FROM Live WHERE Name = 'C'").toLong(), 1);
-    EXPECT_EQ(conn.ExecuteScalar("SELECT COUNT(*) FROM Live").toLong(), 1);
-    EXPECT_EQ(conn.ExecuteScalar("SELECT LiveId FROM Archived WHERE Name = 'A'").toLong(), 1);
-    EXPECT_TRUE(conn.ExecuteScalar("SELECT LiveId FROM Archived WHERE Name = 'B'").isNull());
+    EXPECT_EQ(conn.ExecuteScalar("SELECT COUNT(*) FROM Live WHERE Name = 'C'").ToLong(), 1);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT COUNT(*) FROM Live").ToLong(), 1);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT LiveId FROM Archived WHERE Name = 'A'").ToLong(), 1);
+    EXPECT_TRUE(conn.ExecuteScalar("SELECT LiveId FROM Archived WHERE Name = 'B'").IsNull());
 }
 
 TEST(DialectBackupName, IsTheFilesNameOrTheDatabasesWithDumpAndNeverAPath)

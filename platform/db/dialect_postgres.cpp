@@ -80,16 +80,16 @@ class ConnectParams {
 public:
     ConnectParams(const DataLink &link, const WaitBounds &bounds)
     {
-        add("host", link.host.toUtf8());
-        add("port", link.port ? QByteArray::number(link.port) : QByteArray());
-        add("dbname", link.database.toUtf8());
-        add("user", link.user.toUtf8());
-        add("connect_timeout", QByteArray::number(ConnectTimeoutSeconds));
+        Add("host", link.host.toUtf8());
+        Add("port", link.port ? QByteArray::number(link.port) : QByteArray());
+        Add("dbname", link.database.toUtf8());
+        Add("user", link.user.toUtf8());
+        Add("connect_timeout", QByteArray::number(ConnectTimeoutSeconds));
         for (const auto &[key, value] : keepalives)
-            add(key, value);
+            Add(key, value);
         // The server's own bounds, so that it stops a statement or a lock
         // wait and says so while it still answers.
-        add("options",
+        Add("options",
             "-c statement_timeout=" + QByteArray::number(std::chrono::milliseconds(bounds.statement).count()) +
                 " -c lock_timeout=" + QByteArray::number(bounds.Lock().count()));
         for (const QByteArray &k : keys_)
@@ -99,7 +99,7 @@ public:
         keyPointers_.push_back(nullptr);
         valuePointers_.push_back(nullptr);
     }
-    const char *const *keys() const { return keyPointers_.data(); }
+    const char *const *Keys() const { return keyPointers_.data(); }
     const char *const *Values() const { return valuePointers_.data(); }
 
     // The parameters the driver does not set itself, as its connect
@@ -120,7 +120,7 @@ private:
     // host, port, dbname and user are the driver's own settings.
     static constexpr size_t FirstOption = 4;
 
-    void add(const char *key, const QByteArray &value)
+    void Add(const char *key, const QByteArray &value)
     {
         keys_.emplace_back(key);
         values_.push_back(value);
@@ -155,7 +155,7 @@ public:
         return code == UniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
     }
 
-    QString errorText(const QSqlError &error, const WaitBounds &bounds) const override
+    QString ErrorText(const QSqlError &error, const WaitBounds &bounds) const override
     {
         const QString code = error.nativeErrorCode();
         if (code == LockNotAvailable)
@@ -166,7 +166,7 @@ public:
             return QStringLiteral("The database server took more than %1 seconds over this step and stopped it; "
                                   "nothing was saved. Try again.")
                 .arg(bounds.statement.count());
-        return Dialect::errorText(error, bounds);
+        return Dialect::ErrorText(error, bounds);
     }
 
     QString DeclaredType(ColumnKind kind) const override { return QString::fromLatin1(DeclaredTypes[size_t(kind)]); }
@@ -187,7 +187,7 @@ public:
 
     void PrepareOpen(const DataLink &, OpenMode) const override {}
 
-    void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
+    void Configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
     {
         db.setHostName(link.host);
         if (link.port)
@@ -211,12 +211,12 @@ public:
     QString OpenFailure(const DataLink &link, const QString &message) const override
     {
         const ConnectParams params(link, WaitBounds{});
-        const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.keys(), params.Values(), 0),
+        const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.Keys(), params.Values(), 0),
                                                                  &PQfinish);
         if (probe && PQstatus(probe.get()) == CONNECTION_BAD && PQconnectionNeedsPassword(probe.get()))
             return QStringLiteral("The database server asks for a password; none is given in the PostgreSQL "
                                   "password file or PGPASSWORD.");
-        if (PQpingParams(params.keys(), params.Values(), 0) == PQPING_NO_RESPONSE) {
+        if (PQpingParams(params.Keys(), params.Values(), 0) == PQPING_NO_RESPONSE) {
             const char *host = probe ? PQhost(probe.get()) : nullptr;
             const char *port = probe ? PQport(probe.get()) : nullptr;
             return QStringLiteral("The database server at %1:%2 cannot be reached.")
@@ -263,7 +263,7 @@ public:
     }
 
     // One statement: only rows the DELETE took reach the INSERTs.
-    RowsMoved moveRows(Connection &connection, const RowMove &move, const Params &params) const override
+    RowsMoved MoveRows(Connection &connection, const RowMove &move, const Params &params) const override
     {
         QStringList steps{
             QStringLiteral("moved AS (DELETE FROM %1 WHERE %2 RETURNING *)").arg(move.source, move.condition)};
@@ -281,7 +281,7 @@ public:
                 .ExecuteScalar(
                     QStringLiteral("WITH %1 SELECT %2").arg(steps.join(QStringLiteral(", ")), counts.join(" + ")),
                     params)
-                .toLong();
+                .ToLong();
         return {moved, moved};
     }
 
@@ -291,10 +291,10 @@ public:
 
     QStringList BackupTables(const QString &file) const override { return postgres::BackupTables(file); }
 
-    QString restore(Connection &connection, const QString &file,
+    QString Restore(Connection &connection, const QString &file,
                     const std::function<void(const QString &)> &accept) const override
     {
-        return postgres::restore(connection, file, accept);
+        return postgres::Restore(connection, file, accept);
     }
 };
 

@@ -108,10 +108,10 @@ public:
         return IsLocked(error) ? errors::Locked : core::errors::Unspecified;
     }
 
-    QString errorText(const QSqlError &error, const WaitBounds &bounds) const override
+    QString ErrorText(const QSqlError &error, const WaitBounds &bounds) const override
     {
         if (!IsLocked(error))
-            return Dialect::errorText(error, bounds);
+            return Dialect::ErrorText(error, bounds);
         return QStringLiteral("The database is in use by another desk and stayed locked for %1 seconds; nothing "
                               "was saved. Try again.")
             .arg(bounds.Lock().count() / 1000.0);
@@ -144,12 +144,12 @@ public:
         // owner-only file first keeps them all owner-only. An empty file is
         // an empty database to SQLite.
         const core::FileResult made = core::WriteNewFile(link.dataSource, {}, 0600);
-        if (!made && made.error() != EEXIST)
+        if (!made && made.Error() != EEXIST)
             Raise(core::errors::Unspecified,
                   QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.message()));
     }
 
-    void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
+    void Configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
     {
         db.setDatabaseName(link.dataSource);
         // A desk waits this long for another desk's write to end before it
@@ -210,10 +210,10 @@ public:
 
     QStringList BackupTables(const QString &file) const override { return sqlite::BackupTables(file); }
 
-    QString restore(Connection &connection, const QString &file,
+    QString Restore(Connection &connection, const QString &file,
                     const std::function<void(const QString &)> &accept) const override
     {
-        return sqlite::restore(connection, file, accept);
+        return sqlite::Restore(connection, file, accept);
     }
 };
 

@@ -18,7 +18,7 @@ FailNthCall::FailNthCall(int n) : FailNth(Calls(), n) {}
 
 void CountCall()
 {
-    if (Calls().due())
+    if (Calls().Due())
         Raise(core::errors::Unspecified, QStringLiteral("Injected failure"));
 }
 

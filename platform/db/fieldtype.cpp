@@ -25,7 +25,7 @@ core::Value DateOrTime(const core::Value &value, const char *const (&forms)[N])
         return value;
     if (!value.IsText())
         Mismatch();
-    const QString text = value.toString().trimmed();
+    const QString text = value.ToString().trimmed();
     if (text.isEmpty())
         return {};
     const QLocale c = QLocale::c();
@@ -52,17 +52,17 @@ core::Value Ranged(qint64 v, qint64 low, qint64 high)
 
 core::Value coerce(const core::Value &value, FieldType type)
 {
-    if (value.isNull())
+    if (value.IsNull())
         return value;
     // Yes/No columns are numeric columns holding 0 or 1: True is stored as 1.
     if (const bool *b = std::get_if<bool>(&value.storage()); b && type != FieldType::Text && type != FieldType::Binary)
         return qint64(*b ? 1 : 0);
     switch (type) {
-    case FieldType::Text: return value.IsText() ? value : core::Value(value.toString());
+    case FieldType::Text: return value.IsText() ? value : core::Value(value.ToString());
     case FieldType::Integer:
-        return Ranged(value.toLong(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+        return Ranged(value.ToLong(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     case FieldType::Long:
-        return Ranged(value.toLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+        return Ranged(value.ToLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     case FieldType::Double: return value.ToDouble();
     case FieldType::YesNo: return qint64(value.ToBool() ? 1 : 0);
     case FieldType::Binary: return value.ToBytes();

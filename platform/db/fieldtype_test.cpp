@@ -47,7 +47,7 @@ TEST(CoerceErrors, MismatchAndOverflow)
     for (const auto &[v, t] : mismatches) {
         try {
             coerce(v, t);
-            ADD_FAILURE() << v.toString().toStdString();
+            ADD_FAILURE() << v.ToString().toStdString();
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::TypeMismatch);
         }

@@ -44,7 +44,7 @@ Connection &Recordset::connection() const
 void Recordset::ReleaseConnection()
 {
     if (connection_)
-        connection_->detach(this);
+        connection_->Detach(this);
     connection_ = nullptr;
 }
 
@@ -79,12 +79,12 @@ void Recordset::Open(const QString &sql, const Params &params, Connection &conne
     writeBack_.reset();
     filter_ = nullptr;
     try {
-        load();
+        Load();
     } catch (const core::RuntimeError &) {
         connection_ = nullptr;
         throw;
     }
-    connection.attach(this);
+    connection.Attach(this);
     open_ = true;
 }
 
@@ -99,7 +99,7 @@ void Recordset::Open()
         Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     fromQuery_ = false;
     filter_ = nullptr;
-    reset();
+    Reset();
     ApplyFilter();
     open_ = true;
 }
@@ -109,7 +109,7 @@ void Recordset::Close()
     RequireOpen();
     edit_ = Edit::None;
     open_ = false;
-    reset();
+    Reset();
     filter_ = nullptr;
     ReleaseConnection();
     if (fromQuery_) {
@@ -135,7 +135,7 @@ void Recordset::AppendField(const QString &name, FieldType type)
     types_.push_back(type);
 }
 
-void Recordset::reset()
+void Recordset::Reset()
 {
     values_.clear();
     deleted_.clear();
@@ -147,12 +147,12 @@ void Recordset::reset()
     edit_ = Edit::None;
 }
 
-void Recordset::load()
+void Recordset::Load()
 {
     testing::CountCall();
     Connection &c = connection();
     QSqlQuery &q = c.run(sql_, params_, true);
-    reset();
+    Reset();
     types_ = c.dialect().ColumnTypes(q);
     const QSqlRecord record = q.record();
     names_.resize(types_.size());
@@ -461,7 +461,7 @@ void Recordset::Requery()
     if (!fromQuery_)
         Raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
     edit_ = Edit::None;
-    load();
+    Load();
 }
 
 void Recordset::SetFilter(Filter filter)

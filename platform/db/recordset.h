@@ -138,8 +138,8 @@ private:
     friend class Connection;
     enum class Edit { None, Change, Add };
 
-    void load();
-    void reset();
+    void Load();
+    void Reset();
     void ApplyFilter();
     void RequireOpen() const;
     void RequireCurrent() const;

@@ -26,11 +26,11 @@ protected:
                          {id, name, QDate::currentDate().addDays(day), QTime(8, 30)});
         conn.Execute("INSERT INTO Person (Id, Name) VALUES (?, ?)", {"P1", "Pat"});
     }
-    QStringList ids(Recordset &rs)
+    QStringList Ids(Recordset &rs)
     {
         QStringList out;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            out << rs.Field("id").toString();
+            out << rs.Field("id").ToString();
         return out;
     }
 };
@@ -43,7 +43,7 @@ TEST_P(RecordsetTest, NavigatesBothWaysWithBofAndEof)
     EXPECT_EQ(rs.RecordCount(), 3);
     EXPECT_FALSE(rs.Bof());
     EXPECT_EQ(rs.AbsolutePosition(), 1);
-    EXPECT_EQ(ids(rs), QStringList({"A1", "B2", "C3"}));
+    EXPECT_EQ(Ids(rs), QStringList({"A1", "B2", "C3"}));
     EXPECT_TRUE(rs.Eof());
     EXPECT_EQ(rs.AbsolutePosition(), PosEOF);
     EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
@@ -91,7 +91,7 @@ TEST_P(RecordsetTest, FilterKeepsEarlierDaysAndClears)
     rs.SetFilter([&](const Recordset::Row &row) { return row["datein"].ToDate() < today; });
     EXPECT_TRUE(rs.IsFiltered());
     EXPECT_EQ(rs.RecordCount(), 2);
-    EXPECT_EQ(ids(rs), QStringList({"A1", "C3"}));
+    EXPECT_EQ(Ids(rs), QStringList({"A1", "C3"}));
     EXPECT_EQ(rs.ValueAt(1, rs.FieldIndex("Name")), core::Value("Cy"));
     rs.Requery(); // the filter stays in force
     EXPECT_EQ(rs.RecordCount(), 2);
@@ -112,17 +112,17 @@ TEST_P(RecordsetTest, AddUpdateDeleteWriteBack)
     rs.SetField("timein", "09:15 PM");
     rs.Update();
     EXPECT_EQ(rs.RecordCount(), 4);
-    EXPECT_GT(rs.Field("RowId").toLong(), 3);            // the AutoNumber read back
+    EXPECT_GT(rs.Field("RowId").ToLong(), 3);            // the AutoNumber read back
     EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0))); // and the default
-    EXPECT_EQ(scalar("SELECT DATEIN FROM Visit WHERE Id = ?", {"d4"}), core::Value(QDate(2024, 3, 5)));
-    EXPECT_EQ(scalar("SELECT timein FROM Visit WHERE Id = ?", {"d4"}), core::Value(QTime(21, 15)));
+    EXPECT_EQ(Scalar("SELECT DATEIN FROM Visit WHERE Id = ?", {"d4"}), core::Value(QDate(2024, 3, 5)));
+    EXPECT_EQ(Scalar("SELECT timein FROM Visit WHERE Id = ?", {"d4"}), core::Value(QTime(21, 15)));
 
     rs.MoveFirst();
     rs.SetField("Name", "Anne");
     rs.SetField("Paid", true);
     rs.MoveNext(); // a move writes the pending edit
-    EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Anne"));
-    EXPECT_EQ(scalar("SELECT Paid FROM Visit WHERE Id = ?", {"A1"}), core::Value(qint64(1)));
+    EXPECT_EQ(Scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Anne"));
+    EXPECT_EQ(Scalar("SELECT Paid FROM Visit WHERE Id = ?", {"A1"}), core::Value(qint64(1)));
 
     rs.SetField("Name", "dropped");
     rs.CancelUpdate();
@@ -133,14 +133,14 @@ TEST_P(RecordsetTest, AddUpdateDeleteWriteBack)
     rs.MoveNext();
     EXPECT_EQ(rs.Field("Id"), core::Value("C3"));
     EXPECT_EQ(rs.RecordCount(), 3);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"B2"}).toLong(), 0);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"B2"}).ToLong(), 0);
 
     // A text key can change too: the row is found by its original key.
     Recordset person;
     person.Open("SELECT * FROM Person WHERE Id = ?", {"p1"}, conn);
     person.SetField("Id", "P1-NEW");
     person.Update();
-    EXPECT_EQ(scalar("SELECT Name FROM Person WHERE Id = ?", {"p1-new"}), core::Value("Pat"));
+    EXPECT_EQ(Scalar("SELECT Name FROM Person WHERE Id = ?", {"p1-new"}), core::Value("Pat"));
 }
 
 TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
@@ -154,14 +154,14 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
     EXPECT_EQ(ErrorOf([&] { rs.Update(); }), errors::RowChanged);
     EXPECT_TRUE(rs.EditInProgress()); // the caller decides: cancel or retry
     rs.CancelUpdate();
-    EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Changed"));
+    EXPECT_EQ(Scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Changed"));
 
     // A change to another column of the row does not conflict with this edit.
     rs.MoveNext();
     other.Execute("UPDATE Visit SET Paid = 1 WHERE Id = ?", {"B2"});
     rs.SetField("Name", "Bobby");
     rs.Update();
-    EXPECT_EQ(scalar("SELECT Paid FROM Visit WHERE Name = ?", {"bobby"}), core::Value(qint64(1)));
+    EXPECT_EQ(Scalar("SELECT Paid FROM Visit WHERE Name = ?", {"bobby"}), core::Value(qint64(1)));
 
     rs.MoveNext();
     other.Execute("DELETE FROM Visit WHERE Id = ?", {"C3"});
@@ -170,7 +170,7 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
     EXPECT_EQ(ErrorOf([&] { rs.Update(); }), errors::RowChanged);
     rs.CancelUpdate();
     rs.Requery();
-    EXPECT_EQ(ids(rs), QStringList({"A1", "B2"}));
+    EXPECT_EQ(Ids(rs), QStringList({"A1", "B2"}));
 
     // Delete compares every original value.
     rs.MoveFirst();
@@ -188,7 +188,7 @@ TEST_P(RecordsetTest, JoinsAndKeylessSelectsAreReadOnly)
     Recordset noKey;
     noKey.Open("SELECT Id, Name FROM Visit", conn);
     EXPECT_EQ(ErrorOf([&] { noKey.Delete(); }), errors::NotAllowed);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 3);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 3);
 }
 
 TEST_P(RecordsetTest, FailNthCallCoversOpenUpdateAndDelete)
@@ -207,8 +207,8 @@ TEST_P(RecordsetTest, FailNthCallCoversOpenUpdateAndDelete)
         rs.CancelUpdate();
         EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), 0); // only the first call fails
     }
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Name = ?", {"x"}).toLong(), 0);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 2);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit WHERE Name = ?", {"x"}).ToLong(), 0);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 2);
 }
 
 TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
@@ -229,7 +229,7 @@ TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
     EXPECT_EQ(rs.RecordCount(), 3);
     EXPECT_EQ(rs.Field("Count"), core::Value(qint64(30))); // the new row is current
     EXPECT_EQ(ErrorOf([&] { rs.SetField("Count", 70000); }), core::errors::Overflow);
-    rs.SetFilter([](const Recordset::Row &r) { return r["Count"].toLong() >= 20; });
+    rs.SetFilter([](const Recordset::Row &r) { return r["Count"].ToLong() >= 20; });
     EXPECT_EQ(rs.Field("Badge"), core::Value("B2"));
     rs.Delete();
     rs.MoveNext();

@@ -39,7 +39,7 @@ BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA *device, DW
                                            sizeof driver - 1, nullptr))
         return FALSE;
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
-    const std::string instance = machine != nullptr ? InstanceWithDriver(machine->registry(), driver) : std::string();
+    const std::string instance = machine != nullptr ? InstanceWithDriver(machine->Registry(), driver) : std::string();
     HKEY key = nullptr;
     const std::string path = "System\\CurrentControlSet\\Enum\\" + instance;
     if (instance.empty() || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)

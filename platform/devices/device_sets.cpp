@@ -67,7 +67,7 @@ DEVINST DevInstOf(Sets &s, const std::string &instance)
 // the Plug and Play manager knows the device; with it the physical device.
 std::string InstanceBehind(kernel::Machine &machine, const std::string &path, PDEVICE_OBJECT *physicalDevice)
 {
-    const auto opened = machine.Interfaces().resolve(registry::ToUtf16(path));
+    const auto opened = machine.Interfaces().Resolve(registry::ToUtf16(path));
     if (!opened)
         return {};
     const std::string instance = machine.Pnp().InstancePath(opened->physicalDevice);
@@ -98,7 +98,7 @@ std::vector<GUID> InterfaceClasses(const registry::Store &store, const std::stri
 // The physical device of a present device, or none.
 PDEVICE_OBJECT PresentDevice(kernel::Machine &machine, const std::string &instance)
 {
-    for (const GUID &cls : InterfaceClasses(machine.registry(), instance)) {
+    for (const GUID &cls : InterfaceClasses(machine.Registry(), instance)) {
         for (const auto &path : machine.Interfaces().Paths(cls)) {
             PDEVICE_OBJECT physicalDevice = nullptr;
             if (registry::Store::SameName(InstanceBehind(machine, path, &physicalDevice), instance))
@@ -232,7 +232,7 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
         SetLastError(machine == nullptr ? ERROR_INVALID_DATA : ERROR_INVALID_FLAGS);
         return INVALID_HANDLE_VALUE;
     }
-    const registry::Store &store = machine->registry();
+    const registry::Store &store = machine->Registry();
     Set set;
     std::vector<std::string> instances;
     if (interfaces) {
@@ -429,7 +429,7 @@ HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD
     const std::string enumPath = std::string(devices::EnumKey) + "\\" + instance;
     if (keyType == DIREG_DEV)
         return OpenUserKey(enumPath + "\\Device Parameters", access);
-    const std::string driver = machine->registry().text(enumPath, "Driver");
+    const std::string driver = machine->Registry().text(enumPath, "Driver");
     if (driver.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return InvalidKey();
@@ -473,7 +473,7 @@ CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, U
     // An installation that could not start the device marks it as waiting
     // for the system's restart.
     if (machine != nullptr) {
-        const auto restart = machine->registry().value(std::string(devices::EnumKey) + "\\" + instance, "NeedsRestart");
+        const auto restart = machine->Registry().value(std::string(devices::EnumKey) + "\\" + instance, "NeedsRestart");
         if (restart && restart->AsDword() == 1u) {
             *status = DN_NEED_RESTART;
             *problem = 0;

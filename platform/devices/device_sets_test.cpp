@@ -36,14 +36,14 @@ class DeviceSetsTest : public kernel::testing::KernelTest {
 protected:
     DeviceSetsTest()
     {
-        registry::Store &store = machine().registry();
+        registry::Store &store = machine().Registry();
         driverKey_ = devices::InstallDevice(store, camera(CameraOne, "Orvanta WebCam Halo"));
         devices::InstallDevice(store, camera(CameraTwo, "Orvanta WebCam Halo #2"));
         devices::InstallDevice(
             store,
             {Speaker, MediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::CategoryCapture}});
-        cameraDevice_ = plug(CameraOne, true);
-        plug(Speaker, true);
+        cameraDevice_ = Plug(CameraOne, true);
+        Plug(Speaker, true);
     }
     ~DeviceSetsTest() override
     {
@@ -52,11 +52,11 @@ protected:
         DeviceSetLedger::FailNthSet(0);
     }
 
-    PDEVICE_OBJECT plug(const char *instance, bool withDriver)
+    PDEVICE_OBJECT Plug(const char *instance, bool withDriver)
     {
-        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instance);
         if (withDriver)
-            function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical);
+            function_.AddDevice(kernel::testing::ScriptedDriver::Succeed, physical);
         const std::string link = machine().Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
         EXPECT_EQ(machine().Interfaces().SetState(link, true), STATUS_SUCCESS);
         return physical;
@@ -64,7 +64,7 @@ protected:
 
     void unplug(PDEVICE_OBJECT physical)
     {
-        machine().Interfaces().forget(physical);
+        machine().Interfaces().Forget(physical);
         machine().Pnp().PhysicalDeviceGone(physical);
     }
 
@@ -173,7 +173,7 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
     const std::string keyPath = std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(ks::CategoryCapture) +
                                 "\\" + devices::InterfaceKeyName(CameraOne, ks::CategoryCapture) +
                                 "\\Device Parameters";
-    machine().registry().setValue(keyPath, "FriendlyName", registry::Value::string(u"Orvanta WebCam Halo"));
+    machine().Registry().SetValue(keyPath, "FriendlyName", registry::Value::string(u"Orvanta WebCam Halo"));
 
     for (const DWORD flags : {DIGCF_DEVICEINTERFACE | DIGCF_PRESENT, DIGCF_PRESENT}) {
         HDEVINFO set = SetupDiGetClassDevsA(flags & DIGCF_DEVICEINTERFACE ? &ks::CategoryCapture : &ImageClass, nullptr,
@@ -258,7 +258,7 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
     // Unplugged, the first camera's interface is only installed; removed, the
     // second's is gone.
     unplug(cameraDevice_);
-    devices::RemoveDevice(machine().registry(), CameraTwo);
+    devices::RemoveDevice(machine().Registry(), CameraTwo);
     EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), (Listed{{loudspeaker, true, "Speaker"}}));
     EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE),
               (Listed{{loudspeaker, true, "Speaker"}, {one, false, "Orvanta WebCam Halo"}}));
@@ -266,7 +266,7 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
 
 TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
 {
-    machine().registry().setValue(driverKey_, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
+    machine().Registry().SetValue(driverKey_, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
     HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, 0);
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
@@ -286,8 +286,8 @@ TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
     EXPECT_EQ(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, 7, KEY_READ),
               reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
 
-    devices::RemoveDevice(machine().registry(), CameraOne);
-    EXPECT_FALSE(machine().registry().KeyExists(driverKey_));
+    devices::RemoveDevice(machine().Registry(), CameraOne);
+    EXPECT_FALSE(machine().Registry().KeyExists(driverKey_));
     EXPECT_EQ(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ),
               reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
     SetupDiDestroyDeviceInfoList(set);
@@ -296,8 +296,8 @@ TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
 TEST_F(DeviceSetsTest, NodeStatusTellsLoadedStartedAndGone)
 {
     PDEVICE_OBJECT driverless = nullptr;
-    devices::InstallDevice(machine().registry(), camera("USB\\VID_F1C7&PID_401A\\3", "Bare"));
-    driverless = plug("USB\\VID_F1C7&PID_401A\\3", false);
+    devices::InstallDevice(machine().Registry(), camera("USB\\VID_F1C7&PID_401A\\3", "Bare"));
+    driverless = Plug("USB\\VID_F1C7&PID_401A\\3", false);
 
     HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, 0);
     std::vector<std::pair<std::string, DEVINST>> nodes;

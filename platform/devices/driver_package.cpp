@@ -90,7 +90,7 @@ std::optional<Section> SectionNamed(std::string_view name)
 }
 
 // One "name=value" line of a section into the package; the reason when refused.
-std::optional<std::string> take(DriverPackage &package, Section section, std::string_view name, std::string_view value)
+std::optional<std::string> Take(DriverPackage &package, Section section, std::string_view name, std::string_view value)
 {
     const auto is = [name](const char *n) { return SameFolded(name, n); };
     const auto guid = [value]() { return ParseGuid(value); };
@@ -222,7 +222,7 @@ std::optional<DriverPackage> ParseDriverPackage(std::string_view text, PackageEr
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             return fail(number, "line without '='");
-        if (const auto reason = take(package, section, Trimmed(line.substr(0, equals)),
+        if (const auto reason = Take(package, section, Trimmed(line.substr(0, equals)),
                                      Trimmed(line.substr(equals + 1))))
             return fail(number, *reason);
     }

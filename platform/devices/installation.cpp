@@ -9,9 +9,9 @@ namespace devices {
 
 namespace {
 
-void setText(registry::Store &store, const std::string &key, std::string_view name, const std::string &text)
+void SetText(registry::Store &store, const std::string &key, std::string_view name, const std::string &text)
 {
-    store.setValue(key, name, registry::Value::string(registry::ToUtf16(text)));
+    store.SetValue(key, name, registry::Value::string(registry::ToUtf16(text)));
 }
 
 } // namespace
@@ -74,25 +74,25 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     std::vector<std::u16string> ids;
     for (const auto &id : device.hardwareIds)
         ids.push_back(registry::ToUtf16(id));
-    store.setValue(instance, "HardwareID", registry::Value::MultiString(ids));
-    setText(store, instance, "DeviceDesc", device.description);
-    setText(store, instance, "Mfg", device.manufacturer);
-    setText(store, instance, "Class", device.className);
-    setText(store, instance, "ClassGUID", classText);
-    setText(store, instance, "Driver", driver);
+    store.SetValue(instance, "HardwareID", registry::Value::MultiString(ids));
+    SetText(store, instance, "DeviceDesc", device.description);
+    SetText(store, instance, "Mfg", device.manufacturer);
+    SetText(store, instance, "Class", device.className);
+    SetText(store, instance, "ClassGUID", classText);
+    SetText(store, instance, "Driver", driver);
     if (!device.service.empty())
-        setText(store, instance, "Service", device.service);
+        SetText(store, instance, "Service", device.service);
 
     const std::string driverKey = std::string(ClassKey) + "\\" + driver;
     store.CreateKey(driverKey);
-    setText(store, driverKey, "DriverDesc", device.description);
-    setText(store, driverKey, "ProviderName", device.manufacturer);
+    SetText(store, driverKey, "DriverDesc", device.description);
+    SetText(store, driverKey, "ProviderName", device.manufacturer);
 
     for (const GUID &cls : device.interfaceClasses) {
         const std::string key = std::string(DeviceClassesKey) + "\\" + GuidText(cls) + "\\" +
                                 InterfaceKeyName(device.instancePath, cls);
         store.CreateKey(key + "\\Device Parameters");
-        setText(store, key, "DeviceInstance", device.instancePath);
+        SetText(store, key, "DeviceInstance", device.instancePath);
     }
     return driverKey;
 }

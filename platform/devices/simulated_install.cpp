@@ -44,7 +44,7 @@ void InstallServices(const DriverPackage &package)
 namespace {
 
 // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
-std::string userPath(const std::string &storePath)
+std::string UserPath(const std::string &storePath)
 {
     return storePath.substr(std::string_view(registry::MachineRoot).size() + 1);
 }
@@ -52,7 +52,7 @@ std::string userPath(const std::string &storePath)
 void WriteDriverKey(const DriverPackage &package, const std::string &driverKey)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, userPath(driverKey).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UserPath(driverKey).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     for (const auto &v : package.driverValues) {
         if (v.isDword)
@@ -74,9 +74,9 @@ void WriteDriverKey(const DriverPackage &package, const std::string &driverKey)
 void MakeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &machine)
 {
     for (const auto &key : package.machineKeys)
-        machine.registry().CreateKey("Machine\\" + key);
+        machine.Registry().CreateKey("Machine\\" + key);
     for (const auto &folder : package.systemFolders) {
-        if (const auto host = machine.files().HostPath(u"\\SystemRoot\\" + registry::ToUtf16(folder))) {
+        if (const auto host = machine.Files().HostPath(u"\\SystemRoot\\" + registry::ToUtf16(folder))) {
             std::error_code ignored;
             std::filesystem::create_directories(*host, ignored);
         }
@@ -86,7 +86,7 @@ void MakeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &ma
 void MarkRestart(const std::string &instancePath)
 {
     HKEY key = nullptr;
-    const std::string path = userPath(std::string(EnumKey) + "\\" + instancePath);
+    const std::string path = UserPath(std::string(EnumKey) + "\\" + instancePath);
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return;
     const DWORD one = 1;
@@ -124,7 +124,7 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    DWORD load(const DriverPackage &package)
+    DWORD Load(const DriverPackage &package)
     {
         for (const auto &c : package.coInstallers) {
             CoInstaller loaded{c.module};
@@ -140,13 +140,13 @@ public:
         return NO_ERROR;
     }
 
-    bool open(const DriverPackage &package, const std::string &driverKey)
+    bool Open(const DriverPackage &package, const std::string &driverKey)
     {
         set_ = SetupDiGetClassDevsA(&package.classGuid, nullptr, nullptr, 0);
         return set_ != INVALID_HANDLE_VALUE && FindElement(set_, driverKey, device_);
     }
 
-    DWORD call(CoInstaller &c, DI_FUNCTION function, bool post, DWORD result)
+    DWORD Call(CoInstaller &c, DI_FUNCTION function, bool post, DWORD result)
     {
         COINSTALLER_CONTEXT_DATA context{post ? TRUE : FALSE, result, nullptr};
         outcome_.calls.push_back(c.module + " " + std::to_string(function) + (post ? " post" : " pre"));
@@ -175,19 +175,19 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
     InstallServices(package);
     DeviceRecord record{instancePath,        package.classGuid,    package.className, package.hardwareIds,
                         package.description, package.manufacturer, package.service,   package.interfaces};
-    outcome.driverKey = InstallDevice(machine->registry(), record);
+    outcome.driverKey = InstallDevice(machine->Registry(), record);
 
     Session session(outcome);
-    if (const DWORD error = session.load(package); error != NO_ERROR) {
+    if (const DWORD error = session.Load(package); error != NO_ERROR) {
         outcome.error = error;
         return outcome;
     }
-    if (!session.open(package, outcome.driverKey)) {
+    if (!session.Open(package, outcome.driverKey)) {
         outcome.error = ERROR_INVALID_DATA;
         return outcome;
     }
     for (auto &c : session.coInstallers_) {
-        const DWORD result = session.call(c, DIF_INSTALLDEVICE, false, NO_ERROR);
+        const DWORD result = session.Call(c, DIF_INSTALLDEVICE, false, NO_ERROR);
         if (result == ERROR_DI_POSTPROCESSING_REQUIRED) {
             c.wantsPost = true;
         } else if (result != NO_ERROR) {
@@ -207,10 +207,10 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
     // Post-processing runs in the reverse order of the first calls.
     for (auto it = session.coInstallers_.rbegin(); it != session.coInstallers_.rend(); ++it) {
         if (it->wantsPost)
-            session.call(*it, DIF_INSTALLDEVICE, true, result);
+            session.Call(*it, DIF_INSTALLDEVICE, true, result);
     }
     for (auto &c : session.coInstallers_)
-        session.call(c, DIF_DESTROYPRIVATEDATA, false, NO_ERROR);
+        session.Call(c, DIF_DESTROYPRIVATEDATA, false, NO_ERROR);
     outcome.error = result;
     return outcome;
 }

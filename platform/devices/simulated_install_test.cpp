@@ -72,7 +72,7 @@ DWORD Naming(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINST
 }
 
 DWORD Quiet(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return NO_ERROR; }
-DWORD refuse(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return ERROR_ACCESS_DENIED; }
+DWORD Refuse(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return ERROR_ACCESS_DENIED; }
 
 class SimulatedInstallTest : public kernel::testing::KernelTest {
 protected:
@@ -81,12 +81,12 @@ protected:
     {
         EXPECT_EQ(DeviceSetLedger::OpenSets(), 0u);
         EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
-        EXPECT_TRUE(Modules::loaded().empty());
+        EXPECT_TRUE(Modules::Loaded().empty());
     }
 
     std::optional<registry::Value> InstanceValue(const char *name)
     {
-        return machine().registry().value(std::string(EnumKey) + "\\" + instance, name);
+        return machine().Registry().value(std::string(EnumKey) + "\\" + instance, name);
     }
 
     DriverPackage package_ = *ParseDriverPackage(PackageText);
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
 {
-    const InstallOutcome outcome = RunDeviceInstall(package_, instance, start_.hooks());
+    const InstallOutcome outcome = RunDeviceInstall(package_, instance, start_.Hooks());
     EXPECT_EQ(outcome.error, NO_ERROR);
     EXPECT_EQ(outcome.calls, (std::vector<std::string>{"Naming.dll 2 pre", "Quiet.dll 2 pre", "Naming.dll 2 post",
                                                        "Naming.dll 12 pre", "Quiet.dll 12 pre"}));
@@ -108,7 +108,7 @@ TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
     const auto friendly = InstanceValue("FriendlyName");
     ASSERT_TRUE(friendly);
     EXPECT_EQ(friendly->AsString(), u"Orvanta WebCam Halo #2");
-    EXPECT_TRUE(machine().registry().KeyExists(outcome.driverKey + "\\Events\\LaunchApp"));
+    EXPECT_TRUE(machine().Registry().KeyExists(outcome.driverKey + "\\Events\\LaunchApp"));
     EXPECT_FALSE(InstanceValue("NeedsRestart"));
 
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
@@ -116,7 +116,7 @@ TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
     EXPECT_NE(service, nullptr);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    start_.unplug(instance);
+    start_.Unplug(instance);
 }
 
 TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstallersStillRun)
@@ -141,7 +141,7 @@ TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstalle
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->AsDword(), 1u);
         EXPECT_EQ(seen.status, DN_NEED_RESTART) << "what the co-installers read of the device";
-        RemoveDevice(machine().registry(), instance);
+        RemoveDevice(machine().Registry(), instance);
     }
 }
 
@@ -164,12 +164,12 @@ TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
         {"Missing.dll,Entry", ERROR_MOD_NOT_FOUND, 0},
         {"Refuse.dll,NoSuchEntry", ERROR_PROC_NOT_FOUND, 0},
     };
-    FakeModule refusing{"Refuse.dll", {{"Entry", Modules::entry(refuse)}}};
+    FakeModule refusing{"Refuse.dll", {{"Entry", Modules::entry(Refuse)}}};
     for (const auto &c : cases) {
         DriverPackage package = package_;
         package.coInstallers.push_back({std::string(c.coInstaller).substr(0, std::string(c.coInstaller).find(',')),
                                         std::string(c.coInstaller).substr(std::string(c.coInstaller).find(',') + 1)});
-        const InstallOutcome outcome = RunDeviceInstall(package, instance, start_.hooks());
+        const InstallOutcome outcome = RunDeviceInstall(package, instance, start_.Hooks());
         EXPECT_EQ(outcome.error, c.error) << c.coInstaller;
         EXPECT_EQ(outcome.calls.size(), c.calls) << c.coInstaller;
         EXPECT_FALSE(InstanceValue("FriendlyName")) << c.coInstaller;
@@ -178,7 +178,7 @@ TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
 
 TEST_F(SimulatedInstallTest, OnlyTheDescriptionAndFriendlyNameAreWritable)
 {
-    ASSERT_EQ(RunDeviceInstall(package_, instance, start_.hooks()).error, NO_ERROR);
+    ASSERT_EQ(RunDeviceInstall(package_, instance, start_.Hooks()).error, NO_ERROR);
     HDEVINFO set = SetupDiGetClassDevsA(&package_.classGuid, nullptr, nullptr, 0);
     SP_DEVINFO_DATA device{sizeof device, {}, 0, 0};
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
@@ -193,7 +193,7 @@ TEST_F(SimulatedInstallTest, OnlyTheDescriptionAndFriendlyNameAreWritable)
                                                    sizeof text));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     SetupDiDestroyDeviceInfoList(set);
-    start_.unplug(instance);
+    start_.Unplug(instance);
 }
 
 } // namespace

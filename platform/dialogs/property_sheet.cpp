@@ -19,15 +19,15 @@ void PropertySheet::Activate(int index)
     page.Send({MessageKind::SheetSetActive});
 }
 
-void PropertySheet::notify(int kind)
+void PropertySheet::Notify(int kind)
 {
     for (const Entry &e : pages_)
         if (e.page->Initialised())
             e.page->Send({MessageKind(kind)});
 }
 
-void PropertySheet::Apply() { notify(int(MessageKind::SheetApply)); }
+void PropertySheet::Apply() { Notify(int(MessageKind::SheetApply)); }
 
-void PropertySheet::Cancel() { notify(int(MessageKind::SheetCancel)); }
+void PropertySheet::Cancel() { Notify(int(MessageKind::SheetCancel)); }
 
 } // namespace dialogs

@@ -53,7 +53,7 @@ private:
         DialogModel *page;
         QString title;
     };
-    void notify(int kind);
+    void Notify(int kind);
 
     std::vector<Entry> pages_;
     int active_ = -1;

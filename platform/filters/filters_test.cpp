@@ -49,7 +49,7 @@ struct Found {
 };
 
 // The video input category, or the result that ended it.
-std::vector<Found> category(HRESULT &hr)
+std::vector<Found> Category(HRESULT &hr)
 {
     std::vector<Found> found;
     Ptr<ICreateDevEnum> devices;
@@ -58,11 +58,11 @@ std::vector<Found> category(HRESULT &hr)
     if (com::FAILED(hr))
         return found;
     Ptr<IEnumMoniker> list;
-    hr = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0);
+    hr = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.Put(), 0);
     if (hr != com::S_OK)
         return found;
     Ptr<IMoniker> moniker;
-    while (list->Next(1, moniker.put(), nullptr) == com::S_OK) {
+    while (list->Next(1, moniker.Put(), nullptr) == com::S_OK) {
         Found entry{{}, moniker};
         Ptr<IPropertyBag> bag;
         if (com::SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IPropertyBag::Iid, bag.PutVoid()))) {
@@ -77,14 +77,14 @@ std::vector<Found> category(HRESULT &hr)
     return found;
 }
 
-Ptr<IBaseFilter> bind(const Found &found)
+Ptr<IBaseFilter> Bind(const Found &found)
 {
     Ptr<IBaseFilter> filter;
     found.moniker->BindToObject(nullptr, nullptr, IBaseFilter::Iid, filter.PutVoid());
     return filter;
 }
 
-std::vector<uint8_t> customRequest(ULONG id, ULONG flags, LONG value)
+std::vector<uint8_t> CustomRequest(ULONG id, ULONG flags, LONG value)
 {
     std::vector<uint8_t> bytes(TestCustomBytes, 0);
     const KSPROPERTY property{TestCustomSet, id, flags};
@@ -130,11 +130,11 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
 {
     const Apartment apartment;
     HRESULT hr;
-    EXPECT_TRUE(category(hr).empty());
+    EXPECT_TRUE(Category(hr).empty());
     EXPECT_EQ(hr, com::S_FALSE) << "no device: the empty answer";
     start();
     start("Gate camera");
-    auto found = category(hr);
+    auto found = Category(hr);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].name, u"USB\\VID_F1C7&PID_401A") << "no name installed: the hardware id";
     EXPECT_EQ(found[1].name, u"Gate camera");
@@ -143,7 +143,7 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
     const auto paths = machine().Interfaces().Paths(ks::CategoryCapture);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[1].ends_with("\\GLOBAL")) << paths[1];
-    const auto value = machine().registry().value(streaming::FilterInterfaceKey(paths[1]), "FriendlyName");
+    const auto value = machine().Registry().value(streaming::FilterInterfaceKey(paths[1]), "FriendlyName");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->AsString(), u"Gate camera");
 }
@@ -153,12 +153,12 @@ TEST_F(ProxyTest, ProcAmpAndCameraControlWithRangesFromBasicSupportAndDefaults)
     const Apartment apartment;
     start();
     HRESULT hr;
-    const auto found = category(hr);
+    const auto found = Category(hr);
     ASSERT_EQ(found.size(), 1u);
-    Ptr<IBaseFilter> filter = bind(found[0]);
+    Ptr<IBaseFilter> filter = Bind(found[0]);
     ASSERT_TRUE(filter);
-    auto procAmp = filter.query<IAMVideoProcAmp>();
-    auto camera = filter.query<IAMCameraControl>();
+    auto procAmp = filter.Query<IAMVideoProcAmp>();
+    auto camera = filter.Query<IAMCameraControl>();
     ASSERT_TRUE(procAmp && camera);
     struct Range {
         IRangedProperties *face;
@@ -191,12 +191,12 @@ TEST_F(ProxyTest, PropertySetRequestsReachTheMinidriverByteForByte)
     const Apartment apartment;
     start();
     HRESULT hr;
-    Ptr<IKsPropertySet> set = bind(category(hr).at(0)).query<IKsPropertySet>();
+    Ptr<IKsPropertySet> set = Bind(Category(hr).at(0)).Query<IKsPropertySet>();
     ASSERT_TRUE(set);
-    auto request = customRequest(5, KSPROPERTY_TYPE_SET, 2);
+    auto request = CustomRequest(5, KSPROPERTY_TYPE_SET, 2);
     EXPECT_EQ(set->Set(TestCustomSet, 5, request.data(), TestCustomBytes, request.data(), TestCustomBytes), com::S_OK);
     EXPECT_EQ(testCameraState().custom, 2);
-    auto answer = customRequest(5, KSPROPERTY_TYPE_GET, 0);
+    auto answer = CustomRequest(5, KSPROPERTY_TYPE_GET, 0);
     ULONG returned = 0;
     EXPECT_EQ(set->Get(TestCustomSet, 5, answer.data(), TestCustomBytes, answer.data(), TestCustomBytes, &returned),
               com::S_OK);
@@ -215,7 +215,7 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
     start();
     const std::string path = machine().Interfaces().Paths(ks::CategoryCapture).at(0);
     PEPROCESS process = machine().CreateProcess("client");
-    const auto opened = machine().io().open(process, registry::ToUtf16(path));
+    const auto opened = machine().Io().Open(process, registry::ToUtf16(path));
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
     struct Case {
         const char *what;
@@ -247,7 +247,7 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
         std::vector<uint8_t> request(c.requestBytes, 0), data(c.dataBytes, 0);
         const KSPROPERTY property{c.set, c.id, c.flags};
         std::memcpy(request.data(), &property, std::min<size_t>(sizeof property, request.size()));
-        const auto result = machine().io().DeviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request, data);
+        const auto result = machine().Io().DeviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request, data);
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.information, c.returned) << c.what;
         EXPECT_EQ(testCameraState().requests, 0) << c.what << ": answered by the class";
@@ -256,13 +256,13 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
     std::vector<uint8_t> request(40, 0);
     const KSPROPERTY property{PROPSETID_VIDCAP_VIDEOPROCAMP, 0, KSPROPERTY_TYPE_BASICSUPPORT};
     std::memcpy(request.data(), &property, sizeof property);
-    machine().io().DeviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request,
+    machine().Io().DeviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request,
                                  std::span(reinterpret_cast<uint8_t *>(&flags), sizeof flags));
     EXPECT_EQ(flags, KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_BASICSUPPORT);
-    EXPECT_EQ(machine().io().DeviceControl(process, opened.handle, 0x2F0007, request, {}).status,
+    EXPECT_EQ(machine().Io().DeviceControl(process, opened.handle, 0x2F0007, request, {}).status,
               STATUS_INVALID_DEVICE_REQUEST)
         << "another control code";
-    EXPECT_EQ(machine().io().close(process, opened.handle), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Io().Close(process, opened.handle), STATUS_SUCCESS);
 }
 
 TEST_F(ProxyTest, AfterASurpriseRemovalTheFilterFailsAndTheCategoryIsEmpty)
@@ -270,15 +270,15 @@ TEST_F(ProxyTest, AfterASurpriseRemovalTheFilterFailsAndTheCategoryIsEmpty)
     const Apartment apartment;
     PDEVICE_OBJECT pdo = start();
     HRESULT hr;
-    Ptr<IAMVideoProcAmp> procAmp = bind(category(hr).at(0)).query<IAMVideoProcAmp>();
+    Ptr<IAMVideoProcAmp> procAmp = Bind(Category(hr).at(0)).Query<IAMVideoProcAmp>();
     ASSERT_TRUE(procAmp);
     EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     LONG value, flags;
     EXPECT_EQ(procAmp->Get(0, &value, &flags), ResultOf(STATUS_DEVICE_REMOVED));
-    EXPECT_TRUE(category(hr).empty());
+    EXPECT_TRUE(Category(hr).empty());
     EXPECT_EQ(hr, com::S_FALSE);
-    procAmp.reset();
-    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "the filter closed its handle";
+    procAmp.Reset();
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u) << "the filter closed its handle";
 }
 
 TEST_F(ProxyTest, CreationFaults)
@@ -298,11 +298,11 @@ TEST_F(ProxyTest, CreationFaults)
                                         ICaptureGraphBuilder2::Iid, builder.PutVoid()),
                   c.builder);
         HRESULT hr;
-        category(hr);
+        Category(hr);
         EXPECT_EQ(hr, c.deviceEnumerator ? c.enumerator : c.list);
     }
     HRESULT hr;
-    EXPECT_EQ(category(hr).size(), 1u) << "the switches end with their scope";
+    EXPECT_EQ(Category(hr).size(), 1u) << "the switches end with their scope";
 }
 
 TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
@@ -310,16 +310,16 @@ TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
     const Apartment apartment;
     start();
     SimulatedCameras cameras;
-    cameras.add(u"Desk camera", MinidriverAnswer(streaming::Adapter::all().back()));
+    cameras.Add(u"Desk camera", MinidriverAnswer(streaming::Adapter::All().back()));
     HRESULT hr;
-    Ptr<IAMVideoProcAmp> procAmp = bind(category(hr).at(0)).query<IAMVideoProcAmp>();
+    Ptr<IAMVideoProcAmp> procAmp = Bind(Category(hr).at(0)).Query<IAMVideoProcAmp>();
     ASSERT_TRUE(procAmp);
     EXPECT_EQ(procAmp->Set(0, 42, 2), com::S_OK);
     EXPECT_EQ(testCameraState().brightness, 42) << "the minidriver's own handler";
     LONG range[5];
     EXPECT_EQ(procAmp->GetRange(7, &range[0], &range[1], &range[2], &range[3], &range[4]), com::S_OK);
     EXPECT_EQ(range[1], 20) << "from the minidriver's table";
-    EXPECT_EQ(machine().io().OpenHandles(), 0u) << "no handle: past the I/O manager";
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u) << "no handle: past the I/O manager";
 }
 
 class SimulatedTest : public ::testing::Test {
@@ -331,42 +331,42 @@ protected:
 
 TEST_F(SimulatedTest, AnswersLikeTheProxyAndRecordsEachRequestAsSent)
 {
-    SimulatedCamera &camera = cameras_.add(u"Desk camera", TestCameraAnswer());
-    cameras_.add(u"Second", TestCameraAnswer()).nameUnreadable = true;
+    SimulatedCamera &camera = cameras_.Add(u"Desk camera", TestCameraAnswer());
+    cameras_.Add(u"Second", TestCameraAnswer()).nameUnreadable = true;
     HRESULT hr;
-    auto found = category(hr);
+    auto found = Category(hr);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].name, u"Desk camera");
     EXPECT_EQ(found[1].name, u"") << "a name that cannot be read";
-    Ptr<IBaseFilter> filter = bind(found[0]);
+    Ptr<IBaseFilter> filter = Bind(found[0]);
     EXPECT_EQ(camera.liveFilters, 1);
-    auto procAmp = filter.query<IAMVideoProcAmp>();
+    auto procAmp = filter.Query<IAMVideoProcAmp>();
     LONG range[5];
     ASSERT_EQ(procAmp->GetRange(0, &range[0], &range[1], &range[2], &range[3], &range[4]), com::S_OK);
     EXPECT_EQ(range[3], 128);
-    auto set = filter.query<IKsPropertySet>();
-    auto request = customRequest(5, KSPROPERTY_TYPE_SET, 1);
+    auto set = filter.Query<IKsPropertySet>();
+    auto request = CustomRequest(5, KSPROPERTY_TYPE_SET, 1);
     EXPECT_EQ(set->Set(TestCustomSet, 5, request.data(), TestCustomBytes, request.data(), TestCustomBytes), com::S_OK);
     EXPECT_EQ(testCameraState().custom, 1);
-    const auto sent = camera.sent().back();
+    const auto sent = camera.Sent().back();
     ASSERT_EQ(sent.request.size(), sizeof(KSPROPERTY) + TestCustomBytes) << "the identifier, then the instance";
     EXPECT_TRUE(std::equal(request.begin(), request.end(), sent.request.begin() + sizeof(KSPROPERTY)));
     EXPECT_EQ(sent.data, request);
-    filter.reset();
-    procAmp.reset();
-    set.reset();
+    filter.Reset();
+    procAmp.Reset();
+    set.Reset();
     EXPECT_EQ(camera.liveFilters, 0);
 }
 
 TEST_F(SimulatedTest, SwitchesFailHoldOrLeaveOutWhatTheyName)
 {
-    SimulatedCamera &camera = cameras_.add(u"Desk camera", TestCameraAnswer());
+    SimulatedCamera &camera = cameras_.Add(u"Desk camera", TestCameraAnswer());
     HRESULT hr;
-    auto found = category(hr);
+    auto found = Category(hr);
     camera.offered.cameraControl = false;
-    Ptr<IBaseFilter> filter = bind(found.at(0));
-    EXPECT_FALSE(filter.query<IAMCameraControl>()) << "an interface left out";
-    auto procAmp = filter.query<IAMVideoProcAmp>();
+    Ptr<IBaseFilter> filter = Bind(found.at(0));
+    EXPECT_FALSE(filter.Query<IAMCameraControl>()) << "an interface left out";
+    auto procAmp = filter.Query<IAMVideoProcAmp>();
     ASSERT_TRUE(procAmp);
     camera.failing = STATUS_UNSUCCESSFUL;
     LONG value = 0, flags = 0;
@@ -374,12 +374,12 @@ TEST_F(SimulatedTest, SwitchesFailHoldOrLeaveOutWhatTheyName)
     camera.failing.reset();
     camera.SetPending(true);
     std::thread caller([&] { EXPECT_EQ(procAmp->Set(0, 90, 2), com::S_OK); });
-    camera.release(1);
+    camera.Release(1);
     caller.join();
     camera.SetPending(false);
     EXPECT_EQ(testCameraState().brightness, 90) << "answered once released";
     camera.bindFails = true;
-    EXPECT_FALSE(bind(found.at(0)));
+    EXPECT_FALSE(Bind(found.at(0)));
 }
 
 } // namespace

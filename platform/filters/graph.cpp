@@ -96,14 +96,14 @@ public:
     {
         if (!surface_)
             return VFW_E_NOT_CONNECTED;
-        surface_->place(left, top, width, height);
+        surface_->Place(left, top, width, height);
         return com::S_OK;
     }
     HRESULT put_Visible(long visible) override
     {
         if (!surface_)
             return VFW_E_NOT_CONNECTED;
-        surface_->setVisible(visible != 0);
+        surface_->SetVisible(visible != 0);
         return com::S_OK;
     }
 
@@ -140,7 +140,7 @@ public:
             }
             lost_ = true;
             stream_->Stop();
-            stream_.reset();
+            stream_.Reset();
         }
         // Outside the lock: the owner may fetch the event from its call.
         if (notify)
@@ -243,7 +243,7 @@ HRESULT CaptureGraphBuilder::RenderStream(const GUID *category, const GUID *type
     com::Ptr<ICaptureStream> stream;
     if (com::FAILED(source->QueryInterface(ICaptureStream::Iid, stream.PutVoid())))
         return com::VFW_E_NOT_FOUND;
-    com::Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+    com::Ptr<IGraphFrames> frames = graph_.Query<IGraphFrames>();
     if (!frames)
         return com::E_UNEXPECTED;
     if (const HRESULT hr = frames->Render(stream.get()); com::FAILED(hr))

@@ -136,8 +136,8 @@ protected:
 class VideoSurface {
 public:
     virtual ~VideoSurface() = default;
-    virtual void place(long left, long top, long width, long height) = 0;
-    virtual void setVisible(bool visible) = 0;
+    virtual void Place(long left, long top, long width, long height) = 0;
+    virtual void SetVisible(bool visible) = 0;
 };
 using VideoSurfaceFactory = std::function<std::unique_ptr<VideoSurface>(OAHWND owner, IGraphFrames *frames)>;
 void SetVideoSurfaceFactory(VideoSurfaceFactory factory);

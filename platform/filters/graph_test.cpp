@@ -20,7 +20,7 @@ protected:
     GraphTest()
     {
         EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
-        camera_ = &cameras_->add(u"Desk camera", filters::testing::TestCameraAnswer());
+        camera_ = &cameras_->Add(u"Desk camera", filters::testing::TestCameraAnswer());
         filter_ = filters::testing::FirstCameraFilter();
         EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::Iid, graph_.PutVoid()),
                   com::S_OK);
@@ -28,8 +28,8 @@ protected:
     }
     ~GraphTest() override
     {
-        graph_.reset();
-        filter_.reset();
+        graph_.Reset();
+        filter_.Reset();
         cameras_.reset();
         com::CoUninitialize();
     }
@@ -38,7 +38,7 @@ protected:
     {
         long code = 0;
         intptr_t p1 = 0, p2 = 0;
-        return graph_.query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0) == com::S_OK ? code : 0;
+        return graph_.Query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0) == com::S_OK ? code : 0;
     }
 
     std::unique_ptr<filters::testing::SimulatedCameras> cameras_ =
@@ -64,8 +64,8 @@ TEST_F(GraphTest, ThePreviewRendersThroughTheCapturePinAndRunsAndStops)
     EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter_.get(), nullptr, nullptr),
               VFW_S_NOPREVIEWPIN);
 
-    Ptr<IMediaControl> control = graph_.query<IMediaControl>();
-    Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+    Ptr<IMediaControl> control = graph_.Query<IMediaControl>();
+    Ptr<IGraphFrames> frames = graph_.Query<IGraphFrames>();
     VideoFrame frame;
     EXPECT_EQ(frames->NextFrame(&frame), com::S_FALSE) << "stopped";
     ASSERT_EQ(control->Run(), com::S_OK);
@@ -88,8 +88,8 @@ TEST_F(GraphTest, AnUnpluggedCameraRaisesDeviceLostOnce)
     builder->SetFiltergraph(graph_.get());
     ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, filter_.get(), nullptr, nullptr),
               com::S_OK);
-    graph_.query<IMediaControl>()->Run();
-    Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+    graph_.Query<IMediaControl>()->Run();
+    Ptr<IGraphFrames> frames = graph_.Query<IGraphFrames>();
     VideoFrame frame;
     ASSERT_EQ(frames->NextFrame(&frame), com::S_OK);
     camera_->unplugged = true;
@@ -122,7 +122,7 @@ TEST_F(GraphTest, CallersFallBackToTheFirstBuilder)
     ASSERT_EQ(v1->SetFiltergraph(graph_.get()), com::S_OK);
     EXPECT_EQ(v1->RenderStream(&PIN_CATEGORY_PREVIEW, filter_.get(), nullptr, nullptr), VFW_S_NOPREVIEWPIN);
     Ptr<IGraphBuilder> back;
-    EXPECT_EQ(v1->GetFiltergraph(back.put()), com::S_OK);
+    EXPECT_EQ(v1->GetFiltergraph(back.Put()), com::S_OK);
     EXPECT_EQ(back.get(), graph_.get());
 
     faults().graphBuilderV1 = true;
@@ -132,7 +132,7 @@ TEST_F(GraphTest, CallersFallBackToTheFirstBuilder)
 
 TEST_F(GraphTest, WithoutAWindowSystemTheVideoWindowHasNoOwner)
 {
-    Ptr<IVideoWindow> window = graph_.query<IVideoWindow>();
+    Ptr<IVideoWindow> window = graph_.Query<IVideoWindow>();
     int owner = 0;
     EXPECT_EQ(window->put_Owner(&owner), com::E_FAIL);
     EXPECT_TRUE(com::FAILED(window->put_Visible(1)));

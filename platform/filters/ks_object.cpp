@@ -12,7 +12,7 @@ namespace {
 std::atomic<int> eventFailures{0};
 } // namespace
 
-void IoEvent::set()
+void IoEvent::Set()
 {
     {
         const std::lock_guard lock(mutex_);
@@ -21,7 +21,7 @@ void IoEvent::set()
     changed_.notify_all();
 }
 
-void IoEvent::reset()
+void IoEvent::Reset()
 {
     const std::lock_guard lock(mutex_);
     signalled_ = false;

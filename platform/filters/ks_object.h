@@ -26,8 +26,8 @@ using com::HRESULT;
 // A manual-reset event, made unsignalled.
 class IoEvent {
 public:
-    void set();
-    void reset();
+    void Set();
+    void Reset();
     void wait();
     bool Signalled() const;
 

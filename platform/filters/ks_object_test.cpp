@@ -42,7 +42,7 @@ public:
             std::memset(output, 0x5A, outputBytes);
             overlapped->bytes = outputBytes;
             overlapped->error = ending_ == Ending::PendsThenSucceeds ? 0 : error_;
-            overlapped->event->set();
+            overlapped->event->Set();
         });
         win32::SetLastError(win32::ERROR_IO_PENDING);
         return false;
@@ -104,17 +104,17 @@ TEST(FilterKernelObject, TakesPropertyRequestsAsDeviceRequests)
     filters::testing::ResetTestCamera();
     {
         filters::testing::SimulatedCameras cameras;
-        filters::testing::SimulatedCamera &camera = cameras.add(u"Desk camera", filters::testing::TestCameraAnswer());
+        filters::testing::SimulatedCamera &camera = cameras.Add(u"Desk camera", filters::testing::TestCameraAnswer());
         Ptr<ICreateDevEnum> devices;
         ASSERT_EQ(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, 0, ICreateDevEnum::Iid, devices.PutVoid()),
                   com::S_OK);
         Ptr<IEnumMoniker> list;
-        ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0), com::S_OK);
+        ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.Put(), 0), com::S_OK);
         Ptr<IMoniker> moniker;
-        ASSERT_EQ(list->Next(1, moniker.put(), nullptr), com::S_OK);
+        ASSERT_EQ(list->Next(1, moniker.Put(), nullptr), com::S_OK);
         Ptr<IBaseFilter> filter;
         ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IBaseFilter::Iid, filter.PutVoid()), com::S_OK);
-        Ptr<IKsObject> object = filter.query<IKsObject>();
+        Ptr<IKsObject> object = filter.Query<IKsObject>();
         ASSERT_TRUE(object);
         KernelObject *handle = object->KsGetObjectHandle();
 

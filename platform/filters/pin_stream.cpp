@@ -24,10 +24,10 @@ unsigned long StrideOf(int width) { return (24ul * unsigned(width) + 31) / 32 * 
 // The started adapter of the device the path names; none once it is gone.
 streaming::Adapter *AdapterBehind(kernel::Machine &machine, std::u16string_view path)
 {
-    const auto opened = machine.Interfaces().resolve(path);
+    const auto opened = machine.Interfaces().Resolve(path);
     if (!opened)
         return nullptr;
-    for (streaming::Adapter *adapter : streaming::Adapter::all())
+    for (streaming::Adapter *adapter : streaming::Adapter::All())
         if (adapter->PhysicalDevice() == opened->physicalDevice && adapter->Started())
             return adapter;
     return nullptr;
@@ -45,7 +45,7 @@ PinStream::~PinStream() { stop(); }
 
 bool PinStream::AdapterLives() const
 {
-    const std::vector<streaming::Adapter *> all = streaming::Adapter::all();
+    const std::vector<streaming::Adapter *> all = streaming::Adapter::All();
     return std::find(all.begin(), all.end(), adapter_) != all.end();
 }
 
@@ -85,7 +85,7 @@ HRESULT PinStream::start()
         failure_ = com::S_OK;
     }
     stopping_ = false;
-    worker_ = std::thread([this, bytes, picture] { stream(bytes, picture); });
+    worker_ = std::thread([this, bytes, picture] { Stream(bytes, picture); });
     return com::S_OK;
 }
 
@@ -103,7 +103,7 @@ HRESULT PinStream::stop()
     // The adapter may have gone with its device before the filter was let
     // go, and its stream with it.
     if (!lives)
-        pin_->abandon();
+        pin_->Abandon();
     pin_.reset();
     return com::S_OK;
 }
@@ -119,7 +119,7 @@ HRESULT PinStream::read(VideoFrame &frame)
     return com::S_OK;
 }
 
-void PinStream::stream(unsigned long bytes, Picture picture)
+void PinStream::Stream(unsigned long bytes, Picture picture)
 {
     const unsigned long stride = StrideOf(picture.width);
     const size_t pixels = size_t(picture.width) * size_t(picture.height);

@@ -44,7 +44,7 @@ private:
         int height = 0;
         bool bottomUp = true;
     };
-    void stream(unsigned long bytes, Picture picture);
+    void Stream(unsigned long bytes, Picture picture);
     // The adapter is still the machine's: its pin may be stopped and closed.
     bool AdapterLives() const;
 

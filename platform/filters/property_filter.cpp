@@ -33,7 +33,7 @@ bool PropertyFilter::Offers(const GUID &iid) const
     return true;
 }
 
-HRESULT PropertyFilter::request(const GUID &set, ULONG id, ULONG flags, const void *instance, ULONG instanceBytes,
+HRESULT PropertyFilter::Request(const GUID &set, ULONG id, ULONG flags, const void *instance, ULONG instanceBytes,
                                 void *data, ULONG dataBytes, ULONG *returned)
 {
     if ((instanceBytes > 0 && instance == nullptr) || (dataBytes > 0 && data == nullptr))
@@ -53,13 +53,13 @@ HRESULT PropertyFilter::request(const GUID &set, ULONG id, ULONG flags, const vo
 HRESULT PropertyFilter::Set(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
                             ULONG dataBytes)
 {
-    return request(set, id, KSPROPERTY_TYPE_SET, instance, instanceBytes, data, dataBytes, nullptr);
+    return Request(set, id, KSPROPERTY_TYPE_SET, instance, instanceBytes, data, dataBytes, nullptr);
 }
 
 HRESULT PropertyFilter::Get(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
                             ULONG dataBytes, ULONG *returned)
 {
-    return request(set, id, KSPROPERTY_TYPE_GET, instance, instanceBytes, data, dataBytes, returned);
+    return Request(set, id, KSPROPERTY_TYPE_GET, instance, instanceBytes, data, dataBytes, returned);
 }
 
 HRESULT PropertyFilter::QuerySupported(const GUID &set, ULONG id, ULONG *support)
@@ -67,7 +67,7 @@ HRESULT PropertyFilter::QuerySupported(const GUID &set, ULONG id, ULONG *support
     if (support == nullptr)
         return com::E_POINTER;
     ULONG flags = 0;
-    const HRESULT hr = request(set, id, KSPROPERTY_TYPE_BASICSUPPORT, nullptr, 0, &flags, sizeof flags, nullptr);
+    const HRESULT hr = Request(set, id, KSPROPERTY_TYPE_BASICSUPPORT, nullptr, 0, &flags, sizeof flags, nullptr);
     *support = com::SUCCEEDED(hr) ? flags & (KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET) : 0;
     return hr;
 }
@@ -99,7 +99,7 @@ HRESULT PropertyFilter::SetItem(const GUID &set, LONG property, LONG value, LONG
                                  std::span(reinterpret_cast<uint8_t *>(&record), sizeof record), returned));
 }
 
-HRESULT PropertyFilter::values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer)
+HRESULT PropertyFilter::Values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer)
 {
     // The record's size as the request, so that the item's minimum holds.
     const KSPROPERTY_VIDEOPROCAMP_S record{set, static_cast<ULONG>(property), kind, 0, 0, 0, 0};
@@ -159,12 +159,12 @@ HRESULT PropertyFilter::getRange(const GUID &set, LONG property, LONG *minimum, 
     if (minimum == nullptr || maximum == nullptr || step == nullptr || defaultValue == nullptr || capsFlags == nullptr)
         return com::E_POINTER;
     std::vector<uint8_t> support, defaults;
-    if (const HRESULT hr = values(set, property, KSPROPERTY_TYPE_BASICSUPPORT, support); com::FAILED(hr))
+    if (const HRESULT hr = Values(set, property, KSPROPERTY_TYPE_BASICSUPPORT, support); com::FAILED(hr))
         return hr;
     const auto range = FindList(support, KSPROPERTY_MEMBER_STEPPEDRANGES, false);
     if (!range || range->header.MembersSize < sizeof(KSPROPERTY_STEPPING_LONG))
         return com::E_UNEXPECTED;
-    if (const HRESULT hr = values(set, property, KSPROPERTY_TYPE_DEFAULTVALUES, defaults); com::FAILED(hr))
+    if (const HRESULT hr = Values(set, property, KSPROPERTY_TYPE_DEFAULTVALUES, defaults); com::FAILED(hr))
         return hr;
     const auto fallback = FindList(defaults, KSPROPERTY_MEMBER_VALUES, true);
     if (!fallback || fallback->header.MembersSize < sizeof(LONG))

@@ -93,10 +93,10 @@ protected:
     bool Offers(const GUID &iid) const override;
 
 private:
-    HRESULT request(const GUID &set, ULONG id, ULONG flags, const void *instance, ULONG instanceBytes, void *data,
+    HRESULT Request(const GUID &set, ULONG id, ULONG flags, const void *instance, ULONG instanceBytes, void *data,
                     ULONG dataBytes, ULONG *returned);
     // The member lists of a basic-support or default-value answer.
-    HRESULT values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer);
+    HRESULT Values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer);
 
     class Kernel : public KernelObject {
     public:

@@ -8,7 +8,7 @@ namespace filters {
 class PropertyFrame::Site : public com::Object<IPropertyPageSite> {
 public:
     explicit Site(PropertyFrame *frame) : frame_(frame) {}
-    void forget() { frame_ = nullptr; }
+    void Forget() { frame_ = nullptr; }
 
     HRESULT OnStatusChange(ULONG flags) override
     {
@@ -43,9 +43,9 @@ PropertyFrame::PropertyFrame(com::IUnknown *object, std::vector<GUID> pageClasse
 {
 }
 
-PropertyFrame::~PropertyFrame() { close(); }
+PropertyFrame::~PropertyFrame() { Close(); }
 
-HRESULT PropertyFrame::open()
+HRESULT PropertyFrame::Open()
 {
     HRESULT first = com::S_OK;
     const auto failed = [&first](HRESULT hr) {
@@ -66,7 +66,7 @@ HRESULT PropertyFrame::open()
         if (failed(page->SetObjects(1, objects)) || failed(page->GetPageInfo(&info))) {
             page->SetObjects(0, nullptr);
             page->SetPageSite(nullptr);
-            site->forget();
+            site->Forget();
             continue;
         }
         Page entry{page, info.pszTitle != nullptr ? std::u16string(info.pszTitle) : std::u16string(), info.size};
@@ -108,14 +108,14 @@ HRESULT PropertyFrame::apply()
     return com::S_OK;
 }
 
-HRESULT PropertyFrame::ok()
+HRESULT PropertyFrame::Ok()
 {
     const HRESULT hr = apply();
-    close();
+    Close();
     return hr;
 }
 
-void PropertyFrame::close()
+void PropertyFrame::Close()
 {
     if (active_ >= 0)
         pages_[size_t(active_)].page->Deactivate();
@@ -125,7 +125,7 @@ void PropertyFrame::close()
         p.page->SetPageSite(nullptr);
     }
     for (com::Ptr<Site> &site : sites_)
-        site->forget();
+        site->Forget();
     pages_.clear();
     sites_.clear();
 }

@@ -29,7 +29,7 @@ public:
     // Makes, sites and connects each page and asks its information; a
     // page that fails any step is left out. S_OK with at least one page,
     // else the first failure.
-    HRESULT open();
+    HRESULT Open();
 
     struct Page {
         com::Ptr<IPropertyPage> page;
@@ -40,16 +40,16 @@ public:
 
     // Shows a page in the area: the page shown before leaves it first.
     HRESULT activate(int index, PageArea &area, const RECT &place);
-    int active() const { return active_; }
+    int Active() const { return active_; }
 
     // True once a page reported a change not yet applied.
     bool ApplyEnabled() const { return dirty_; }
     // Applies every page that says it changed; the first failure stops.
     HRESULT apply();
     // OK applies and closes; Cancel only closes.
-    HRESULT ok();
-    void cancel() { close(); }
-    void close();
+    HRESULT Ok();
+    void Cancel() { Close(); }
+    void Close();
 
     // Told after a page's status change.
     std::function<void()> changed;

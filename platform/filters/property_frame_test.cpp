@@ -25,15 +25,15 @@ public:
 
     HRESULT SetPageSite(IPropertyPageSite *site) override
     {
-        log(site ? "site" : "site released");
+        Log(site ? "site" : "site released");
         site_ = site ? Ptr<IPropertyPageSite>((site->AddRef(), site)) : Ptr<IPropertyPageSite>();
         return com::S_OK;
     }
-    HRESULT Activate(HWND, const RECT *, BOOL) override { return log("activate"), com::S_OK; }
-    HRESULT Deactivate() override { return log("deactivate"), com::S_OK; }
+    HRESULT Activate(HWND, const RECT *, BOOL) override { return Log("activate"), com::S_OK; }
+    HRESULT Deactivate() override { return Log("deactivate"), com::S_OK; }
     HRESULT GetPageInfo(PROPPAGEINFO *info) override
     {
-        log("info");
+        Log("info");
         const std::u16string title(name_.begin(), name_.end());
         info->pszTitle = static_cast<char16_t *>(com::CoTaskMemAlloc((title.size() + 1) * sizeof(char16_t)));
         std::copy(title.c_str(), title.c_str() + title.size() + 1, info->pszTitle);
@@ -42,7 +42,7 @@ public:
     }
     HRESULT SetObjects(ULONG count, com::IUnknown **) override
     {
-        log("objects " + std::to_string(count));
+        Log("objects " + std::to_string(count));
         return refuse_ && count == 1 ? com::E_NOINTERFACE : com::S_OK;
     }
     HRESULT Show(unsigned) override { return com::S_OK; }
@@ -50,14 +50,14 @@ public:
     HRESULT IsPageDirty() override { return dirty_ ? com::S_OK : com::S_FALSE; }
     HRESULT Apply() override
     {
-        log("apply");
+        Log("apply");
         dirty_ = false;
         return com::S_OK;
     }
     HRESULT Help(const char16_t *) override { return com::E_NOTIMPL; }
     HRESULT TranslateAccelerator(void *) override { return com::E_NOTIMPL; }
 
-    void change()
+    void Change()
     {
         dirty_ = true;
         site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
@@ -65,7 +65,7 @@ public:
     static RecordingPage *last;
 
 private:
-    void log(const std::string &what) { calls.push_back(name_ + ": " + what); }
+    void Log(const std::string &what) { calls.push_back(name_ + ": " + what); }
 
     std::string name_;
     bool refuse_;
@@ -75,7 +75,7 @@ private:
 RecordingPage *RecordingPage::last = nullptr;
 
 constexpr GUID first = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x01}};
-constexpr GUID second = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x02}};
+constexpr GUID Second = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x02}};
 constexpr GUID Refusing = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x03}};
 
 com::ClassFactory PageOf(const char *name, bool refuse = false)
@@ -102,11 +102,11 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
     ASSERT_EQ(com::CoInitialize(nullptr), com::S_OK);
     const size_t live = com::LiveObjects(), blocks = com::LiveTaskBlocks();
     {
-        const com::ClassRegistration a(first, PageOf("A")), b(second, PageOf("B")), c(Refusing, PageOf("C", true));
+        const com::ClassRegistration a(first, PageOf("A")), b(Second, PageOf("B")), c(Refusing, PageOf("C", true));
         int object = 0;
-        PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {first, Refusing, second});
+        PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {first, Refusing, Second});
         calls.clear();
-        ASSERT_EQ(frame.open(), com::S_OK);
+        ASSERT_EQ(frame.Open(), com::S_OK);
         RecordingPage *pageB = RecordingPage::last;
         ASSERT_EQ(frame.pages().size(), 2u) << "the page that refused its object is left out";
         EXPECT_EQ(frame.pages()[1].title, u"B");
@@ -122,7 +122,7 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
         EXPECT_EQ(calls, (std::vector<std::string>{"A: activate", "A: deactivate", "B: activate"}));
 
         EXPECT_FALSE(frame.ApplyEnabled());
-        pageB->change();
+        pageB->Change();
         EXPECT_TRUE(frame.ApplyEnabled());
         calls.clear();
         EXPECT_EQ(frame.apply(), com::S_OK);
@@ -130,7 +130,7 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
         EXPECT_FALSE(frame.ApplyEnabled());
 
         calls.clear();
-        frame.cancel();
+        frame.Cancel();
         EXPECT_EQ(calls, (std::vector<std::string>{"B: deactivate", "A: objects 0", "A: site released", "B: objects 0",
                                                    "B: site released"}));
     }

@@ -29,7 +29,7 @@ PropertyFrameView::~PropertyFrameView()
 {
     // The pages' dialogs go with the frame's close, before their tabs.
     frame_.changed = nullptr;
-    frame_.close();
+    frame_.Close();
     dialogs_.clear();
     tabs_.reset();
 }
@@ -67,11 +67,11 @@ void PropertyFrameView::Form_Load()
         apply_->SetEnabled(frame_.ApplyEnabled());
     });
     place(cancel_, QStringLiteral("cancel"), tr("Cancel"), [this] {
-        frame_.cancel();
+        frame_.Cancel();
         Unload();
     });
     place(ok_, QStringLiteral("ok"), tr("OK"), [this] {
-        frame_.ok();
+        frame_.Ok();
         Unload();
     });
     apply_->SetEnabled(false);
@@ -80,12 +80,12 @@ void PropertyFrameView::Form_Load()
     SetCancelButton(cancel_.get());
     SetClientSize(ToTwips(Margin + width + Margin), ToTwips(y + button.height() + Margin));
 
-    tabs_->Click = [this](int) { activate(tabs_->Tab()); };
+    tabs_->Click = [this](int) { Activate(tabs_->Tab()); };
     if (!frame_.pages().empty())
-        activate(0);
+        Activate(0);
 }
 
-void PropertyFrameView::activate(int index)
+void PropertyFrameView::Activate(int index)
 {
     hosting_ = index;
     frame_.activate(index, *this, place_);
@@ -125,12 +125,12 @@ void PropertyFrameView::MoveDialog(dialogs::DialogModel &, const RECT &) {}
 HRESULT ShowPropertyFrame(QWidget *owner, const QString &caption, com::IUnknown *object, std::vector<GUID> pageClasses)
 {
     PropertyFrame frame(object, std::move(pageClasses));
-    const HRESULT opened = frame.open();
+    const HRESULT opened = frame.Open();
     if (com::FAILED(opened))
         return opened;
     PropertyFrameView view(caption, frame);
     forms::ShowModal(view, owner);
-    frame.close();
+    frame.Close();
     return com::S_OK;
 }
 

@@ -43,7 +43,7 @@ protected:
     void Form_Load() override;
 
 private:
-    void activate(int index);
+    void Activate(int index);
 
     PropertyFrame &frame_;
     std::unique_ptr<forms::TabStrip> tabs_;

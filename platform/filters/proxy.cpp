@@ -39,7 +39,7 @@ protected:
         stream_.stop();
         // The machine may have ended before the last reference went.
         if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
-            machine->io().close(process_, handle_);
+            machine->Io().Close(process_, handle_);
     }
 
     NTSTATUS SendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
@@ -47,7 +47,7 @@ protected:
         kernel::Machine *machine = kernel::Machine::CurrentOrNone();
         if (machine == nullptr)
             return STATUS_DEVICE_REMOVED;
-        const kernel::IoResult result = machine->io().DeviceControl(process_, handle_, IOCTL_KS_PROPERTY, request,
+        const kernel::IoResult result = machine->Io().DeviceControl(process_, handle_, IOCTL_KS_PROPERTY, request,
                                                                     data);
         returned = static_cast<ULONG>(result.information);
         return result.status;
@@ -61,7 +61,7 @@ private:
 
 std::optional<std::u16string> FriendlyNameOf(kernel::Machine &machine, const std::string &path)
 {
-    const auto value = machine.registry().value(streaming::FilterInterfaceKey(path), "FriendlyName");
+    const auto value = machine.Registry().value(streaming::FilterInterfaceKey(path), "FriendlyName");
     return value ? value->AsString() : std::nullopt;
 }
 
@@ -143,7 +143,7 @@ HRESULT OpenProxyFilter(PEPROCESS process, std::u16string_view path, const GUID 
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr)
         return com::VFW_E_NOT_FOUND;
-    const auto opened = machine->io().open(process, path);
+    const auto opened = machine->Io().Open(process, path);
     if (!NT_SUCCESS(opened.status))
         return ResultOf(opened.status);
     com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle, std::u16string(path)));

@@ -13,12 +13,12 @@ class Surface : public VideoSurface {
 public:
     Surface(QWidget *owner, IGraphFrames *frames) : widget_(new VideoWidget(owner, frames)) {}
     ~Surface() override { delete widget_.data(); }
-    void place(long left, long top, long width, long height) override
+    void Place(long left, long top, long width, long height) override
     {
         if (widget_)
             widget_->setGeometry(int(left), int(top), int(width), int(height));
     }
-    void setVisible(bool visible) override
+    void SetVisible(bool visible) override
     {
         if (widget_)
             widget_->setVisible(visible);

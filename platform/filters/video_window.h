@@ -21,7 +21,7 @@ public:
 
     // Pulls one frame now, as the timer does; false when none came.
     bool Pull();
-    const QImage &lastFrame() const { return last_; }
+    const QImage &LastFrame() const { return last_; }
     // Frames a second the timer asks for.
     static constexpr int FramesPerSecond = 30;
 

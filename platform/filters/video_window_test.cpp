@@ -21,7 +21,7 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
     InstallVideoWindow();
     {
         filters::testing::SimulatedCameras cameras;
-        filters::testing::SimulatedCamera &camera = cameras.add(u"Desk camera", filters::testing::TestCameraAnswer());
+        filters::testing::SimulatedCamera &camera = cameras.Add(u"Desk camera", filters::testing::TestCameraAnswer());
         Ptr<IBaseFilter> filter = filters::testing::FirstCameraFilter();
         Ptr<IGraphBuilder> graph;
         ASSERT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::Iid, graph.PutVoid()), com::S_OK);
@@ -34,7 +34,7 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
 
         QWidget owner;
         owner.resize(320, 240);
-        Ptr<IVideoWindow> window = graph.query<IVideoWindow>();
+        Ptr<IVideoWindow> window = graph.Query<IVideoWindow>();
         ASSERT_EQ(window->put_Owner(&owner), com::S_OK);
         EXPECT_EQ(window->SetWindowPosition(10, 10, 200, 150), com::S_OK);
         EXPECT_EQ(window->put_Visible(1), com::S_OK);
@@ -44,10 +44,10 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
         EXPECT_EQ(video->geometry(), QRect(10, 10, 200, 150));
 
         EXPECT_FALSE(video->Pull()) << "not running";
-        graph.query<IMediaControl>()->Run();
+        graph.Query<IMediaControl>()->Run();
         ASSERT_TRUE(video->Pull());
-        EXPECT_EQ(video->lastFrame().size(), QSize(160, 120));
-        EXPECT_EQ(video->lastFrame().pixel(0, 0), 0xFFFFFFFFu) << "the test picture's first bar";
+        EXPECT_EQ(video->LastFrame().size(), QSize(160, 120));
+        EXPECT_EQ(video->LastFrame().pixel(0, 0), 0xFFFFFFFFu) << "the test picture's first bar";
         const QImage shown = owner.grab().toImage();
         EXPECT_NE(shown.pixel(20, 20), shown.pixel(5, 5)) << "the video is painted inside the owner";
 
@@ -55,7 +55,7 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
         EXPECT_FALSE(video->Pull());
         long code = 0;
         intptr_t p1 = 0, p2 = 0;
-        EXPECT_EQ(graph.query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0), com::S_OK);
+        EXPECT_EQ(graph.Query<IMediaEventEx>()->GetEvent(&code, &p1, &p2, 0), com::S_OK);
         EXPECT_EQ(code, EC_DEVICE_LOST);
         window->put_Owner(nullptr);
         EXPECT_EQ(owner.findChild<VideoWidget *>(), nullptr);

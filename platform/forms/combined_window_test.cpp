@@ -71,7 +71,7 @@ public:
 
         dtpDay.Change = [this] { Status("Day " + dtpDay.Value().toString("dd/MM/yyyy")); };
         lvwItems.ItemCheck = [this](int) { Status(QStringLiteral("%1 item(s) checked").arg(CheckedItems())); };
-        grdRows.RowColChange = [this] { Status("Record " + rows_.Field("Name").toString()); };
+        grdRows.RowColChange = [this] { Status("Record " + rows_.Field("Name").ToString()); };
         tabMain.Click = [this](int) { Status(tabMain.TabCaption(tabMain.Tab())); };
         tmrClock.Elapsed = [this] { sbStatus.SetPanelText(0, core::Now().time().toString("hh:mm:ss")); };
         cmdBrowse.Click = [this] { cmdBrowse_Click(); };

@@ -21,7 +21,7 @@ QString TextOf(const core::Value &value)
         return core::FormatDaySlashMonthYear(*date);
     if (const auto *time = std::get_if<QTime>(&value.storage()))
         return core::FormatLongTime(*time);
-    return value.toString();
+    return value.ToString();
 }
 
 // The table view that catches up with its recordset before it draws.
@@ -52,7 +52,7 @@ class RecordsetModel : public QAbstractTableModel {
 public:
     explicit RecordsetModel(const DataGrid &grid) : grid_(grid) {}
 
-    void reload()
+    void Reload()
     {
         beginResetModel();
         const db::Recordset *set = grid_.recordset_;
@@ -130,7 +130,7 @@ void DataGrid::SetRecordset(db::Recordset *recordset)
 
 void DataGrid::Refresh()
 {
-    model_->reload();
+    model_->Reload();
     FollowRecordset();
 }
 

@@ -91,10 +91,10 @@ TEST_F(DataGridTest, ClickingARowMovesTheRecordset)
 {
     ClickRow(w.grdVisitors, 1);
     EXPECT_EQ(rs.AbsolutePosition(), 2);
-    EXPECT_EQ(rs.Field("Name").toString(), "Bob");
+    EXPECT_EQ(rs.Field("Name").ToString(), "Bob");
     EXPECT_TRUE(w.grdVisitors.HasFocus());
     PressKey(w, Qt::Key_Down);
-    EXPECT_EQ(rs.Field("Name").toString(), "Cy");
+    EXPECT_EQ(rs.Field("Name").ToString(), "Cy");
     EXPECT_EQ(w.events, QStringList({"RowColChange:1", "RowColChange:2"}));
 }
 
@@ -107,7 +107,7 @@ TEST_F(DataGridTest, RefreshReadsChangedRowsAndACountChangeIsNoticedWhenDrawn)
     View()->viewport()->grab();
     QApplication::processEvents();
     EXPECT_EQ(w.grdVisitors.Rows(), 4);
-    rs.SetFilter([](const db::Recordset::Row &row) { return row["Name"].toString() != "Ann"; });
+    rs.SetFilter([](const db::Recordset::Row &row) { return row["Name"].ToString() != "Ann"; });
     w.grdVisitors.Refresh();
     EXPECT_EQ(w.grdVisitors.Rows(), 3);
     EXPECT_EQ(w.grdVisitors.TextMatrix(0, 0), "Bob");
@@ -117,7 +117,7 @@ TEST_F(DataGridTest, AMoveTheRecordsetRefusesShowsTheErrorAndKeepsItsRow)
 {
     // The set shrinks under the grid before it is drawn again: the third row
     // the user clicks is no longer there.
-    rs.SetFilter([](const db::Recordset::Row &row) { return row["Name"].toString() == "Ann"; });
+    rs.SetFilter([](const db::Recordset::Row &row) { return row["Name"].ToString() == "Ann"; });
     ScriptedMessageBoxes boxes{{{.text = "Error No. : 3001\nDescription : Arguments are of the wrong type, are out "
                                          "of acceptable range, or are in conflict with one another."}}};
     ClickRow(w.grdVisitors, 2);

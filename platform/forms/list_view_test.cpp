@@ -40,7 +40,7 @@ protected:
         w.lvwItems.AddItem({"Camera", "SN-2", "18", "2"});
         w.lvwItems.AddItem({"Badge"});
     }
-    QTreeWidget *tree() { return static_cast<QTreeWidget *>(w.lvwItems.widget()); }
+    QTreeWidget *Tree() { return static_cast<QTreeWidget *>(w.lvwItems.widget()); }
     ListWindow w;
 };
 
@@ -48,15 +48,15 @@ TEST_F(ListViewTest, ColumnsHaveWidthsInTwipsAndAZeroWidthColumnIsHiddenButKeeps
 {
     EXPECT_EQ(w.lvwItems.ColumnCount(), 4);
     EXPECT_EQ(w.lvwItems.ColumnWidth(0), 1500);
-    EXPECT_EQ(tree()->columnWidth(1), 80);
+    EXPECT_EQ(Tree()->columnWidth(1), 80);
     EXPECT_EQ(w.lvwItems.ColumnWidth(2), 0);
-    EXPECT_TRUE(tree()->isColumnHidden(2));
+    EXPECT_TRUE(Tree()->isColumnHidden(2));
     EXPECT_EQ(w.lvwItems.ColumnText(2), "Id");
     EXPECT_EQ(w.lvwItems.SubItem(1, 2), "18");
     w.lvwItems.SetColumnWidth(2, 450);
-    EXPECT_FALSE(tree()->isColumnHidden(2));
+    EXPECT_FALSE(Tree()->isColumnHidden(2));
     EXPECT_EQ(w.lvwItems.ColumnWidth(2), 450);
-    EXPECT_EQ(tree()->topLevelItem(0)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(Tree()->topLevelItem(0)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 }
 
 TEST_F(ListViewTest, RowsHoldTheItemAndItsSubItems)
@@ -97,7 +97,7 @@ TEST_F(ListViewTest, SelectionStartsAtNoneAndItemClickFiresForCodeAndUser)
 
 TEST_F(ListViewTest, CheckBoxesFireItemCheckForCodeAndUserButNotForTextChanges)
 {
-    EXPECT_EQ(tree()->topLevelItem(0)->data(0, Qt::CheckStateRole), QVariant());
+    EXPECT_EQ(Tree()->topLevelItem(0)->data(0, Qt::CheckStateRole), QVariant());
     w.lvwItems.SetCheckBoxes(true);
     w.lvwItems.AddItem({"Key"});
     EXPECT_FALSE(w.lvwItems.Checked(3));
@@ -119,7 +119,7 @@ TEST_F(ListViewTest, RowsAddedAtOnceAreAsRowsAddedOneByOne)
     EXPECT_EQ(w.lvwItems.AddItems({{"Key", "SN-3", "19", "3"}, {"Pen"}}), 3);
     EXPECT_EQ(w.lvwItems.ListCount(), 5);
     EXPECT_EQ(w.lvwItems.SubItem(3, 3), "3");
-    EXPECT_EQ(tree()->topLevelItem(3)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(Tree()->topLevelItem(3)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_FALSE(w.lvwItems.Checked(4));
     EXPECT_EQ(w.lvwItems.SelectedIndex(), 1);
     w.lvwItems.SetChecked(4, true);

@@ -24,17 +24,17 @@ void ProgressBar::SetMin(int min)
 {
     if (min >= Max())
         RaiseInvalidPropertyValue();
-    setRange(min, Max());
+    SetRange(min, Max());
 }
 
 void ProgressBar::SetMax(int max)
 {
     if (max <= Min())
         RaiseInvalidPropertyValue();
-    setRange(Min(), max);
+    SetRange(Min(), max);
 }
 
-void ProgressBar::setRange(int min, int max)
+void ProgressBar::SetRange(int min, int max)
 {
     // Qt resets a bar whose value falls outside the new range; the value
     // moves to the nearer end instead.

@@ -20,7 +20,7 @@ public:
     void SetValue(int value);
 
 private:
-    void setRange(int min, int max);
+    void SetRange(int min, int max);
 };
 
 } // namespace forms

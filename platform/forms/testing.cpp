@@ -190,7 +190,7 @@ ScriptedDialogs::~ScriptedDialogs()
 
 void ScriptedDialogs::Expect(ExpectedDialog dialog) { expected_.push_back(std::move(dialog)); }
 
-const ExpectedDialog *ScriptedDialogs::next(const ShownDialog &shown)
+const ExpectedDialog *ScriptedDialogs::Next(const ShownDialog &shown)
 {
     shown_.push_back(shown);
     const std::string subject = Quoted(shown.kind == DialogKind::WebAddress ? shown.address : shown.request.title);
@@ -220,25 +220,25 @@ const ExpectedDialog *ScriptedDialogs::next(const ShownDialog &shown)
 
 QString ScriptedDialogs::OpenFile(const FileDialogRequest &request)
 {
-    const ExpectedDialog *want = next({DialogKind::OpenFile, request, {}});
+    const ExpectedDialog *want = Next({DialogKind::OpenFile, request, {}});
     return want ? want->answer : QString();
 }
 
 QString ScriptedDialogs::SaveFile(const FileDialogRequest &request)
 {
-    const ExpectedDialog *want = next({DialogKind::SaveFile, request, {}});
+    const ExpectedDialog *want = Next({DialogKind::SaveFile, request, {}});
     return want ? want->answer : QString();
 }
 
 QString ScriptedDialogs::ChooseFolder(const QString &title, const QString &initialDir)
 {
-    const ExpectedDialog *want = next({DialogKind::ChooseFolder, {.title = title, .initialDir = initialDir}, {}});
+    const ExpectedDialog *want = Next({DialogKind::ChooseFolder, {.title = title, .initialDir = initialDir}, {}});
     return want ? want->answer : QString();
 }
 
 bool ScriptedDialogs::OpenWebAddress(const QString &address)
 {
-    const ExpectedDialog *want = next({DialogKind::WebAddress, {}, address});
+    const ExpectedDialog *want = Next({DialogKind::WebAddress, {}, address});
     return want && want->opens;
 }
 

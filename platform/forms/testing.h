@@ -157,7 +157,7 @@ public:
 
 private:
     // The expected entry this dialog matches, or nullptr after a failure.
-    const ExpectedDialog *next(const ShownDialog &shown);
+    const ExpectedDialog *Next(const ShownDialog &shown);
 
     std::vector<ExpectedDialog> expected_;
     size_t next_ = 0;

@@ -218,7 +218,7 @@ TEST(Focus, SetFocusWhereTheUserCouldNotRaisesError5)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), 5) << c.name;
-            EXPECT_EQ(e.description(), "Invalid procedure call or argument") << c.name;
+            EXPECT_EQ(e.Description(), "Invalid procedure call or argument") << c.name;
         }
         EXPECT_EQ(w.ActiveControl(), &w.txtUser) << c.name;
     }

@@ -7,7 +7,7 @@
 
 namespace kernel {
 
-LONGLONG Clock::now() const { return now_.load(); }
+LONGLONG Clock::Now() const { return now_.load(); }
 
 size_t Clock::AddListener(Listener listener)
 {
@@ -40,7 +40,7 @@ bool Clock::RemoveTimer(PKTIMER timer)
 
 void Clock::advance(Duration by)
 {
-    const LONGLONG target = now() + by.count() / 100;
+    const LONGLONG target = Now() + by.count() / 100;
     for (;;) {
         std::vector<PKDPC> calls;
         std::vector<std::pair<size_t, Listener>> listeners;
@@ -51,7 +51,7 @@ void Clock::advance(Duration by)
                                               [](PKTIMER a, PKTIMER b) { return a->DueTime < b->DueTime; });
             if (due != timers_.end() && (*due)->DueTime <= target) {
                 PKTIMER timer = *due;
-                now_ = std::max(now(), timer->DueTime);
+                now_ = std::max(Now(), timer->DueTime);
                 timers_.erase(due);
                 timer->Inserted = 0;
                 timer->Header.SignalState = 1;
@@ -71,7 +71,7 @@ void Clock::advance(Duration by)
         for (PKDPC dpc : calls)
             KeInsertQueueDpc(dpc, nullptr, nullptr);
         for (const auto &[number, listener] : listeners)
-            listener(now());
+            listener(Now());
         if (!more)
             return;
     }

@@ -26,7 +26,7 @@ public:
     Clock(const Clock &) = delete;
     Clock &operator=(const Clock &) = delete;
 
-    LONGLONG now() const;
+    LONGLONG Now() const;
     // Moves the clock on, stopping at each timer's due time on the way.
     void advance(Duration by);
     // The listener's number, for its removal.

@@ -95,7 +95,7 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     d->Flags = DO_DEVICE_INITIALIZING;
     if (name != nullptr && name->Buffer != nullptr) {
         const std::u16string_view text(name->Buffer, name->Length / sizeof(WCHAR));
-        if (const NTSTATUS status = kernel::Machine::current().names().AddDevice(text, d); !NT_SUCCESS(status)) {
+        if (const NTSTATUS status = kernel::Machine::current().Names().AddDevice(text, d); !NT_SUCCESS(status)) {
             FreeDevice(d);
             return status;
         }
@@ -127,10 +127,10 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
         device->DeletePending = TRUE;
         free = kernel::ReadyToFree(device);
     }
-    machine.names().ForgetDevice(device);
-    machine.Interfaces().forget(device);
+    machine.Names().ForgetDevice(device);
+    machine.Interfaces().Forget(device);
     machine.Pnp().PhysicalDeviceGone(device);
-    machine.Power().forget(device);
+    machine.Power().Forget(device);
     if (free)
         FreeDevice(device);
 }
@@ -191,7 +191,7 @@ void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, WorkItemTag); }
 void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE queue, PVOID context)
 {
     PDEVICE_OBJECT device = item->Device;
-    kernel::Machine::current().scheduler().post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
+    kernel::Machine::current().scheduler().Post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
                                                 [device, routine, context] { routine(device, context); });
 }
 
@@ -238,7 +238,7 @@ NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT physicalDevice, ULONG keyType, A
     if (keyType != PLUGPLAY_REGKEY_DEVICE)
         return STATUS_INVALID_PARAMETER;
     const std::string path = "Machine\\System\\CurrentControlSet\\Enum\\" + instance + "\\Device Parameters";
-    if (machine.registry().CreateKey(path) == registry::Status::Invalid)
+    if (machine.Registry().CreateKey(path) == registry::Status::Invalid)
         return STATUS_OBJECT_NAME_INVALID;
     return kernel::OpenKeyHandle(path, key);
 }

@@ -51,7 +51,7 @@ NTSTATUS DeviceInterfaces::SetState(std::string_view kernelLink, bool enable)
     return STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
-void DeviceInterfaces::forget(PDEVICE_OBJECT physicalDevice)
+void DeviceInterfaces::Forget(PDEVICE_OBJECT physicalDevice)
 {
     const std::lock_guard lock(mutex_);
     std::erase_if(entries_, [&](const Entry &e) { return e.physicalDevice == physicalDevice; });
@@ -68,7 +68,7 @@ std::vector<std::string> DeviceInterfaces::Paths(const GUID &cls) const
     return list;
 }
 
-std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string_view path) const
+std::optional<DeviceInterfaces::Opened> DeviceInterfaces::Resolve(std::u16string_view path) const
 {
     std::string text = registry::ToUtf8(path);
     if (text.starts_with(UserPrefix) || text.starts_with(KernelPrefix))
@@ -88,7 +88,7 @@ std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string
     return std::nullopt;
 }
 
-bool DeviceInterfaces::enabled(std::string_view kernelLink) const
+bool DeviceInterfaces::Enabled(std::string_view kernelLink) const
 {
     const std::lock_guard lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),

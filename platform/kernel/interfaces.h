@@ -35,13 +35,13 @@ public:
                                   std::u16string_view reference);
     NTSTATUS SetState(std::string_view kernelLink, bool enable);
     // Forgets every interface of a device that is gone.
-    void forget(PDEVICE_OBJECT physicalDevice);
+    void Forget(PDEVICE_OBJECT physicalDevice);
 
     // User-mode paths of the enabled interfaces of a class, oldest first.
     std::vector<std::string> Paths(const GUID &cls) const;
     // The device behind a user-mode path (an enabled link, then anything).
-    std::optional<Opened> resolve(std::u16string_view path) const;
-    bool enabled(std::string_view kernelLink) const;
+    std::optional<Opened> Resolve(std::u16string_view path) const;
+    bool Enabled(std::string_view kernelLink) const;
 
 private:
     struct Entry {

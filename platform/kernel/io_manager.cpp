@@ -71,22 +71,22 @@ PendingIo::~PendingIo()
         wait();
 }
 
-bool PendingIo::done() const { return KeReadStateEvent(const_cast<PKEVENT>(&event_)) != 0; }
+bool PendingIo::Done() const { return KeReadStateEvent(const_cast<PKEVENT>(&event_)) != 0; }
 
 IoResult PendingIo::wait()
 {
     if (!finished_) {
         KeWaitForSingleObject(&event_, Executive, KernelMode, FALSE, nullptr);
-        finish();
+        Finish();
     }
     return {status_.Status, status_.Information};
 }
 
-bool PendingIo::cancel() { return irp_ != nullptr && !finished_ && IoCancelIrp(irp_) != FALSE; }
+bool PendingIo::Cancel() { return irp_ != nullptr && !finished_ && IoCancelIrp(irp_) != FALSE; }
 
 // The request has completed: its data back to the caller, then its
 // packet, descriptor or copy and its reference to the file go.
-void PendingIo::finish()
+void PendingIo::Finish()
 {
     finished_ = true;
     if (irp_->AssociatedIrp.SystemBuffer != nullptr) {
@@ -115,12 +115,12 @@ IoManager::~IoManager()
     }
 }
 
-IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view path)
+IoManager::OpenResult IoManager::Open(PEPROCESS process, std::u16string_view path)
 {
     const ProcessScope scope(process);
-    auto opened = Machine::current().Interfaces().resolve(path);
+    auto opened = Machine::current().Interfaces().Resolve(path);
     if (!opened) {
-        const auto named = Machine::current().names().ResolveUserPath(path);
+        const auto named = Machine::current().Names().ResolveUserPath(path);
         if (!named)
             return {STATUS_OBJECT_NAME_NOT_FOUND, 0};
         opened = DeviceInterfaces::Opened{*named, {}};
@@ -162,7 +162,7 @@ IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view pat
     return {status, handle};
 }
 
-PFILE_OBJECT IoManager::file(PEPROCESS process, Handle handle)
+PFILE_OBJECT IoManager::File(PEPROCESS process, Handle handle)
 {
     const std::lock_guard lock(mutex_);
     const auto it = handles_.find({process->UniqueProcessId, handle});
@@ -176,7 +176,7 @@ std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UC
                                             NTSTATUS &status)
 {
     const ProcessScope scope(process);
-    PFILE_OBJECT f = file(process, handle);
+    PFILE_OBJECT f = File(process, handle);
     if (f == nullptr) {
         status = STATUS_INVALID_HANDLE;
         return nullptr;
@@ -238,7 +238,7 @@ IoResult IoManager::read(PEPROCESS process, Handle handle, std::span<uint8_t> bu
     return io ? io->wait() : IoResult{status, 0};
 }
 
-IoResult IoManager::write(PEPROCESS process, Handle handle, std::span<const uint8_t> data)
+IoResult IoManager::Write(PEPROCESS process, Handle handle, std::span<const uint8_t> data)
 {
     NTSTATUS status;
     auto io = StartWrite(process, handle, data, status);
@@ -249,7 +249,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
                                   std::span<uint8_t> output)
 {
     const ProcessScope scope(process);
-    PFILE_OBJECT f = file(process, handle);
+    PFILE_OBJECT f = File(process, handle);
     if (f == nullptr)
         return {STATUS_INVALID_HANDLE, 0};
     PDEVICE_OBJECT device = f->DeviceObject;
@@ -308,7 +308,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
     return {status.Status, information};
 }
 
-NTSTATUS IoManager::close(PEPROCESS process, Handle handle)
+NTSTATUS IoManager::Close(PEPROCESS process, Handle handle)
 {
     const ProcessScope scope(process);
     PFILE_OBJECT f = nullptr;

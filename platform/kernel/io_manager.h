@@ -37,16 +37,16 @@ public:
     PendingIo(const PendingIo &) = delete;
     PendingIo &operator=(const PendingIo &) = delete;
 
-    bool done() const;
+    bool Done() const;
     // Waits for the end (a wait without a time-out, under the watchdog).
     IoResult wait();
     // Cancels the request (IoCancelIrp); TRUE when a cancel routine ran.
-    bool cancel();
+    bool Cancel();
 
 private:
     friend class IoManager;
     PendingIo() = default;
-    void finish();
+    void Finish();
 
     KEVENT event_{};
     IO_STATUS_BLOCK status_{};
@@ -71,7 +71,7 @@ public:
 
     // By an interface path, or by "\\.\NAME" for a device with a
     // \DosDevices link; STATUS_OBJECT_NAME_NOT_FOUND when neither knows it.
-    OpenResult open(PEPROCESS process, std::u16string_view path);
+    OpenResult Open(PEPROCESS process, std::u16string_view path);
     // A device control request. The method (the code's two low bits)
     // decides how the buffers travel: buffered (0) through one system
     // buffer of the larger length, input copied in and the information's
@@ -80,12 +80,12 @@ public:
     IoResult DeviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
                            std::span<uint8_t> output);
     IoResult read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
-    IoResult write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
+    IoResult Write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
     // None, with the status, when the handle is not the process's.
     std::unique_ptr<PendingIo> StartRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer, NTSTATUS &status);
     std::unique_ptr<PendingIo> StartWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
                                           NTSTATUS &status);
-    NTSTATUS close(PEPROCESS process, Handle handle);
+    NTSTATUS Close(PEPROCESS process, Handle handle);
 
     size_t OpenHandles() const;
 
@@ -95,7 +95,7 @@ public:
 private:
     std::unique_ptr<PendingIo> start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
                                      NTSTATUS &status);
-    PFILE_OBJECT file(PEPROCESS process, Handle handle);
+    PFILE_OBJECT File(PEPROCESS process, Handle handle);
 
     mutable std::mutex mutex_;
     std::map<std::pair<ULONG, Handle>, PFILE_OBJECT> handles_;

@@ -22,16 +22,16 @@ protected:
     IoManagerTest()
     {
         physical_ = driver_.AddPhysicalDevice(
-            [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); },
+            [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::Complete(irp, STATUS_SUCCESS); },
             "TEST\\VID_1234&PID_0001\\7");
-        function_ = driver_.AddDevice([this](PDEVICE_OBJECT device, PIRP irp) { return dispatch(device, irp); },
+        function_ = driver_.AddDevice([this](PDEVICE_OBJECT device, PIRP irp) { return Dispatch(device, irp); },
                                       physical_, DO_DIRECT_IO);
         EXPECT_EQ(IoRegisterDeviceInterface(physical_, &TestInterface, nullptr, &link_), STATUS_SUCCESS);
         process_ = machine().CreateProcess("client");
     }
     ~IoManagerTest() override { RtlFreeUnicodeString(&link_); }
 
-    NTSTATUS dispatch(PDEVICE_OBJECT, PIRP irp)
+    NTSTATUS Dispatch(PDEVICE_OBJECT, PIRP irp)
     {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         log_.push_back(stack->MajorFunction);
@@ -39,7 +39,7 @@ protected:
         case IRP_MJ_CREATE:
             openedName_.assign(stack->FileObject->FileName.Buffer, stack->FileObject->FileName.Length / 2);
             opener_ = IoGetCurrentProcess();
-            return ScriptedDriver::complete(irp, createStatus_);
+            return ScriptedDriver::Complete(irp, createStatus_);
         case IRP_MJ_READ:
             if (hold_) {
                 IoMarkIrpPending(irp);
@@ -47,15 +47,15 @@ protected:
                 return STATUS_PENDING;
             }
             if (irp->MdlAddress == nullptr)
-                return ScriptedDriver::complete(irp, STATUS_SUCCESS, 0);
+                return ScriptedDriver::Complete(irp, STATUS_SUCCESS, 0);
             std::memset(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority), 'r',
                         MmGetMdlByteCount(irp->MdlAddress));
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS, MmGetMdlByteCount(irp->MdlAddress));
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS, MmGetMdlByteCount(irp->MdlAddress));
         case IRP_MJ_WRITE:
             written_.assign(static_cast<char *>(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority)),
                             MmGetMdlByteCount(irp->MdlAddress));
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS, written_.size());
-        default: return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS, written_.size());
+        default: return ScriptedDriver::Complete(irp, STATUS_SUCCESS);
         }
     }
 
@@ -84,8 +84,8 @@ TEST_F(IoManagerTest, OnlyEnabledInterfacesAreListedAndOpened)
     EXPECT_EQ(link, "\\??\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}");
     EXPECT_TRUE(machine().Interfaces().Paths(TestInterface).empty());
     EXPECT_EQ(machine()
-                  .io()
-                  .open(process_, u"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}\\0")
+                  .Io()
+                  .Open(process_, u"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}\\0")
                   .status,
               STATUS_OBJECT_NAME_NOT_FOUND);
     ASSERT_EQ(IoSetDeviceInterfaceState(&link_, TRUE), STATUS_SUCCESS);
@@ -101,28 +101,28 @@ TEST_F(IoManagerTest, OnlyEnabledInterfacesAreListedAndOpened)
 TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
-    const auto opened = machine().io().open(process_, path(u"\\pipe3"));
+    const auto opened = machine().Io().Open(process_, path(u"\\pipe3"));
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
     EXPECT_EQ(openedName_, u"\\pipe3") << "the name behind the interface path";
     EXPECT_EQ(opener_, process_);
     EXPECT_EQ(function_->ReferenceCount, 1);
 
     std::vector<uint8_t> buffer(5);
-    const auto read = machine().io().read(process_, opened.handle, buffer);
+    const auto read = machine().Io().read(process_, opened.handle, buffer);
     EXPECT_EQ(read.status, STATUS_SUCCESS);
     EXPECT_EQ(read.information, 5u);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "rrrrr") << "through a memory descriptor list";
-    EXPECT_EQ(machine().io().read(process_, opened.handle, {}).information, 0u) << "no list for no bytes";
+    EXPECT_EQ(machine().Io().read(process_, opened.handle, {}).information, 0u) << "no list for no bytes";
     const std::string data = "hello";
     EXPECT_EQ(
-        machine().io().write(process_, opened.handle, {reinterpret_cast<const uint8_t *>(data.data()), 5}).information,
+        machine().Io().Write(process_, opened.handle, {reinterpret_cast<const uint8_t *>(data.data()), 5}).information,
         5u);
     EXPECT_EQ(written_, "hello");
 
     const PEPROCESS other = machine().CreateProcess("other");
-    EXPECT_EQ(machine().io().read(other, opened.handle, buffer).status, STATUS_INVALID_HANDLE) << "not its handle";
-    EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_SUCCESS);
-    EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(machine().Io().read(other, opened.handle, buffer).status, STATUS_INVALID_HANDLE) << "not its handle";
+    EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_INVALID_HANDLE);
     EXPECT_EQ(log_, (std::vector<UCHAR>{IRP_MJ_CREATE, IRP_MJ_READ, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_CLEANUP,
                                         IRP_MJ_CLOSE}));
     EXPECT_EQ(function_->ReferenceCount, 0);
@@ -132,29 +132,29 @@ TEST_F(IoManagerTest, AFailedOpenLeavesNoFileBehind)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
     createStatus_ = STATUS_DEVICE_BUSY;
-    EXPECT_EQ(machine().io().open(process_, path(u"\\0")).status, STATUS_DEVICE_BUSY);
+    EXPECT_EQ(machine().Io().Open(process_, path(u"\\0")).status, STATUS_DEVICE_BUSY);
     EXPECT_EQ(function_->ReferenceCount, 0);
-    EXPECT_EQ(machine().io().OpenHandles(), 0u);
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u);
     EXPECT_EQ(log_, std::vector<UCHAR>{IRP_MJ_CREATE}) << "no cleanup or close for a file never opened";
 }
 
 TEST_F(IoManagerTest, CloseWaitsForTheFilesLastRequestAndTheDeviceForItsLastFile)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
-    const auto opened = machine().io().open(process_, path(u"\\0"));
+    const auto opened = machine().Io().Open(process_, path(u"\\0"));
     hold_ = true;
     std::vector<uint8_t> buffer(4);
     NTSTATUS status;
-    auto pending = machine().io().StartRead(process_, opened.handle, buffer, status);
+    auto pending = machine().Io().StartRead(process_, opened.handle, buffer, status);
     ASSERT_TRUE(pending);
     ASSERT_NE(held_, nullptr);
-    EXPECT_FALSE(pending->done());
-    EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_SUCCESS);
+    EXPECT_FALSE(pending->Done());
+    EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_SUCCESS);
     EXPECT_EQ(log_.back(), IRP_MJ_CLEANUP) << "CLOSE waits for the read";
 
     // The device goes from its stack, but stays until the file's close.
-    driver_.removeDevice(function_);
-    ScriptedDriver::complete(held_, STATUS_CANCELLED);
+    driver_.RemoveDevice(function_);
+    ScriptedDriver::Complete(held_, STATUS_CANCELLED);
     EXPECT_EQ(pending->wait().status, STATUS_CANCELLED);
     pending.reset();
     EXPECT_EQ(log_.back(), IRP_MJ_CLOSE);
@@ -163,19 +163,19 @@ TEST_F(IoManagerTest, CloseWaitsForTheFilesLastRequestAndTheDeviceForItsLastFile
 TEST_F(IoManagerTest, CancellingAPendingRequestCallsItsCancelRoutine)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
-    const auto opened = machine().io().open(process_, path(u"\\0"));
+    const auto opened = machine().Io().Open(process_, path(u"\\0"));
     hold_ = true;
     std::vector<uint8_t> buffer(4);
     NTSTATUS status;
-    auto pending = machine().io().StartRead(process_, opened.handle, buffer, status);
-    EXPECT_FALSE(pending->cancel()) << "no cancel routine set";
+    auto pending = machine().Io().StartRead(process_, opened.handle, buffer, status);
+    EXPECT_FALSE(pending->Cancel()) << "no cancel routine set";
     IoSetCancelRoutine(held_, [](PDEVICE_OBJECT, PIRP irp) {
         IoReleaseCancelSpinLock(irp->CancelIrql);
-        ScriptedDriver::complete(irp, STATUS_CANCELLED);
+        ScriptedDriver::Complete(irp, STATUS_CANCELLED);
     });
-    EXPECT_TRUE(pending->cancel());
+    EXPECT_TRUE(pending->Cancel());
     EXPECT_EQ(pending->wait().status, STATUS_CANCELLED);
-    machine().io().close(process_, opened.handle);
+    machine().Io().Close(process_, opened.handle);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ NTSTATUS RecordCompletion(PDEVICE_OBJECT device, PIRP irp, PVOID context)
 TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
 {
     PDEVICE_OBJECT bottom = driver_.AddDevice(
-        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS, 7); });
+        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::Complete(irp, STATUS_SUCCESS, 7); });
     Recorder middleDone{&log_, "middle", STATUS_SUCCESS};
     PDEVICE_OBJECT middle = driver_.AddDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
@@ -109,7 +109,7 @@ TEST_F(IrpTest, RoutinesRunForTheOutcomesTheyAskedFor)
 TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
 {
     PDEVICE_OBJECT bottom = driver_.AddDevice(
-        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); });
+        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::Complete(irp, STATUS_SUCCESS); });
     Recorder middleDone{&log_, "middle", STATUS_MORE_PROCESSING_REQUIRED};
     PDEVICE_OBJECT middle = driver_.AddDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
@@ -147,7 +147,7 @@ TEST_F(IrpTest, PendingMarkTravelsUpPastLocationsWithoutRoutines)
     IoSetCompletionRoutine(irp, RecordCompletion, &ownerDone, TRUE, TRUE, TRUE);
     EXPECT_EQ(IoCallDriver(middle, irp), STATUS_PENDING);
     ASSERT_EQ(held, irp);
-    std::thread([&] { ScriptedDriver::complete(held, STATUS_SUCCESS); }).join();
+    std::thread([&] { ScriptedDriver::Complete(held, STATUS_SUCCESS); }).join();
     EXPECT_EQ(log_, std::vector<std::string>{"owner without a device pending"});
     IoFreeIrp(irp);
 }
@@ -208,7 +208,7 @@ TEST_F(IrpTest, DeviceControlPacketsAreFinishedAndFreedByTheIoManager)
         EXPECT_EQ(stack->Parameters.DeviceIoControl.IoControlCode, 0x220003u);
         EXPECT_EQ(stack->Parameters.DeviceIoControl.Type3InputBuffer, reinterpret_cast<PVOID>(0x1234));
         IoMarkIrpPending(irp);
-        std::thread([irp] { ScriptedDriver::complete(irp, STATUS_DEVICE_BUSY, 3); }).detach();
+        std::thread([irp] { ScriptedDriver::Complete(irp, STATUS_DEVICE_BUSY, 3); }).detach();
         return STATUS_PENDING;
     });
     KEVENT done;
@@ -227,7 +227,7 @@ TEST_F(IrpTest, BrokenRulesStopTheMachine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     PDEVICE_OBJECT device = driver_.AddDevice(
-        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); });
+        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::Complete(irp, STATUS_SUCCESS); });
     // A packet of the test's own, completed with no routine to take it back.
     EXPECT_DEATH(
         {

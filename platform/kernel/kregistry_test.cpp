@@ -19,7 +19,7 @@ const char16_t ParametersPath[] = u"\\Registry\\Machine\\System\\CurrentControlS
 
 class KernelRegistry : public KernelTest {
 protected:
-    KernelRegistry() { machine().registry().CreateKey(Parameters); }
+    KernelRegistry() { machine().Registry().CreateKey(Parameters); }
 
     // One direct string entry into a caller's buffer of that many bytes.
     NTSTATUS QueryString(const char16_t *name, USHORT bufferBytes, std::u16string &text, ULONG flags = 0,
@@ -40,12 +40,12 @@ protected:
 
 TEST_F(KernelRegistry, DirectStringEntriesAndTheirFailures)
 {
-    auto &store = machine().registry();
-    store.setValue(Parameters, "Text", Value::string(u"6-7.3,2.2"));
-    store.setValue(Parameters, "Number", Value::Dword(3));
-    store.setValue(Parameters, "Odd", Value{registry::RegSz, {'a', 0, 'b'}});
-    store.setValue(Parameters, "Empty", Value{registry::RegSz, {}});
-    store.setValue(Parameters, "Long", Value::string(std::u16string(300, u'9')));
+    auto &store = machine().Registry();
+    store.SetValue(Parameters, "Text", Value::string(u"6-7.3,2.2"));
+    store.SetValue(Parameters, "Number", Value::Dword(3));
+    store.SetValue(Parameters, "Odd", Value{registry::RegSz, {'a', 0, 'b'}});
+    store.SetValue(Parameters, "Empty", Value{registry::RegSz, {}});
+    store.SetValue(Parameters, "Long", Value::string(std::u16string(300, u'9')));
 
     struct Case {
         const char16_t *name;
@@ -82,7 +82,7 @@ TEST_F(KernelRegistry, QueryValueTellsTheSizeFirst)
     UNICODE_STRING name;
     RtlInitUnicodeString(&name, u"PowerSettings");
     ASSERT_EQ(ZwSetValueKey(key, &name, 0, REG_BINARY, const_cast<uint8_t *>(bytes), sizeof bytes), STATUS_SUCCESS);
-    EXPECT_TRUE(machine().registry().value("Machine\\System\\CurrentControlSet\\Enum\\TEST\\DEV\\1\\Device Parameters",
+    EXPECT_TRUE(machine().Registry().value("Machine\\System\\CurrentControlSet\\Enum\\TEST\\DEV\\1\\Device Parameters",
                                            "PowerSettings"))
         << "the device's hardware key";
 
@@ -156,7 +156,7 @@ TEST_F(MachineFolder, WhatTheKernelWritesIsInTheMachineFoldersStore)
     ZwSetValueKey(key, &name, 0, REG_DWORD, &number, sizeof number);
     ZwClose(key);
     std::string error;
-    const auto store = registry::Store::open(folder(), error);
+    const auto store = registry::Store::Open(folder(), error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(store->value(Parameters, "Level"), Value::Dword(5));
 }

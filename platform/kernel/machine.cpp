@@ -65,11 +65,11 @@ Machine::Machine(MachineOptions options)
         registry_ = registry::Store::InMemory();
     } else {
         std::string error;
-        registry_ = registry::Store::open(options_.folder, error);
+        registry_ = registry::Store::Open(options_.folder, error);
         if (!registry_)
             BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, ("the machine's registry: " + error).c_str());
     }
-    clock_.AddListener([this](LONGLONG now) { power_->tick(now); });
+    clock_.AddListener([this](LONGLONG now) { power_->Tick(now); });
     if (options_.realTimeClock) {
         ticking_ = true;
         ticker_ = std::thread([this] {

@@ -74,14 +74,14 @@ public:
     TraceSink &Trace() { return trace_; }
     Clock &clock() { return clock_; }
     Scheduler &scheduler() { return *scheduler_; }
-    registry::Store &registry() { return *registry_; }
+    registry::Store &Registry() { return *registry_; }
     DeviceInterfaces &Interfaces() { return *interfaces_; }
-    IoManager &io() { return *io_; }
+    IoManager &Io() { return *io_; }
     PnpManager &Pnp() { return *pnp_; }
     PowerManager &Power() { return *power_; }
-    ObjectNames &names() { return *names_; }
+    ObjectNames &Names() { return *names_; }
     UserMemory &userMemory() { return *userMemory_; }
-    SystemFiles &files() { return *files_; }
+    SystemFiles &Files() { return *files_; }
 
     std::chrono::milliseconds Watchdog() const { return options_.watchdog; }
     void SetWdmVersion(UCHAR major, UCHAR minor);

@@ -22,13 +22,13 @@ class ManagersTest : public KernelTest {
 protected:
     ManagersTest() : KernelTest(kernel::SchedulerMode::Manual)
     {
-        physical_ = driver_.AddPhysicalDevice([this](PDEVICE_OBJECT, PIRP irp) { return bus(irp); }, "TEST\\DEV\\1");
-        function_ = driver_.AddDevice([this](PDEVICE_OBJECT device, PIRP irp) { return function(device, irp); },
+        physical_ = driver_.AddPhysicalDevice([this](PDEVICE_OBJECT, PIRP irp) { return Bus(irp); }, "TEST\\DEV\\1");
+        function_ = driver_.AddDevice([this](PDEVICE_OBJECT device, PIRP irp) { return Function(device, irp); },
                                       physical_);
     }
 
     // The bus answers what it knows and leaves the rest as it came.
-    NTSTATUS bus(PIRP irp)
+    NTSTATUS Bus(PIRP irp)
     {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         if (stack->MajorFunction == IRP_MJ_POWER) {
@@ -42,20 +42,20 @@ protected:
                     return STATUS_PENDING;
                 }
             }
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS);
         }
         if (stack->MinorFunction == IRP_MN_QUERY_CAPABILITIES) {
             stack->Parameters.DeviceCapabilities.Capabilities->DeviceState[PowerSystemSleeping3] = PowerDeviceD2;
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS);
         }
         if (stack->MinorFunction == IRP_MN_START_DEVICE)
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS);
         const NTSTATUS status = irp->IoStatus.Status;
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         return status;
     }
 
-    NTSTATUS function(PDEVICE_OBJECT device, PIRP irp)
+    NTSTATUS Function(PDEVICE_OBJECT device, PIRP irp)
     {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         {
@@ -78,7 +78,7 @@ protected:
         }
         if (stack->MinorFunction == IRP_MN_QUERY_PNP_DEVICE_STATE) {
             irp->IoStatus.Information = PNP_DEVICE_NOT_DISABLEABLE;
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS, PNP_DEVICE_NOT_DISABLEABLE);
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS, PNP_DEVICE_NOT_DISABLEABLE);
         }
         return ScriptedDriver::PassDown(device, irp);
     }
@@ -91,7 +91,7 @@ protected:
         heldChanged_.wait_for(lock, kernel::testing::TestWatchdog, [&] { return heldPower_.size() >= n; });
         return heldPower_.size();
     }
-    size_t seen()
+    size_t Seen()
     {
         const std::lock_guard lock(mutex_);
         return seen_.size();
@@ -111,7 +111,7 @@ protected:
 TEST_F(ManagersTest, ScriptsGoToTheTopOfTheStackAndStopAtAFailure)
 {
     auto &pnp = machine().Pnp();
-    EXPECT_EQ(pnp.play(physical_, {PnpRequest::Start, PnpRequest::QueryCapabilities, PnpRequest::QueryStop,
+    EXPECT_EQ(pnp.Play(physical_, {PnpRequest::Start, PnpRequest::QueryCapabilities, PnpRequest::QueryStop,
                                    PnpRequest::CancelStop}),
               (std::vector<NTSTATUS>{STATUS_SUCCESS, STATUS_SUCCESS, STATUS_NOT_SUPPORTED}))
         << "a request nobody handles stays not supported";
@@ -197,7 +197,7 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     // The system request passes; the second device request waits at the top.
     ASSERT_EQ(HeldAtTheBus(2), 2u);
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
-    EXPECT_EQ(seen(), 2u);
+    EXPECT_EQ(Seen(), 2u);
     std::vector<PIRP> release;
     {
         const std::lock_guard lock(mutex_);
@@ -205,7 +205,7 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
         release.swap(heldPower_);
     }
     for (PIRP irp : release)
-        ScriptedDriver::complete(irp, STATUS_SUCCESS);
+        ScriptedDriver::Complete(irp, STATUS_SUCCESS);
     EXPECT_EQ(first.get(), STATUS_SUCCESS);
     EXPECT_EQ(system.get(), STATUS_SUCCESS);
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout) << "let go from the scheduler";

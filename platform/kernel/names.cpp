@@ -58,7 +58,7 @@ NTSTATUS ObjectNames::RemoveLink(std::u16string_view link)
     return links_.erase(key(link)) > 0 ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
-std::optional<PDEVICE_OBJECT> ObjectNames::device(std::u16string_view name) const
+std::optional<PDEVICE_OBJECT> ObjectNames::Device(std::u16string_view name) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = devices_.find(key(name));
@@ -80,7 +80,7 @@ std::optional<PDEVICE_OBJECT> ObjectNames::ResolveUserPath(std::u16string_view p
             return std::nullopt;
         target = it->second;
     }
-    return device(target);
+    return Device(target);
 }
 
 size_t ObjectNames::Links() const
@@ -93,10 +93,10 @@ size_t ObjectNames::Links() const
 
 NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING symbolicLinkName, PUNICODE_STRING deviceName)
 {
-    return kernel::Machine::current().names().AddLink(kernel::View(symbolicLinkName), kernel::View(deviceName));
+    return kernel::Machine::current().Names().AddLink(kernel::View(symbolicLinkName), kernel::View(deviceName));
 }
 
 NTSTATUS IoDeleteSymbolicLink(PUNICODE_STRING symbolicLinkName)
 {
-    return kernel::Machine::current().names().RemoveLink(kernel::View(symbolicLinkName));
+    return kernel::Machine::current().Names().RemoveLink(kernel::View(symbolicLinkName));
 }

@@ -36,7 +36,7 @@ public:
     // The device a "\\.\NAME" path names through its link; none otherwise.
     std::optional<PDEVICE_OBJECT> ResolveUserPath(std::u16string_view path) const;
     // The device of a "\Device\..." name.
-    std::optional<PDEVICE_OBJECT> device(std::u16string_view name) const;
+    std::optional<PDEVICE_OBJECT> Device(std::u16string_view name) const;
     size_t Links() const;
 
 private:

@@ -132,7 +132,7 @@ std::future<NTSTATUS> PnpManager::SendAsync(PDEVICE_OBJECT physicalDevice, PnpRe
     return std::async(std::launch::async, [this, physicalDevice, request] { return send(physicalDevice, request); });
 }
 
-std::vector<NTSTATUS> PnpManager::play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script)
+std::vector<NTSTATUS> PnpManager::Play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script)
 {
     std::vector<NTSTATUS> statuses;
     for (const PnpRequest request : script) {
@@ -173,7 +173,7 @@ void PnpManager::InvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
             return;
         ++it->second.invalidations;
     }
-    Machine::current().scheduler().post("device state query", PASSIVE_LEVEL, [this, physicalDevice] {
+    Machine::current().scheduler().Post("device state query", PASSIVE_LEVEL, [this, physicalDevice] {
         // The device may have gone since.
         if (!InstancePath(physicalDevice).empty())
             send(physicalDevice, PnpRequest::QueryDeviceState);

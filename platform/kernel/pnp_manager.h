@@ -58,7 +58,7 @@ public:
     NTSTATUS send(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     std::future<NTSTATUS> SendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     // Stops at the first failure; the statuses of the requests sent.
-    std::vector<NTSTATUS> play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script);
+    std::vector<NTSTATUS> Play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script);
 
     // What the last capability and state queries answered.
     DEVICE_CAPABILITIES capabilities(PDEVICE_OBJECT physicalDevice) const;

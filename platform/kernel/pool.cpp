@@ -22,7 +22,7 @@ Pool::~Pool()
         std::free(block);
 }
 
-PVOID Pool::allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag)
+PVOID Pool::Allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag)
 {
     if (type == PagedPool && KeGetCurrentIrql() > APC_LEVEL)
         BugCheck(IRQL_NOT_LESS_OR_EQUAL, "paged pool asked for above APC level");
@@ -40,7 +40,7 @@ PVOID Pool::allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag)
     return block;
 }
 
-void Pool::free(PVOID block, ULONG tag)
+void Pool::Free(PVOID block, ULONG tag)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -95,7 +95,7 @@ std::string Pool::TagText(ULONG tag)
 
 PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag)
 {
-    return kernel::Machine::current().pool().allocate(type, bytes, tag);
+    return kernel::Machine::current().pool().Allocate(type, bytes, tag);
 }
 
 PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes)
@@ -103,6 +103,6 @@ PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes)
     return ExAllocatePoolWithTag(type, bytes, kernel::PoolTag("None"));
 }
 
-void ExFreePoolWithTag(PVOID block, ULONG tag) { kernel::Machine::current().pool().free(block, tag); }
+void ExFreePoolWithTag(PVOID block, ULONG tag) { kernel::Machine::current().pool().Free(block, tag); }
 
-void ExFreePool(PVOID block) { kernel::Machine::current().pool().free(block, 0); }
+void ExFreePool(PVOID block) { kernel::Machine::current().pool().Free(block, 0); }

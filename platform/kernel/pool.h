@@ -41,9 +41,9 @@ public:
     Pool(const Pool &) = delete;
     Pool &operator=(const Pool &) = delete;
 
-    PVOID allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag);
+    PVOID Allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag);
     // A tag of 0 accepts any block.
-    void free(PVOID block, ULONG tag);
+    void Free(PVOID block, ULONG tag);
 
     std::vector<Block> Outstanding() const;
     // "Wdm  48 bytes, Irp  200 bytes" for a failure message; empty when none.

@@ -103,11 +103,11 @@ void PowerManager::StartNext(PIRP irp)
         nextIrp = gate.waiting[kind].front();
         gate.waiting[kind].erase(gate.waiting[kind].begin());
     }
-    Machine::current().scheduler().post("next power request", PASSIVE_LEVEL,
+    Machine::current().scheduler().Post("next power request", PASSIVE_LEVEL,
                                         [device, nextIrp] { IoCallDriver(device, nextIrp); });
 }
 
-NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
+NTSTATUS PowerManager::Request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                                PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp)
 {
     if (minorFunction != IRP_MN_SET_POWER && minorFunction != IRP_MN_QUERY_POWER && minorFunction != IRP_MN_WAIT_WAKE)
@@ -140,7 +140,7 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
         const std::lock_guard lock(mutex_);
         ++requested_;
     }
-    Machine::current().scheduler().post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request"
+    Machine::current().scheduler().Post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request"
                                                                           : "device power request",
                                         PASSIVE_LEVEL, [this, top, p] { CallDriver(top, p); });
     return STATUS_PENDING;
@@ -243,7 +243,7 @@ std::optional<PowerManager::IdleRegistration> PowerManager::idleRegistration(PDE
 
 // Each virtual second counts on every idle counter; one that reaches its
 // conservation time asks once for its state.
-void PowerManager::tick(LONGLONG now)
+void PowerManager::Tick(LONGLONG now)
 {
     std::vector<std::pair<PDEVICE_OBJECT, DEVICE_POWER_STATE>> due;
     {
@@ -263,7 +263,7 @@ void PowerManager::tick(LONGLONG now)
     for (const auto &[device, state] : due) {
         POWER_STATE s;
         s.DeviceState = state;
-        request(device, IRP_MN_SET_POWER, s, nullptr, nullptr, nullptr);
+        Request(device, IRP_MN_SET_POWER, s, nullptr, nullptr, nullptr);
     }
 }
 
@@ -292,7 +292,7 @@ void PowerManager::OnNextRequest(UCHAR minorFunction, std::function<void()> hook
     requestHook_ = RequestHook{minorFunction, std::move(hook)};
 }
 
-void PowerManager::forget(PDEVICE_OBJECT device)
+void PowerManager::Forget(PDEVICE_OBJECT device)
 {
     const std::lock_guard lock(mutex_);
     gates_.erase(device);
@@ -314,7 +314,7 @@ NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                            PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp)
 {
-    return kernel::Machine::current().Power().request(physicalDevice, minorFunction, state, completion, context, irp);
+    return kernel::Machine::current().Power().Request(physicalDevice, minorFunction, state, completion, context, irp);
 }
 
 POWER_STATE PoSetPowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)

@@ -65,14 +65,14 @@ public:
     // The routines of power.h.
     NTSTATUS CallDriver(PDEVICE_OBJECT device, PIRP irp);
     void StartNext(PIRP irp);
-    NTSTATUS request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
+    NTSTATUS Request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                      PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp);
     POWER_STATE SetState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
     PULONG RegisterIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
     // A device that is gone: its records end.
-    void forget(PDEVICE_OBJECT device);
+    void Forget(PDEVICE_OBJECT device);
     // The machine's clock calls it as time moves.
-    void tick(LONGLONG now);
+    void Tick(LONGLONG now);
 
 private:
     struct Gate {

@@ -18,7 +18,7 @@ size_t Length(PCWSTR text)
     return n;
 }
 
-NTSTATUS append(PUNICODE_STRING destination, PCWSTR source, size_t bytes)
+NTSTATUS Append(PUNICODE_STRING destination, PCWSTR source, size_t bytes)
 {
     if (destination->Length + bytes > destination->MaximumLength)
         return STATUS_BUFFER_TOO_SMALL;
@@ -56,12 +56,12 @@ void RtlCopyUnicodeString(PUNICODE_STRING destination, PCUNICODE_STRING source)
 
 NTSTATUS RtlAppendUnicodeToString(PUNICODE_STRING destination, PCWSTR source)
 {
-    return source != nullptr ? append(destination, source, Length(source) * sizeof(WCHAR)) : STATUS_SUCCESS;
+    return source != nullptr ? Append(destination, source, Length(source) * sizeof(WCHAR)) : STATUS_SUCCESS;
 }
 
 NTSTATUS RtlAppendUnicodeStringToString(PUNICODE_STRING destination, PCUNICODE_STRING source)
 {
-    return append(destination, source->Buffer, source->Length);
+    return Append(destination, source->Buffer, source->Length);
 }
 
 LONG RtlCompareUnicodeString(PCUNICODE_STRING a, PCUNICODE_STRING b, BOOLEAN caseInsensitive)

@@ -20,7 +20,7 @@ Scheduler::~Scheduler()
         worker.join();
 }
 
-void Scheduler::setMode(SchedulerMode mode)
+void Scheduler::SetMode(SchedulerMode mode)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -33,7 +33,7 @@ void Scheduler::setMode(SchedulerMode mode)
     changed_.notify_all();
 }
 
-void Scheduler::post(std::string name, KIRQL irql, std::function<void()> task)
+void Scheduler::Post(std::string name, KIRQL irql, std::function<void()> task)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -79,13 +79,13 @@ void Scheduler::RunTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::i
     tasks_.erase(it);
     ++running_;
     lock.unlock();
-    execute(task);
+    Execute(task);
     lock.lock();
     --running_;
     changed_.notify_all();
 }
 
-void Scheduler::execute(Task &task)
+void Scheduler::Execute(Task &task)
 {
     Machine *machine = Machine::CurrentOrNone();
     const ProcessScope process(machine != nullptr ? machine->SystemProcess() : nullptr);

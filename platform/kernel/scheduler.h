@@ -34,12 +34,12 @@ public:
     Scheduler(const Scheduler &) = delete;
     Scheduler &operator=(const Scheduler &) = delete;
 
-    SchedulerMode mode() const { return mode_; }
+    SchedulerMode Mode() const { return mode_; }
     // Worker to Manual keeps what waits; Manual to Worker hands it to the worker.
-    void setMode(SchedulerMode mode);
+    void SetMode(SchedulerMode mode);
 
     // The name says what the task is, for tests that pick it out.
-    void post(std::string name, KIRQL irql, std::function<void()> task);
+    void Post(std::string name, KIRQL irql, std::function<void()> task);
 
     // Manual mode. Each returns after the task (or tasks) ran.
     std::vector<std::string> pending() const;
@@ -64,7 +64,7 @@ private:
     // Takes the task out of the queue and runs it with the lock released,
     // counted as running so that drain() waits for it.
     void RunTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it);
-    static void execute(Task &task);
+    static void Execute(Task &task);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

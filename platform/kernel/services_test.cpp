@@ -43,7 +43,7 @@ protected:
     {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         if (stack->MajorFunction != IRP_MJ_DEVICE_CONTROL)
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+            return ScriptedDriver::Complete(irp, STATUS_SUCCESS);
         // Echoes the input reversed; the first dword names a user address
         // of four bytes to fetch into the second.
         auto *buffer = static_cast<uint8_t *>(irp->AssociatedIrp.SystemBuffer);
@@ -52,7 +52,7 @@ protected:
         ULONG address;
         std::memcpy(&address, buffer + in - 4, 4);
         probed_ = ProbeAndCopyFromUser(buffer + 4, address, 4, 1);
-        return ScriptedDriver::complete(irp, STATUS_SUCCESS, stack->Parameters.DeviceIoControl.OutputBufferLength);
+        return ScriptedDriver::Complete(irp, STATUS_SUCCESS, stack->Parameters.DeviceIoControl.OutputBufferLength);
     }
 
     ScriptedDriver driver_{"echo"};
@@ -67,19 +67,19 @@ TEST_F(NamedDevice, NamesAndLinksDecideWhatUserModeOpens)
     UNICODE_STRING name = text(u"\\device\\ECHO0");
     PDEVICE_OBJECT twin = nullptr;
     EXPECT_EQ(IoCreateDevice(driver_.object(), 0, &name, 0x23, 0, FALSE, &twin), STATUS_OBJECT_NAME_COLLISION);
-    EXPECT_EQ(machine().io().open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(machine().Io().Open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
 
     UNICODE_STRING link = text(u"\\DosDevices\\Echo");
     UNICODE_STRING target = text(u"\\Device\\Echo0");
     ASSERT_EQ(IoCreateSymbolicLink(&link, &target), STATUS_SUCCESS);
     EXPECT_EQ(IoCreateSymbolicLink(&link, &target), STATUS_OBJECT_NAME_COLLISION);
-    const auto opened = machine().io().open(process_, u"\\\\.\\ECHO");
+    const auto opened = machine().Io().Open(process_, u"\\\\.\\ECHO");
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
-    EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_SUCCESS);
 
     UNICODE_STRING otherSpelling = text(u"\\??\\echo");
     EXPECT_EQ(IoDeleteSymbolicLink(&otherSpelling), STATUS_SUCCESS);
-    EXPECT_EQ(machine().io().open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(machine().Io().Open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
 }
 
 TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
@@ -87,20 +87,20 @@ TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
     UNICODE_STRING link = text(u"\\DosDevices\\Echo");
     UNICODE_STRING target = text(u"\\Device\\Echo0");
     ASSERT_EQ(IoCreateSymbolicLink(&link, &target), STATUS_SUCCESS);
-    const auto opened = machine().io().open(process_, u"\\\\.\\Echo");
+    const auto opened = machine().Io().Open(process_, u"\\\\.\\Echo");
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
 
     const std::vector<uint8_t> secret = {'d', 'a', 't', 'a'};
     const kernel::MappedUserBuffer mapped(process_, secret);
-    ASSERT_NE(mapped.address(), 0u);
+    ASSERT_NE(mapped.Address(), 0u);
     struct Case {
         const char *what;
         ULONG address;
         NTSTATUS probe;
     };
     const Case cases[] = {
-        {"mapped", mapped.address(), STATUS_SUCCESS},
-        {"one past the start", mapped.address() + 1, STATUS_ACCESS_VIOLATION},
+        {"mapped", mapped.Address(), STATUS_SUCCESS},
+        {"one past the start", mapped.Address() + 1, STATUS_ACCESS_VIOLATION},
         {"null", 0, STATUS_ACCESS_VIOLATION},
         {"kernel half", 0x80000000u, STATUS_ACCESS_VIOLATION},
     };
@@ -112,7 +112,7 @@ TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
         for (int i = 0; i < 4; ++i)
             in[3 - i] = static_cast<uint8_t>(a >> (8 * i));
         std::vector<uint8_t> out(16, 0xEE);
-        const auto r = machine().io().DeviceControl(process_, opened.handle, 0x234004, in, out);
+        const auto r = machine().Io().DeviceControl(process_, opened.handle, 0x234004, in, out);
         EXPECT_EQ(r.status, STATUS_SUCCESS);
         EXPECT_EQ(r.information, 16u);
         EXPECT_EQ(probed_, c.probe);
@@ -126,8 +126,8 @@ TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
     PEPROCESS other = machine().CreateProcess("other");
     const kernel::ProcessScope scope(other);
     uint8_t copy[4];
-    EXPECT_EQ(ProbeAndCopyFromUser(copy, mapped.address(), 4, 1), STATUS_ACCESS_VIOLATION);
-    EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_SUCCESS);
+    EXPECT_EQ(ProbeAndCopyFromUser(copy, mapped.Address(), 4, 1), STATUS_ACCESS_VIOLATION);
+    EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_SUCCESS);
 }
 
 // Both links of every entry, read forward and back.
@@ -207,7 +207,7 @@ TEST_F(ManualServices, SynchronousPnpRequestCarriesItsQueryAndIsFreedAtTheTop)
                            stack->Parameters.QueryInterface.Size == sizeof(INTERFACE);
         if (match)
             stack->Parameters.QueryInterface.Interface->Version = 0x200;
-        return ScriptedDriver::complete(irp, match ? STATUS_SUCCESS : irp->IoStatus.Status);
+        return ScriptedDriver::Complete(irp, match ? STATUS_SUCCESS : irp->IoStatus.Status);
     });
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
@@ -228,7 +228,7 @@ TEST_F(ManualServices, SynchronousPnpRequestCarriesItsQueryAndIsFreedAtTheTop)
 
 class SystemRootFiles : public KernelTest {
 protected:
-    static kernel::MachineOptions options()
+    static kernel::MachineOptions Options()
     {
         kernel::MachineOptions o;
         o.scheduler = kernel::SchedulerMode::Manual;
@@ -239,7 +239,7 @@ protected:
         std::filesystem::create_directories(o.systemRoot / "System32");
         return o;
     }
-    SystemRootFiles() : KernelTest(options()), root_(machine().files().HostPath(u"\\SystemRoot\\x")->parent_path()) {}
+    SystemRootFiles() : KernelTest(Options()), root_(machine().Files().HostPath(u"\\SystemRoot\\x")->parent_path()) {}
     ~SystemRootFiles() override
     {
         EndMachine();
@@ -256,7 +256,7 @@ protected:
                             share, FILE_OVERWRITE_IF, FILE_SYNCHRONOUS_IO_NONALERT | FILE_NON_DIRECTORY_FILE, nullptr,
                             0);
     }
-    std::string content(const char *name)
+    std::string Content(const char *name)
     {
         std::ifstream in(root_ / "System32" / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -276,13 +276,13 @@ TEST_F(SystemRootFiles, OverwriteWriteCloseWithoutRegardToCase)
     EXPECT_EQ(ZwWriteFile(file, nullptr, nullptr, nullptr, &status, data, 3, nullptr, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(status.Information, 3u);
     EXPECT_EQ(ZwClose(file), STATUS_SUCCESS);
-    EXPECT_EQ(content("Snap.dat"), "raw");
+    EXPECT_EQ(Content("Snap.dat"), "raw");
 
     // Overwritten on the next create, whatever its spelling.
     ASSERT_EQ(create(u"\\SystemRoot\\SYSTEM32\\SNAP.DAT", file), STATUS_SUCCESS);
     EXPECT_EQ(ZwClose(file), STATUS_SUCCESS);
-    EXPECT_EQ(content("Snap.dat"), "");
-    EXPECT_EQ(machine().files().open(), 0u);
+    EXPECT_EQ(Content("Snap.dat"), "");
+    EXPECT_EQ(machine().Files().open(), 0u);
 }
 
 TEST_F(SystemRootFiles, RefusesPathsThatLeaveTheSandboxAndInjectedFailures)
@@ -295,7 +295,7 @@ TEST_F(SystemRootFiles, RefusesPathsThatLeaveTheSandboxAndInjectedFailures)
     }
     EXPECT_EQ(create(u"\\SystemRoot\\System32\\x", file, 1), STATUS_INVALID_PARAMETER);
 
-    machine().files().failNthCall(2, STATUS_DISK_FULL);
+    machine().Files().FailNthCall(2, STATUS_DISK_FULL);
     ASSERT_EQ(create(u"\\SystemRoot\\System32\\x", file), STATUS_SUCCESS);
     IO_STATUS_BLOCK status{};
     char data[] = "x";
@@ -316,7 +316,7 @@ TEST(RealTimeClock, FollowsTheWallClockAndFiresTimers)
     due.QuadPart = -20 * 10000; // 20 ms
     KeSetTimer(&timer, due, nullptr);
     EXPECT_EQ(KeWaitForSingleObject(&timer, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
-    EXPECT_GE(machine.clock().now(), 20 * 10000);
+    EXPECT_GE(machine.clock().Now(), 20 * 10000);
 }
 
 } // namespace

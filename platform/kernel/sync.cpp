@@ -67,7 +67,7 @@ void Acquire(PKSPIN_LOCK lock)
     }
 }
 
-void release(PKSPIN_LOCK lock)
+void Release(PKSPIN_LOCK lock)
 {
     std::atomic_ref<ULONG_PTR> owner(*lock);
     if (owner.load(std::memory_order_relaxed) != Self())
@@ -75,10 +75,10 @@ void release(PKSPIN_LOCK lock)
     owner.store(0, std::memory_order_release);
 }
 
-LONGLONG now()
+LONGLONG Now()
 {
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
-    return machine != nullptr ? machine->clock().now() : 0;
+    return machine != nullptr ? machine->clock().Now() : 0;
 }
 
 bool Signalled(const DISPATCHER_HEADER *header) { return header->SignalState > 0; }
@@ -105,13 +105,13 @@ NTSTATUS wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
     std::unique_lock lock(kernel::DispatcherLock());
     std::optional<LONGLONG> deadline;
     if (timeout != nullptr)
-        deadline = timeout->QuadPart < 0 ? now() - timeout->QuadPart : timeout->QuadPart;
+        deadline = timeout->QuadPart < 0 ? Now() - timeout->QuadPart : timeout->QuadPart;
     for (;;) {
         if (header != nullptr && Signalled(header)) {
             Consume(header);
             return STATUS_SUCCESS;
         }
-        if (deadline && now() >= *deadline)
+        if (deadline && Now() >= *deadline)
             return STATUS_TIMEOUT;
         if (watchdog.count() > 0 && std::chrono::steady_clock::now() - started > watchdog)
             BugCheck(EMULATION_WATCHDOG_EXPIRED, "a wait outlived the machine's watchdog");
@@ -164,7 +164,7 @@ void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql)
 
 void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql)
 {
-    release(lock);
+    Release(lock);
     KeLowerIrql(newIrql);
 }
 
@@ -175,7 +175,7 @@ void KeAcquireSpinLockAtDpcLevel(PKSPIN_LOCK lock)
     Acquire(lock);
 }
 
-void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock) { release(lock); }
+void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock) { Release(lock); }
 
 LONG InterlockedIncrement(LONG volatile *target) { return Atomic(target).fetch_add(1) + 1; }
 LONG InterlockedDecrement(LONG volatile *target) { return Atomic(target).fetch_sub(1) - 1; }
@@ -362,7 +362,7 @@ BOOLEAN KeInsertQueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
         calls.tickets.insert(ticket);
         calls.queued[dpc] = ticket;
     }
-    kernel::Machine::current().scheduler().post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
+    kernel::Machine::current().scheduler().Post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
         PendingCalls &pending = pendingCalls();
         PKDEFERRED_ROUTINE routine = nullptr;
         PVOID context = nullptr, first = nullptr, second = nullptr;
@@ -428,7 +428,7 @@ BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dp
     kernel::Clock &clock = kernel::Machine::current().clock();
     const std::lock_guard lock(kernel::DispatcherLock());
     const bool wasSet = clock.RemoveTimer(timer);
-    timer->DueTime = dueTime.QuadPart < 0 ? clock.now() - dueTime.QuadPart : dueTime.QuadPart;
+    timer->DueTime = dueTime.QuadPart < 0 ? clock.Now() - dueTime.QuadPart : dueTime.QuadPart;
     timer->Period = period;
     timer->Dpc = dpc;
     timer->Header.SignalState = 0;
@@ -449,11 +449,11 @@ BOOLEAN KeReadStateTimer(PKTIMER timer)
     return timer->Header.SignalState > 0;
 }
 
-void KeQuerySystemTime(PLARGE_INTEGER time) { time->QuadPart = now(); }
+void KeQuerySystemTime(PLARGE_INTEGER time) { time->QuadPart = Now(); }
 
-ULONGLONG KeQueryInterruptTime() { return static_cast<ULONGLONG>(now()); }
+ULONGLONG KeQueryInterruptTime() { return static_cast<ULONGLONG>(Now()); }
 
-void KeQueryTickCount(PLARGE_INTEGER ticks) { ticks->QuadPart = now() / KeQueryTimeIncrement(); }
+void KeQueryTickCount(PLARGE_INTEGER ticks) { ticks->QuadPart = Now() / KeQueryTimeIncrement(); }
 
 // A tick of 15.625 ms, as the platform's default timer resolution.
 ULONG KeQueryTimeIncrement() { return 156250; }

@@ -73,7 +73,7 @@ bool SystemFiles::InjectedFailure(NTSTATUS &status)
     return true;
 }
 
-void SystemFiles::failNthCall(int nth, NTSTATUS status)
+void SystemFiles::FailNthCall(int nth, NTSTATUS status)
 {
     const std::lock_guard lock(mutex_);
     failIn_ = nth;
@@ -112,7 +112,7 @@ NTSTATUS SystemFiles::create(std::u16string_view kernelPath, ULONG disposition, 
     return STATUS_SUCCESS;
 }
 
-NTSTATUS SystemFiles::write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset)
+NTSTATUS SystemFiles::Write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset)
 {
     const std::lock_guard lock(mutex_);
     const auto it = files_.find(handle);
@@ -128,7 +128,7 @@ NTSTATUS SystemFiles::write(HANDLE handle, const void *data, ULONG length, const
     return std::fflush(stream) == 0 ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
 }
 
-bool SystemFiles::close(HANDLE handle)
+bool SystemFiles::Close(HANDLE handle)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -160,7 +160,7 @@ NTSTATUS ZwCreateFile(PHANDLE file, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, 
         return STATUS_INVALID_PARAMETER;
     const PUNICODE_STRING name = attributes->ObjectName;
     ULONG_PTR information = 0;
-    const NTSTATUS status = kernel::Machine::current().files().create(
+    const NTSTATUS status = kernel::Machine::current().Files().create(
         std::u16string_view(name->Buffer, name->Length / sizeof(WCHAR)), disposition, file, information);
     if (ioStatus != nullptr)
         *ioStatus = {status, NT_SUCCESS(status) ? information : 0};
@@ -170,7 +170,7 @@ NTSTATUS ZwCreateFile(PHANDLE file, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, 
 NTSTATUS ZwWriteFile(HANDLE file, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK ioStatus, PVOID buffer, ULONG length,
                      PLARGE_INTEGER byteOffset, PULONG)
 {
-    const NTSTATUS status = kernel::Machine::current().files().write(
+    const NTSTATUS status = kernel::Machine::current().Files().Write(
         file, buffer, length, byteOffset != nullptr ? &byteOffset->QuadPart : nullptr);
     if (ioStatus != nullptr)
         *ioStatus = {status, NT_SUCCESS(status) ? length : 0};

@@ -58,13 +58,13 @@ public:
     std::optional<std::filesystem::path> HostPath(std::u16string_view kernelPath) const;
 
     NTSTATUS create(std::u16string_view kernelPath, ULONG disposition, PHANDLE handle, ULONG_PTR &information);
-    NTSTATUS write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset);
+    NTSTATUS Write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset);
     // FALSE when the handle is not a file of this table.
-    bool close(HANDLE handle);
+    bool Close(HANDLE handle);
     size_t open() const;
 
     // The nth call (create or write) from now fails with the status.
-    void failNthCall(int nth, NTSTATUS status);
+    void FailNthCall(int nth, NTSTATUS status);
 
 private:
     bool InjectedFailure(NTSTATUS &status);

@@ -10,7 +10,7 @@ namespace kernel {
 
 TraceSink::TraceSink() : echo_(std::getenv("KERNEL_TRACE") != nullptr) {}
 
-void TraceSink::append(std::string_view text)
+void TraceSink::Append(std::string_view text)
 {
     if (!text.empty() && text.back() == '\n')
         text.remove_suffix(1);
@@ -20,7 +20,7 @@ void TraceSink::append(std::string_view text)
     lines_.emplace_back(text);
 }
 
-std::vector<std::string> TraceSink::lines() const
+std::vector<std::string> TraceSink::Lines() const
 {
     const std::lock_guard lock(mutex_);
     return lines_;
@@ -56,7 +56,7 @@ ULONG DbgPrint(PCSTR format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
-        machine->Trace().append(text);
+        machine->Trace().Append(text);
     return static_cast<ULONG>(STATUS_SUCCESS);
 }
 

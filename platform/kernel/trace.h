@@ -30,8 +30,8 @@ public:
     TraceSink(const TraceSink &) = delete;
     TraceSink &operator=(const TraceSink &) = delete;
 
-    void append(std::string_view text);
-    std::vector<std::string> lines() const;
+    void Append(std::string_view text);
+    std::vector<std::string> Lines() const;
     // Lines holding the text.
     size_t count(std::string_view text) const;
     bool contains(std::string_view text) const { return count(text) > 0; }

@@ -17,7 +17,7 @@ constexpr ULONG LastAddress = 0x7FFEFFFF;
 
 } // namespace
 
-ULONG UserMemory::map(PEPROCESS process, std::span<const uint8_t> buffer)
+ULONG UserMemory::Map(PEPROCESS process, std::span<const uint8_t> buffer)
 {
     const std::lock_guard lock(mutex_);
     ULONG &next = next_.try_emplace(process->UniqueProcessId, FirstAddress).first->second;
@@ -30,7 +30,7 @@ ULONG UserMemory::map(PEPROCESS process, std::span<const uint8_t> buffer)
     return address;
 }
 
-void UserMemory::unmap(PEPROCESS process, ULONG address)
+void UserMemory::Unmap(PEPROCESS process, ULONG address)
 {
     const std::lock_guard lock(mutex_);
     regions_.erase({process->UniqueProcessId, address});
@@ -52,14 +52,14 @@ const uint8_t *UserMemory::find(PEPROCESS process, ULONG address, ULONG length) 
 }
 
 MappedUserBuffer::MappedUserBuffer(PEPROCESS process, std::span<const uint8_t> buffer)
-    : process_(process), address_(Machine::current().userMemory().map(process, buffer))
+    : process_(process), address_(Machine::current().userMemory().Map(process, buffer))
 {
 }
 
 MappedUserBuffer::~MappedUserBuffer()
 {
     if (address_ != 0)
-        Machine::current().userMemory().unmap(process_, address_);
+        Machine::current().userMemory().Unmap(process_, address_);
 }
 
 } // namespace kernel

@@ -29,8 +29,8 @@ public:
     UserMemory &operator=(const UserMemory &) = delete;
 
     // The address the process sees its buffer at; 0 when its space is full.
-    ULONG map(PEPROCESS process, std::span<const uint8_t> buffer);
-    void unmap(PEPROCESS process, ULONG address);
+    ULONG Map(PEPROCESS process, std::span<const uint8_t> buffer);
+    void Unmap(PEPROCESS process, ULONG address);
     // The bytes behind the range when the process has all of them mapped.
     const uint8_t *find(PEPROCESS process, ULONG address, ULONG length) const;
 
@@ -51,7 +51,7 @@ public:
     ~MappedUserBuffer();
     MappedUserBuffer(const MappedUserBuffer &) = delete;
     MappedUserBuffer &operator=(const MappedUserBuffer &) = delete;
-    ULONG address() const { return address_; }
+    ULONG Address() const { return address_; }
 
 private:
     PEPROCESS process_;

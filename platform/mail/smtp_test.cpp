@@ -86,8 +86,8 @@ TEST(Smtp, RefusedLoginCarriesTheServersReply)
     const core::RuntimeError e = SendError(ServerAt(sink->Address(), QStringLiteral("desk"), sink->CertificateFile()),
                                            QStringLiteral("wrong-secret"));
     EXPECT_EQ(e.number(), mail::SendFailed);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("535"))) << e.description().toStdString();
-    EXPECT_FALSE(e.description().contains(QStringLiteral("wrong-secret")));
+    EXPECT_TRUE(e.Description().contains(QStringLiteral("535"))) << e.Description().toStdString();
+    EXPECT_FALSE(e.Description().contains(QStringLiteral("wrong-secret")));
     EXPECT_TRUE(sink->Messages().empty());
 }
 
@@ -104,8 +104,8 @@ TEST(Smtp, PasswordIsNotSentWithoutTls)
     START_SINK(sink, SmtpSink::Kind::Plain);
     const core::RuntimeError e = SendError(ServerAt(sink->Address(), QStringLiteral("desk")), QStringLiteral("secret"));
     EXPECT_EQ(e.number(), mail::SendFailed);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("offers no encrypted connection")))
-        << e.description().toStdString();
+    EXPECT_TRUE(e.Description().contains(QStringLiteral("offers no encrypted connection")))
+        << e.Description().toStdString();
     EXPECT_TRUE(sink->Messages().empty());
 }
 
@@ -116,8 +116,8 @@ TEST(Smtp, DeadServersTimeOut)
     server.totalTimeout = std::chrono::milliseconds(800);
     const core::RuntimeError e = SendError(server);
     EXPECT_EQ(e.number(), mail::SendFailed);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("Timeout"), Qt::CaseInsensitive))
-        << e.description().toStdString();
+    EXPECT_TRUE(e.Description().contains(QStringLiteral("Timeout"), Qt::CaseInsensitive))
+        << e.Description().toStdString();
 
     const core::RuntimeError closed = SendError(
         ServerAt(QStringLiteral("127.0.0.1:%1").arg(mail::testing::FreePort())));
@@ -204,10 +204,10 @@ TEST(Smtp, ARefusedRecipientNamesTheServersReason)
         ADD_FAILURE() << "sent";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), mail::SendFailed);
-        EXPECT_TRUE(e.description().endsWith(
+        EXPECT_TRUE(e.Description().endsWith(
             "The server said: 550 5.1.1 <nobody@calvane.test>: Recipient address rejected: User unknown in local "
             "recipient table"))
-            << e.description().toStdString();
+            << e.Description().toStdString();
     }
     EXPECT_TRUE(sink->Messages().empty());
 }
@@ -222,8 +222,8 @@ TEST(Smtp, NoLoginGoesOverAPlainConnection)
     EXPECT_EQ(sink->Messages().size(), 1u);
     const core::RuntimeError refused = SendError(server, QStringLiteral("secret"));
     EXPECT_EQ(refused.number(), mail::SendFailed);
-    EXPECT_TRUE(refused.description().contains("offers no encrypted connection"))
-        << refused.description().toStdString();
+    EXPECT_TRUE(refused.Description().contains("offers no encrypted connection"))
+        << refused.Description().toStdString();
     EXPECT_EQ(sink->Logins(), QString());
     EXPECT_EQ(sink->Messages().size(), 1u);
 }

@@ -139,7 +139,7 @@ class PcscBackend final : public Backend {
 public:
     explicit PcscBackend(const PortConfig &config) : cardReader_(config.cardReader), samReader_(config.samReader) {}
 
-    std::unique_ptr<Slot> open(Role role, int32_t &error) override
+    std::unique_ptr<Slot> Open(Role role, int32_t &error) override
     {
         SCARDCONTEXT context = 0;
         if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {

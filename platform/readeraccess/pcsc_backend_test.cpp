@@ -29,7 +29,7 @@ protected:
         service_ = std::make_unique<VirtualPcsc>(CALVANE_VCARD);
         if (!service_->SkipReason().empty())
             GTEST_SKIP() << service_->SkipReason();
-        ASSERT_TRUE(service_->ready()) << "see the logs in " << service_->LogFolder();
+        ASSERT_TRUE(service_->Ready()) << "see the logs in " << service_->LogFolder();
         config_ = std::make_unique<ScopedConfig>(
             "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
     }

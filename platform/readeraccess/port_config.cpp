@@ -15,7 +15,7 @@ int32_t ReadPortConfig(int32_t port, PortConfig &config)
     if (path == nullptr || *path == '\0')
         return QR_E_CONFIG;
     std::string error;
-    const auto ini = IniFile::load(path, error);
+    const auto ini = IniFile::Load(path, error);
     if (!ini)
         return QR_E_CONFIG;
     const std::string section = "port." + std::to_string(port);

@@ -18,7 +18,7 @@ namespace {
 // No exception leaves the library for its C callers: one thrown inside a
 // call (out of memory, a failing lock) ends that call with QR_E_INTERNAL.
 template <typename Call>
-int32_t guarded(Call call) noexcept
+int32_t Guarded(Call call) noexcept
 {
     try {
         return call();
@@ -31,19 +31,19 @@ int32_t guarded(Call call) noexcept
 
 int32_t QR_Open(int32_t /*readerType*/, int32_t port)
 {
-    return guarded([&]() -> int32_t { return readerTable().open(port); });
+    return Guarded([&]() -> int32_t { return readerTable().Open(port); });
 }
 
 int32_t QR_Close(int32_t handle)
 {
-    return guarded([&]() -> int32_t { return readerTable().close(handle); });
+    return Guarded([&]() -> int32_t { return readerTable().Close(handle); });
 }
 
 int32_t QR_StartSession(int32_t handle, CardSessionRecord *session)
 {
     if (session == nullptr)
         return QR_E_ARGUMENT;
-    return guarded([&]() -> int32_t {
+    return Guarded([&]() -> int32_t {
         qrt::Bytes atr;
         const int32_t rc = readerTable().start(handle, atr);
         if (rc != QR_OK)
@@ -58,14 +58,14 @@ int32_t QR_StartSession(int32_t handle, CardSessionRecord *session)
 
 int32_t QR_EndSession(int32_t handle)
 {
-    return guarded([&]() -> int32_t { return readerTable().end(handle); });
+    return Guarded([&]() -> int32_t { return readerTable().end(handle); });
 }
 
 int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu)
 {
     if (apdu == nullptr)
         return QR_E_ARGUMENT;
-    return guarded([&]() -> int32_t {
+    return Guarded([&]() -> int32_t {
         const auto command = qrt::encodeCommand(*apdu);
         if (!command)
             return QR_E_ARGUMENT;
@@ -82,7 +82,7 @@ int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info)
 {
     if (info == nullptr)
         return QR_E_ARGUMENT;
-    return guarded([&]() -> int32_t {
+    return Guarded([&]() -> int32_t {
         uint8_t status = QR_CARD_ABSENT;
         const int32_t rc = readerTable().status(handle, status);
         if (rc == QR_OK)
@@ -91,6 +91,6 @@ int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info)
     });
 }
 
-uint64_t QRX_CommandCount() { return readerTable().commands(); }
+uint64_t QRX_CommandCount() { return readerTable().Commands(); }
 
 void QRX_ResetCommandCount() { readerTable().ResetCommands(); }

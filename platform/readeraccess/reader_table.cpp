@@ -20,7 +20,7 @@ ReaderTable::Entry *ReaderTable::find(int32_t handle)
     return &*entries_[static_cast<size_t>(handle)];
 }
 
-int32_t ReaderTable::open(int32_t port)
+int32_t ReaderTable::Open(int32_t port)
 {
     const std::lock_guard lock(mutex_);
     const auto freeEntry = std::find_if(entries_.begin(), entries_.end(), [](const auto &e) { return !e; });
@@ -39,7 +39,7 @@ int32_t ReaderTable::open(int32_t port)
         it = ports_.emplace(port, Port{std::move(backend)}).first;
     }
     Port &p = it->second;
-    auto slot = p.backend->open(p.next, error);
+    auto slot = p.backend->Open(p.next, error);
     if (!slot) {
         if (p.handles == 0)
             ports_.erase(it);
@@ -51,7 +51,7 @@ int32_t ReaderTable::open(int32_t port)
     return static_cast<int32_t>(freeEntry - entries_.begin());
 }
 
-int32_t ReaderTable::close(int32_t handle)
+int32_t ReaderTable::Close(int32_t handle)
 {
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);

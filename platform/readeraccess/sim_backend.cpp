@@ -23,9 +23,9 @@ public:
 
     int32_t start(Bytes &atr) override
     {
-        chip_.chip->reset();
+        chip_.chip->Reset();
         chip_.powered = true;
-        atr = chip_.chip->atr();
+        atr = chip_.chip->Atr();
         return QR_OK;
     }
 
@@ -58,7 +58,7 @@ public:
         chips_[1].chip = std::make_unique<sim::SimSam>(std::move(profile.sam));
     }
 
-    std::unique_ptr<Slot> open(Role role, int32_t &) override
+    std::unique_ptr<Slot> Open(Role role, int32_t &) override
     {
         return std::make_unique<SimSlot>(chips_[role == Role::Card ? 0 : 1]);
     }

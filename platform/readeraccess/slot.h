@@ -35,7 +35,7 @@ public:
     virtual ~Backend() = default;
 
     // The slots borrow the backend, which outlives them.
-    virtual std::unique_ptr<Slot> open(Role role, int32_t &error) = 0;
+    virtual std::unique_ptr<Slot> Open(Role role, int32_t &error) = 0;
 };
 
 } // namespace qrt

@@ -147,7 +147,7 @@ VirtualPcsc::~VirtualPcsc()
         fs::remove_all(dir_);
 }
 
-bool VirtualPcsc::ready()
+bool VirtualPcsc::Ready()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -23,7 +23,7 @@ public:
     // Why the service cannot run here; empty when it was started.
     const std::string &SkipReason() const { return skipReason_; }
     // Waits until both readers hold a card.
-    bool ready();
+    bool Ready();
     const std::filesystem::path &LogFolder() const { return dir_; }
     // The logs are removed with the service unless kept.
     void KeepLogs(bool keep) { keepLogs_ = keep; }

@@ -59,7 +59,7 @@ bool WriteAtomically(const std::filesystem::path &file, const std::string &text)
     return true;
 }
 
-std::string hex(const std::vector<uint8_t> &data)
+std::string Hex(const std::vector<uint8_t> &data)
 {
     static const char digits[] = "0123456789ABCDEF";
     if (data.empty())
@@ -149,9 +149,9 @@ Store::Store(std::filesystem::path file) : file_(std::move(file))
 
 std::unique_ptr<Store> Store::InMemory() { return std::unique_ptr<Store>(new Store({})); }
 
-std::unique_ptr<Store> Store::open(const std::filesystem::path &folder, std::string &error)
+std::unique_ptr<Store> Store::Open(const std::filesystem::path &folder, std::string &error)
 {
-    std::unique_ptr<Store> store(new Store(folder / fileName));
+    std::unique_ptr<Store> store(new Store(folder / FileName));
     std::error_code ec;
     if (!std::filesystem::exists(store->file_, ec))
         return store;
@@ -186,7 +186,7 @@ const Store::Key *Store::find(std::string_view path) const
 
 Store::Key *Store::find(std::string_view path) { return const_cast<Key *>(std::as_const(*this).find(path)); }
 
-Status Store::changed()
+Status Store::Changed()
 {
     if (file_.empty())
         return Status::Ok;
@@ -209,7 +209,7 @@ Status Store::CreateKey(std::string_view path)
         }
         key = &it->second;
     }
-    return created ? changed() : Status::Ok;
+    return created ? Changed() : Status::Ok;
 }
 
 bool Store::KeyExists(std::string_view path) const
@@ -230,10 +230,10 @@ Status Store::DeleteKey(std::string_view path)
     Key *parent = find(path.substr(0, cut));
     if (parent == nullptr || parent->subkeys.erase(names->back()) == 0)
         return Status::NotFound;
-    return changed();
+    return Changed();
 }
 
-Status Store::setValue(std::string_view path, std::string_view name, Value value)
+Status Store::SetValue(std::string_view path, std::string_view name, Value value)
 {
     const std::lock_guard lock(mutex_);
     if (!ValidName(name, MaxValueName) || value.data.size() > MaxValueData)
@@ -242,7 +242,7 @@ Status Store::setValue(std::string_view path, std::string_view name, Value value
     if (key == nullptr)
         return SplitPath(path) ? Status::NotFound : Status::Invalid;
     key->values[std::string(name)] = {std::string(name), std::move(value)};
-    return changed();
+    return Changed();
 }
 
 std::optional<Value> Store::value(std::string_view path, std::string_view name) const
@@ -270,7 +270,7 @@ Status Store::DeleteValue(std::string_view path, std::string_view name)
     Key *key = find(path);
     if (key == nullptr || key->values.erase(std::string(name)) == 0)
         return Status::NotFound;
-    return changed();
+    return Changed();
 }
 
 std::vector<std::string> Store::Subkeys(std::string_view path) const
@@ -302,7 +302,7 @@ std::string Store::Serialize() const
     const auto walk = [&out](const auto &self, const Key &key, const std::string &path) -> void {
         out += "key " + path + '\n';
         for (const auto &[folded, v] : key.values)
-            out += "value " + std::to_string(v.second.type) + ' ' + hex(v.second.data) + ' ' + v.first + '\n';
+            out += "value " + std::to_string(v.second.type) + ' ' + Hex(v.second.data) + ' ' + v.first + '\n';
         for (const auto &[folded, sub] : key.subkeys)
             self(self, sub, path + '\\' + sub.name);
     };

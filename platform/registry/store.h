@@ -32,14 +32,14 @@ constexpr std::string_view UserRoot = "User";
 
 class Store {
 public:
-    static constexpr const char *fileName = "registry.store";
+    static constexpr const char *FileName = "registry.store";
 
     // A store that lives in memory only.
     static std::unique_ptr<Store> InMemory();
     // The store of a machine folder; a folder without a store file gives an
     // empty store. Nothing, with the reason in error, when the file cannot
     // be read or is malformed.
-    static std::unique_ptr<Store> open(const std::filesystem::path &folder, std::string &error);
+    static std::unique_ptr<Store> Open(const std::filesystem::path &folder, std::string &error);
 
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
@@ -51,7 +51,7 @@ public:
     Status DeleteKey(std::string_view path);
 
     // The key must exist. An empty name is the key's default value.
-    Status setValue(std::string_view path, std::string_view name, Value value);
+    Status SetValue(std::string_view path, std::string_view name, Value value);
     std::optional<Value> value(std::string_view path, std::string_view name) const;
     // A string value as UTF-8 text; empty when there is none or it holds no
     // string.
@@ -82,7 +82,7 @@ private:
 
     const Key *find(std::string_view path) const;
     Key *find(std::string_view path);
-    Status changed();
+    Status Changed();
 
     friend std::optional<std::string> ParseStore(std::string_view text, Store &store);
 

@@ -29,13 +29,13 @@ protected:
     std::unique_ptr<Store> open()
     {
         std::string error;
-        auto store = Store::open(folder_, error);
+        auto store = Store::Open(folder_, error);
         EXPECT_TRUE(store) << error;
         return store;
     }
     std::string FileText() const
     {
-        std::ifstream in(folder_ / Store::fileName);
+        std::ifstream in(folder_ / Store::FileName);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -49,9 +49,9 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
     {
         auto store = open();
         ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
-        ASSERT_EQ(store->setValue(Parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
-        ASSERT_EQ(store->setValue(Parameters, "", Value::Dword(5)), Status::Ok) << "the default value";
-        ASSERT_EQ(store->setValue(Parameters, "Blob", Value::Binary(std::vector<uint8_t>{})), Status::Ok);
+        ASSERT_EQ(store->SetValue(Parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
+        ASSERT_EQ(store->SetValue(Parameters, "", Value::Dword(5)), Status::Ok) << "the default value";
+        ASSERT_EQ(store->SetValue(Parameters, "Blob", Value::Binary(std::vector<uint8_t>{})), Status::Ok);
     }
     auto store = open();
     EXPECT_EQ(store->value(Parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
@@ -64,15 +64,15 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
 TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
 {
     auto store = open();
-    EXPECT_EQ(store->setValue(Parameters, "X", Value::Dword(1)), Status::NotFound) << "the key must exist";
+    EXPECT_EQ(store->SetValue(Parameters, "X", Value::Dword(1)), Status::NotFound) << "the key must exist";
     for (const char *bad : {"", "Machine\\\\Twice", "Machine\\", "Elsewhere\\Key", "Machine\\Bad\x01Name"})
         EXPECT_EQ(store->CreateKey(bad), Status::Invalid) << bad;
     ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
-    EXPECT_EQ(store->setValue(Parameters, "Line\nBreak", Value::Dword(1)), Status::Invalid);
+    EXPECT_EQ(store->SetValue(Parameters, "Line\nBreak", Value::Dword(1)), Status::Invalid);
     Value big{registry::RegBinary, std::vector<uint8_t>(registry::MaxValueData + 1)};
-    EXPECT_EQ(store->setValue(Parameters, "Big", big), Status::Invalid);
+    EXPECT_EQ(store->SetValue(Parameters, "Big", big), Status::Invalid);
 
-    ASSERT_EQ(store->setValue(Parameters, "X", Value::Dword(1)), Status::Ok);
+    ASSERT_EQ(store->SetValue(Parameters, "X", Value::Dword(1)), Status::Ok);
     EXPECT_EQ(store->DeleteValue(Parameters, "x"), Status::Ok);
     EXPECT_EQ(store->DeleteValue(Parameters, "x"), Status::NotFound);
     EXPECT_EQ(store->DeleteKey("Machine"), Status::Invalid) << "roots stay";
@@ -88,8 +88,8 @@ TEST_F(MachineFolder, FailedWriteLeavesTheOldFile)
     ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
     const std::string before = FileText();
     // The temporary file's place is taken, so the new file cannot be made.
-    fs::create_directory(folder_ / (std::string(Store::fileName) + ".tmp"));
-    EXPECT_EQ(store->setValue(Parameters, "X", Value::Dword(1)), Status::Io);
+    fs::create_directory(folder_ / (std::string(Store::FileName) + ".tmp"));
+    EXPECT_EQ(store->SetValue(Parameters, "X", Value::Dword(1)), Status::Io);
     EXPECT_EQ(FileText(), before);
     EXPECT_EQ(store->value(Parameters, "X"), Value::Dword(1)) << "the change stands in memory";
 }
@@ -109,9 +109,9 @@ TEST_F(MachineFolder, MalformedStoreFilesAreRefused)
         "calvane-registry 1\nsomething\n",
     };
     for (const char *text : files) {
-        std::ofstream(folder_ / Store::fileName) << text;
+        std::ofstream(folder_ / Store::FileName) << text;
         std::string error;
-        EXPECT_FALSE(Store::open(folder_, error)) << text;
+        EXPECT_FALSE(Store::Open(folder_, error)) << text;
         EXPECT_FALSE(error.empty());
     }
 }
@@ -122,7 +122,7 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     registry::UserView user(*store);
     ASSERT_EQ(user.CreateKey("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Quendel\\Parameters"),
               Status::Ok);
-    ASSERT_EQ(user.setValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
+    ASSERT_EQ(user.SetValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
                             Value::string(u"0-99.3")),
               Status::Ok);
     const auto kernelPath = registry::KernelView::StorePath(
@@ -134,17 +134,17 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     EXPECT_EQ(registry::KernelView::StorePath(u"\\Registry\\Machinery"), std::nullopt);
     EXPECT_EQ(registry::KernelView::StorePath(u"\\Device\\X"), std::nullopt);
     EXPECT_EQ(registry::UserView::StorePath("HKU\\S-1"), "User\\S-1");
-    EXPECT_EQ(user.setValue("HKEY_CLASSES_ROOT\\X", "a", Value::Dword(1)), Status::Invalid);
+    EXPECT_EQ(user.SetValue("HKEY_CLASSES_ROOT\\X", "a", Value::Dword(1)), Status::Invalid);
 }
 
 TEST(RegistryText, StringValuesAsUtf8AndEverythingElseEmpty)
 {
     auto store = Store::InMemory();
     ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
-    store->setValue(Parameters, "FriendlyName", Value::string(u"Cam\u00E9ra"));
-    store->setValue(Parameters, "ImagePath", Value::string(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
-    store->setValue(Parameters, "Start", Value::Dword(3));
-    store->setValue(Parameters, "Blank", Value::string(u""));
+    store->SetValue(Parameters, "FriendlyName", Value::string(u"Cam\u00E9ra"));
+    store->SetValue(Parameters, "ImagePath", Value::string(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
+    store->SetValue(Parameters, "Start", Value::Dword(3));
+    store->SetValue(Parameters, "Blank", Value::string(u""));
     EXPECT_EQ(store->text(Parameters, "friendlyname"), "Cam\xC3\xA9ra");
     EXPECT_EQ(store->text(Parameters, "ImagePath"), "%SystemRoot%\\x.sys");
     EXPECT_EQ(store->text(Parameters, "Start"), "") << "no string";

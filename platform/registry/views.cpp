@@ -61,10 +61,10 @@ Status UserView::CreateKey(std::string_view path)
     return p ? store_.CreateKey(*p) : Status::Invalid;
 }
 
-Status UserView::setValue(std::string_view path, std::string_view name, Value value)
+Status UserView::SetValue(std::string_view path, std::string_view name, Value value)
 {
     const auto p = StorePath(path);
-    return p ? store_.setValue(*p, name, std::move(value)) : Status::Invalid;
+    return p ? store_.SetValue(*p, name, std::move(value)) : Status::Invalid;
 }
 
 std::optional<Value> UserView::value(std::string_view path, std::string_view name) const

@@ -34,7 +34,7 @@ public:
     static std::optional<std::string> StorePath(std::string_view userPath);
 
     Status CreateKey(std::string_view path);
-    Status setValue(std::string_view path, std::string_view name, Value value);
+    Status SetValue(std::string_view path, std::string_view name, Value value);
     std::optional<Value> value(std::string_view path, std::string_view name) const;
     Status DeleteValue(std::string_view path, std::string_view name);
 

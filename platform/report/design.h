@@ -43,10 +43,10 @@ public:
 
     Kind kind() const { return kind_; }
     const QString &name() const { return name_; }
-    const QRect &rect() const { return rect_; }
+    const QRect &Rect() const { return rect_; }
 
     // Labels: the fixed text, which may hold the page codes (see value_format.h).
-    const QString &caption() const { return caption_; }
+    const QString &Caption() const { return caption_; }
     Control &SetCaption(const QString &caption)
     {
         caption_ = caption;
@@ -169,7 +169,7 @@ class Design {
 public:
     explicit Design(const QString &caption) : caption_(caption) {}
 
-    const QString &caption() const { return caption_; }
+    const QString &Caption() const { return caption_; }
     void SetCaption(const QString &caption) { caption_ = caption; }
     PageSetup &page() { return page_; }
     const PageSetup &page() const { return page_; }

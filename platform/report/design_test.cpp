@@ -25,7 +25,7 @@ TEST(Design, KeptSectionStaysValidWhenSectionsAreAddedAroundIt)
     header.AddLabel("lblid", "Identification #", {165, 630, 1290, 195});
     EXPECT_EQ(d.Sections("Details").ControlsInOrder().size(), 1u);
     EXPECT_EQ(d.TextBox("txtid").DataField(), "id");
-    EXPECT_EQ(d.Label("lblid").caption(), "Identification #");
+    EXPECT_EQ(d.Label("lblid").Caption(), "Identification #");
     EXPECT_EQ(&d.Sections("details"), &detail);
     EXPECT_EQ(d.sections().front().name(), "Section4");
 }
@@ -44,7 +44,7 @@ TEST(Design, KeptControlStaysValidWhenControlsAreAdded)
 
     title.SetCaption("Triggering Report").SetFont(14, true);
     id.SetDataField("id");
-    EXPECT_EQ(d.Label("lblreporttitle").caption(), "Triggering Report");
+    EXPECT_EQ(d.Label("lblreporttitle").Caption(), "Triggering Report");
     EXPECT_TRUE(d.Label("lblreporttitle").font().bold);
     EXPECT_EQ(&d.TextBox("TXTID"), &id);
     EXPECT_EQ(id.DataField(), "id");

@@ -52,15 +52,15 @@ void PushDown(std::vector<Item> &items, const std::vector<int> &growth, const Se
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return controls[a].rect().top() < controls[b].rect().top(); });
+                     [&](size_t a, size_t b) { return controls[a].Rect().top() < controls[b].Rect().top(); });
     std::vector<int> shift(items.size(), 0);
     int deepest = 0;
     for (size_t k = 0; k < order.size(); ++k) {
         const size_t i = order[k];
-        const QRect &designed = controls[i].rect();
+        const QRect &designed = controls[i].Rect();
         for (size_t m = 0; m < k; ++m) {
             const size_t j = order[m];
-            const QRect &above = controls[j].rect();
+            const QRect &above = controls[j].Rect();
             if (above.top() + above.height() <= designed.top())
                 shift[i] = std::max(shift[i], shift[j] + growth[j]);
         }
@@ -79,7 +79,7 @@ void HideCovered(std::vector<Item> &items, const Section &s)
             continue;
         for (size_t j = 0; j < items.size(); ++j) {
             if (j != i && items[j].kind != Control::Kind::Line && items[j].kind != Control::Kind::Shape &&
-                controls[i].rect().contains(controls[j].rect()))
+                controls[i].Rect().contains(controls[j].Rect()))
                 items[j].text.clear();
         }
     }
@@ -102,9 +102,9 @@ Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     Band band{{}, s.height()};
     bool opaque = false;
     for (const Control &c : s.ControlsInOrder()) {
-        Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.CanGrow()};
+        Item item{c.kind(), c.name(), {}, c.Rect(), c.font(), c.align(), c.CanGrow()};
         if (c.kind() == Control::Kind::Label)
-            item.text = c.caption();
+            item.text = c.Caption();
         else if (c.kind() == Control::Kind::TextBox)
             item.text = FieldText(c, rows, row);
         opaque = opaque || c.Opaque();
@@ -180,7 +180,7 @@ public:
           measure_([this](const QString &text, const Font &font, int width) { return memo_(text, font, width); }),
           progress_(progress)
     {
-        out_.caption = design.caption();
+        out_.caption = design.Caption();
         out_.paper = {design.page().width(), design.page().height()};
     }
 

@@ -26,7 +26,7 @@ const Item &Only(const Page &page, const char *name)
     return *items.at(0);
 }
 
-QStringList texts(const Layout &layout, const char *name)
+QStringList Texts(const Layout &layout, const char *name)
 {
     QStringList out;
     for (const Page &page : layout.pages) {
@@ -59,10 +59,10 @@ TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
     EXPECT_TRUE(Only(page, "lblreporttitle").font.bold);
     EXPECT_EQ(Only(page, "Line1").rect, QRect(setup.leftMargin + 150, setup.topMargin + 540, 11175, 0));
 
-    EXPECT_EQ(texts(layout, "txtid"), QStringList({"A1", "B2"}));
-    EXPECT_EQ(texts(layout, "txtname"), QStringList({"Ann", ""})); // Null prints empty
-    EXPECT_EQ(texts(layout, "txtdateIn"), QStringList({"17/12/2026", "01/12/2026"}));
-    EXPECT_EQ(texts(layout, "txttimeIn"), QStringList({"2:30 PM", "12:05 AM"}));
+    EXPECT_EQ(Texts(layout, "txtid"), QStringList({"A1", "B2"}));
+    EXPECT_EQ(Texts(layout, "txtname"), QStringList({"Ann", ""})); // Null prints empty
+    EXPECT_EQ(Texts(layout, "txtdateIn"), QStringList({"17/12/2026", "01/12/2026"}));
+    EXPECT_EQ(Texts(layout, "txttimeIn"), QStringList({"2:30 PM", "12:05 AM"}));
 
     // Detail lines follow the page header (1020) and the report header (15), 405 apart.
     const auto ids = page.Named("txtid");
@@ -85,15 +85,15 @@ TEST(Layout, PagesManyRowsWithTheHeaderOnEveryPage)
     ASSERT_EQ(layout.pages.size(), 3u);
     EXPECT_EQ(layout.pages[0].Named("txtid").size(), 35u);
     EXPECT_EQ(layout.pages[2].Named("txtid").size(), 30u);
-    EXPECT_EQ(texts(layout, "Label1"), QStringList({"1 of 3", "2 of 3", "3 of 3"}));
-    EXPECT_EQ(texts(layout, "lblfoot"), QStringList({"Page 1", "Page 2", "Page 3"}));
-    EXPECT_EQ(texts(layout, "lblreporttitle").size(), 3);
+    EXPECT_EQ(Texts(layout, "Label1"), QStringList({"1 of 3", "2 of 3", "3 of 3"}));
+    EXPECT_EQ(Texts(layout, "lblfoot"), QStringList({"Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(Texts(layout, "lblreporttitle").size(), 3);
 
     const int footerTop = 16838 - 576 - 300;
     QStringList expected;
     for (int n = 1; n <= 100; ++n)
         expected << QStringLiteral("ID%1").arg(n, 4, 10, QLatin1Char('0'));
-    EXPECT_EQ(texts(layout, "txtid"), expected); // every row once, in order
+    EXPECT_EQ(Texts(layout, "txtid"), expected); // every row once, in order
     for (const Page &page : layout.pages) {
         EXPECT_EQ(Only(page, "lblfoot").rect.top(), footerTop);
         for (const Item *id : page.Named("txtid"))
@@ -111,7 +111,7 @@ TEST(Layout, ReportWithoutRowsIsOnePageWithItsHeader)
         design.SetDataSource(source);
         const Layout layout = LayOut(design, KNow);
         ASSERT_EQ(layout.pages.size(), 1u);
-        EXPECT_EQ(texts(layout, "lblreporttitle"), QStringList({"Triggering Report"}));
+        EXPECT_EQ(Texts(layout, "lblreporttitle"), QStringList({"Triggering Report"}));
         EXPECT_TRUE(layout.pages[0].Named("txtid").empty());
         delete source;
     }
@@ -231,9 +231,9 @@ TEST(Layout, OpaqueFieldWithTextHidesTheFieldItStandsOver)
 
     const Layout layout = LayOut(design, KNow);
 
-    EXPECT_EQ(texts(layout, "txtIDNo"), QStringList({"850101015555", ""}));
-    EXPECT_EQ(texts(layout, "txtEmployeeNo"), QStringList({"", "E7"}));
-    EXPECT_EQ(texts(layout, "txtName"), QStringList({"Visitor", "Staff"})); // beside it, not under it
+    EXPECT_EQ(Texts(layout, "txtIDNo"), QStringList({"850101015555", ""}));
+    EXPECT_EQ(Texts(layout, "txtEmployeeNo"), QStringList({"", "E7"}));
+    EXPECT_EQ(Texts(layout, "txtName"), QStringList({"Visitor", "Staff"})); // beside it, not under it
 }
 
 TEST(Layout, GroupHeaderNeverStandsAloneAtThePageFoot)
@@ -260,7 +260,7 @@ TEST(Layout, GroupHeaderNeverStandsAloneAtThePageFoot)
     const Layout layout = LayOut(design, KNow);
 
     ASSERT_EQ(layout.pages.size(), 2u);
-    EXPECT_EQ(texts(layout, "txtIDNo"), QStringList({"G1", "G2", "G3"}));
+    EXPECT_EQ(Texts(layout, "txtIDNo"), QStringList({"G1", "G2", "G3"}));
     EXPECT_EQ(layout.pages[0].Named("txtIDNo").size(), 1u);
     EXPECT_EQ(layout.pages[1].Named("txtIDNo")[0]->text, "G2");
     EXPECT_EQ(layout.pages[1].Named("txtModel").size(), 1u);
@@ -309,10 +309,10 @@ TEST(Layout, RunTimeCaptionsAndBindingsAreFoundInAnyCase)
 
     const Layout layout = LayOut(design, KNow);
 
-    EXPECT_EQ(texts(layout, "lblreporttitle"), QStringList({"Site Ltd"}));
-    EXPECT_EQ(texts(layout, "lblpage"), QStringList({"Sheet:"}));
-    EXPECT_EQ(texts(layout, "txtname"), QStringList({"ID0001"}));
-    EXPECT_EQ(texts(LayOut(delivered, KNow), "lblreporttitle"), QStringList({"Triggering Report"}));
+    EXPECT_EQ(Texts(layout, "lblreporttitle"), QStringList({"Site Ltd"}));
+    EXPECT_EQ(Texts(layout, "lblpage"), QStringList({"Sheet:"}));
+    EXPECT_EQ(Texts(layout, "txtname"), QStringList({"ID0001"}));
+    EXPECT_EQ(Texts(LayOut(delivered, KNow), "lblreporttitle"), QStringList({"Triggering Report"}));
 }
 
 TEST(Layout, UnknownNamesRaiseRunTimeErrors)

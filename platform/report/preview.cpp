@@ -40,7 +40,7 @@ QString AskPdfPath()
 }
 
 // Runs a button's work; a run-time error goes to the common error box.
-void trapped(const std::function<void()> &work)
+void Trapped(const std::function<void()> &work)
 {
     try {
         work();
@@ -97,7 +97,7 @@ Layout LayOutShowingProgress(const Design &design)
     const DataSource *rows = design.dataSource();
     if (!rows || rows->RowCount() <= ProgressStep)
         return LayOut(design, core::Now());
-    LayoutProgressWindow progress(design.caption());
+    LayoutProgressWindow progress(design.Caption());
     return LayOut(design, core::Now(), MeasureText, [&](int done, int total) { progress.Step(done, total); });
 }
 
@@ -191,7 +191,7 @@ void Preview::resizeEvent(QResizeEvent *event)
 
 void Preview::cmdPrint_Click()
 {
-    trapped([this] {
+    Trapped([this] {
         QPrinter printer(QPrinter::HighResolution);
         if (ChoosePrinter(printer))
             Print(layout_, printer);
@@ -200,7 +200,7 @@ void Preview::cmdPrint_Click()
 
 void Preview::cmdExport_Click()
 {
-    trapped([this] {
+    Trapped([this] {
         const QString path = ChoosePdfPath();
         if (!path.isEmpty())
             report::ExportPdf(layout_, path);

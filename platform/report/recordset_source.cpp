@@ -79,7 +79,7 @@ void RecordsetSource::Relate(const QString &member, const db::Recordset &lines, 
     for (int r = 0; r < RowCount(); ++r) {
         level.perRow.push_back(std::make_unique<Lines>(lines));
         const core::Value &value = rows_.ValueAt(r, key);
-        if (!value.isNull())
+        if (!value.IsNull())
             byKey[value].push_back(r);
     }
     for (long l = 0; !byKey.empty() && l < lines.RecordCount(); ++l) {

@@ -30,14 +30,14 @@ TEST(RecordsetSource, ReadsTheRowsTheFilterLetsThrough)
     db::Recordset visits;
     Fill(visits, {{"Id", db::FieldType::Text}, {"DateIn", db::FieldType::Date}},
          {{"A", QDate(2026, 12, 1)}, {"B", QDate(2026, 12, 18)}, {"C", nullptr}});
-    visits.SetFilter([](const db::Recordset::Row &row) { return row["Id"].toString() != "B"; });
+    visits.SetFilter([](const db::Recordset::Row &row) { return row["Id"].ToString() != "B"; });
 
     const RecordsetSource source(visits);
 
     ASSERT_EQ(source.RowCount(), 2);
     EXPECT_EQ(source.ColumnIndex("dateIN"), 1);
     EXPECT_EQ(source.ValueAt(1, 0), core::Value("C"));
-    EXPECT_TRUE(source.ValueAt(1, 1).isNull());
+    EXPECT_TRUE(source.ValueAt(1, 1).IsNull());
     EXPECT_EQ(source.Child(0, "Lines"), nullptr);
 }
 

@@ -36,14 +36,14 @@ QDate AsDate(const core::Value &v)
 {
     if (const auto *d = std::get_if<QDate>(&v.storage()))
         return *d;
-    return v.IsText() ? QDate::fromString(v.toString().trimmed(), Qt::ISODate) : QDate();
+    return v.IsText() ? QDate::fromString(v.ToString().trimmed(), Qt::ISODate) : QDate();
 }
 
 QTime AsTime(const core::Value &v)
 {
     if (const auto *t = std::get_if<QTime>(&v.storage()))
         return *t;
-    return v.IsText() ? QTime::fromString(v.toString().trimmed(), Qt::ISODate) : QTime();
+    return v.IsText() ? QTime::fromString(v.ToString().trimmed(), Qt::ISODate) : QTime();
 }
 
 QString DefaultText(const core::Value &v)
@@ -52,7 +52,7 @@ QString DefaultText(const core::Value &v)
         return core::FormatDaySlashMonthYear(*d);
     if (const auto *t = std::get_if<QTime>(&v.storage()))
         return core::FormatLongTime(*t);
-    return v.toString();
+    return v.ToString();
 }
 
 bool IsNumberFormat(const QString &f)
@@ -79,7 +79,7 @@ QString FormatNumber(const core::Value &v, const QString &f)
         locale.setNumberOptions({});
     bool numeric = v.IsNumber();
     if (!numeric)
-        v.toString().trimmed().toDouble(&numeric);
+        v.ToString().trimmed().toDouble(&numeric);
     if (!numeric)
         return DefaultText(v);
     const double n = v.ToDouble();
@@ -94,7 +94,7 @@ QString FormatNumber(const core::Value &v, const QString &f)
 
 QString FormatValue(const core::Value &value, const QString &format)
 {
-    if (value.isNull())
+    if (value.IsNull())
         return {};
     if (format.isEmpty())
         return DefaultText(value);

@@ -26,23 +26,23 @@ protected:
 
     // What an installation leaves for a device: its service entry and its
     // instance key naming the service.
-    void install(const std::string &instance, const char *service, const char *image)
+    void Install(const std::string &instance, const char *service, const char *image)
     {
         InstallDriverService(service, image);
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
-        machine().registry().CreateKey(key);
-        machine().registry().setValue(key, "Service", registry::Value::string(registry::ToUtf16(service)));
-        machine().registry().setValue(key, "FriendlyName", registry::Value::string(u"Gate Camera"));
+        machine().Registry().CreateKey(key);
+        machine().Registry().SetValue(key, "Service", registry::Value::string(registry::ToUtf16(service)));
+        machine().Registry().SetValue(key, "FriendlyName", registry::Value::string(u"Gate Camera"));
     }
 
-    void describe(const std::string &text) { std::ofstream(folder_ / "hardware") << text; }
+    void Describe(const std::string &text) { std::ofstream(folder_ / "hardware") << text; }
 };
 
 TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameAtEachBoot)
 {
     boot();
-    install(std::string(camera) + "\\1", "RvcamVd", "RvcamVd");
-    describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
+    Install(std::string(camera) + "\\1", "RvcamVd", "RvcamVd");
+    Describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
 
     for (int boot = 0; boot < 2; ++boot) {
         ProcessMachine &booted = Reboot();
@@ -54,7 +54,7 @@ TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameA
         EXPECT_EQ(devices[2].instancePath, std::string(camera) + "\\2") << "numbered in the order plugged";
         EXPECT_EQ(devices[2].status, STATUS_NO_SUCH_DEVICE) << "not installed: no driver takes it";
         EXPECT_NE(win32::ServiceManager::driver("RvcamVd"), nullptr);
-        const auto name = booted.machine().registry().value(
+        const auto name = booted.machine().Registry().value(
             "Machine\\System\\CurrentControlSet\\Enum\\" + devices[0].instancePath, "FriendlyName");
         EXPECT_EQ(name, registry::Value::string(u"Gate Camera")) << "the installation's name stays";
     }
@@ -62,7 +62,7 @@ TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameA
 
 TEST_F(ProcessMachineTest, AServiceThatIsNotInstalledOrHasNoImageStartsNoDriver)
 {
-    install(std::string(camera) + "\\1", "Missing", "NoSuchDriver");
+    Install(std::string(camera) + "\\1", "Missing", "NoSuchDriver");
     NTSTATUS status = STATUS_SUCCESS;
     EXPECT_EQ(processMachine().Driver("NotInstalled", status), nullptr);
     EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);

@@ -64,7 +64,7 @@ void FollowMachine(State &s)
     static const std::string sessionKey = "Machine\\System\\CurrentControlSet\\Control\\ServiceManager";
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == s.machine &&
-        (machine == nullptr || machine->registry().value(sessionKey, "Session") == registry::Value::Dword(s.session)))
+        (machine == nullptr || machine->Registry().value(sessionKey, "Session") == registry::Value::Dword(s.session)))
         return;
     s.machine = machine;
     s.running.clear();
@@ -72,8 +72,8 @@ void FollowMachine(State &s)
     if (machine == nullptr)
         return;
     s.session = ++s.sessions;
-    machine->registry().CreateKey(sessionKey);
-    machine->registry().setValue(sessionKey, "Session", registry::Value::Dword(s.session));
+    machine->Registry().CreateKey(sessionKey);
+    machine->Registry().SetValue(sessionKey, "Session", registry::Value::Dword(s.session));
 }
 
 std::optional<Handle> HandleOf(State &s, SC_HANDLE handle, bool manager)

@@ -27,7 +27,7 @@ protected:
         EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
     }
 
-    SC_HANDLE install(const char *name, DWORD type, const char *image, DWORD start = SERVICE_DEMAND_START)
+    SC_HANDLE Install(const char *name, DWORD type, const char *image, DWORD start = SERVICE_DEMAND_START)
     {
         return CreateServiceA(manager_, name, name, SERVICE_ALL_ACCESS, type, start, SERVICE_ERROR_NORMAL, image,
                               nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -36,13 +36,13 @@ protected:
     bool HalServiceOpens()
     {
         PEPROCESS process = machine().CreateProcess("client");
-        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
+        const auto opened = machine().Io().Open(process, u"\\\\.\\RVCAM_CDI");
         if (opened.status == STATUS_SUCCESS)
-            machine().io().close(process, opened.handle);
+            machine().Io().Close(process, opened.handle);
         return opened.status == STATUS_SUCCESS;
     }
 
-    static DWORD state(SC_HANDLE service)
+    static DWORD State(SC_HANDLE service)
     {
         SERVICE_STATUS status{};
         EXPECT_TRUE(QueryServiceStatus(service, &status));
@@ -54,14 +54,14 @@ protected:
 
 TEST_F(ServiceManagerTest, AKernelDriverServiceLoadsItsImageWhenStartedAndUnloadsWhenStopped)
 {
-    CloseServiceHandle(install("RVCAM_CDI", SERVICE_KERNEL_DRIVER, "System32\\DRIVERS\\RvcamCd.sys"));
+    CloseServiceHandle(Install("RVCAM_CDI", SERVICE_KERNEL_DRIVER, "System32\\DRIVERS\\RvcamCd.sys"));
     EXPECT_FALSE(HalServiceOpens());
 
     SC_HANDLE service = OpenServiceA(manager_, "rvcam_cdi", SERVICE_ALL_ACCESS);
     ASSERT_NE(service, nullptr);
-    EXPECT_EQ(state(service), SERVICE_STOPPED);
+    EXPECT_EQ(State(service), SERVICE_STOPPED);
     ASSERT_TRUE(StartServiceA(service, 0, nullptr));
-    EXPECT_EQ(state(service), SERVICE_RUNNING);
+    EXPECT_EQ(State(service), SERVICE_RUNNING);
     EXPECT_TRUE(HalServiceOpens());
     EXPECT_FALSE(StartServiceA(service, 0, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
@@ -79,22 +79,22 @@ TEST_F(ServiceManagerTest, AKernelDriverServiceLoadsItsImageWhenStartedAndUnload
 
 TEST_F(ServiceManagerTest, AUserModeServiceOnlyChangesState)
 {
-    SC_HANDLE service = install("stisvc", SERVICE_WIN32_OWN_PROCESS, "C:\\WINDOWS\\System32\\svchost.exe");
+    SC_HANDLE service = Install("stisvc", SERVICE_WIN32_OWN_PROCESS, "C:\\WINDOWS\\System32\\svchost.exe");
     ASSERT_NE(service, nullptr);
     ASSERT_TRUE(StartServiceA(service, 0, nullptr));
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_INTERROGATE, &status));
     EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
-    EXPECT_EQ(state(service), SERVICE_STOPPED);
+    EXPECT_EQ(State(service), SERVICE_STOPPED);
     CloseServiceHandle(service);
 }
 
 TEST_F(ServiceManagerTest, RefusalsSayWhy)
 {
-    CloseServiceHandle(install("NoImage", SERVICE_KERNEL_DRIVER, "System32\\DRIVERS\\Missing.sys"));
-    CloseServiceHandle(install("Off", SERVICE_WIN32_OWN_PROCESS, "off.exe", SERVICE_DISABLED));
-    SC_HANDLE queryOnly = install("QueryOnly", SERVICE_WIN32_OWN_PROCESS, "q.exe");
+    CloseServiceHandle(Install("NoImage", SERVICE_KERNEL_DRIVER, "System32\\DRIVERS\\Missing.sys"));
+    CloseServiceHandle(Install("Off", SERVICE_WIN32_OWN_PROCESS, "off.exe", SERVICE_DISABLED));
+    SC_HANDLE queryOnly = Install("QueryOnly", SERVICE_WIN32_OWN_PROCESS, "q.exe");
     CloseServiceHandle(queryOnly);
     queryOnly = OpenServiceA(manager_, "QueryOnly", SERVICE_QUERY_STATUS);
 
@@ -122,7 +122,7 @@ TEST_F(ServiceManagerTest, RefusalsSayWhy)
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
     EXPECT_EQ(OpenServiceA(manager_, "..\\Enum", SERVICE_ALL_ACCESS), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
-    EXPECT_EQ(install("off", SERVICE_WIN32_OWN_PROCESS, "again.exe"), nullptr);
+    EXPECT_EQ(Install("off", SERVICE_WIN32_OWN_PROCESS, "again.exe"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
     EXPECT_EQ(OpenSCManagerA("\\\\OTHER", nullptr, SC_MANAGER_CONNECT), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);

@@ -48,7 +48,7 @@ Table MakeTable(const Cells &cells)
     int width = header->second.empty() ? 0 : header->second.rbegin()->first + 1;
     for (int column = 0; column < width; ++column) {
         const auto it = header->second.find(column);
-        table.columns << (it == header->second.end() ? QString() : it->second.toString());
+        table.columns << (it == header->second.end() ? QString() : it->second.ToString());
     }
     for (auto row = std::next(header); row != cells.end(); ++row) {
         std::vector<core::Value> values(static_cast<size_t>(width));
@@ -56,7 +56,7 @@ Table MakeTable(const Cells &cells)
         for (const auto &[column, value] : row->second) {
             if (column < width) {
                 values[size_t(column)] = value;
-                any = any || !value.isNull();
+                any = any || !value.IsNull();
             }
         }
         if (any)

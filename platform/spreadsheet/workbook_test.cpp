@@ -22,23 +22,23 @@ using core::testing::ErrorOf;
 // BIFF2 records built by hand, as a worksheet file holds them.
 class Biff2 {
 public:
-    Biff2() { record(0x0009, QByteArray("\x02\x00\x10\x00", 4)); }
+    Biff2() { Record(0x0009, QByteArray("\x02\x00\x10\x00", 4)); }
     Biff2 &text(int row, int column, const QByteArray &ansi)
     {
-        return record(0x0004, cell(row, column) + char(ansi.size()) + ansi);
+        return Record(0x0004, Cell(row, column) + char(ansi.size()) + ansi);
     }
-    Biff2 &integer(int row, int column, quint16 value) { return record(0x0002, cell(row, column) + Word(value)); }
+    Biff2 &integer(int row, int column, quint16 value) { return Record(0x0002, Cell(row, column) + Word(value)); }
     Biff2 &number(int row, int column, double value)
     {
         QByteArray bytes(8, '\0');
         quint64 bits;
         std::memcpy(&bits, &value, 8);
         qToLittleEndian(bits, bytes.data());
-        return record(0x0003, cell(row, column) + bytes);
+        return Record(0x0003, Cell(row, column) + bytes);
     }
-    Biff2 &blank(int row, int column) { return record(0x0001, cell(row, column)); }
-    Biff2 &CodePage(quint16 page) { return record(0x0042, Word(page)); }
-    Biff2 &raw(const QByteArray &bytes)
+    Biff2 &Blank(int row, int column) { return Record(0x0001, Cell(row, column)); }
+    Biff2 &CodePage(quint16 page) { return Record(0x0042, Word(page)); }
+    Biff2 &Raw(const QByteArray &bytes)
     {
         bytes_ += bytes;
         return *this;
@@ -48,11 +48,11 @@ public:
 
 private:
     static QByteArray Word(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
-    static QByteArray cell(int row, int column)
+    static QByteArray Cell(int row, int column)
     {
         return Word(quint16(row)) + Word(quint16(column)) + QByteArray(3, '\0');
     }
-    Biff2 &record(quint16 id, const QByteArray &body)
+    Biff2 &Record(quint16 id, const QByteArray &body)
     {
         bytes_ += Word(id) + Word(quint16(body.size())) + body;
         return *this;
@@ -62,7 +62,7 @@ private:
 
 class WorkbookTest : public ::testing::Test {
 protected:
-    QString write(const QString &name, const QByteArray &bytes)
+    QString Write(const QString &name, const QByteArray &bytes)
     {
         const QString path = dir.filePath(name);
         QFile file(path);
@@ -75,14 +75,14 @@ protected:
 
 TEST_F(WorkbookTest, ABiff2SheetIsNamedAfterItsFileAndReadsItsKindsOfCell)
 {
-    const QString path = write(QStringLiteral("Employee.xls"), Biff2()
+    const QString path = Write(QStringLiteral("Employee.xls"), Biff2()
                                                                    .text(0, 0, "empNo")
                                                                    .text(0, 1, "empName")
                                                                    .text(0, 2, "Qty")
                                                                    .text(1, 0, "00123")
                                                                    .text(1, 1, "Ren\xE9 \x80")
                                                                    .number(1, 2, 123.0)
-                                                                   .blank(2, 0) // a row of empty cells is no row
+                                                                   .Blank(2, 0) // a row of empty cells is no row
                                                                    .integer(3, 0, 300)
                                                                    .number(3, 2, -4.5)
                                                                    .text(3, 7, "beyond the header")
@@ -93,9 +93,9 @@ TEST_F(WorkbookTest, ABiff2SheetIsNamedAfterItsFileAndReadsItsKindsOfCell)
     EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("00123")));
     EXPECT_EQ(table.rows[0][1], core::Value(QStringLiteral("René €")));
     EXPECT_EQ(table.rows[0][2], core::Value(qint64(123)));
-    EXPECT_EQ(table.rows[0][2].toString(), QStringLiteral("123"));
+    EXPECT_EQ(table.rows[0][2].ToString(), QStringLiteral("123"));
     EXPECT_EQ(table.rows[1][0], core::Value(qint64(300)));
-    EXPECT_TRUE(table.rows[1][1].isNull());
+    EXPECT_TRUE(table.rows[1][1].IsNull());
     EXPECT_EQ(table.rows[1][2], core::Value(-4.5));
     EXPECT_EQ(table.Column(QStringLiteral("EMPNAME")), 1);
     EXPECT_EQ(table.Column(QStringLiteral("badgeNo")), -1);
@@ -119,20 +119,20 @@ TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
          QStringLiteral("A\uFFFDB")},
     };
     for (const auto &c : cases) {
-        const QString path = write(QStringLiteral("employee.xls"),
+        const QString path = Write(QStringLiteral("employee.xls"),
                                    Biff2().CodePage(c.page).text(0, 0, "empName").text(1, 0, c.bytes).end());
         const Table table = ReadSheet(path, QStringLiteral("employee"));
         ASSERT_EQ(table.rows.size(), 1u) << c.name;
         EXPECT_EQ(table.rows[0][0], core::Value(c.text)) << c.name;
     }
     // One the reader cannot decode is not read as another.
-    const QString unknown = write(QStringLiteral("employee.xls"), Biff2().CodePage(1200).text(0, 0, "empName").end());
+    const QString unknown = Write(QStringLiteral("employee.xls"), Biff2().CodePage(1200).text(0, 0, "empName").end());
     EXPECT_EQ(ErrorOf([&] { ReadSheet(unknown, QStringLiteral("employee")); }), core::errors::Unspecified);
 
     // The office suite reads the declared page the same way.
     if (!testing::OfficeAvailable())
         GTEST_SKIP() << "the office suite is not installed";
-    const QString path = write(QStringLiteral("polish.xls"),
+    const QString path = Write(QStringLiteral("polish.xls"),
                                Biff2().CodePage(1250).text(0, 0, "empName").text(1, 0, cases[0].bytes).end());
     const QString csv = testing::Convert(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path());
     ASSERT_FALSE(csv.isEmpty());
@@ -145,7 +145,7 @@ TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
 // largest a double holds as a whole number of 64 bits.
 TEST_F(WorkbookTest, WholeNumbersReadAsIntegersWithoutAnExponent)
 {
-    const QString path = write(QStringLiteral("employee.xls"), Biff2()
+    const QString path = Write(QStringLiteral("employee.xls"), Biff2()
                                                                    .text(0, 0, "n")
                                                                    .number(1, 0, 1e15)
                                                                    .number(2, 0, 123456789012345678.0)
@@ -156,7 +156,7 @@ TEST_F(WorkbookTest, WholeNumbersReadAsIntegersWithoutAnExponent)
     const Table table = ReadSheet(path, QStringLiteral("employee"));
     QStringList read;
     for (const auto &row : table.rows)
-        read << row[0].toString();
+        read << row[0].ToString();
     EXPECT_EQ(read.mid(0, 3), QStringList({"1000000000000000", "123456789012345680", "-9200000000000000000"}));
     EXPECT_FALSE(std::holds_alternative<qint64>(table.rows[3][0].storage())); // beyond 64 bits
     EXPECT_EQ(table.rows[4][0], core::Value(2.5));
@@ -174,14 +174,14 @@ TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
         {"missing.xls", QByteArray(), core::errors::ErrorsOccurred},
         {"notes.xls", "empNo,empName\n00123,Tan\n", core::errors::Unspecified},
         {"cut.xls", sheet.left(sheet.size() - 6), core::errors::Unspecified},
-        {"short.xls", Biff2().raw(QByteArray("\x04\x00\x03\x00\x00\x00\x00", 7)).end(), core::errors::Unspecified},
-        {"label.xls", Biff2().raw(QByteArray("\x04\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x05", 12)).end(),
+        {"short.xls", Biff2().Raw(QByteArray("\x04\x00\x03\x00\x00\x00\x00", 7)).end(), core::errors::Unspecified},
+        {"label.xls", Biff2().Raw(QByteArray("\x04\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x05", 12)).end(),
          core::errors::Unspecified},
         {"empty.xls", QByteArray(""), core::errors::Unspecified},
     };
     for (const Case &c : cases) {
         const QString path = c.bytes.isNull() ? dir.filePath(QLatin1String(c.name))
-                                              : write(QLatin1String(c.name), c.bytes);
+                                              : Write(QLatin1String(c.name), c.bytes);
         const QString stem = QString::fromLatin1(c.name).section(QLatin1Char('.'), 0, 0);
         const QString sheetName = stem == QLatin1String("other") ? QStringLiteral("employee") : stem;
         EXPECT_EQ(ErrorOf([&] { ReadSheet(path, sheetName); }), c.error) << c.name;
@@ -207,14 +207,14 @@ TEST_F(WorkbookTest, AMissingWorkbookOrAFolderInItsPlaceIsNamed)
             ADD_FAILURE() << "no error";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::ErrorsOccurred);
-            EXPECT_EQ(e.description(), c.description);
+            EXPECT_EQ(e.Description(), c.description);
         }
     }
 }
 
 TEST_F(WorkbookTest, AnUnendedBiff2StreamStillGivesItsCells)
 {
-    const QString path = write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").Unended());
+    const QString path = Write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").Unended());
     const Table table = ReadSheet(path, QStringLiteral("employee"));
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("7")));
@@ -239,9 +239,9 @@ TEST_F(WorkbookTest, AnOfficeWorkbookIsReadByItsSheetName)
     EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("00123")));
     EXPECT_EQ(table.rows[0][1], core::Value(QStringLiteral("Zoë Tan")));
     EXPECT_EQ(table.rows[0][2], core::Value(qint64(42)));
-    EXPECT_TRUE(table.rows[1][0].isNull());
+    EXPECT_TRUE(table.rows[1][0].IsNull());
     EXPECT_EQ(table.rows[1][2], core::Value(4.5));
-    EXPECT_EQ(table.rows[2][2].toString(), QStringLiteral("1000000000000000"));
+    EXPECT_EQ(table.rows[2][2].ToString(), QStringLiteral("1000000000000000"));
     EXPECT_EQ(ErrorOf([&] { ReadSheet(made, QStringLiteral("employee")); }), core::errors::ErrorsOccurred);
 }
 

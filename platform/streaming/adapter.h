@@ -40,13 +40,13 @@ public:
     static Adapter *OfExtension(PVOID hwDeviceExtension);
     static Adapter *OfDevice(PDEVICE_OBJECT fdo);
     // Every adapter of the machine, oldest first.
-    static std::vector<Adapter *> all();
+    static std::vector<Adapter *> All();
 
     PDEVICE_OBJECT PhysicalDevice() const { return pdo_; }
     PDEVICE_OBJECT ClassDevice() const { return fdo_; }
     PDEVICE_OBJECT LowerDevice() const { return lower_; }
-    PVOID extension() const { return extension_; }
-    const HW_INITIALIZATION_DATA &init() const { return init_; }
+    PVOID Extension() const { return extension_; }
+    const HW_INITIALIZATION_DATA &Init() const { return init_; }
     bool Started() const;
     // Surprise removal: the device is gone though the adapter lives on
     // until the removal.
@@ -76,22 +76,22 @@ public:
     // frees it with finish().
     std::unique_ptr<Request> StreamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
                                            const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {});
-    void finish(std::unique_ptr<Request> request);
-    void cancel(Request &request);
+    void Finish(std::unique_ptr<Request> request);
+    void Cancel(Request &request);
 
     // Completions from the minidriver's notifications.
-    void complete(PHW_STREAM_REQUEST_BLOCK srb);
+    void Complete(PHW_STREAM_REQUEST_BLOCK srb);
     void SignalEvent(const GUID &set, ULONG id);
     size_t Signalled(const GUID &set, ULONG id) const;
     NTSTATUS EnableEvent(const GUID &set, ULONG id, bool enable);
 
     // The one-second ticker's work: counts time-outs down.
-    void tick();
+    void Tick();
     // The minidriver's time-out handler calls so far.
     size_t Timeouts() const;
 
 private:
-    PHW_STREAM_REQUEST_BLOCK prepare(Request &request, SRB_COMMAND command);
+    PHW_STREAM_REQUEST_BLOCK Prepare(Request &request, SRB_COMMAND command);
     static void TickDpc(PKDPC dpc, PVOID context, PVOID, PVOID);
 
     HW_INITIALIZATION_DATA init_;

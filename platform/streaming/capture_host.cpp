@@ -112,7 +112,7 @@ Read::~Read()
         wait();
 }
 
-bool Read::done() const { return KeReadStateEvent(&request_->done) != 0; }
+bool Read::Done() const { return KeReadStateEvent(&request_->done) != 0; }
 
 NTSTATUS Read::wait()
 {
@@ -125,10 +125,10 @@ NTSTATUS Read::wait()
     return request_->srb.Status;
 }
 
-void Read::cancel()
+void Read::Cancel()
 {
     const AsHost as(process_);
-    adapter_->cancel(*request_);
+    adapter_->Cancel(*request_);
 }
 
 std::span<const uint8_t> Read::data() const
@@ -139,7 +139,7 @@ std::span<const uint8_t> Read::data() const
 Pin::~Pin()
 {
     if (stream_ != nullptr)
-        close();
+        Close();
 }
 
 NTSTATUS Pin::control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill, ULONG *returned,
@@ -163,7 +163,7 @@ NTSTATUS Pin::SetState(KSSTATE state)
                    [state](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.StreamState = state; });
 }
 
-NTSTATUS Pin::getState(KSSTATE &state)
+NTSTATUS Pin::GetState(KSSTATE &state)
 {
     KSSTATE answer = KSSTATE_STOP;
     const NTSTATUS status = control(SRB_GET_STREAM_STATE, {}, nullptr, [&answer](const HW_STREAM_REQUEST_BLOCK &srb) {
@@ -194,16 +194,16 @@ NTSTATUS Pin::SendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
 
 NTSTATUS Pin::GetProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned)
 {
-    return property(false, set, id, instanceSize, data, returned);
+    return Property(false, set, id, instanceSize, data, returned);
 }
 
-NTSTATUS Pin::setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data)
+NTSTATUS Pin::SetProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data)
 {
     ULONG returned = 0;
-    return property(true, set, id, instanceSize, data, returned);
+    return Property(true, set, id, instanceSize, data, returned);
 }
 
-NTSTATUS Pin::property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
+NTSTATUS Pin::Property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
                        ULONG &returned)
 {
     returned = 0;
@@ -226,7 +226,7 @@ NTSTATUS Pin::property(bool set, const GUID &propertySet, ULONG id, ULONG instan
     return status;
 }
 
-NTSTATUS Pin::write(std::span<const uint8_t> bytes)
+NTSTATUS Pin::Write(std::span<const uint8_t> bytes)
 {
     if (stream_ == nullptr)
         return STATUS_INVALID_HANDLE;
@@ -274,7 +274,7 @@ std::unique_ptr<Read> Pin::StartRead(ULONG bytes)
     return read;
 }
 
-NTSTATUS Pin::close()
+NTSTATUS Pin::Close()
 {
     if (stream_ == nullptr)
         return STATUS_INVALID_HANDLE;
@@ -293,7 +293,7 @@ std::vector<FilterEntry> CaptureHost::Filters(const GUID &category) const
 {
     kernel::Machine &machine = kernel::Machine::current();
     std::vector<FilterEntry> found;
-    for (Adapter *adapter : Adapter::all()) {
+    for (Adapter *adapter : Adapter::All()) {
         const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
         if (!adapter->Started() || adapter->Removed() || d == nullptr || d->StreamHeader.Topology == nullptr)
             continue;
@@ -304,7 +304,7 @@ std::vector<FilterEntry> CaptureHost::Filters(const GUID &category) const
         if (!listed)
             continue;
         const std::string instance = machine.Pnp().InstancePath(adapter->PhysicalDevice());
-        const auto name = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance,
+        const auto name = machine.Registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance,
                                                    "FriendlyName");
         const auto text = name ? name->AsString() : std::nullopt;
         found.push_back({text ? registry::ToUtf8(*text) : HardwareIdOf(instance), HardwareIdOf(instance), adapter});
@@ -312,10 +312,10 @@ std::vector<FilterEntry> CaptureHost::Filters(const GUID &category) const
     return found;
 }
 
-Adapter *CaptureHost::bind(std::string_view hardwareId) const
+Adapter *CaptureHost::Bind(std::string_view hardwareId) const
 {
     kernel::Machine &machine = kernel::Machine::current();
-    for (Adapter *adapter : Adapter::all()) {
+    for (Adapter *adapter : Adapter::All()) {
         const std::string id = HardwareIdOf(machine.Pnp().InstancePath(adapter->PhysicalDevice()));
         if (adapter->Started() && !adapter->Removed() && registry::Store::SameName(id, hardwareId))
             return adapter;

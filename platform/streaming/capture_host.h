@@ -34,11 +34,11 @@ public:
     Read(const Read &) = delete;
     Read &operator=(const Read &) = delete;
 
-    bool done() const;
+    bool Done() const;
     // The read's status once it completed (an untimed wait, under the
     // machine's watchdog).
     NTSTATUS wait();
-    void cancel();
+    void Cancel();
     const KSSTREAM_HEADER &header() const { return header_; }
     const KS_FRAME_INFO &FrameInfo() const { return frameInfo_; }
     // The bytes the minidriver said it filled.
@@ -65,9 +65,9 @@ public:
     Pin(const Pin &) = delete;
     Pin &operator=(const Pin &) = delete;
 
-    ULONG stream() const { return stream_->StreamNumber; }
+    ULONG Stream() const { return stream_->StreamNumber; }
     NTSTATUS SetState(KSSTATE state);
-    NTSTATUS getState(KSSTATE &state);
+    NTSTATUS GetState(KSSTATE &state);
     NTSTATUS IndicateMasterClock(HANDLE clock);
     // Any other stream control request, without data.
     NTSTATUS SendControl(SRB_COMMAND command);
@@ -76,20 +76,20 @@ public:
     NTSTATUS SendFormat(SRB_COMMAND command, std::span<const uint8_t> format);
     // A get request of the property; the bytes returned in returned.
     NTSTATUS GetProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
-    NTSTATUS setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data);
+    NTSTATUS SetProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data);
     std::unique_ptr<Read> StartRead(ULONG bytes);
     // A write of the bytes, waited for.
-    NTSTATUS write(std::span<const uint8_t> bytes);
+    NTSTATUS Write(std::span<const uint8_t> bytes);
     // Closes the stream; further calls fail.
-    NTSTATUS close();
+    NTSTATUS Close();
     // Forgets the stream of an adapter that went with its device, which
     // freed it: nothing is left to close.
-    void abandon() { stream_ = nullptr; }
+    void Abandon() { stream_ = nullptr; }
 
 private:
     friend class CaptureHost;
     Pin() = default;
-    NTSTATUS property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
+    NTSTATUS Property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
                       ULONG &returned);
     NTSTATUS control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
                      ULONG *returned = nullptr,
@@ -111,7 +111,7 @@ public:
 
     std::vector<FilterEntry> Filters(const GUID &category) const;
     // The started adapter of that hardware id; none when there is none.
-    Adapter *bind(std::string_view hardwareId) const;
+    Adapter *Bind(std::string_view hardwareId) const;
     // None, with the status, when the format is not one of the pin's or the
     // minidriver refuses the open.
     std::unique_ptr<Pin> OpenPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format, NTSTATUS &status);
@@ -136,7 +136,7 @@ public:
     // Plug and Play and power as the system sends them.
     NTSTATUS SetDevicePower(Adapter *adapter, DEVICE_POWER_STATE state);
 
-    PEPROCESS process() const { return process_; }
+    PEPROCESS Process() const { return process_; }
 
 private:
     NTSTATUS DeviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id, std::span<uint8_t> instance,

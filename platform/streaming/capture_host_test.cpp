@@ -36,7 +36,7 @@ protected:
         return pin;
     }
 
-    static std::vector<uint8_t> frame(LONGLONG n, size_t bytes)
+    static std::vector<uint8_t> Frame(LONGLONG n, size_t bytes)
     {
         std::vector<uint8_t> f(bytes);
         for (size_t i = 0; i < bytes; ++i)
@@ -81,15 +81,15 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     const size_t seen = minidriverLog().commands.size();
     auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
-    EXPECT_EQ(pin->stream(), 0u);
+    EXPECT_EQ(pin->Stream(), 0u);
     EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     KSSTATE state = KSSTATE_STOP;
-    EXPECT_EQ(pin->getState(state), STATUS_SUCCESS);
+    EXPECT_EQ(pin->GetState(state), STATUS_SUCCESS);
     EXPECT_EQ(state, KSSTATE_RUN);
     EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
     EXPECT_TRUE(minidriverLog().masterClock);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_OPEN_STREAM, SRB_SET_STREAM_STATE, SRB_SET_STREAM_STATE,
                                             SRB_GET_STREAM_STATE, SRB_INDICATE_MASTER_CLOCK, SRB_CLOSE_STREAM}));
 
@@ -98,10 +98,10 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     std::vector<uint8_t> value(sizeof(LONG));
     ULONG returned = 0;
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_INVALID_HANDLE);
-    EXPECT_EQ(pin->getState(state), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->GetState(state), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->GetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
-    EXPECT_EQ(pin->write(value), STATUS_INVALID_HANDLE);
-    EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->Write(value), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->Close(), STATUS_INVALID_HANDLE);
     EXPECT_EQ(CommandsFrom(closed), Commands{});
 }
 
@@ -141,32 +141,32 @@ TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
     ASSERT_NE(pin, nullptr);
     minidriverScript().read = STATUS_DEVICE_DATA_ERROR;
     auto read = pin->StartRead(FrameBytes);
-    EXPECT_TRUE(read->done());
+    EXPECT_TRUE(read->Done());
     EXPECT_EQ(read->wait(), STATUS_DEVICE_DATA_ERROR);
     EXPECT_TRUE(read->data().empty());
 
     // A write the capture pin does not take.
     const std::vector<uint8_t> bytes(16, 1);
-    EXPECT_EQ(pin->write(bytes), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(pin->Write(bytes), STATUS_NOT_SUPPORTED);
 
     minidriverScript().closeStream = STATUS_DEVICE_BUSY;
-    EXPECT_EQ(pin->close(), STATUS_DEVICE_BUSY);
-    EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->Close(), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->Close(), STATUS_INVALID_HANDLE);
 }
 
 TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
 {
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    const LONGLONG running = machine().clock().now();
+    const LONGLONG running = machine().clock().Now();
     auto first = pin->StartRead(FrameBytes);
-    pass(OneFrame - 1ms);
-    EXPECT_FALSE(first->done());
-    pass(1ms);
-    ASSERT_TRUE(first->done());
+    Pass(OneFrame - 1ms);
+    EXPECT_FALSE(first->Done());
+    Pass(1ms);
+    ASSERT_TRUE(first->Done());
     EXPECT_EQ(first->wait(), STATUS_SUCCESS);
     EXPECT_EQ(first->header().DataUsed, FrameBytes);
-    EXPECT_TRUE(std::ranges::equal(first->data(), frame(0, FrameBytes)));
+    EXPECT_TRUE(std::ranges::equal(first->data(), Frame(0, FrameBytes)));
     EXPECT_EQ(first->header().PresentationTime.Time, running + FrameInterval);
     EXPECT_EQ(first->header().Duration, FrameInterval);
     EXPECT_EQ(first->header().OptionsFlags,
@@ -176,13 +176,13 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
 
     // A frame with no read waiting is dropped; the next read gets the one
     // after, on the master clock's time, and the count of the drop.
-    pass(OneFrame);
+    Pass(OneFrame);
     ASSERT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
     auto third = pin->StartRead(FrameBytes);
-    pass(OneFrame);
-    ASSERT_TRUE(third->done());
+    Pass(OneFrame);
+    ASSERT_TRUE(third->Done());
     EXPECT_EQ(third->wait(), STATUS_SUCCESS);
-    EXPECT_TRUE(std::ranges::equal(third->data(), frame(2, FrameBytes)));
+    EXPECT_TRUE(std::ranges::equal(third->data(), Frame(2, FrameBytes)));
     EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * FrameInterval);
     EXPECT_EQ(third->FrameInfo().PictureNumber, 2);
     EXPECT_EQ(third->FrameInfo().DropCount, 1);
@@ -203,10 +203,10 @@ TEST_F(CaptureHostTest, AReadSmallerThanAFrameGetsItsOwnSize)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(1000);
-    pass(OneFrame);
+    Pass(OneFrame);
     ASSERT_EQ(read->wait(), STATUS_SUCCESS);
     EXPECT_EQ(read->data().size(), 1000u);
-    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, 1000)));
+    EXPECT_TRUE(std::ranges::equal(read->data(), Frame(0, 1000)));
 }
 
 TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
@@ -214,19 +214,19 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    EXPECT_FALSE(read->done());
-    read->cancel();
-    ASSERT_TRUE(read->done());
+    EXPECT_FALSE(read->Done());
+    read->Cancel();
+    ASSERT_TRUE(read->Done());
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
     EXPECT_TRUE(read->data().empty());
     EXPECT_EQ(minidriverLog().cancels, 1);
     EXPECT_EQ(minidriverLog().waitingReads, 0u);
     // A read that ended is not cancelled again.
-    read->cancel();
+    read->Cancel();
     EXPECT_EQ(minidriverLog().cancels, 1);
     // The next frame goes to the next read.
     auto next = pin->StartRead(FrameBytes);
-    pass(OneFrame);
+    Pass(OneFrame);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS);
     EXPECT_EQ(next->FrameInfo().PictureNumber, 0);
 }
@@ -238,20 +238,20 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     ASSERT_NE(pin, nullptr);
     ASSERT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     auto read = pin->StartRead(FrameBytes);
-    pass(1s);
-    EXPECT_FALSE(read->done());
+    Pass(1s);
+    EXPECT_FALSE(read->Done());
     EXPECT_EQ(adapter_->Timeouts(), 0u);
-    pass(1s);
-    ASSERT_TRUE(read->done());
+    Pass(1s);
+    ASSERT_TRUE(read->Done());
     EXPECT_EQ(read->wait(), STATUS_IO_TIMEOUT);
     EXPECT_EQ(adapter_->Timeouts(), 1u);
     EXPECT_EQ(minidriverLog().timeouts, 1);
     // A read without a time-out waits as long as it takes.
     minidriverScript().readTimeout = 0;
     auto patient = pin->StartRead(FrameBytes);
-    pass(5s);
-    EXPECT_FALSE(patient->done());
-    patient->cancel();
+    Pass(5s);
+    EXPECT_FALSE(patient->Done());
+    patient->Cancel();
     EXPECT_EQ(patient->wait(), STATUS_CANCELLED);
     EXPECT_EQ(adapter_->Timeouts(), 1u);
 }
@@ -263,10 +263,10 @@ TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    std::thread frames([this] { pass(OneFrame); });
+    std::thread frames([this] { Pass(OneFrame); });
     EXPECT_EQ(read->wait(), STATUS_SUCCESS);
     frames.join();
-    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, FrameBytes)));
+    EXPECT_TRUE(std::ranges::equal(read->data(), Frame(0, FrameBytes)));
 }
 
 TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
@@ -275,8 +275,8 @@ TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
     ASSERT_NE(pin, nullptr);
     for (int i = 0; i < 40; ++i) {
         auto read = pin->StartRead(FrameBytes);
-        std::thread frames([this] { pass(OneFrame); });
-        read->cancel();
+        std::thread frames([this] { Pass(OneFrame); });
+        read->Cancel();
         frames.join();
         const NTSTATUS status = read->wait();
         EXPECT_TRUE(status == STATUS_SUCCESS || status == STATUS_CANCELLED) << i << " " << std::hex << status;
@@ -292,14 +292,14 @@ TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
     auto first = pin->StartRead(FrameBytes);
     auto second = pin->StartRead(FrameBytes);
     EXPECT_EQ(minidriverLog().waitingReads, 2u);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     for (Read *read : {first.get(), second.get()}) {
-        ASSERT_TRUE(read->done());
+        ASSERT_TRUE(read->Done());
         EXPECT_EQ(read->wait(), STATUS_CANCELLED);
         EXPECT_TRUE(read->data().empty());
     }
     // The stream's frames stopped with it.
-    pass(3 * OneFrame);
+    Pass(3 * OneFrame);
     EXPECT_EQ(minidriverLog().droppedFrames, 0);
 }
 
@@ -316,8 +316,8 @@ TEST_P(CloseWithReadsLeft, EndsThemCancelled)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    ASSERT_TRUE(read->done());
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
+    ASSERT_TRUE(read->Done());
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
     EXPECT_EQ(minidriverLog().cancels, GetParam() ? 1 : 0);
 }
@@ -332,16 +332,16 @@ TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
-    pass(OneFrame / 2);
+    Pass(OneFrame / 2);
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    ASSERT_TRUE(read->done());
+    ASSERT_TRUE(read->Done());
     EXPECT_EQ(read->wait(), STATUS_DEVICE_REMOVED);
     EXPECT_TRUE(read->data().empty());
     // No frame comes after the removal.
-    pass(3 * OneFrame);
+    Pass(3 * OneFrame);
     EXPECT_EQ(minidriverLog().droppedFrames, 0);
     // The client closes its pin before the device goes.
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
 }
 
@@ -358,8 +358,8 @@ TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
     auto read = pin->StartRead(FrameBytes);
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    pin->abandon();
-    ASSERT_TRUE(read->done());
+    pin->Abandon();
+    ASSERT_TRUE(read->Done());
     EXPECT_NE(read->wait(), STATUS_SUCCESS);
 }
 
@@ -368,11 +368,11 @@ TEST_F(CaptureHostTest, AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
 {
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    ASSERT_EQ(pin->close(), STATUS_SUCCESS);
+    ASSERT_EQ(pin->Close(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     auto read = pin->StartRead(FrameBytes);
     if (read != nullptr) {
-        ASSERT_TRUE(read->done());
+        ASSERT_TRUE(read->Done());
         EXPECT_EQ(read->wait(), STATUS_INVALID_HANDLE);
     }
     EXPECT_EQ(CommandsFrom(seen), Commands{});
@@ -384,7 +384,7 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
     ASSERT_NE(pin, nullptr);
     LONG value = -5;
     auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
-    EXPECT_EQ(pin->setProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().streamValue, -5);
     EXPECT_EQ(minidriverLog().lastPropertySetIndex, 1u);
     value = 0;
@@ -414,7 +414,7 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
     };
     const size_t seen = minidriverLog().commands.size();
     for (const auto &c : refused) {
-        EXPECT_EQ(c.set ? pin->setProperty(c.propertySet, c.id, c.instance, c.data)
+        EXPECT_EQ(c.set ? pin->SetProperty(c.propertySet, c.id, c.instance, c.data)
                         : pin->GetProperty(c.propertySet, c.id, c.instance, c.data, returned),
                   c.status)
             << c.what;
@@ -423,7 +423,7 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
 
     minidriverScript().property = STATUS_DEVICE_BUSY;
     EXPECT_EQ(pin->GetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_DEVICE_BUSY);
-    EXPECT_EQ(pin->setProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->SetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_DEVICE_BUSY);
 }
 
 TEST_F(CaptureHostTest, DevicePropertiesGoToTheMinidriverPastTheDeviceTable)

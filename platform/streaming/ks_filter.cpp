@@ -84,7 +84,7 @@ void PublishFilter(Adapter *adapter)
     // its hardware id.
     std::u16string friendlyName = registry::ToUtf16(HardwareIdOf(instance));
     for (const char *value : {"DeviceDesc", "FriendlyName"}) {
-        const auto written = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance, value);
+        const auto written = machine.Registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance, value);
         if (const auto text = written ? written->AsString() : std::nullopt; text && !text->empty())
             friendlyName = *text;
     }
@@ -102,10 +102,10 @@ void PublishFilter(Adapter *adapter)
         const std::u16string text(link.Buffer, link.Length / sizeof(WCHAR));
         RtlFreeUnicodeString(&link);
         const std::string key = FilterInterfaceKey(registry::ToUtf8(text));
-        machine.registry().CreateKey(key);
+        machine.Registry().CreateKey(key);
         // What the installation wrote into the interface key stands.
-        if (!machine.registry().value(key, "FriendlyName"))
-            machine.registry().setValue(key, "FriendlyName", registry::Value::string(friendlyName));
+        if (!machine.Registry().value(key, "FriendlyName"))
+            machine.Registry().SetValue(key, "FriendlyName", registry::Value::string(friendlyName));
         entry.links.push_back(text);
     }
     const std::lock_guard lock(PublishedLock());

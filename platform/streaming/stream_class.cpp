@@ -198,7 +198,7 @@ Adapter *Adapter::OfExtension(PVOID hwDeviceExtension)
     return nullptr;
 }
 
-std::vector<Adapter *> Adapter::all()
+std::vector<Adapter *> Adapter::All()
 {
     const std::lock_guard lock(RegistryLock());
     return Adapters();
@@ -210,7 +210,7 @@ bool Adapter::Started() const
     return started_;
 }
 
-PHW_STREAM_REQUEST_BLOCK Adapter::prepare(Request &request, SRB_COMMAND command)
+PHW_STREAM_REQUEST_BLOCK Adapter::Prepare(Request &request, SRB_COMMAND command)
 {
     request.extension.assign(init_.PerRequestExtensionSize + 16, 0);
     auto at = reinterpret_cast<uintptr_t>(request.extension.data());
@@ -231,7 +231,7 @@ NTSTATUS Adapter::AdapterRequest(SRB_COMMAND command, const std::function<void(H
                                  ULONG *transferred)
 {
     Request request;
-    PHW_STREAM_REQUEST_BLOCK srb = prepare(request, command);
+    PHW_STREAM_REQUEST_BLOCK srb = Prepare(request, command);
     if (fill)
         fill(*srb);
     {
@@ -306,7 +306,7 @@ NTSTATUS Adapter::CloseStream(PHW_STREAM_OBJECT stream)
         const std::vector<Request *> pending = pending_;
         for (Request *request : pending) {
             if (request->srb.StreamObject == stream && std::ranges::find(pending_, request) != pending_.end())
-                cancel(*request);
+                Cancel(*request);
         }
     }
     const NTSTATUS status = AdapterRequest(SRB_CLOSE_STREAM,
@@ -325,7 +325,7 @@ void Adapter::EndPending(PHW_STREAM_OBJECT stream, NTSTATUS status)
         if (request->srb.StreamObject == nullptr || (stream != nullptr && request->srb.StreamObject != stream))
             continue;
         request->srb.Status = status;
-        complete(&request->srb);
+        Complete(&request->srb);
     }
 }
 
@@ -352,7 +352,7 @@ std::unique_ptr<Request> Adapter::StreamRequest(PHW_STREAM_OBJECT stream, SRB_CO
                                                 const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill)
 {
     auto request = std::make_unique<Request>();
-    PHW_STREAM_REQUEST_BLOCK srb = prepare(*request, command);
+    PHW_STREAM_REQUEST_BLOCK srb = Prepare(*request, command);
     srb->StreamObject = stream;
     srb->Flags = SRB_HW_FLAGS_STREAM_REQUEST | (data ? SRB_HW_FLAGS_DATA_TRANSFER : 0);
     if (fill)
@@ -366,12 +366,12 @@ std::unique_ptr<Request> Adapter::StreamRequest(PHW_STREAM_OBJECT stream, SRB_CO
     return request;
 }
 
-void Adapter::finish(std::unique_ptr<Request> request)
+void Adapter::Finish(std::unique_ptr<Request> request)
 {
     KeWaitForSingleObject(&request->done, Executive, KernelMode, FALSE, nullptr);
 }
 
-void Adapter::cancel(Request &request)
+void Adapter::Cancel(Request &request)
 {
     // Held across the call, so that the ticker does not touch the request
     // at the same time; the minidriver completes it through complete().
@@ -382,7 +382,7 @@ void Adapter::cancel(Request &request)
     init_.HwCancelPacket(&request.srb);
 }
 
-void Adapter::complete(PHW_STREAM_REQUEST_BLOCK srb)
+void Adapter::Complete(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Request *request = CONTAINING_RECORD(srb, Request, srb);
     {
@@ -428,7 +428,7 @@ NTSTATUS Adapter::EnableEvent(const GUID &set, ULONG id, bool enable)
     return d->StreamHeader.DeviceEventRoutine(&event);
 }
 
-void Adapter::tick()
+void Adapter::Tick()
 {
     const std::lock_guard lock(mutex_);
     const std::vector<Request *> pending = pending_;
@@ -453,7 +453,7 @@ size_t Adapter::Timeouts() const
     return timeouts_;
 }
 
-void Adapter::TickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->tick(); }
+void Adapter::TickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->Tick(); }
 
 } // namespace streaming
 
@@ -486,7 +486,7 @@ void StreamClassDeviceNotification(STREAM_MINIDRIVER_DEVICE_NOTIFICATION_TYPE ty
     if (type != DeviceRequestComplete)
         return;
     if (Adapter *adapter = Adapter::OfExtension(hwDeviceExtension))
-        adapter->complete(srb);
+        adapter->Complete(srb);
 }
 
 void StreamClassDeviceNotification(STREAM_MINIDRIVER_DEVICE_NOTIFICATION_TYPE type, PVOID hwDeviceExtension,
@@ -504,7 +504,7 @@ void StreamClassStreamNotification(STREAM_MINIDRIVER_STREAM_NOTIFICATION_TYPE ty
     if (type != StreamRequestComplete || stream == nullptr)
         return;
     if (Adapter *adapter = Adapter::OfExtension(stream->HwDeviceExtension))
-        adapter->complete(srb);
+        adapter->Complete(srb);
 }
 
 void StreamClassQueryMasterClockSync(HANDLE, HW_TIME_CONTEXT *time)

@@ -60,8 +60,8 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
     ASSERT_NE(adapter_->Descriptor(), nullptr);
     EXPECT_EQ(adapter_->Descriptor()->StreamHeader.NumberOfStreams, 1u);
     EXPECT_EQ(adapter_->Descriptor()->StreamInfo[0].DataFlow, KSPIN_DATAFLOW_OUT);
-    EXPECT_NE(adapter_->extension(), nullptr);
-    EXPECT_EQ(Adapter::OfExtension(adapter_->extension()), adapter_);
+    EXPECT_NE(adapter_->Extension(), nullptr);
+    EXPECT_EQ(Adapter::OfExtension(adapter_->Extension()), adapter_);
 
     // Listed by each category of its topology, by its hardware id while its
     // installation gave it no name; not by a category it does not have.
@@ -75,14 +75,14 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
     }
     EXPECT_TRUE(host_.Filters(ks::PinVideoStill).empty());
     // Bound by its hardware id in any case, and by no other.
-    EXPECT_EQ(host_.bind("usb\\vid_1d6b&pid_0c01"), adapter_);
-    EXPECT_EQ(host_.bind("USB\\VID_1D6B&PID_0C02"), nullptr);
+    EXPECT_EQ(host_.Bind("usb\\vid_1d6b&pid_0c01"), adapter_);
+    EXPECT_EQ(host_.Bind("USB\\VID_1D6B&PID_0C02"), nullptr);
 }
 
 TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
 {
-    machine().registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath);
-    machine().registry().setValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath,
+    machine().Registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath);
+    machine().Registry().SetValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath,
                                   "FriendlyName", registry::Value::string(u"Gate Camera"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto listed = host_.Filters(ks::CategoryVideo);
@@ -113,10 +113,10 @@ TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
     EXPECT_EQ(std::ranges::count(seen, SRB_INITIALIZATION_COMPLETE), 0);
     EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
     EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
-    ASSERT_EQ(Adapter::all().size(), 1u);
-    EXPECT_FALSE(Adapter::all()[0]->Started());
+    ASSERT_EQ(Adapter::All().size(), 1u);
+    EXPECT_FALSE(Adapter::All()[0]->Started());
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    EXPECT_TRUE(Adapter::all().empty());
+    EXPECT_TRUE(Adapter::All().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StreamClass, RefusedStart,
@@ -165,8 +165,8 @@ TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
-    EXPECT_TRUE(Adapter::all().empty());
-    EXPECT_EQ(host_.bind(hardwareId), nullptr);
+    EXPECT_TRUE(Adapter::All().empty());
+    EXPECT_EQ(host_.Bind(hardwareId), nullptr);
     EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
     EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
 }
@@ -189,7 +189,7 @@ TEST_F(StreamClass, AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
-    EXPECT_EQ(host_.bind(hardwareId), nullptr);
+    EXPECT_EQ(host_.Bind(hardwareId), nullptr);
 }
 
 TEST_F(StreamClass, APowerChangeReachesTheMinidriverAndItsRefusalTheSystem)
@@ -249,12 +249,12 @@ TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSign
 // requests on the handle; they reach the minidriver past the device table.
 class FilterHandle : public StreamRig {
 protected:
-    kernel::IoResult property(ULONG id, ULONG flags, LONG &value)
+    kernel::IoResult Property(ULONG id, ULONG flags, LONG &value)
     {
         const KSPROPERTY request{TestDeviceSet, id, flags};
         std::vector<uint8_t> input(sizeof request);
         std::memcpy(input.data(), &request, sizeof request);
-        return machine().io().DeviceControl(host_.process(), handle_, IOCTL_KS_PROPERTY, input,
+        return machine().Io().DeviceControl(host_.Process(), handle_, IOCTL_KS_PROPERTY, input,
                                             std::span(reinterpret_cast<uint8_t *>(&value), sizeof value));
     }
 
@@ -262,7 +262,7 @@ protected:
     {
         const auto paths = machine().Interfaces().Paths(ks::CategoryVideo);
         ASSERT_EQ(paths.size(), 1u);
-        const auto opened = machine().io().open(host_.process(), registry::ToUtf16(paths[0]));
+        const auto opened = machine().Io().Open(host_.Process(), registry::ToUtf16(paths[0]));
         ASSERT_EQ(opened.status, STATUS_SUCCESS);
         handle_ = opened.handle;
     }
@@ -275,21 +275,21 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(open());
     LONG value = 77;
-    EXPECT_EQ(property(0, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
+    EXPECT_EQ(Property(0, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().deviceValue, 77);
     value = 0;
-    const kernel::IoResult got = property(0, KSPROPERTY_TYPE_GET, value);
+    const kernel::IoResult got = Property(0, KSPROPERTY_TYPE_GET, value);
     EXPECT_EQ(got.status, STATUS_SUCCESS);
     EXPECT_EQ(got.information, sizeof(LONG));
     EXPECT_EQ(value, 77);
     // The table refuses a write of the read-only id before the minidriver.
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_NE(property(1, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
+    EXPECT_NE(Property(1, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
-    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+    EXPECT_EQ(Property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().Io().Close(host_.Process(), handle_), STATUS_SUCCESS);
 }
 
 TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
@@ -298,11 +298,11 @@ TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
     const std::string path = machine().Interfaces().Paths(ks::CategoryVideo).at(0);
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_FALSE(NT_SUCCESS(machine().io().open(host_.process(), registry::ToUtf16(path)).status));
+    EXPECT_FALSE(NT_SUCCESS(machine().Io().Open(host_.Process(), registry::ToUtf16(path)).status));
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     LONG value = 0;
-    EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
-    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+    EXPECT_EQ(Property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().Io().Close(host_.Process(), handle_), STATUS_SUCCESS);
 }
 
 // The class's device has no read or write of its own; past the removal the
@@ -313,8 +313,8 @@ TEST_F(FilterHandle, AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     std::vector<uint8_t> buffer(16);
-    EXPECT_EQ(machine().io().read(host_.process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
-    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Io().read(host_.Process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().Io().Close(host_.Process(), handle_), STATUS_SUCCESS);
 }
 
 } // namespace

@@ -42,13 +42,13 @@ public:
     {
     }
 
-    NTSTATUS submit(PIRP irp);
+    NTSTATUS Submit(PIRP irp);
     NTSTATUS Pnp(PIRP irp);
     NTSTATUS Power(PIRP irp);
-    void finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus);
-    bool wake();
+    void Finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus);
+    bool Wake();
     void EndAll();
-    void tick(LONGLONG now);
+    void Tick(LONGLONG now);
 
     Bus &bus_;
     std::unique_ptr<Device> device_;
@@ -137,11 +137,11 @@ private:
     std::map<Pipe *, IsoStream> streams_;
 };
 
-bool Transfer::complete(USBD_STATUS status, size_t length)
+bool Transfer::Complete(USBD_STATUS status, size_t length)
 {
     if (ended_.exchange(true))
         return false;
-    port_->finish(*this, status, length, std::nullopt);
+    port_->Finish(*this, status, length, std::nullopt);
     return true;
 }
 
@@ -159,7 +159,7 @@ void Port::CompleteIrp(PIRP irp, NTSTATUS status)
         }
     }
     if (mode == Completion::Deferred) {
-        kernel::Machine::current().scheduler().post("usb completion", DISPATCH_LEVEL,
+        kernel::Machine::current().scheduler().Post("usb completion", DISPATCH_LEVEL,
                                                     [irp] { IoCompleteRequest(irp, IO_NO_INCREMENT); });
         return;
     }
@@ -168,7 +168,7 @@ void Port::CompleteIrp(PIRP irp, NTSTATUS status)
     IoCompleteRequest(irp, IO_NO_INCREMENT);
 }
 
-void Port::finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus)
+void Port::Finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus)
 {
     {
         // Whoever ended the transfer (its end, a cancel, an abort or the
@@ -249,7 +249,7 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
     IoSetCancelRoutine(t->irp_, CancelTransfer);
     if (t->irp_->Cancel && IoSetCancelRoutine(t->irp_, nullptr) != nullptr) {
         if (!t->ended_.exchange(true))
-            finish(*t, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
+            Finish(*t, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
         return;
     }
     const auto fault = TakeFault(function, t->endpoint_);
@@ -267,9 +267,9 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
         if (t->ended_.exchange(true))
             return;
         if (halted || fault->action == Fault::Action::Stall)
-            finish(*t, USBD_STATUS_STALL_PID, 0, STATUS_UNSUCCESSFUL);
+            Finish(*t, USBD_STATUS_STALL_PID, 0, STATUS_UNSUCCESSFUL);
         else
-            finish(*t, fault->usbdStatus, fault->length, fault->status);
+            Finish(*t, fault->usbdStatus, fault->length, fault->status);
         return;
     }
     if (toDevice) {
@@ -279,13 +279,13 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
     const auto &r = t->urb_->UrbControlDescriptorRequest;
     const std::vector<uint8_t> bytes = device_->Descriptor(r.DescriptorType, r.Index);
     if (bytes.empty()) {
-        t->complete(USBD_STATUS_STALL_PID, 0);
+        t->Complete(USBD_STATUS_STALL_PID, 0);
         return;
     }
     // The first bytes only, as many as were asked for.
     const size_t n = std::min(bytes.size(), t->data_.size());
     std::memcpy(t->data_.data(), bytes.data(), n);
-    t->complete(USBD_STATUS_SUCCESS, n);
+    t->Complete(USBD_STATUS_SUCCESS, n);
 }
 
 // Fills the information of one interface setting from the configuration:
@@ -455,7 +455,7 @@ Port::Pipe *Port::FindPipe(USBD_PIPE_HANDLE handle) const
     return nullptr;
 }
 
-NTSTATUS Port::submit(PIRP irp)
+NTSTATUS Port::Submit(PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     IoMarkIrpPending(irp);
@@ -624,7 +624,7 @@ void Port::SubmitIsochronous(PIRP irp, PURB urb)
     }
     {
         const std::lock_guard lock(mutex_);
-        const uint32_t frame = FrameOf(kernel::Machine::current().clock().now());
+        const uint32_t frame = FrameOf(kernel::Machine::current().clock().Now());
         // An idle pipe starts streaming with the next frame.
         IsoStream &stream = streams_.try_emplace(pipe, IsoStream{frame + 1, frame + 1}).first->second;
         const uint32_t earliest = std::max(stream.next, stream.served);
@@ -641,7 +641,7 @@ void Port::SubmitIsochronous(PIRP irp, PURB urb)
         fail(USBD_STATUS_ISO_NOT_ACCESSED_LATE, STATUS_UNSUCCESSFUL);
 }
 
-void Port::tick(LONGLONG now)
+void Port::Tick(LONGLONG now)
 {
     const uint32_t frame = FrameOf(now);
     std::vector<PIRP> done;
@@ -758,7 +758,7 @@ void Port::EndTransfers(const Pipe *pipe, USBD_STATUS status)
     for (PIRP irp : irps)
         CompleteIrp(irp, StatusOf(status));
     for (const auto &t : ended)
-        finish(*t, status, 0, std::nullopt);
+        Finish(*t, status, 0, std::nullopt);
 }
 
 void Port::EndAll() { EndTransfers(nullptr, USBD_STATUS_DEVICE_GONE); }
@@ -805,7 +805,7 @@ void Port::CancelTransfer(PDEVICE_OBJECT device, PIRP irp)
     if (isochronous)
         port->CompleteIrp(irp, STATUS_CANCELLED);
     else if (transfer && !transfer->ended_.exchange(true))
-        port->finish(*transfer, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
+        port->Finish(*transfer, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
 }
 
 void Port::CancelWake(PDEVICE_OBJECT device, PIRP irp)
@@ -821,7 +821,7 @@ void Port::CancelWake(PDEVICE_OBJECT device, PIRP irp)
     IoCompleteRequest(irp, IO_NO_INCREMENT);
 }
 
-bool Port::wake()
+bool Port::Wake()
 {
     PIRP irp;
     {
@@ -964,7 +964,7 @@ NTSTATUS Port::Pnp(PIRP irp)
 
 namespace {
 
-NTSTATUS DispatchInternal(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->submit(irp); }
+NTSTATUS DispatchInternal(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->Submit(irp); }
 NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->Pnp(irp); }
 NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->Power(irp); }
 
@@ -1003,7 +1003,7 @@ Bus::Bus() : ticker_(std::make_shared<Ticker>())
     listener_ = kernel::Machine::current().clock().AddListener([ticker = ticker_](LONGLONG now) {
         const std::lock_guard lock(ticker->mutex);
         if (ticker->bus != nullptr)
-            ticker->bus->tick(now);
+            ticker->bus->Tick(now);
     });
 }
 
@@ -1052,14 +1052,14 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
     machine.Pnp().RegisterPhysicalDevice(pdo, path);
     if (!port->options_.friendlyName.empty()) {
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
-        machine.registry().CreateKey(key);
-        machine.registry().setValue(key, "FriendlyName",
+        machine.Registry().CreateKey(key);
+        machine.Registry().SetValue(key, "FriendlyName",
                                     registry::Value::string(registry::ToUtf16(port->options_.friendlyName)));
     }
     // A wake that comes after the removal finds no port.
     machine.Power().SetWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {
         const std::shared_ptr<Port> p = weak.lock();
-        return p != nullptr && p->wake();
+        return p != nullptr && p->Wake();
     });
     return pdo;
 }
@@ -1126,7 +1126,7 @@ size_t Bus::held(PDEVICE_OBJECT physicalDevice) const
     return p->held_.size();
 }
 
-size_t Bus::release(PDEVICE_OBJECT physicalDevice, size_t n)
+size_t Bus::Release(PDEVICE_OBJECT physicalDevice, size_t n)
 {
     const auto p = port(physicalDevice);
     size_t released = 0;
@@ -1165,7 +1165,7 @@ size_t Bus::Urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const
     return it != p->urbs_.end() ? it->second : 0;
 }
 
-DEVICE_POWER_STATE Bus::powerState(PDEVICE_OBJECT physicalDevice) const
+DEVICE_POWER_STATE Bus::PowerState(PDEVICE_OBJECT physicalDevice) const
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)
@@ -1210,7 +1210,7 @@ uint8_t Bus::AlternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNu
     return it != p->settings_.end() ? it->second : 0;
 }
 
-void Bus::tick(LONGLONG now)
+void Bus::Tick(LONGLONG now)
 {
     std::vector<std::shared_ptr<Port>> ports;
     {
@@ -1219,7 +1219,7 @@ void Bus::tick(LONGLONG now)
             ports.push_back(p);
     }
     for (const auto &p : ports)
-        p->tick(now);
+        p->Tick(now);
 }
 
 Device *Bus::device(PDEVICE_OBJECT physicalDevice) const

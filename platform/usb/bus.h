@@ -123,13 +123,13 @@ public:
     void InjectFault(PDEVICE_OBJECT physicalDevice, Fault fault);
     // Completions held (Completion::Held); releases the oldest n.
     size_t held(PDEVICE_OBJECT physicalDevice) const;
-    size_t release(PDEVICE_OBJECT physicalDevice, size_t n = SIZE_MAX);
+    size_t Release(PDEVICE_OBJECT physicalDevice, size_t n = SIZE_MAX);
     // Transfers given to the device or held by a fault, not yet ended.
     size_t InFlight(PDEVICE_OBJECT physicalDevice) const;
     // URBs the port has answered or taken, by function.
     size_t Urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const;
     // The last device power state set at the port.
-    DEVICE_POWER_STATE powerState(PDEVICE_OBJECT physicalDevice) const;
+    DEVICE_POWER_STATE PowerState(PDEVICE_OBJECT physicalDevice) const;
     // The port stops carrying transfers (they fail) until it is reset.
     void DisablePort(PDEVICE_OBJECT physicalDevice);
     size_t PortResets(PDEVICE_OBJECT physicalDevice) const;
@@ -149,7 +149,7 @@ private:
     std::shared_ptr<Port> Retire(PDEVICE_OBJECT physicalDevice);
 
     // Serves the frames the clock passed, on every port.
-    void tick(LONGLONG now);
+    void Tick(LONGLONG now);
 
     struct Ticker;
     std::shared_ptr<Ticker> ticker_;

@@ -36,7 +36,7 @@ protected:
     }
 
     // Sends the URB to the port; the status once it completed.
-    std::future<NTSTATUS> send(PURB urb)
+    std::future<NTSTATUS> Send(PURB urb)
     {
         return std::async(std::launch::async, [this, urb] {
             KEVENT done;
@@ -50,16 +50,16 @@ protected:
             return status.Status;
         });
     }
-    NTSTATUS SendNow(PURB urb) { return send(urb).get(); }
+    NTSTATUS SendNow(PURB urb) { return Send(urb).get(); }
 
     // A URB handed to the port from the test's own thread, for the cases
     // where the port keeps it: the test then runs what completes it.
     struct Submitted {
         KEVENT done;
         IO_STATUS_BLOCK io{};
-        bool finished() { return KeReadStateEvent(&done) != 0; }
+        bool Finished() { return KeReadStateEvent(&done) != 0; }
     };
-    std::unique_ptr<Submitted> submit(PURB urb)
+    std::unique_ptr<Submitted> Submit(PURB urb)
     {
         auto submitted = std::make_unique<Submitted>();
         KeInitializeEvent(&submitted->done, NotificationEvent, FALSE);
@@ -209,21 +209,21 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
     bus_->SetCompletion(pdo_, usb::Completion::Deferred);
     device_->QueueAnswer({1, 2});
     URB deferred = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    auto first = submit(&deferred);
-    EXPECT_FALSE(first->finished());
+    auto first = Submit(&deferred);
+    EXPECT_FALSE(first->Finished());
     EXPECT_TRUE(machine().scheduler().run("usb completion"));
-    EXPECT_TRUE(first->finished());
+    EXPECT_TRUE(first->Finished());
     EXPECT_EQ(first->io.Status, STATUS_SUCCESS);
 
     bus_->SetCompletion(pdo_, usb::Completion::Held);
     device_->QueueAnswer({3});
     URB held = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    auto second = submit(&held);
+    auto second = Submit(&held);
     EXPECT_EQ(bus_->held(pdo_), 1u);
     EXPECT_TRUE(machine().scheduler().pending().empty()) << "nothing completes it but the release";
-    EXPECT_FALSE(second->finished());
-    EXPECT_EQ(bus_->release(pdo_), 1u);
-    EXPECT_TRUE(second->finished());
+    EXPECT_FALSE(second->Finished());
+    EXPECT_EQ(bus_->Release(pdo_), 1u);
+    EXPECT_TRUE(second->Finished());
     EXPECT_EQ(second->io.Status, STATUS_SUCCESS);
     EXPECT_EQ(held.UrbBulkOrInterruptTransfer.TransferBufferLength, 1u);
 }
@@ -270,19 +270,19 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     bus_->InjectFault(pdo_, hold);
     URB byFault = Bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     URB byDevice = Bulk(pipes[0].PipeHandle, b, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    auto first = submit(&byFault);
-    auto second = submit(&byDevice);
+    auto first = Submit(&byFault);
+    auto second = Submit(&byDevice);
     EXPECT_EQ(bus_->InFlight(pdo_), 2u);
     EXPECT_EQ(device_->WaitingIns(), 1u);
 
     bus_->unplug(pdo_);
     URB late = Bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
     EXPECT_EQ(SendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
-    EXPECT_FALSE(first->finished()) << "in flight until the removal";
+    EXPECT_FALSE(first->Finished()) << "in flight until the removal";
 
     EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     machine().scheduler().RunAll();
-    ASSERT_TRUE(first->finished() && second->finished());
+    ASSERT_TRUE(first->Finished() && second->Finished());
     EXPECT_EQ(first->io.Status, STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(second->io.Status, STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(byFault.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);

@@ -46,7 +46,7 @@ public:
 
     // The bytes moved (at most the data's size). FALSE when the transfer had
     // already ended (completed before, or ended by a removal).
-    bool complete(USBD_STATUS status, size_t length);
+    bool Complete(USBD_STATUS status, size_t length);
 
 private:
     friend class Port;

@@ -30,8 +30,8 @@ public:
     }
     ~Request() { IoFreeIrp(irp_); }
 
-    void send() { IoCallDriver(pdo_, irp_); }
-    bool done() { return KeReadStateEvent(&done_) != 0; }
+    void Send() { IoCallDriver(pdo_, irp_); }
+    bool Done() { return KeReadStateEvent(&done_) != 0; }
     NTSTATUS status() const { return irp_->IoStatus.Status; }
     PIRP Irp() const { return irp_; }
 
@@ -71,8 +71,8 @@ protected:
     NTSTATUS SendNow(PURB urb)
     {
         Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, urb);
-        r.send();
-        EXPECT_TRUE(r.done());
+        r.Send();
+        EXPECT_TRUE(r.Done());
         return r.status();
     }
 
@@ -111,14 +111,14 @@ protected:
         std::vector<uint8_t> block;
         std::vector<uint8_t> data;
         PURB Urb() { return reinterpret_cast<PURB>(block.data()); }
-        URB_ISOCH_TRANSFER &r() { return Urb()->UrbIsochronousTransfer; }
+        URB_ISOCH_TRANSFER &R() { return Urb()->UrbIsochronousTransfer; }
     };
     static Iso iso(USBD_PIPE_HANDLE pipe, ULONG packets)
     {
         Iso t;
         t.block.resize(GET_ISO_URB_SIZE(packets));
         t.data.resize(packets * packet);
-        URB_ISOCH_TRANSFER &r = t.r();
+        URB_ISOCH_TRANSFER &r = t.R();
         r.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
         r.Hdr.Length = static_cast<USHORT>(t.block.size());
         r.PipeHandle = pipe;
@@ -149,26 +149,26 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
     Iso b = iso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
-    ra.send();
-    rb.send();
-    EXPECT_EQ(a.r().StartFrame, 6u) << "the next frame";
-    EXPECT_EQ(b.r().StartFrame, 10u) << "right after the first";
+    ra.Send();
+    rb.Send();
+    EXPECT_EQ(a.R().StartFrame, 6u) << "the next frame";
+    EXPECT_EQ(b.R().StartFrame, 10u) << "right after the first";
     advance(4);
-    EXPECT_FALSE(ra.done()) << "frame 9 has not passed yet";
+    EXPECT_FALSE(ra.Done()) << "frame 9 has not passed yet";
     advance(1);
-    ASSERT_TRUE(ra.done());
+    ASSERT_TRUE(ra.Done());
     device_->isoLength = 10;
     EXPECT_EQ(ra.status(), STATUS_SUCCESS);
-    EXPECT_EQ(a.r().ErrorCount, 0u);
+    EXPECT_EQ(a.R().ErrorCount, 0u);
     for (ULONG i = 0; i < 4; ++i) {
-        EXPECT_EQ(a.r().IsoPacket[i].Length, packet);
-        EXPECT_EQ(a.r().IsoPacket[i].Status, USBD_STATUS_SUCCESS);
+        EXPECT_EQ(a.R().IsoPacket[i].Length, packet);
+        EXPECT_EQ(a.R().IsoPacket[i].Status, USBD_STATUS_SUCCESS);
         EXPECT_EQ(a.data[i * packet], 6 + i) << "the packet of frame " << 6 + i;
     }
     advance(2);
-    ASSERT_TRUE(rb.done());
-    EXPECT_EQ(b.r().IsoPacket[0].Length, 10u);
-    EXPECT_EQ(b.r().IsoPacket[0].Status, USBD_STATUS_ISO_SHORT_PACKET) << "short packets carry status 9";
+    ASSERT_TRUE(rb.Done());
+    EXPECT_EQ(b.R().IsoPacket[0].Length, 10u);
+    EXPECT_EQ(b.R().IsoPacket[0].Status, USBD_STATUS_ISO_SHORT_PACKET) << "short packets carry status 9";
     const auto stats = bus_->isochronousStatistics(pdo_);
     EXPECT_EQ(stats.packets, 6u);
     EXPECT_EQ(stats.shortPackets, 2u);
@@ -181,14 +181,14 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     const auto pipes = SelectSetting(1);
     Iso a = iso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
-    ra.send();
+    ra.Send();
     advance(10);
-    ASSERT_TRUE(ra.done());
+    ASSERT_TRUE(ra.Done());
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "frames 3 to 9 passed with nothing posted";
     Iso b = iso(pipes[0].PipeHandle, 1);
     Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
-    rb.send();
-    EXPECT_EQ(b.r().StartFrame, 10u);
+    rb.Send();
+    EXPECT_EQ(b.R().StartFrame, 10u);
     // The device saw every frame in order, lost ones too.
     const auto frames = device_->IsoFrames();
     for (size_t i = 0; i < frames.size(); ++i)
@@ -199,9 +199,9 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     abort.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
     abort.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
     EXPECT_EQ(SendNow(&abort), STATUS_SUCCESS);
-    ASSERT_TRUE(rb.done());
+    ASSERT_TRUE(rb.Done());
     EXPECT_EQ(rb.status(), STATUS_CANCELLED);
-    EXPECT_EQ(b.r().Hdr.Status, USBD_STATUS_CANCELED);
+    EXPECT_EQ(b.R().Hdr.Status, USBD_STATUS_CANCELED);
     advance(20);
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "an aborted pipe does not stream";
 }
@@ -229,21 +229,21 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
     Request rc(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, c.Urb());
-    ra.send();
-    rb.send();
-    rc.send();
-    ASSERT_TRUE(rc.done()) << "a stall answers at once";
-    EXPECT_EQ(c.r().Hdr.Status, USBD_STATUS_STALL_PID);
+    ra.Send();
+    rb.Send();
+    rc.Send();
+    ASSERT_TRUE(rc.Done()) << "a stall answers at once";
+    EXPECT_EQ(c.R().Hdr.Status, USBD_STATUS_STALL_PID);
     advance(10);
-    ASSERT_TRUE(ra.done() && rb.done());
+    ASSERT_TRUE(ra.Done() && rb.Done());
     EXPECT_EQ(ra.status(), STATUS_SUCCESS);
-    EXPECT_EQ(a.r().ErrorCount, 2u);
-    EXPECT_LT(a.r().IsoPacket[0].Status, 0);
-    EXPECT_EQ(a.r().IsoPacket[0].Length, 0u);
-    EXPECT_EQ(a.r().IsoPacket[1].Status, USBD_STATUS_SUCCESS);
+    EXPECT_EQ(a.R().ErrorCount, 2u);
+    EXPECT_LT(a.R().IsoPacket[0].Status, 0);
+    EXPECT_EQ(a.R().IsoPacket[0].Length, 0u);
+    EXPECT_EQ(a.R().IsoPacket[1].Status, USBD_STATUS_SUCCESS);
     EXPECT_EQ(rb.status(), STATUS_UNSUCCESSFUL) << "every packet failed";
-    EXPECT_EQ(b.r().Hdr.Status, USBD_STATUS_ISOCH_REQUEST_FAILED);
-    EXPECT_EQ(b.r().ErrorCount, 4u);
+    EXPECT_EQ(b.R().Hdr.Status, USBD_STATUS_ISOCH_REQUEST_FAILED);
+    EXPECT_EQ(b.R().ErrorCount, 4u);
 
     // The stall halted the endpoint: an abort leaves it halted, a reset
     // clears it.
@@ -253,19 +253,19 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     for (const USHORT function : {URB_FUNCTION_ABORT_PIPE, URB_FUNCTION_RESET_PIPE}) {
         Iso halted = iso(pipes[0].PipeHandle, 4);
         Request rh(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, halted.Urb());
-        rh.send();
-        ASSERT_TRUE(rh.done()) << "a halted endpoint answers at once";
-        EXPECT_EQ(halted.r().Hdr.Status, USBD_STATUS_STALL_PID);
+        rh.Send();
+        ASSERT_TRUE(rh.Done()) << "a halted endpoint answers at once";
+        EXPECT_EQ(halted.R().Hdr.Status, USBD_STATUS_STALL_PID);
         pipeRequest.UrbHeader.Function = function;
         EXPECT_EQ(SendNow(&pipeRequest), STATUS_SUCCESS);
     }
 
     Iso d = iso(pipes[0].PipeHandle, 8);
     Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.Urb());
-    rd.send();
+    rd.Send();
     advance(2);
     EXPECT_TRUE(IoCancelIrp(rd.Irp()));
-    ASSERT_TRUE(rd.done());
+    ASSERT_TRUE(rd.Done());
     EXPECT_EQ(rd.status(), STATUS_CANCELLED);
 }
 
@@ -284,10 +284,10 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
         std::function<void(Iso &)> spoil;
     };
     const Case cases[] = {
-        {"no packets", [](Iso &t) { t.r().NumberOfPackets = 0; }},
-        {"a block too short for its packets", [](Iso &t) { t.r().Hdr.Length -= sizeof(USBD_ISO_PACKET_DESCRIPTOR); }},
-        {"offsets going back", [](Iso &t) { t.r().IsoPacket[1].Offset = 200; }},
-        {"an interrupt pipe", [&](Iso &t) { t.r().PipeHandle = pipes[1].PipeHandle; }},
+        {"no packets", [](Iso &t) { t.R().NumberOfPackets = 0; }},
+        {"a block too short for its packets", [](Iso &t) { t.R().Hdr.Length -= sizeof(USBD_ISO_PACKET_DESCRIPTOR); }},
+        {"offsets going back", [](Iso &t) { t.R().IsoPacket[1].Offset = 200; }},
+        {"an interrupt pipe", [&](Iso &t) { t.R().PipeHandle = pipes[1].PipeHandle; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,7 +305,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     ULONG status = 0;
     auto portStatus = [&] {
         Request r(pdo_, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status);
-        r.send();
+        r.Send();
         return r.status();
     };
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
@@ -315,7 +315,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     EXPECT_EQ(status, USBD_PORT_CONNECTED);
     EXPECT_TRUE(SelectSetting(1).empty()) << "a disabled port carries nothing";
     Request reset(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
-    reset.send();
+    reset.Send();
     EXPECT_EQ(reset.status(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->PortResets(pdo_), 1u);
     EXPECT_FALSE(SelectSetting(1).empty());
@@ -324,9 +324,9 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
     EXPECT_EQ(status, 0u);
     Request again(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
-    again.send();
+    again.Send();
     EXPECT_EQ(again.status(), STATUS_DEVICE_NOT_CONNECTED);
-    function.removeDevice(above);
+    function.RemoveDevice(above);
 }
 
 TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
@@ -345,10 +345,10 @@ TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
                                            USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
     ExFreePool(select);
     Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, &urb);
-    r.send();
-    EXPECT_FALSE(r.done());
+    r.Send();
+    EXPECT_FALSE(r.Done());
     EXPECT_TRUE(IoCancelIrp(r.Irp()));
-    ASSERT_TRUE(r.done());
+    ASSERT_TRUE(r.Done());
     EXPECT_EQ(r.status(), STATUS_CANCELLED);
     EXPECT_EQ(urb.UrbHeader.Status, USBD_STATUS_CANCELED);
     device_->QueueAnswer({1});

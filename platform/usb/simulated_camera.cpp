@@ -31,11 +31,11 @@ const std::vector<std::pair<uint8_t, uint16_t>> &PacketSizes()
     return sizes;
 }
 
-void put(std::vector<uint8_t> &d, std::initializer_list<uint8_t> bytes) { d.insert(d.end(), bytes); }
+void Put(std::vector<uint8_t> &d, std::initializer_list<uint8_t> bytes) { d.insert(d.end(), bytes); }
 
 void Endpoint(std::vector<uint8_t> &d, uint8_t address, uint8_t attributes, uint16_t size, uint8_t interval)
 {
-    put(d, {7, 5, address, attributes, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), interval});
+    Put(d, {7, 5, address, attributes, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), interval});
 }
 
 } // namespace
@@ -44,7 +44,7 @@ SimulatedCamera::SimulatedCamera() : SimulatedCamera(Options{}) {}
 
 SimulatedCamera::SimulatedCamera(Options options) : options_(options) { registers_[RevisionRegister] = 0x21; }
 
-const std::vector<uint8_t> &SimulatedCamera::settings()
+const std::vector<uint8_t> &SimulatedCamera::Settings()
 {
     static const std::vector<uint8_t> list = {0, 2, 3, 4, 5, 10, 13};
     return list;
@@ -88,8 +88,8 @@ std::vector<uint8_t> SimulatedCamera::Descriptor(uint8_t type, uint8_t)
                 0xFF,
                 0xFF,
                 8,
-                static_cast<uint8_t>(vendor),
-                static_cast<uint8_t>(vendor >> 8),
+                static_cast<uint8_t>(Vendor),
+                static_cast<uint8_t>(Vendor >> 8),
                 static_cast<uint8_t>(Product),
                 static_cast<uint8_t>(Product >> 8),
                 0x00,
@@ -102,13 +102,13 @@ std::vector<uint8_t> SimulatedCamera::Descriptor(uint8_t type, uint8_t)
         return {};
     std::vector<uint8_t> d = {9, 2, 0, 0, 1, 1, 0, 0x80, 250};
     if (options_.bulkDescriptors) {
-        put(d, {9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0});
+        Put(d, {9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0});
         Endpoint(d, 0x81, 2, 64, 0);
         Endpoint(d, 0x82, 3, 8, 16);
         Endpoint(d, 0x03, 2, 64, 0);
     } else {
-        for (const uint8_t s : settings()) {
-            put(d, {9, 4, 0, s, 2, 0xFF, 0xFF, 0xFF, 0});
+        for (const uint8_t s : Settings()) {
+            Put(d, {9, 4, 0, s, 2, 0xFF, 0xFF, 0xFF, 0});
             Endpoint(d, 0x81, 1, PacketSize(s), 1);
             Endpoint(d, 0x82, 3, 8, 16);
         }
@@ -219,7 +219,7 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
         --presses_;
         lock.unlock();
         transfer->data()[0] = 1;
-        transfer->complete(USBD_STATUS_SUCCESS, 1);
+        transfer->Complete(USBD_STATUS_SUCCESS, 1);
         return;
     }
     if (transfer->kind() == Transfer::Kind::Bulk && transfer->in()) {
@@ -230,13 +230,13 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
         }
         if (sent_ >= frame_.size()) {
             nextStart_ = 0;
-            nextFrame(0);
+            NextFrame(0);
         }
         const size_t n = std::min(transfer->data().size(), frame_.size() - sent_);
         std::memcpy(transfer->data().data(), frame_.data() + sent_, n);
         sent_ += n;
         lock.unlock();
-        transfer->complete(USBD_STATUS_SUCCESS, n);
+        transfer->Complete(USBD_STATUS_SUCCESS, n);
         return;
     }
     if (transfer->kind() == Transfer::Kind::Bulk && !transfer->in() && options_.bulkDescriptors) {
@@ -244,11 +244,11 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
             const std::lock_guard lock(mutex_);
             bulkOut_.insert(bulkOut_.end(), transfer->data().begin(), transfer->data().end());
         }
-        transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
+        transfer->Complete(USBD_STATUS_SUCCESS, transfer->data().size());
         return;
     }
     if (transfer->kind() != Transfer::Kind::Control || setup.bRequest != 0) {
-        transfer->complete(USBD_STATUS_STALL_PID, 0);
+        transfer->Complete(USBD_STATUS_STALL_PID, 0);
         return;
     }
     const std::span<uint8_t> data = transfer->data();
@@ -264,7 +264,7 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
                 WriteRegister(address, data[i]);
         }
     }
-    transfer->complete(USBD_STATUS_SUCCESS, data.size());
+    transfer->Complete(USBD_STATUS_SUCCESS, data.size());
 }
 
 void SimulatedCamera::InterfaceSelected(uint8_t, uint8_t alternate)
@@ -275,7 +275,7 @@ void SimulatedCamera::InterfaceSelected(uint8_t, uint8_t alternate)
     sent_ = 0;
 }
 
-void SimulatedCamera::nextFrame(uint32_t busFrame)
+void SimulatedCamera::NextFrame(uint32_t busFrame)
 {
     frame_.clear();
     sent_ = 0;
@@ -314,7 +314,7 @@ size_t SimulatedCamera::IsochronousPacket(uint8_t, uint32_t busFrame, std::span<
     if (setting_ == 0 || registers_[StreamRegister] != StreamOn || buffer.empty())
         return 0;
     if (sent_ >= frame_.size())
-        nextFrame(busFrame);
+        NextFrame(busFrame);
     if (frame_.empty()) {
         buffer[0] = 0xFF;
         ++fillers_;
@@ -362,7 +362,7 @@ void SimulatedCamera::PressButton()
     }
     if (read) {
         read->data()[0] = 1;
-        read->complete(USBD_STATUS_SUCCESS, 1);
+        read->Complete(USBD_STATUS_SUCCESS, 1);
     }
 }
 
@@ -372,7 +372,7 @@ std::vector<SimulatedCamera::Write> SimulatedCamera::Writes() const
     return writes_;
 }
 
-uint8_t SimulatedCamera::reg(uint16_t address) const
+uint8_t SimulatedCamera::Reg(uint16_t address) const
 {
     const std::lock_guard lock(mutex_);
     return registers_[address];

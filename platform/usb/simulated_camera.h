@@ -86,9 +86,9 @@ public:
     SimulatedCamera();
     explicit SimulatedCamera(Options options);
 
-    static constexpr uint16_t vendor = 0xF1C7;
+    static constexpr uint16_t Vendor = 0xF1C7;
     static constexpr uint16_t Product = 0x401A;
-    static const std::vector<uint8_t> &settings();
+    static const std::vector<uint8_t> &Settings();
     static uint16_t PacketSize(uint8_t setting);
 
     void SetFrameSource(FrameSource source);
@@ -112,7 +112,7 @@ public:
     // included, as far as a frame source gives them; without one they wait.
 
     std::vector<Write> Writes() const;
-    uint8_t reg(uint16_t address) const;
+    uint8_t Reg(uint16_t address) const;
     // Sets a register as the chip itself would (no write traced).
     void SetRegister(uint16_t address, uint8_t value);
     uint16_t Sensor(uint8_t reg) const;
@@ -127,7 +127,7 @@ public:
 private:
     uint8_t ReadRegister(uint16_t address);
     void WriteRegister(uint16_t address, uint8_t value);
-    void nextFrame(uint32_t busFrame);
+    void NextFrame(uint32_t busFrame);
     uint8_t ReadBridgeRegister(uint16_t address);
     void WriteBridgeRegister(uint16_t address, uint8_t value);
 

@@ -27,19 +27,19 @@ NTSTATUS Reverser(PDEVICE_OBJECT, PIRP irp)
     if (stack->MajorFunction == IRP_MJ_READ) {
         const ULONG length = std::min<ULONG>(stack->Parameters.Read.Length, 5);
         std::memcpy(irp->UserBuffer, "still", length);
-        return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS, length);
+        return kernel::testing::ScriptedDriver::Complete(irp, STATUS_SUCCESS, length);
     }
     if (stack->MajorFunction == IRP_MJ_WRITE)
-        return kernel::testing::ScriptedDriver::complete(irp, STATUS_DEVICE_NOT_CONNECTED);
+        return kernel::testing::ScriptedDriver::Complete(irp, STATUS_DEVICE_NOT_CONNECTED);
     if (stack->MajorFunction != IRP_MJ_DEVICE_CONTROL)
-        return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
+        return kernel::testing::ScriptedDriver::Complete(irp, STATUS_SUCCESS);
     if (stack->Parameters.DeviceIoControl.IoControlCode != ReverseCode)
-        return kernel::testing::ScriptedDriver::complete(irp, STATUS_INVALID_DEVICE_REQUEST);
+        return kernel::testing::ScriptedDriver::Complete(irp, STATUS_INVALID_DEVICE_REQUEST);
     auto *bytes = static_cast<uint8_t *>(irp->AssociatedIrp.SystemBuffer);
     const ULONG length = std::min(stack->Parameters.DeviceIoControl.InputBufferLength,
                                   stack->Parameters.DeviceIoControl.OutputBufferLength);
     std::reverse(bytes, bytes + length);
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS, length);
+    return kernel::testing::ScriptedDriver::Complete(irp, STATUS_SUCCESS, length);
 }
 
 class DeviceFilesTest : public kernel::testing::KernelTest {
@@ -62,7 +62,7 @@ TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
 {
     HANDLE device = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(machine().io().OpenHandles(), 1u);
+    EXPECT_EQ(machine().Io().OpenHandles(), 1u);
 
     char input[] = "abc";
     char output[8] = {};
@@ -83,7 +83,7 @@ TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 
     EXPECT_TRUE(CloseHandle(device));
-    EXPECT_EQ(machine().io().OpenHandles(), 0u);
+    EXPECT_EQ(machine().Io().OpenHandles(), 0u);
     EXPECT_FALSE(DeviceIoControl(device, ReverseCode, input, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

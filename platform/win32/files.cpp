@@ -70,7 +70,7 @@ Table &table()
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-fs::path identity(const fs::path &path)
+fs::path Identity(const fs::path &path)
 {
     std::error_code error;
     const fs::path c = fs::weakly_canonical(path, error);
@@ -78,7 +78,7 @@ fs::path identity(const fs::path &path)
 }
 
 // The reason for a failed host call, told apart as the platform tells it.
-DWORD errorOf(int error, const fs::path &path)
+DWORD ErrorOf(int error, const fs::path &path)
 {
     switch (error) {
     case ENOENT: {
@@ -198,7 +198,7 @@ HANDLE OpenDevice(LPCSTR path)
         return INVALID_HANDLE_VALUE;
     }
     const PEPROCESS process = IoGetCurrentProcess();
-    const auto opened = machine->io().open(process, registry::ToUtf16(path));
+    const auto opened = machine->Io().Open(process, registry::ToUtf16(path));
     if (!NT_SUCCESS(opened.status)) {
         SetLastError(ErrorOfStatus(opened.status));
         return INVALID_HANDLE_VALUE;
@@ -267,7 +267,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     Table &t = table();
     const std::lock_guard lock(t.mutex);
-    const fs::path key = identity(*host);
+    const fs::path key = Identity(*host);
     for (const auto &[h, open] : t.files) {
         if (open.path == key && ShareConflict(open, access, share)) {
             SetLastError(ERROR_SHARING_VIOLATION);
@@ -282,7 +282,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
     }
     const int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetLastError(errorOf(errno, *host));
+        SetLastError(ErrorOf(errno, *host));
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE handle = t.NewHandle();
@@ -298,7 +298,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
         kernel::Machine *machine = DeviceMachine();
         if (machine == nullptr)
             return FALSE;
-        const auto result = machine->io().read(device->process, device->handle,
+        const auto result = machine->Io().read(device->process, device->handle,
                                                std::span(static_cast<uint8_t *>(buffer), bytes));
         return DeviceResult(result, read);
     }
@@ -331,7 +331,7 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID)
         kernel::Machine *machine = DeviceMachine();
         if (machine == nullptr)
             return FALSE;
-        const auto result = machine->io().write(device->process, device->handle,
+        const auto result = machine->Io().Write(device->process, device->handle,
                                                 std::span(static_cast<const uint8_t *>(data), bytes));
         return DeviceResult(result, written);
     }
@@ -408,7 +408,7 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
         return Fail(ERROR_INVALID_HANDLE);
     if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0))
         return Fail(ERROR_INVALID_PARAMETER);
-    const auto result = machine->io().DeviceControl(device->process, device->handle, code,
+    const auto result = machine->Io().DeviceControl(device->process, device->handle, code,
                                                     std::span(static_cast<const uint8_t *>(input), inputSize),
                                                     std::span(static_cast<uint8_t *>(output), outputSize));
     return DeviceResult(result, returned);
@@ -423,7 +423,7 @@ BOOL CloseHandle(HANDLE file)
             t.devices.erase(file);
         }
         if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
-            machine->io().close(device->process, device->handle);
+            machine->Io().Close(device->process, device->handle);
         return TRUE;
     }
     Table &t = table();
@@ -443,7 +443,7 @@ BOOL DeleteFileA(LPCSTR path)
         return FALSE;
     Table &t = table();
     const std::lock_guard lock(t.mutex);
-    const fs::path key = identity(*host);
+    const fs::path key = Identity(*host);
     for (const auto &[h, open] : t.files) {
         if (open.path == key && !(open.share & FILE_SHARE_DELETE))
             return Fail(ERROR_SHARING_VIOLATION);
@@ -452,7 +452,7 @@ BOOL DeleteFileA(LPCSTR path)
     if (fs::is_directory(*host, error))
         return Fail(ERROR_ACCESS_DENIED);
     if (::unlink(host->c_str()) != 0)
-        return Fail(errorOf(errno, *host));
+        return Fail(ErrorOf(errno, *host));
     return TRUE;
 }
 
@@ -462,7 +462,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPVOID)
     if (!host)
         return FALSE;
     if (::mkdir(host->c_str(), 0755) != 0)
-        return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : errorOf(errno == ENOENT ? ENOTDIR : errno, *host));
+        return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorOf(errno == ENOENT ? ENOTDIR : errno, *host));
     return TRUE;
 }
 
@@ -472,7 +472,7 @@ BOOL RemoveDirectoryA(LPCSTR path)
     if (!host)
         return FALSE;
     if (::rmdir(host->c_str()) != 0)
-        return Fail(errorOf(errno, *host));
+        return Fail(ErrorOf(errno, *host));
     return TRUE;
 }
 
@@ -483,7 +483,7 @@ DWORD GetFileAttributesA(LPCSTR path)
         return INVALID_FILE_ATTRIBUTES;
     const auto record = FindRecord(*host, "");
     if (!record) {
-        SetLastError(errorOf(ENOENT, *host));
+        SetLastError(ErrorOf(ENOENT, *host));
         return INVALID_FILE_ATTRIBUTES;
     }
     return record->dwFileAttributes;

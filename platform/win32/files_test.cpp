@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(HANDLE file)
+std::string ReadAll(HANDLE file)
 {
     std::string text(64, '\0');
     DWORD got = 0;
@@ -29,15 +29,15 @@ using FilesTest = testing::UserModeTest;
 
 TEST_F(FilesTest, StillFileTheDriverWroteIsReadUnderAnotherSpelling)
 {
-    testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", "still");
-    EXPECT_EQ(machine().files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat"),
+    testing::Disk::Write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", "still");
+    EXPECT_EQ(machine().Files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat"),
               HostPath("c:\\windows\\TWAIN_32\\orvanta\\rv2040b\\snapraw.dat"));
 
     HANDLE file = CreateFileA("C:\\WINDOWS\\TWAIN_32\\Orvanta\\rv2040b\\snapraw.dat", GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileSize(file, nullptr), 5u);
-    EXPECT_EQ(readAll(file), "still");
+    EXPECT_EQ(ReadAll(file), "still");
     EXPECT_EQ(CloseHandle(file), TRUE);
     EXPECT_EQ(CloseHandle(file), FALSE);
 }
@@ -67,7 +67,7 @@ TEST_F(FilesTest, PathsMapOntoTheirRootsOrAreRefused)
 
 TEST_F(FilesTest, DispositionsCreateOpenAndTruncateAsAsked)
 {
-    testing::Disk::write(disk_.drive / "old.txt", "old text");
+    testing::Disk::Write(disk_.drive / "old.txt", "old text");
     const struct {
         const char *path;
         DWORD disposition;
@@ -90,7 +90,7 @@ TEST_F(FilesTest, DispositionsCreateOpenAndTruncateAsAsked)
         EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens) << c.path << " " << c.disposition;
         EXPECT_EQ(GetLastError(), c.error) << c.path << " " << c.disposition;
         if (file != INVALID_HANDLE_VALUE) {
-            EXPECT_EQ(readAll(file), c.contentAfter);
+            EXPECT_EQ(ReadAll(file), c.contentAfter);
             CloseHandle(file);
         }
     }
@@ -105,11 +105,11 @@ TEST_F(FilesTest, WritesAndSeeksLandWhereAsked)
     EXPECT_EQ(WriteFile(file, "0123456789", 10, &written, nullptr), TRUE);
     EXPECT_EQ(written, 10u);
     EXPECT_EQ(SetFilePointer(file, -4, nullptr, FILE_END), 6u);
-    EXPECT_EQ(readAll(file), "6789");
+    EXPECT_EQ(ReadAll(file), "6789");
     EXPECT_EQ(SetFilePointer(file, 2, nullptr, FILE_BEGIN), 2u);
     EXPECT_EQ(WriteFile(file, "ab", 2, &written, nullptr), TRUE);
     EXPECT_EQ(SetFilePointer(file, -2, nullptr, FILE_CURRENT), 2u);
-    EXPECT_EQ(readAll(file), "ab456789");
+    EXPECT_EQ(ReadAll(file), "ab456789");
     EXPECT_EQ(SetFilePointer(file, -100, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
     CloseHandle(file);
 
@@ -121,7 +121,7 @@ TEST_F(FilesTest, WritesAndSeeksLandWhereAsked)
 
 TEST_F(FilesTest, SharingIsCheckedBetweenOpens)
 {
-    testing::Disk::write(disk_.drive / "shared.txt", "x");
+    testing::Disk::Write(disk_.drive / "shared.txt", "x");
     HANDLE writer = CreateFileA("C:\\shared.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const struct {
@@ -157,7 +157,7 @@ TEST_F(FilesTest, FoldersAreMadeOnceAndRemovedWhenEmpty)
     EXPECT_EQ(CreateDirectoryA("C:\\No\\Parent", nullptr), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(GetFileAttributesA("C:\\work"), FILE_ATTRIBUTE_DIRECTORY);
-    testing::Disk::write(disk_.drive / "Work" / "f", "");
+    testing::Disk::Write(disk_.drive / "Work" / "f", "");
     EXPECT_EQ(GetFileAttributesA("C:\\work\\F"), FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(RemoveDirectoryA("C:\\work"), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
@@ -186,9 +186,9 @@ std::vector<std::string> FindAll(const char *pattern, DWORD &error)
 
 TEST_F(FilesTest, SearchListsMatchingNamesWithTheFolderEntriesFirst)
 {
-    testing::Disk::write(disk_.drive / "Pics" / "a.jpg", "1234");
-    testing::Disk::write(disk_.drive / "Pics" / "B.JPG", "");
-    testing::Disk::write(disk_.drive / "Pics" / "readme", "");
+    testing::Disk::Write(disk_.drive / "Pics" / "a.jpg", "1234");
+    testing::Disk::Write(disk_.drive / "Pics" / "B.JPG", "");
+    testing::Disk::Write(disk_.drive / "Pics" / "readme", "");
     fs::create_directories(disk_.drive / "Pics" / "sub");
     using Names = std::vector<std::string>;
     const struct {

@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> MachineSystemRoot()
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr)
         return std::nullopt;
-    const auto probe = machine->files().HostPath(u"\\SystemRoot\\_");
+    const auto probe = machine->Files().HostPath(u"\\SystemRoot\\_");
     return probe ? std::optional(probe->parent_path()) : std::nullopt;
 }
 

@@ -121,7 +121,7 @@ TEST(ModelessDialogTest, DialogsFromATemplateShowUntilDestroyed)
     HWND box = CreateDialogFromResource(module, 106, owner);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(CreateDialogFromResource(module, 107, owner), nullptr);
-    EXPECT_EQ(ModelessDialogs::open(), (std::vector<int>{106}));
+    EXPECT_EQ(ModelessDialogs::Open(), (std::vector<int>{106}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Please wait owned"}));
     EXPECT_TRUE(IsWindow(box));
     EXPECT_TRUE(DestroyWindow(box));

@@ -83,7 +83,7 @@ BOOL IsWindow(HWND dialog)
     return std::any_of(d.open.begin(), d.open.end(), [dialog](const Dialog &each) { return each.window == dialog; });
 }
 
-std::vector<int> ModelessDialogs::open()
+std::vector<int> ModelessDialogs::Open()
 {
     Dialogs &d = dialogs();
     const std::lock_guard guard(d.lock);

@@ -29,7 +29,7 @@ BOOL IsWindow(HWND dialog);
 class ModelessDialogs {
 public:
     // The template ids of the open dialogs, in the order they were made.
-    static std::vector<int> open();
+    static std::vector<int> Open();
 };
 
 } // namespace win32

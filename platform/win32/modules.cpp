@@ -224,7 +224,7 @@ void Modules::AddSearchFolder(const std::filesystem::path &folder)
     l.folders.push_back(folder);
 }
 
-std::map<std::string, int> Modules::loaded()
+std::map<std::string, int> Modules::Loaded()
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);

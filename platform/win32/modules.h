@@ -58,7 +58,7 @@ public:
     static void SetProgramPath(const std::string &userPath);
 
     // The loaded modules by their folded names, with their load counts.
-    static std::map<std::string, int> loaded();
+    static std::map<std::string, int> Loaded();
 
     // An export table entry from any function.
     template <typename F>

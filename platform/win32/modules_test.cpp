@@ -25,7 +25,7 @@ TEST(ModulesTest, FakeIsFoundByNameWithoutCaseFolderOrExtension)
         EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
         EXPECT_EQ(FreeLibrary(module), TRUE);
     }
-    EXPECT_TRUE(Modules::loaded().empty());
+    EXPECT_TRUE(Modules::Loaded().empty());
 }
 
 TEST(ModulesTest, LoadsCountAndTheLastFreeUnloads)
@@ -34,11 +34,11 @@ TEST(ModulesTest, LoadsCountAndTheLastFreeUnloads)
     HMODULE a = LoadLibraryA("Counted.dll");
     HMODULE b = LoadLibraryA("counted");
     EXPECT_EQ(a, b);
-    EXPECT_EQ(Modules::loaded().at("counted.dll"), 2);
+    EXPECT_EQ(Modules::Loaded().at("counted.dll"), 2);
     EXPECT_EQ(FreeLibrary(a), TRUE);
-    EXPECT_EQ(Modules::loaded().at("counted.dll"), 1);
+    EXPECT_EQ(Modules::Loaded().at("counted.dll"), 1);
     EXPECT_EQ(FreeLibrary(b), TRUE);
-    EXPECT_TRUE(Modules::loaded().empty());
+    EXPECT_TRUE(Modules::Loaded().empty());
     EXPECT_EQ(FreeLibrary(b), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(GetProcAddress(b, "x"), nullptr);
@@ -73,7 +73,7 @@ TEST(ModulesTest, FileNamesAreTheUserModePathsOfTheModules)
     const FakeModule fake("RvcamCt.dll", {});
     HMODULE module = LoadLibraryA("rvcamct");
     ASSERT_EQ(GetModuleHandleA("RVCAMCT.DLL"), module);
-    EXPECT_EQ(Modules::loaded().at("rvcamct.dll"), 1) << "a handle asked for is not a load";
+    EXPECT_EQ(Modules::Loaded().at("rvcamct.dll"), 1) << "a handle asked for is not a load";
 
     char path[MAX_PATH];
     EXPECT_EQ(GetModuleFileNameA(module, path, sizeof(path)), 31u);

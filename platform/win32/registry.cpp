@@ -39,7 +39,7 @@ Keys &keys()
 registry::Store *store()
 {
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
-    return machine != nullptr ? &machine->registry() : nullptr;
+    return machine != nullptr ? &machine->Registry() : nullptr;
 }
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
@@ -132,7 +132,7 @@ HKEY NewHandle(std::string path, REGSAM access)
     return handle;
 }
 
-LONG open(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPDWORD disposition)
+LONG Open(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPDWORD disposition)
 {
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -203,23 +203,23 @@ LONG HandOut(const registry::Value &value, LPDWORD type, LPBYTE data, LPDWORD si
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result)
 {
-    return open(key, subKey, access, false, result, nullptr);
+    return Open(key, subKey, access, false, result, nullptr);
 }
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, LPVOID, PHKEY result,
                      LPDWORD disposition)
 {
-    return open(key, subKey, access, true, result, disposition);
+    return Open(key, subKey, access, true, result, disposition);
 }
 
 LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result)
 {
-    return open(key, subKey, KEY_ALL_ACCESS, false, result, nullptr);
+    return Open(key, subKey, KEY_ALL_ACCESS, false, result, nullptr);
 }
 
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result)
 {
-    return open(key, subKey, KEY_ALL_ACCESS, true, result, nullptr);
+    return Open(key, subKey, KEY_ALL_ACCESS, true, result, nullptr);
 }
 
 LONG RegCloseKey(HKEY key)
@@ -254,7 +254,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE *data, 
     registry::Value value;
     value.type = type;
     value.data = StoredData(type, data, size);
-    return StatusError(store()->setValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
+    return StatusError(store()->SetValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)

@@ -43,7 +43,7 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, CameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disposition),
         ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
-    EXPECT_TRUE(machine().registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"));
+    EXPECT_TRUE(machine().Registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"));
 
     HKEY again = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\orvanta tech\\web cameras\\rv2040b", 0, nullptr, 0,
@@ -54,7 +54,7 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
     EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "software\\ORVANTA TECH\\Web Cameras\\RV2040B", &opened), ERROR_SUCCESS);
     HKEY child = nullptr;
     EXPECT_EQ(RegCreateKeyA(opened, "Child", &child), ERROR_SUCCESS);
-    EXPECT_TRUE(machine().registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B\\child"));
+    EXPECT_TRUE(machine().Registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B\\child"));
     EXPECT_EQ(RegistryLedger::OpenKeys(), 4u);
     for (HKEY key : {made, again, opened, child})
         EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
@@ -90,7 +90,7 @@ TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
         EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_EQ(out, nullptr);
 
-    ASSERT_EQ(machine().registry().DeleteKey("Machine\\Software\\Orvanta Tech"), registry::Status::Ok);
+    ASSERT_EQ(machine().Registry().DeleteKey("Machine\\Software\\Orvanta Tech"), registry::Status::Ok);
     EXPECT_EQ(RegQueryValueExA(camera, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
     RegCloseKey(camera);
     RegCloseKey(readOnly);
@@ -124,7 +124,7 @@ TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
 
     // The store keeps the text in UTF-16; the ANSI code page is Windows-1252.
     SetString(key, "Ansi", "\x80\xe9");
-    EXPECT_EQ(machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Ansi")->AsString(),
+    EXPECT_EQ(machine().Registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Ansi")->AsString(),
               u"\u20ac\u00e9");
     size = sizeof(text);
     ASSERT_EQ(RegQueryValueExA(key, "ANSI", nullptr, &type, reinterpret_cast<BYTE *>(text), &size), ERROR_SUCCESS);
@@ -134,9 +134,9 @@ TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
 
 TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
 {
-    ASSERT_EQ(machine().registry().CreateKey("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"),
+    ASSERT_EQ(machine().Registry().CreateKey("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"),
               registry::Status::Ok);
-    ASSERT_EQ(machine().registry().setValue("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "SnapShot",
+    ASSERT_EQ(machine().Registry().SetValue("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "SnapShot",
                                             registry::Value::Dword(2)),
               registry::Status::Ok);
     HKEY key = nullptr;
@@ -154,10 +154,10 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
     ASSERT_EQ(RegSetValueExA(key, "Flicker60", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flicker), 4),
               ERROR_SUCCESS);
     EXPECT_EQ(
-        machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60")->AsDword(),
+        machine().Registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60")->AsDword(),
         1u);
     EXPECT_EQ(RegDeleteValueA(key, "FLICKER60"), ERROR_SUCCESS);
-    EXPECT_FALSE(machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60"));
+    EXPECT_FALSE(machine().Registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60"));
     RegCloseKey(key);
 }
 

@@ -20,7 +20,7 @@ constexpr LONGLONG UnitsPerMillisecond = 10000;
 DWORD GetTickCount()
 {
     if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
-        return static_cast<DWORD>(machine->clock().now() / UnitsPerMillisecond);
+        return static_cast<DWORD>(machine->clock().Now() / UnitsPerMillisecond);
     static const auto start = std::chrono::steady_clock::now();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

@@ -78,14 +78,14 @@ TEST_F(UserServicesTest, LaunchesHandArgumentsOverAsTheyAreAndEndOnlyTheirOwnPro
 
 TEST_F(UserServicesTest, HostFilesReadAsDrivePathsAndOthersHaveNone)
 {
-    testing::Disk::write(disk_.drive / "TWAIN_32" / "cam.ds", "x");
+    testing::Disk::Write(disk_.drive / "TWAIN_32" / "cam.ds", "x");
     EXPECT_EQ(UserPath(disk_.drive / "TWAIN_32" / "cam.ds"), "C:\\TWAIN_32\\cam.ds");
     EXPECT_EQ(UserPath(disk_.top / "elsewhere"), std::nullopt);
 }
 
 TEST_F(UserServicesTest, TheFolderChooserAsksAgainAfterAChoiceThatIsNoFolder)
 {
-    testing::Disk::write(disk_.drive / "Pics" / "x.jpg", "x");
+    testing::Disk::Write(disk_.drive / "Pics" / "x.jpg", "x");
     std::vector<std::string> answers = {"C:\\Missing", "C:\\Pics\\x.jpg", "C:\\Pics"};
     size_t asked = 0;
     SetFolderChooserHandler([&](const std::string &title, const std::string &initial) {

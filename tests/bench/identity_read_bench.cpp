@@ -78,7 +78,7 @@ void PcscBackend(benchmark::State &state)
 {
     // One service for every run of this benchmark; it ends with the program.
     static const auto service = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
-    if (!service->SkipReason().empty() || !service->ready()) {
+    if (!service->SkipReason().empty() || !service->Ready()) {
         state.SkipWithError(service->SkipReason().empty() ? "the PC/SC service did not start"
                                                           : service->SkipReason().c_str());
         return;

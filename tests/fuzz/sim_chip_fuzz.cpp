@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     sim::SimCard card(demo.card);
     sim::SimSam sam(demo.sam, [](sim::Block &b) { b.fill(0x5A); });
     sim::Chip &chip = data[0] & 1 ? static_cast<sim::Chip &>(sam) : card;
-    chip.reset();
+    chip.Reset();
     for (std::size_t at = 1; at < size;) {
         const std::size_t n = std::min<std::size_t>(data[at], size - at - 1);
         chip.Transmit(ByteView(data + at + 1, n));

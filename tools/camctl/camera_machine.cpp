@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char *HalService = "RVCAM_CDI";
 
-std::string hex(NTSTATUS status)
+std::string Hex(NTSTATUS status)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
@@ -33,7 +33,7 @@ CameraMachine::CameraMachine(const std::filesystem::path &folder)
                                  " (RvDrvIns sets one up there)");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     if (booted->Driver(HalService, status) == nullptr)
-        throw std::runtime_error("the HAL service driver did not start: " + hex(status));
+        throw std::runtime_error("the HAL service driver did not start: " + Hex(status));
 }
 
 CameraMachine::~CameraMachine() { services::ProcessMachine::End(); }

@@ -78,7 +78,7 @@ private:
     HMODULE module_;
 };
 
-int settings()
+int Settings()
 {
     using Handle = void *;
     const Library bridge("RvcamIf");
@@ -117,7 +117,7 @@ class Streaming {
 public:
     Streaming()
     {
-        adapter_ = host_.bind(CameraHardwareId);
+        adapter_ = host_.Bind(CameraHardwareId);
         if (adapter_ == nullptr)
             throw std::runtime_error("the capture host finds no camera");
         // The pin's first RGB24 range, its largest size.
@@ -147,7 +147,7 @@ public:
     Streaming(const Streaming &) = delete;
     Streaming &operator=(const Streaming &) = delete;
 
-    int frames() const { return frames_; }
+    int Frames() const { return frames_; }
 
 private:
     streaming::CaptureHost host_;
@@ -183,7 +183,7 @@ void WriteBitmap(const std::string &path, int width, int height, const std::vect
         throw std::runtime_error("cannot write " + path);
 }
 
-int still(const std::string &path)
+int Still(const std::string &path)
 {
     using hwx::HwxParam;
     const Library plugin("RvcamHw");
@@ -201,7 +201,7 @@ int still(const std::string &path)
     const uint32_t result = entry(instance, hwx::KVH_HWX_STI_CAPTURE_IMAGE, &block);
     block = {};
     entry(instance, hwx::KVH_HWX_CLOSE, &block);
-    std::printf("still: result 0x%X after %d frames\n", result, streaming.frames());
+    std::printf("still: result 0x%X after %d frames\n", result, streaming.Frames());
     if (result != hwx::HwxSuccess)
         return 1;
     WriteBitmap(path, int(format.Width), int(format.Height), pixels);
@@ -222,7 +222,7 @@ int DrvLoad(kernel::Machine &machine)
     constexpr UINT load = 1, release = 6;
     const LRESULT loaded = proc(1, nullptr, load, 0, 0);
     const auto value =
-        registry::UserView(machine.registry())
+        registry::UserView(machine.Registry())
             .value("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
                    "DevicePath");
     const auto text = value ? value->AsString() : std::nullopt;
@@ -313,9 +313,9 @@ int main(int argc, char **argv)
     try {
         CameraMachine camera(argv[1]);
         if (command == "settings")
-            return settings();
+            return Settings();
         if (command == "still")
-            return still(argv[3]);
+            return Still(argv[3]);
         if (command == "storage")
             return StorageCommand(argv[1]);
         return DrvLoad(camera.machine());

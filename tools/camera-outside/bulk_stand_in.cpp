@@ -167,7 +167,7 @@ const FixtureEntry *EntryAt(const BulkDevice &device, int index)
 
 // Runs an export's body; no exception crosses the library's edge.
 template <typename Body>
-auto guarded(decltype(std::declval<Body>()()) failure, Body body) noexcept
+auto Guarded(decltype(std::declval<Body>()()) failure, Body body) noexcept
 {
     try {
         return body();
@@ -180,7 +180,7 @@ auto guarded(decltype(std::declval<Body>()()) failure, Body body) noexcept
 
 BULK_EXPORT void BULKSIM_SetFixture(const char *folder)
 {
-    guarded(0, [&] {
+    Guarded(0, [&] {
         Switches &s = switches();
         std::lock_guard guard(s.lock);
         s.fixture = folder ? folder : "";
@@ -197,7 +197,7 @@ BULK_EXPORT void BULKSIM_SetFixture(const char *folder)
 
 BULK_EXPORT void BULKSIM_FailCall(const char *call, int nth)
 {
-    guarded(0, [&] {
+    Guarded(0, [&] {
         if (!call)
             return 0;
         Switches &s = switches();
@@ -209,7 +209,7 @@ BULK_EXPORT void BULKSIM_FailCall(const char *call, int nth)
 
 BULK_EXPORT void BULKSIM_SetSuccessAnswer(const char *call, int answer)
 {
-    guarded(0, [&] {
+    Guarded(0, [&] {
         if (!call || answer == 0)
             return 0;
         Switches &s = switches();
@@ -225,7 +225,7 @@ BULK_EXPORT void BULKSIM_SetTransferCut(uint32_t bytes) { switches().transferCut
 
 BULK_EXPORT int BULKSIM_CallCount(const char *call)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         Switches &s = switches();
         std::lock_guard guard(s.lock);
         const auto it = call ? s.calls.find(call) : s.calls.end();
@@ -235,7 +235,7 @@ BULK_EXPORT int BULKSIM_CallCount(const char *call)
 
 BULK_EXPORT int BULKSIM_LastArgument(const char *call)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         Switches &s = switches();
         std::lock_guard guard(s.lock);
         const auto it = call ? s.lastArgument.find(call) : s.lastArgument.end();
@@ -245,12 +245,12 @@ BULK_EXPORT int BULKSIM_LastArgument(const char *call)
 
 BULK_EXPORT BulkHandle BULK_Init(void)
 {
-    return guarded<>(nullptr, []() -> BulkHandle { return Admit("BULK_Init") ? new BulkDevice : nullptr; });
+    return Guarded<>(nullptr, []() -> BulkHandle { return Admit("BULK_Init") ? new BulkDevice : nullptr; });
 }
 
 BULK_EXPORT int BULK_Reset(BulkHandle h)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_Reset") || !h)
             return 0;
         delete h;
@@ -260,7 +260,7 @@ BULK_EXPORT int BULK_Reset(BulkHandle h)
 
 BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_CloseMedia") || !h)
             return 0;
         h->media = -1;
@@ -271,7 +271,7 @@ BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
 
 BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_SwitchMedia", media) || !h || (media != 0 && media != 1))
             return 0;
         std::error_code error;
@@ -285,17 +285,17 @@ BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
 
 BULK_EXPORT int BULK_GetSwitchMediaStatus(BulkHandle h)
 {
-    return guarded(0, [&] { return Admit("BULK_GetSwitchMediaStatus") && h && h->media >= 0 ? h->media : 255; });
+    return Guarded(0, [&] { return Admit("BULK_GetSwitchMediaStatus") && h && h->media >= 0 ? h->media : 255; });
 }
 
 BULK_EXPORT int BULK_GenerateRootFileHeaderTable(BulkHandle h)
 {
-    return guarded(0, [&] { return Admit("BULK_GenerateRootFileHeaderTable") && h && Prepare(*h, fs::path()); });
+    return Guarded(0, [&] { return Admit("BULK_GenerateRootFileHeaderTable") && h && Prepare(*h, fs::path()); });
 }
 
 BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_GenerateFileHeaderTableByIdx", index) || !h)
             return 0;
         const FixtureEntry *entry = EntryAt(*h, index);
@@ -308,7 +308,7 @@ BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 
 BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         return Admit("BULK_GenerateFileHeaderTable", table) && h && PrepareNumbered(*h, table)
                    ? Succeeded("BULK_GenerateFileHeaderTable")
                    : 0;
@@ -317,7 +317,7 @@ BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 
 BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
             return 0u;
         return StartTableTransfer(*h);
@@ -326,7 +326,7 @@ BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
 
 BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetFileHeader", table) || !h || !PrepareNumbered(*h, table))
             return 0u;
         return StartTableTransfer(*h);
@@ -335,7 +335,7 @@ BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 
 BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetFileByIdx", index) || !h)
             return 0u;
         const FixtureEntry *entry = EntryAt(*h, index);
@@ -348,7 +348,7 @@ BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
 
 BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetNthChecksum", index) || !h)
             return 0u;
         const FixtureEntry *entry = EntryAt(*h, index);
@@ -366,7 +366,7 @@ BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
 
 BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t *got)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (got)
             *got = 0;
         if (!Admit("BULK_Read", int(length)) || !h || !buffer || !got || !h->running)
@@ -396,7 +396,7 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
 
 BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_AbortProcess") || !h)
             return 0;
         h->running = false;
@@ -406,7 +406,7 @@ BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
 
 BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_DeleteFile", index) || !h)
             return 0;
         const FixtureEntry *entry = EntryAt(*h, index);
@@ -425,7 +425,7 @@ BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
 
 BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
 {
-    return guarded(0, [&] {
+    return Guarded(0, [&] {
         if (!Admit("BULK_FormatMemory") || !h || h->media < 0)
             return 0;
         h->prepared = h->running = false;
@@ -435,7 +435,7 @@ BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
 
 BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetTotalSpace") || !h || h->media < 0)
             return 0u;
         return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(MediaRoot(*h)).total, UINT32_MAX));
@@ -444,7 +444,7 @@ BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
 
 BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetFreeSpace") || !h || h->media < 0)
             return 0u;
         return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(MediaRoot(*h), true).free, UINT32_MAX));
@@ -453,7 +453,7 @@ BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
 
 BULK_EXPORT uint32_t BULK_GetFWVer(BulkHandle h, uint32_t value)
 {
-    return guarded(0u, [&] {
+    return Guarded(0u, [&] {
         if (!Admit("BULK_GetFWVer", int(value)) || !h)
             return 0u;
         const fs::path root = FixtureRoot() / "0";

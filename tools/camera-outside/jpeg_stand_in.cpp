@@ -48,7 +48,7 @@ FILE *OpenHost(const char *path, const char *mode)
     return host ? std::fopen(host->c_str(), mode) : nullptr;
 }
 
-int encode(FILE *file, int quality, int width, int height, const unsigned char *bits, unsigned char *row)
+int Encode(FILE *file, int quality, int width, int height, const unsigned char *bits, unsigned char *row)
 {
     jpeg_compress_struct info;
     ErrorJump error;
@@ -78,7 +78,7 @@ int encode(FILE *file, int quality, int width, int height, const unsigned char *
 }
 
 // Decodes into a new packed DIB; its handle, or null.
-HGLOBAL decode(FILE *file)
+HGLOBAL Decode(FILE *file)
 {
     jpeg_decompress_struct info;
     ErrorJump error;
@@ -138,7 +138,7 @@ JPEG_EXPORT int JPEG_SaveBMPImg(const char *path, int quality, int width, int he
         return 0;
     unsigned char *row = static_cast<unsigned char *>(std::malloc(size_t(width) * 3));
     FILE *file = row ? OpenHost(path, "wb") : nullptr;
-    int done = file ? encode(file, quality, width, height, bits, row) : 0;
+    int done = file ? Encode(file, quality, width, height, bits, row) : 0;
     std::free(row);
     if (file && std::fclose(file) != 0)
         done = 0;
@@ -152,7 +152,7 @@ JPEG_EXPORT void *JPEG_2Dib(const char *path)
     FILE *file = OpenHost(path, "rb");
     if (!file)
         return nullptr;
-    HGLOBAL block = decode(file);
+    HGLOBAL block = Decode(file);
     std::fclose(file);
     return block;
 }

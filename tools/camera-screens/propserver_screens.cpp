@@ -36,13 +36,13 @@ int main(int argc, char **argv)
         const filters::PluginRegistration plugin(CLSID_CustomCameraProp);
         QTemporaryDir disk;
         camera_outside::CameraMachine camera(disk.path().toStdString());
-        if (!camera.ready()) {
-            std::fprintf(stderr, "%s\n", camera.why().c_str());
+        if (!camera.Ready()) {
+            std::fprintf(stderr, "%s\n", camera.Why().c_str());
             return 1;
         }
         com::Ptr<filters::IBaseFilter> filter = filters::testing::FirstCameraFilter();
         filters::PropertyFrame frame(filter.get(), {CLSID_ProcAmpPage, CLSID_CameraControlPage, CLSID_AntiFlickerPage});
-        if (com::FAILED(frame.open()))
+        if (com::FAILED(frame.Open()))
             return 1;
         filters::PropertyFrameView view(QStringLiteral("Orvanta WebCam Halo Properties"), frame);
         view.Show();

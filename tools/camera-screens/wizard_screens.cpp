@@ -26,8 +26,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir disk;
     camera_outside::CameraMachine camera(disk.path().toStdString());
-    if (!camera.ready()) {
-        std::fprintf(stderr, "%s\n", camera.why().c_str());
+    if (!camera.Ready()) {
+        std::fprintf(stderr, "%s\n", camera.Why().c_str());
         return 1;
     }
     // The preview of the camera's filter, as the wizard program shows it.
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     bool ok = true;
     {
         wizard::Wizard wizard(
-            {loader.loader(), wizard::PlatformGraphFactory(), "C:\\Program Files\\Orvanta\\RvcamCf.exe", {}});
+            {loader.Loader(), wizard::PlatformGraphFactory(), "C:\\Program Files\\Orvanta\\RvcamCf.exe", {}});
         wizard::WizardWindows windows(wizard);
         if (wizard.Start("/s") != 0 || windows.WaitBox() == nullptr)
             return 1;

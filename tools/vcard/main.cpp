@@ -66,8 +66,8 @@ int main(int argc, char **argv)
     qrt::sim::SimCard card(std::move(profile->card));
     qrt::sim::SimSam sam(std::move(profile->sam));
 
-    auto cardLink = vcard::VpcdLink::connect(options.host, options.cardPort, options.waitMs);
-    auto samLink = vcard::VpcdLink::connect(options.host, options.samPort, options.waitMs);
+    auto cardLink = vcard::VpcdLink::Connect(options.host, options.cardPort, options.waitMs);
+    auto samLink = vcard::VpcdLink::Connect(options.host, options.samPort, options.waitMs);
     if (!cardLink || !samLink) {
         std::fprintf(stderr, "calvane-vcard: no virtual reader on %s ports %u and %u\n", options.host.c_str(),
                      options.cardPort, options.samPort);
@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "calvane-vcard: card and security module connected\n");
 
-    pollfd fds[2] = {{cardLink->fd(), POLLIN, 0}, {samLink->fd(), POLLIN, 0}};
+    pollfd fds[2] = {{cardLink->Fd(), POLLIN, 0}, {samLink->Fd(), POLLIN, 0}};
     qrt::sim::Chip *chips[2] = {&card, &sam};
     vcard::VpcdLink *links[2] = {&*cardLink, &*samLink};
     while (true) {

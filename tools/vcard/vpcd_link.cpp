@@ -24,7 +24,7 @@ void LowLatency(int fd)
 
 } // namespace
 
-std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port, int waitMs)
+std::optional<VpcdLink> VpcdLink::Connect(const std::string &host, uint16_t port, int waitMs)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -70,7 +70,7 @@ bool VpcdLink::ReadExact(uint8_t *buffer, size_t length)
     return true;
 }
 
-bool VpcdLink::send(qrt::ByteView bytes)
+bool VpcdLink::Send(qrt::ByteView bytes)
 {
     qrt::Bytes message{static_cast<uint8_t>(bytes.size() >> 8), static_cast<uint8_t>(bytes.size() & 0xFF)};
     message.insert(message.end(), bytes.begin(), bytes.end());
@@ -93,12 +93,12 @@ bool VpcdLink::ServeOne(qrt::sim::Chip &chip)
     if (message.empty() || !ReadExact(message.data(), message.size()))
         return false;
     if (message.size() > 1)
-        return send(chip.Transmit(message));
+        return Send(chip.Transmit(message));
     switch (message[0]) {
     case powerOn:
-    case reset: chip.reset(); return true;
+    case reset: chip.Reset(); return true;
     case powerOff: return true;
-    case atrRequest: return send(chip.atr());
+    case atrRequest: return Send(chip.Atr());
     default: return false;
     }
 }

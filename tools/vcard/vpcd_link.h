@@ -16,14 +16,14 @@ namespace vcard {
 class VpcdLink {
 public:
     // Retries until the driver listens or the wait runs out.
-    static std::optional<VpcdLink> connect(const std::string &host, uint16_t port, int waitMs);
+    static std::optional<VpcdLink> Connect(const std::string &host, uint16_t port, int waitMs);
 
     VpcdLink(VpcdLink &&other) noexcept;
     VpcdLink &operator=(VpcdLink &&) = delete;
     VpcdLink(const VpcdLink &) = delete;
     ~VpcdLink();
 
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
 
     // Reads one message and answers it from the chip; false when the driver
     // closed the link or sent something malformed.
@@ -33,7 +33,7 @@ private:
     explicit VpcdLink(int fd) : fd_(fd) {}
 
     bool ReadExact(uint8_t *buffer, size_t length);
-    bool send(qrt::ByteView bytes);
+    bool Send(qrt::ByteView bytes);
 
     int fd_;
 };

@@ -15,8 +15,8 @@ namespace {
 // Answers "9000" to every command and counts resets.
 class EchoChip final : public qrt::sim::Chip {
 public:
-    const qrt::Bytes &atr() const override { return atr_; }
-    void reset() override { ++resets; }
+    const qrt::Bytes &Atr() const override { return atr_; }
+    void Reset() override { ++resets; }
     qrt::Bytes Transmit(qrt::ByteView command) override
     {
         qrt::Bytes r(command.begin(), command.end());
@@ -52,8 +52,8 @@ public:
         ::close(listener_);
     }
 
-    void accept() { peer_ = ::accept(listener_, nullptr, nullptr); }
-    void send(const qrt::Bytes &bytes)
+    void Accept() { peer_ = ::accept(listener_, nullptr, nullptr); }
+    void Send(const qrt::Bytes &bytes)
     {
         ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
     }
@@ -86,38 +86,38 @@ private:
 TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
 {
     ScriptedDriver driver;
-    auto link = vcard::VpcdLink::connect("127.0.0.1", driver.port, 2000);
+    auto link = vcard::VpcdLink::Connect("127.0.0.1", driver.port, 2000);
     ASSERT_TRUE(link);
-    driver.accept();
+    driver.Accept();
     EchoChip chip;
 
-    driver.send({0x00, 0x01, 0x04}); // ATR request
+    driver.Send({0x00, 0x01, 0x04}); // ATR request
     ASSERT_TRUE(link->ServeOne(chip));
     EXPECT_EQ(driver.Receive(4), (qrt::Bytes{0x00, 0x02, 0x3B, 0x00}));
 
-    driver.send({0x00, 0x01, 0x01}); // power on: no answer
+    driver.Send({0x00, 0x01, 0x01}); // power on: no answer
     ASSERT_TRUE(link->ServeOne(chip));
-    driver.send({0x00, 0x01, 0x02}); // reset
+    driver.Send({0x00, 0x01, 0x02}); // reset
     ASSERT_TRUE(link->ServeOne(chip));
-    driver.send({0x00, 0x01, 0x00}); // power off
+    driver.Send({0x00, 0x01, 0x00}); // power off
     ASSERT_TRUE(link->ServeOne(chip));
     EXPECT_EQ(chip.resets, 2);
 
-    driver.send({0x00, 0x04, 0x00, 0xA4, 0x04, 0x00});
+    driver.Send({0x00, 0x04, 0x00, 0xA4, 0x04, 0x00});
     ASSERT_TRUE(link->ServeOne(chip));
     EXPECT_EQ(driver.Receive(8), (qrt::Bytes{0x00, 0x06, 0x00, 0xA4, 0x04, 0x00, 0x90, 0x00}));
 
-    driver.send({0x00, 0x01, 0x07}); // unknown control code
+    driver.Send({0x00, 0x01, 0x07}); // unknown control code
     EXPECT_FALSE(link->ServeOne(chip));
 }
 
 TEST(VpcdLink, EndsWhenDriverHangsUp)
 {
     ScriptedDriver driver;
-    auto link = vcard::VpcdLink::connect("127.0.0.1", driver.port, 2000);
+    auto link = vcard::VpcdLink::Connect("127.0.0.1", driver.port, 2000);
     ASSERT_TRUE(link);
-    driver.accept();
-    driver.send({0x00}); // half a length, then gone
+    driver.Accept();
+    driver.Send({0x00}); // half a length, then gone
     driver.HangUp();
     EchoChip chip;
     EXPECT_FALSE(link->ServeOne(chip));
@@ -130,7 +130,7 @@ TEST(VpcdLink, GivesUpWhenNoDriverListens)
         ScriptedDriver closed;
         port = closed.port;
     }
-    EXPECT_FALSE(vcard::VpcdLink::connect("127.0.0.1", port, 300));
+    EXPECT_FALSE(vcard::VpcdLink::Connect("127.0.0.1", port, 300));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 void SetLoop(benchmark::State &state)
 {
     DS2WDM_HANDLE handle = DS2WDM_Init();
-    if (DS2WDM_UseCamera2(handle, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0) != 0) {
+    if (DS2WDM_UseCamera2(handle, rvcamvd::DeviceName, rvcamvd::kHardwareId, 0) != 0) {
         state.SkipWithError("no camera bound");
         DS2WDM_Reset(handle);
         return;
@@ -34,7 +34,7 @@ void SetLoop(benchmark::State &state)
 // service name, its clock moved on by the pump while the benchmark runs.
 struct Camera {
     rvcam::testing::InstalledCameraMachine installed;
-    bool Started() const { return installed.why().empty(); }
+    bool Started() const { return installed.Why().empty(); }
 };
 
 void ProcAmpSetThroughTheEmulatedStack(benchmark::State &state)
@@ -56,7 +56,7 @@ void ProcAmpSetOnTheSimulatedFilter(benchmark::State &state)
         return;
     }
     filters::testing::SimulatedCameras cameras;
-    cameras.add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::all().back()));
+    cameras.Add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::All().back()));
     SetLoop(state);
 }
 BENCHMARK(ProcAmpSetOnTheSimulatedFilter);

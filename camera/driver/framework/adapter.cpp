@@ -44,7 +44,7 @@ void Complete(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
     StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
 }
 
-NTSTATUS release(Device *dev)
+NTSTATUS Release(Device *dev)
 {
     CancelAllTransfers(dev);
     const NTSTATUS status = dev->Callbacks.OnUninitialize(dev->Bus, dev->Cam);
@@ -81,7 +81,7 @@ NTSTATUS Initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     dev->State = deviceInitialising;
     // A device that fails to start keeps none of what its configuration
     // took: no release comes for it.
-    if (const NTSTATUS status = configure(dev); !NT_SUCCESS(status)) {
+    if (const NTSTATUS status = Configure(dev); !NT_SUCCESS(status)) {
         ReleaseUsb(dev);
         return status;
     }
@@ -213,7 +213,7 @@ NTSTATUS CloseStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     chan->Format = nullptr;
     dev->Channels[stream] = nullptr;
     if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0 && dev->State == deviceReleased)
-        release(dev);
+        Release(dev);
     return STATUS_SUCCESS;
 }
 
@@ -330,7 +330,7 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
         StopStreaming(dev);
         dev->State = deviceReleased;
         if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0)
-            status = release(dev);
+            status = Release(dev);
         break;
     case SRB_UNKNOWN_DEVICE_COMMAND: status = UnknownCommand(srb); break;
     case SRB_PAGING_OUT_DRIVER: break;

@@ -92,7 +92,7 @@ void PrepareChunk(Transfer *t)
 
 NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context);
 
-NTSTATUS send(Transfer *t)
+NTSTATUS Send(Transfer *t)
 {
     if (t->Dev->State == deviceReleased)
         return STATUS_DEVICE_DATA_ERROR;
@@ -174,7 +174,7 @@ void FinishForChannel(const Order &order, NTSTATUS status, ULONG total)
         CompleteRead(chan, order.Still, STATUS_INSUFFICIENT_RESOURCES, 0);
 }
 
-void finish(Transfer *t, NTSTATUS status)
+void Finish(Transfer *t, NTSTATUS status)
 {
     PipeSlots &slots = SlotsOf(t->Dev);
     KIRQL old;
@@ -211,7 +211,7 @@ NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
         return STATUS_MORE_PROCESSING_REQUIRED;
     }
     if (!NT_SUCCESS(status)) {
-        finish(t, status);
+        Finish(t, status);
         return STATUS_MORE_PROCESSING_REQUIRED;
     }
     ULONG moved = t->Urb->UrbBulkOrInterruptTransfer.TransferBufferLength;
@@ -227,10 +227,10 @@ NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
             KeSetEvent(&t->CancelEvent, 0, FALSE);
             return STATUS_MORE_PROCESSING_REQUIRED;
         }
-        send(t);
+        Send(t);
         return STATUS_MORE_PROCESSING_REQUIRED;
     }
-    finish(t, STATUS_SUCCESS);
+    Finish(t, STATUS_SUCCESS);
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
@@ -287,7 +287,7 @@ NTSTATUS start(Device *dev, const Order &order)
         return STATUS_DEVICE_DATA_ERROR;
     }
     // Once sent, the completion routine owns the outcome.
-    if (send(t) != STATUS_PENDING && order.Chan != nullptr)
+    if (Send(t) != STATUS_PENDING && order.Chan != nullptr)
         InterlockedExchange(&order.Chan->Error, 1);
     return STATUS_SUCCESS;
 }

@@ -25,11 +25,11 @@ protected:
         SetStubPipeEntries(std::move(entries));
         // The second set has no settings to choose between.
         SetStubSetting(std::nullopt);
-        load("RvcamVd", StubDriverEntry);
-        add(std::move(camera));
+        Load("RvcamVd", StubDriverEntry);
+        Add(std::move(camera));
         EXPECT_EQ(Pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
-        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
-        cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
+        adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
+        cam_ = static_cast<PUCHAR>(adapter_->Extension()) + camframe::DeviceRecordSize;
         PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
         KEVENT done;
         KeInitializeEvent(&done, NotificationEvent, FALSE);
@@ -47,7 +47,7 @@ protected:
     }
     ~BulkCamera() override
     {
-        removeDevice();
+        RemoveDevice();
         machine().scheduler().RunAll();
         EndRig();
         SetStubPipeEntries({});
@@ -68,7 +68,7 @@ protected:
     // thread with the manual scheduler, else while the pump moves the clock.
     void Until(const std::function<bool()> &condition)
     {
-        if (machine().scheduler().mode() == kernel::SchedulerMode::Manual) {
+        if (machine().scheduler().Mode() == kernel::SchedulerMode::Manual) {
             while (!condition() && machine().scheduler().RunNext()) {
             }
             EXPECT_TRUE(condition());
@@ -187,7 +187,7 @@ protected:
     ~BulkStill() override
     {
         if (still_)
-            still_->close();
+            still_->Close();
         pump_.stop();
     }
 
@@ -223,7 +223,7 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     camera_->SetFrameSource(nullptr);
     auto cancelled = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
-    cancelled->cancel();
+    cancelled->Cancel();
     EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
     EXPECT_EQ(cancelled->header().DataUsed, 0u);
     EXPECT_EQ(stubCounters().cancelledFrames, 1) << "the camera drops its frame state";
@@ -238,7 +238,7 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
 {
     ASSERT_TRUE(still_);
     EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    auto *dev = static_cast<camframe::Device *>(adapter_->Extension());
     struct Case {
         const char *name;
         bool started; // the transfer is out on the bus (else its start failed)
@@ -265,7 +265,7 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         if (c.started) {
             EXPECT_EQ(late->wait(), STATUS_CANCELLED) << "the abort ends the transfer and its read";
         } else {
-            EXPECT_FALSE(late->done()) << "the read stays the channel's until the stream stops";
+            EXPECT_FALSE(late->Done()) << "the read stays the channel's until the stream stops";
             EXPECT_EQ(still_->SetState(KSSTATE_STOP), STATUS_SUCCESS);
             EXPECT_EQ(late->wait(), STATUS_CANCELLED);
             EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
@@ -284,10 +284,10 @@ TEST_F(BulkStill, WritesGoOutOnTheBulkOutPipe)
     ASSERT_TRUE(still_);
     const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
     const int frames = stubCounters().newFrames;
-    EXPECT_EQ(still_->write(bytes), STATUS_SUCCESS);
+    EXPECT_EQ(still_->Write(bytes), STATUS_SUCCESS);
     EXPECT_EQ(camera_->BulkOut(), bytes);
     EXPECT_EQ(stubCounters().newFrames, frames + 1) << "the camera sees the write as a new frame";
-    EXPECT_EQ(still_->write({}), STATUS_INVALID_PARAMETER) << "nothing to write";
+    EXPECT_EQ(still_->Write({}), STATUS_INVALID_PARAMETER) << "nothing to write";
 }
 
 TEST_F(BulkStill, ASettingChangeParksPendingTransfersAndPostsThemAgain)

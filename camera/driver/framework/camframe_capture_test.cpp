@@ -21,7 +21,7 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
     EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
     EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     KSSTATE state;
-    EXPECT_EQ(pin->getState(state), STATUS_NO_DATA_DETECTED);
+    EXPECT_EQ(pin->GetState(state), STATUS_NO_DATA_DETECTED);
     EXPECT_EQ(state, KSSTATE_PAUSE);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
 
@@ -56,9 +56,9 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
     auto waiting = pin->StartRead(image);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(waiting->wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 0);
-    EXPECT_EQ(camera_->reg(0x8112), 0);
+    EXPECT_EQ(camera_->Reg(0x8112), 0);
 }
 
 TEST_F(CamFrameTest, OpenRules)
@@ -109,7 +109,7 @@ TEST_F(CamFrameTest, ReadRulesAndThePausedState)
     auto small = pin->StartRead(image - 1);
     EXPECT_EQ(small->wait(), STATUS_INSUFFICIENT_RESOURCES);
     auto cancelled = pin->StartRead(image);
-    cancelled->cancel();
+    cancelled->Cancel();
     EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
     ULONG returned = 0;
     std::vector<uint8_t> data(4);
@@ -178,7 +178,7 @@ TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
     EXPECT_EQ(third->wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     removed_ = true;
     EXPECT_EQ(stubCounters().uninitialize, 1);
@@ -193,7 +193,7 @@ TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
     EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 0);
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 1) << "released at the last close";
 }
 
@@ -288,7 +288,7 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
         }
         EXPECT_GT(reads.back()->FrameInfo().DropCount, 0);
         EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 }
 
@@ -318,7 +318,7 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
     EXPECT_GE(adapter_->Signalled(ks::EventSetVidCapToSti, 0), 1u);
     EXPECT_EQ(still->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(capture->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-    still->close();
+    still->Close();
     SetStubStillEvery(0);
 }
 
@@ -334,7 +334,7 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
     const size_t timeouts = adapter_->Timeouts();
-    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    auto *dev = static_cast<camframe::Device *>(adapter_->Extension());
     // Both reads start at the same virtual time, so the class's ticker ends
     // their time-outs in the same call; the recovery the first one queues
     // cannot end before the second one comes, since it waits for the
@@ -350,12 +350,12 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     ASSERT_TRUE(kernel::testing::WaitOnClock(
         machine(), [&] { return InterlockedCompareExchange(&dev->ResetPending[0], 0, 0) < 0; }));
     EXPECT_EQ(adapter_->Timeouts(), timeouts + 2);
-    EXPECT_FALSE(a->done()) << "a read never times out by itself";
+    EXPECT_FALSE(a->Done()) << "a read never times out by itself";
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery for the two time-outs";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(a->wait(), STATUS_CANCELLED);
     EXPECT_EQ(b->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS) << "the close waits only while a recovery is queued or running";
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS) << "the close waits only while a recovery is queued or running";
 }
 
 } // namespace
@@ -376,16 +376,16 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
 
-    const LONGLONG before = machine().clock().now();
+    const LONGLONG before = machine().clock().Now();
     const auto worked = std::chrono::steady_clock::now() + 50ms;
     while (std::chrono::steady_clock::now() < worked) {
     }
-    EXPECT_EQ(machine().clock().now(), before) << "the test's work took no time on the clock";
+    EXPECT_EQ(machine().clock().Now(), before) << "the test's work took no time on the clock";
 
     LARGE_INTEGER interval;
     interval.QuadPart = -300 * 10000;
     EXPECT_EQ(KeDelayExecutionThread(KernelMode, FALSE, &interval), STATUS_SUCCESS);
-    EXPECT_GE(machine().clock().now(), before + 300 * 10000);
+    EXPECT_GE(machine().clock().Now(), before + 300 * 10000);
     auto next = pin->StartRead(image);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS) << "the camera streams on";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);

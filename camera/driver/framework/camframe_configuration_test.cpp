@@ -21,11 +21,11 @@ protected:
     NTSTATUS start(std::unique_ptr<usb::Device> device)
     {
         if (driver_ == nullptr)
-            load("RvcamVd", StubDriverEntry);
-        EXPECT_EQ(add(std::move(device)), STATUS_SUCCESS);
+            Load("RvcamVd", StubDriverEntry);
+        EXPECT_EQ(Add(std::move(device)), STATUS_SUCCESS);
         const NTSTATUS status = Pnp(kernel::PnpRequest::Start);
         streams_ = 0;
-        for (streaming::Adapter *a : streaming::Adapter::all()) {
+        for (streaming::Adapter *a : streaming::Adapter::All()) {
             if (a->PhysicalDevice() == pdo_ && a->Descriptor() != nullptr)
                 streams_ = a->Descriptor()->StreamHeader.NumberOfStreams;
         }
@@ -122,7 +122,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
+    PVOID cam = static_cast<PUCHAR>(adapter_->Extension()) + camframe::DeviceRecordSize;
     EXPECT_EQ(camframe::SetIsoStreamState(cam, FALSE), STATUS_INVALID_PARAMETER) << "already running";
     EXPECT_EQ(camframe::SetIsoStreamState(cam, TRUE), STATUS_SUCCESS);
     EXPECT_EQ(camframe::SetIsoStreamState(cam, TRUE), STATUS_INVALID_PARAMETER) << "already stopped";

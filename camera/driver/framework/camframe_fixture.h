@@ -40,14 +40,14 @@ protected:
         auto camera = std::make_unique<usb::SimulatedCamera>();
         camera->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
         camera_ = camera.get();
-        load("RvcamVd", StubDriverEntry);
-        EXPECT_EQ(add(std::move(camera)), STATUS_SUCCESS);
+        Load("RvcamVd", StubDriverEntry);
+        EXPECT_EQ(Add(std::move(camera)), STATUS_SUCCESS);
         EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
-        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
+        adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
     }
     ~CamFrameTest() override
     {
-        removeDevice();
+        RemoveDevice();
         pump_.stop();
         EndRig();
     }

@@ -18,7 +18,7 @@ TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
     EXPECT_EQ(stubCounters().cameraControl, control + 1);
     auto read = pin->StartRead(image);
     EXPECT_EQ(stubCounters().cameraData, data + 1);
-    read->cancel();
+    read->Cancel();
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
 
     KSALLOCATOR_FRAMING framing{};
@@ -68,7 +68,7 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<SyncedCamera>());
     EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo), STATUS_SUCCESS);
     EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
-    streaming::Adapter *synced = host_.bind("USB\\VID_F1C7&PID_401B");
+    streaming::Adapter *synced = host_.Bind("USB\\VID_F1C7&PID_401B");
     ASSERT_NE(synced, nullptr);
     NTSTATUS status;
     auto pin = host_.OpenPin(synced, 0, StubFormat(), status);
@@ -84,7 +84,7 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     EXPECT_GE(bus_->Urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
     EXPECT_GT(stubCounters().syncMatched, 0) << "packet i of the sync area goes with data packet i";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     machine().Pnp().send(pdo, kernel::PnpRequest::Remove);
     SetStubPipeEntries({});
     SetStubSetting(13);
@@ -128,11 +128,11 @@ TEST_F(CamFrameTest, TheHostIntersectsRangesAndKeepsToThePropertyTables)
     ASSERT_TRUE(pin);
     const int seen = stubCounters().cameraControl;
     KSALLOCATOR_FRAMING framing{};
-    EXPECT_EQ(pin->setProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->SetProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
                                {reinterpret_cast<uint8_t *>(&framing), sizeof framing}),
               STATUS_INVALID_DEVICE_REQUEST)
         << "a property that can only be read";
-    EXPECT_EQ(pin->setProperty(ks::PropertySetDroppedFrames, 5, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->SetProperty(ks::PropertySetDroppedFrames, 5, sizeof(KSPROPERTY),
                                {reinterpret_cast<uint8_t *>(&framing), sizeof framing}),
               STATUS_NOT_FOUND);
     EXPECT_EQ(stubCounters().cameraControl, seen) << "refused before the minidriver";
@@ -205,7 +205,7 @@ TEST_F(CamFrameTest, AdapterCommands)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.send(), c.status);
     }
-    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    auto *dev = static_cast<camframe::Device *>(adapter_->Extension());
     EXPECT_EQ(dev->State, camframe::deviceStarted) << "none of them changes the device";
 }
 
@@ -215,7 +215,7 @@ TEST_F(CamFrameTest, ControlRequests)
     ASSERT_TRUE(pin);
     const auto stateIs = [&](KSSTATE expected) {
         KSSTATE state;
-        pin->getState(state);
+        pin->GetState(state);
         return state == expected ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
     };
     std::vector<uint8_t> dropped(sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S));
@@ -229,7 +229,7 @@ TEST_F(CamFrameTest, ControlRequests)
         {"state in stop",
          [&] {
              KSSTATE state;
-             return pin->getState(state);
+             return pin->GetState(state);
          },
          STATUS_SUCCESS},
         {"to acquire", [&] { return pin->SetState(KSSTATE_ACQUIRE); }, STATUS_SUCCESS},
@@ -237,7 +237,7 @@ TEST_F(CamFrameTest, ControlRequests)
         {"state in pause",
          [&] {
              KSSTATE state;
-             return pin->getState(state);
+             return pin->GetState(state);
          },
          STATUS_NO_DATA_DETECTED},
         {"to a state there is not", [&] { return pin->SetState(static_cast<KSSTATE>(7)); }, STATUS_NOT_IMPLEMENTED},
@@ -252,7 +252,7 @@ TEST_F(CamFrameTest, ControlRequests)
                                      sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S), dropped, returned);
          },
          STATUS_SUCCESS},
-        {"a write on the capture stream", [&] { return pin->write(std::vector<uint8_t>{1}); }, STATUS_NOT_IMPLEMENTED},
+        {"a write on the capture stream", [&] { return pin->Write(std::vector<uint8_t>{1}); }, STATUS_NOT_IMPLEMENTED},
         {"to stop", [&] { return pin->SetState(KSSTATE_STOP); }, STATUS_SUCCESS},
     };
     for (const Case &c : cases) {
@@ -269,7 +269,7 @@ TEST_F(CamFrameTest, ControlRequests)
     NTSTATUS status;
     auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(still->SetState(KSSTATE_RUN), STATUS_INVALID_PARAMETER);
 }
 
@@ -278,7 +278,7 @@ TEST_F(CamFrameTest, PowerMatrix)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    auto *dev = static_cast<camframe::Device *>(adapter_->Extension());
     auto *chan = dev->Channels[0];
     struct Case {
         const char *what;
@@ -338,7 +338,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     bus_->InjectFault(pdo_, hold);
     ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [this] { return camera_->FramesLost() >= 2; }));
     EXPECT_GT(bus_->isochronousStatistics(pdo_).lostFrames, 0u);
-    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
+    PVOID cam = static_cast<PUCHAR>(adapter_->Extension()) + camframe::DeviceRecordSize;
     UCHAR counter[2] = {};
     ULONG length = sizeof counter;
     ASSERT_EQ(CamFrameVendorRequest(cam, 0, 0, 0x8627, counter, &length, TRUE, nullptr, nullptr), STATUS_SUCCESS);

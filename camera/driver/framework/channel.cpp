@@ -126,7 +126,7 @@ void BeginFrame(Channel *chan, Read *read)
     read->FrameLength = length;
 }
 
-void append(Read *read, const UCHAR *bytes, ULONG len, bool first)
+void Append(Read *read, const UCHAR *bytes, ULONG len, bool first)
 {
     if (first) {
         read->PacketCount = 1;
@@ -205,14 +205,14 @@ void ProcessPackets(Slot *slot)
                 next->Current = read;
                 BeginFrame(next, read);
                 if (len != 0)
-                    append(read, bytes, len, true);
+                    Append(read, bytes, len, true);
             }
         } else {
             Read *fill = still != nullptr && still->Current != nullptr ? still->Current
                          : capture != nullptr                          ? capture->Current
                                                                        : nullptr;
             if (len != 0 && fill != nullptr)
-                append(fill, bytes, len, false);
+                Append(fill, bytes, len, false);
         }
     }
     KeReleaseSpinLockFromDpcLevel(&chan->CurrentLock);
@@ -304,7 +304,7 @@ void RepostDpc(PKDPC, PVOID context, PVOID, PVOID)
     InterlockedDecrement(&slot->RepostRunning);
 }
 
-bool failed(PURB urb, PIRP irp)
+bool Failed(PURB urb, PIRP irp)
 {
     const URB_ISOCH_TRANSFER &iso = urb->UrbIsochronousTransfer;
     return !NT_SUCCESS(irp->IoStatus.Status) || !USBD_SUCCESS(iso.Hdr.Status) || iso.ErrorCount == iso.NumberOfPackets;
@@ -322,7 +322,7 @@ NTSTATUS SlotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
                                (ChannelStopRequested | ChannelDrainRequested)) != 0;
         bool repost = false;
         if (!stopping && InterlockedCompareExchange(&chan->Error, 0, 0) == 0) {
-            if (failed(slot->Urb, slot->Irp) || (slot->SyncUrb != nullptr && failed(slot->SyncUrb, slot->SyncIrp))) {
+            if (Failed(slot->Urb, slot->Irp) || (slot->SyncUrb != nullptr && Failed(slot->SyncUrb, slot->SyncIrp))) {
                 InterlockedExchange(&chan->Error, 1);
             } else {
                 ProcessPackets(slot);

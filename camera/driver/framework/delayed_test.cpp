@@ -37,8 +37,8 @@ protected:
         driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
         EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo_), STATUS_SUCCESS);
         EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
-        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
-        cam_ = static_cast<camframe::Device *>(adapter_->extension())->Cam;
+        adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
+        cam_ = static_cast<camframe::Device *>(adapter_->Extension())->Cam;
         // The interface, as the camera queries it down its own stack.
         PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
         KEVENT done;

@@ -53,7 +53,7 @@ NTSTATUS RawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, 
 uint8_t PacketByte(ULONG i, ULONG k) { return static_cast<uint8_t>(i * 16 + k); }
 
 // n bytes of packet i from byte k on.
-std::vector<uint8_t> bytes(ULONG i, ULONG k, ULONG n)
+std::vector<uint8_t> Bytes(ULONG i, ULONG k, ULONG n)
 {
     std::vector<uint8_t> out;
     for (ULONG j = 0; j < n; ++j)
@@ -218,39 +218,39 @@ TEST_F(PacketProcessing, Table)
          {{"A", 64}},
          {},
          {{8, true}, {8}, {8}},
-         {{"A", 1, bytes(0, 1, 7) + bytes(1, 1, 7) + bytes(2, 1, 7)}}},
-        {"the valid-data offset moves the copy", {{"A", 64}}, {}, {{5, true, 0, 2}}, {{"A", 1, bytes(0, 3, 4)}}},
+         {{"A", 1, Bytes(0, 1, 7) + Bytes(1, 1, 7) + Bytes(2, 1, 7)}}},
+        {"the valid-data offset moves the copy", {{"A", 64}}, {}, {{5, true, 0, 2}}, {{"A", 1, Bytes(0, 3, 4)}}},
         {"a length past what the packet carried is cut to it",
          {{"A", 64}},
          {},
          {{8, true, 0, 0, 4}, {8, false, 0, 3, 6}},
-         {{"A", 1, bytes(0, 1, 3) + bytes(1, 4, 2)}}},
+         {{"A", 1, Bytes(0, 1, 3) + Bytes(1, 4, 2)}}},
         {"returns of 1 and 0 carry nothing", {{"A", 64}}, {}, {{1, true}, {0}, {1}}, {{"A", 1, {}}}},
         {"a finished frame is delivered; with no read waiting the next one is lost",
          {{"A", 64}},
          {},
          {{8, true}, {8}, {2, true}, {8}, {8, true}, {8}},
-         {{"A", 0, bytes(0, 1, 7) + bytes(1, 1, 7)}}},
+         {{"A", 0, Bytes(0, 1, 7) + Bytes(1, 1, 7)}}},
         {"a dropped frame's read takes the next frame",
          {{"A", 64}, {"B", 64}},
          {},
          {{8, true}, {8, false, CAMFRAME_PKT_DROP}, {8, true}, {8}},
-         {{"A", 1, bytes(2, 1, 7) + bytes(3, 1, 7)}, {"B", 2, {}}}},
+         {{"A", 1, Bytes(2, 1, 7) + Bytes(3, 1, 7)}, {"B", 2, {}}}},
         {"only what fits is copied",
          {{"A", 10}},
          {},
          {{8, true}, {8}, {3}},
-         {{"A", 1, bytes(0, 1, 7) + bytes(2, 1, 2)}}},
+         {{"A", 1, Bytes(0, 1, 7) + Bytes(2, 1, 2)}}},
         {"a still-marked frame also fills the still read",
          {{"A", 64}},
          {{"S", 64}},
          {{8, true}, {8, false, CAMFRAME_PKT_THIS_STILL}, {8, true}},
-         {{"A", 0, bytes(0, 1, 7) + bytes(1, 1, 7)}, {"S", 0, bytes(0, 1, 7) + bytes(1, 1, 7)}}},
+         {{"A", 0, Bytes(0, 1, 7) + Bytes(1, 1, 7)}, {"S", 0, Bytes(0, 1, 7) + Bytes(1, 1, 7)}}},
         {"a frame that starts with the next-still flag goes to the still read",
          {{"A", 64}},
          {{"S", 64}},
          {{8, true, CAMFRAME_PKT_NEXT_STILL}, {8}, {8, true}},
-         {{"S", 0, bytes(0, 1, 7) + bytes(1, 1, 7)}, {"A", 1, bytes(2, 1, 7)}}},
+         {{"S", 0, Bytes(0, 1, 7) + Bytes(1, 1, 7)}, {"A", 1, Bytes(2, 1, 7)}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -229,7 +229,7 @@ bool QueueChannelWork(Channel *chan, const Asked &asked, Call call, PKSPIN_LOCK 
 
 // usb.cpp
 NTSTATUS SyncRequest(Device *dev, PURB urb);
-NTSTATUS configure(Device *dev);
+NTSTATUS Configure(Device *dev);
 NTSTATUS PipeRequest(Device *dev, USHORT function, LONG pipe);
 NTSTATUS PortRequest(Device *dev, ULONG code, PULONG status);
 void ReleaseUsb(Device *dev);

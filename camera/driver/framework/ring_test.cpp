@@ -27,7 +27,7 @@ protected:
     static constexpr uint32_t image = 352 * 288;
 
     // One millisecond on, then whatever it made due.
-    void step()
+    void Step()
     {
         machine().clock().advance(1ms);
         machine().scheduler().RunAll();
@@ -60,17 +60,17 @@ protected:
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo_), STATUS_SUCCESS);
         EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
-        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
+        adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
         pin_ = host_.OpenPin(adapter_, 0, StubFormat(), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(pin_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-        dev_ = static_cast<camframe::Device *>(adapter_->extension());
+        dev_ = static_cast<camframe::Device *>(adapter_->Extension());
         chan_ = dev_->Channels[0];
     }
     ~ManualRing() override
     {
         Drive([this] {
-            pin_->close();
+            pin_->Close();
             machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
             return 0;
         });
@@ -89,7 +89,7 @@ protected:
         bus_->InjectFault(pdo_, hold);
         const size_t posted = bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
         while (bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER) < posted + camframe::SlotsPerChannel)
-            step();
+            Step();
     }
 
     size_t WaitingReads()
@@ -104,8 +104,8 @@ protected:
     // case ends instead of waiting for it.
     static void TakeBack(streaming::Read &read)
     {
-        if (!read.done())
-            read.cancel();
+        if (!read.Done())
+            read.Cancel();
     }
 
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
@@ -126,19 +126,19 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
     auto first = pin_->StartRead(image);
     auto second = pin_->StartRead(image);
     while (chan_->Current == nullptr)
-        step();
+        Step();
     HoldTheRing();
-    ASSERT_FALSE(first->done());
+    ASSERT_FALSE(first->Done());
     bus_->unplug(pdo_);
-    const LONGLONG before = machine().clock().now();
+    const LONGLONG before = machine().clock().Now();
     EXPECT_EQ(Drive([this] { return pin_->SetState(KSSTATE_STOP); }), STATUS_DEVICE_NOT_CONNECTED)
         << "the stop answers its abort's status";
-    EXPECT_GE(machine().clock().now() - before, 8 * 10'000'000LL) << "the stop waited its time";
+    EXPECT_GE(machine().clock().Now() - before, 8 * 10'000'000LL) << "the stop waited its time";
     EXPECT_FALSE(camframe::IsSet(chan_->Streaming));
     for (int i = 0; i < 600; ++i)
-        step();
-    EXPECT_TRUE(first->done()) << "the read being filled";
-    EXPECT_TRUE(second->done()) << "the read waiting";
+        Step();
+    EXPECT_TRUE(first->Done()) << "the read being filled";
+    EXPECT_TRUE(second->Done()) << "the read waiting";
     if (HasFailure()) {
         TakeBack(*first);
         TakeBack(*second);
@@ -154,21 +154,21 @@ TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
     auto first = pin_->StartRead(image);
     auto second = pin_->StartRead(image);
     while (chan_->Current == nullptr)
-        step();
+        Step();
     camframe::Read *filled = chan_->Current;
     HoldTheRing();
     bus_->unplug(pdo_);
     EXPECT_EQ(Drive([this] { return camframe::SetIsoStreamState(dev_->Cam, TRUE); }), STATUS_SUCCESS);
     for (int i = 0; i < 600; ++i)
-        step();
+        Step();
     EXPECT_EQ(chan_->Current, nullptr);
     EXPECT_EQ(WaitingReads(), 2u);
     EXPECT_EQ(CONTAINING_RECORD(chan_->Waiting.Flink, camframe::Read, Link), filled) << "back at the head";
-    EXPECT_FALSE(first->done());
-    EXPECT_FALSE(second->done());
+    EXPECT_FALSE(first->Done());
+    EXPECT_FALSE(second->Done());
     if (HasFailure())
         TakeBack(*first);
-    Drive([this] { return pin_->close(); });
+    Drive([this] { return pin_->Close(); });
     EXPECT_EQ(first->wait(), STATUS_CANCELLED);
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
 }
@@ -208,18 +208,18 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
         std::this_thread::yield();
     machine().scheduler().RunAll();
     while (!KeReadStateEvent(&chan_->StopEvent))
-        step();
+        Step();
     EXPECT_EQ(stopped.get(), STATUS_SUCCESS);
 
     EXPECT_EQ(pin_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     const size_t posted = bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
-    step();
-    step();
-    step();
+    Step();
+    Step();
+    Step();
     ASSERT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER), posted) << "no request goes out twice";
     auto read = pin_->StartRead(image);
-    while (!read->done())
-        step();
+    while (!read->Done())
+        Step();
     EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the restarted ring delivers";
     EXPECT_EQ(Drive([this] { return pin_->SetState(KSSTATE_STOP); }), STATUS_SUCCESS);
 }

@@ -194,7 +194,7 @@ PUSBD_INTERFACE_INFORMATION CopyInterface(const USBD_INTERFACE_INFORMATION &from
 
 } // namespace
 
-NTSTATUS configure(Device *dev)
+NTSTATUS Configure(Device *dev)
 {
     KeInitializeSemaphore(&dev->ChannelLock, 1, 1);
     KeInitializeSemaphore(&dev->UsbLock, 1, 1);

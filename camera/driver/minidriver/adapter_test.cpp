@@ -32,7 +32,7 @@ TEST_F(AdapterTest, StartsAsTheCamerasFilterAndPublishesItsStatus)
     ASSERT_NE(adapter_, nullptr);
     const auto filters = host_.Filters(ks::CategoryCapture);
     ASSERT_EQ(filters.size(), 1u);
-    EXPECT_EQ(filters[0].friendlyName, kDeviceName);
+    EXPECT_EQ(filters[0].friendlyName, DeviceName);
     EXPECT_EQ(setting("DriverStatus"), 3u);
     const HW_STREAM_DESCRIPTOR *d = adapter_->Descriptor();
     EXPECT_EQ(d->StreamHeader.NumberOfStreams, 1u) << "only the capture pin";
@@ -47,14 +47,14 @@ TEST_F(AdapterTest, OpenAndCloseWriteTheStatusUntilTheDeviceGoes)
         auto pin = open(4);
         ASSERT_TRUE(pin);
         EXPECT_EQ(setting("DriverStatus"), 5u);
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
         EXPECT_EQ(setting("DriverStatus"), 7u);
     }
     auto pin = open(0);
     ASSERT_TRUE(pin);
     EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(setting("DriverStatus"), 8u) << "uninitialised";
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(setting("DriverStatus"), 8u) << "a close after it keeps 8";
 }
 

@@ -64,8 +64,8 @@ NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
     } const buffers[] = {
         {&c->Still, StillBytes},
         {&c->I420Work, I420WorkBytes},
-        {&c->MosaicWork, kMosaicBytes},
-        {&c->LumaWork, kLumaBytes},
+        {&c->MosaicWork, MosaicBytes},
+        {&c->LumaWork, LumaBytes},
         {&c->SmallFrame, SmallFrameBytes},
         {&c->LastOutput, LastOutputBytes},
         {PacketCopySlot(c, 0), PacketCopyBytes},
@@ -199,8 +199,8 @@ NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     if (!NT_SUCCESS(status))
         return status;
     c->Mode.threshold = c->Width == 160 ? 27866 : 40137;
-    e.area.Setup(static_cast<int>(c->Width), static_cast<int>(c->Height), {c->MosaicWork, kMosaicBytes},
-                 {c->LumaWork, kLumaBytes});
+    e.area.Setup(static_cast<int>(c->Width), static_cast<int>(c->Height), {c->MosaicWork, MosaicBytes},
+                 {c->LumaWork, LumaBytes});
     c->PacketSize = c->Interface->NumberOfPipes > 0 ? c->Interface->Pipes[0].MaximumPacketSize : 0;
     // Room for the frame header too: a packed frame of the small sizes
     // fills the picture's bytes exactly.

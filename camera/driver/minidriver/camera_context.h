@@ -35,8 +35,8 @@ enum DriverStatusValue : ULONG {
 // Buffer sizes, allocated once a device.
 constexpr ULONG StillBytes = 348544;
 constexpr ULONG I420WorkBytes = 348544;
-constexpr ULONG kMosaicBytes = 115840;
-constexpr ULONG kLumaBytes = 115840;
+constexpr ULONG MosaicBytes = 115840;
+constexpr ULONG LumaBytes = 115840;
 constexpr ULONG SmallFrameBytes = 347520;
 constexpr ULONG LastOutputBytes = 347520;
 constexpr ULONG PacketCopyBytes = 175104;

@@ -40,7 +40,7 @@ void CheckEeprom(CameraContext *c)
     const bool valid = rvcam::pipeline::CheckEeprom(e.chip, e.eeprom);
     // The last word the check read: the checksum, unless the signature
     // already failed.
-    const bool signed_ = e.eeprom.words[17] == rvcam::pipeline::EepromImage::kSignature;
+    const bool signed_ = e.eeprom.words[17] == rvcam::pipeline::EepromImage::Signature;
     WriteSettingsValue(u"EEPROMR", e.eeprom.words[signed_ ? 63 : 17]);
     c->DefectCorrection = valid;
 }

@@ -23,7 +23,7 @@ protected:
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
 
-    static int last(const std::vector<Write> &writes, uint16_t address)
+    static int Last(const std::vector<Write> &writes, uint16_t address)
     {
         int value = -1;
         for (const Write &w : writes)
@@ -72,12 +72,12 @@ TEST_F(ChipTest, InitialisationPerWidth)
         std::unique_ptr<streaming::Pin> pin;
         const auto w = OpenWrites(c.format, pin);
         ASSERT_TRUE(pin);
-        EXPECT_EQ(last(w, 0x8500), c.modeCode);
-        EXPECT_EQ(last(w, 0x8406), c.line);
-        EXPECT_EQ(last(w, 0x8505), c.window);
-        EXPECT_EQ(last(w, 0x8502), c.control);
-        EXPECT_EQ(last(w, 0x8702), c.bridgeMode);
-        EXPECT_EQ(last(w, 0x8700), c.clock);
+        EXPECT_EQ(Last(w, 0x8500), c.modeCode);
+        EXPECT_EQ(Last(w, 0x8406), c.line);
+        EXPECT_EQ(Last(w, 0x8505), c.window);
+        EXPECT_EQ(Last(w, 0x8502), c.control);
+        EXPECT_EQ(Last(w, 0x8702), c.bridgeMode);
+        EXPECT_EQ(Last(w, 0x8700), c.clock);
         EXPECT_EQ(camera_->Sensor(6), c.timing);
         EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), c.setting);
         const auto order = SensorOrder(w);
@@ -89,7 +89,7 @@ TEST_F(ChipTest, InitialisationPerWidth)
         EXPECT_EQ(camera_->Sensor(9) & 0xF000, 0x1000);
         EXPECT_EQ(w.back().address, 0x8112);
         EXPECT_EQ(w.back().value, 0x30);
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(NarrowBusTest, TheModeTableFallsBackThroughTheSettings)
     const auto w = OpenWrites(4, pin);
     ASSERT_TRUE(pin);
     EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 5) << "row 2 after 13 was refused";
-    EXPECT_EQ(last(w, 0x8406), 192);
+    EXPECT_EQ(Last(w, 0x8406), 192);
 }
 
 TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
@@ -135,15 +135,15 @@ TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
         }
         camera_->SetEepromWord(63, static_cast<uint16_t>(-sum + c.sumError));
         StreamInformation();
-        EXPECT_EQ(context()->DefectCorrection.load(), c.loaded);
+        EXPECT_EQ(Context()->DefectCorrection.load(), c.loaded);
         EXPECT_EQ(setting("EEPROMR"), c.signature == 0xAA55 ? camera_->EepromWord(63) : c.signature);
         std::unique_ptr<streaming::Pin> pin;
         const auto w = OpenWrites(4, pin);
         ASSERT_TRUE(pin);
-        EXPECT_EQ(last(w, 0x86B1), c.loaded ? 40 + 3 : -1) << "the column with its offset";
-        EXPECT_EQ(last(w, 0x86B3), c.loaded ? 30 + 1 : -1);
-        EXPECT_EQ(last(w, 0x8660), c.loaded ? 0x1E : 6);
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(Last(w, 0x86B1), c.loaded ? 40 + 3 : -1) << "the column with its offset";
+        EXPECT_EQ(Last(w, 0x86B3), c.loaded ? 30 + 1 : -1);
+        EXPECT_EQ(Last(w, 0x8660), c.loaded ? 0x1E : 6);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
         reads.push_back(pin->StartRead(kBytes));
         exposures.push_back(camera_->Sensor(9));
     }
-    Engine &e = *context()->engine;
+    Engine &e = *Context()->engine;
     const std::lock_guard hold(e.exposureLock);
     EXPECT_NEAR(e.exposure.Average(), 96, 4);
     EXPECT_GT(e.exposure.currentStep, 54) << "it had to brighten from the indoor minimum";

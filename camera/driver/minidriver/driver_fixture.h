@@ -42,31 +42,31 @@ protected:
         : DriverRig(SandboxOptions()), root_(SandboxRoot())
     {
         // What the installation leaves: the settings key and the still folder.
-        machine().registry().CreateKey(SettingsKey);
+        machine().Registry().CreateKey(SettingsKey);
         std::filesystem::create_directories(root_ / StillFolder);
-        load(ServiceName, DriverEntry);
+        Load(ServiceName, DriverEntry);
         auto camera = MakeSimulatedCamera(options);
         camera_ = camera.get();
         if (port.friendlyName.empty())
-            port.friendlyName = kDeviceName;
-        installStatus_ = add(std::move(camera), port);
+            port.friendlyName = DeviceName;
+        installStatus_ = Add(std::move(camera), port);
         if (NT_SUCCESS(installStatus_))
             installStatus_ = Pnp(kernel::PnpRequest::Start);
-        adapter_ = host_.bind(kHardwareId);
+        adapter_ = host_.Bind(kHardwareId);
     }
     ~DriverTest() override
     {
-        removeDevice();
+        RemoveDevice();
         pump_.stop();
         EndRig();
         std::filesystem::remove_all(root_);
     }
 
     // The driver's context of the camera, for what only it knows.
-    CameraContext *context() const
+    CameraContext *Context() const
     {
         return static_cast<CameraContext *>(
-            static_cast<PVOID>(static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize));
+            static_cast<PVOID>(static_cast<PUCHAR>(adapter_->Extension()) + camframe::DeviceRecordSize));
     }
 
     std::unique_ptr<streaming::Pin> open(unsigned format, NTSTATUS expected = STATUS_SUCCESS, LONGLONG interval = 0)
@@ -79,12 +79,12 @@ protected:
 
     std::optional<uint32_t> setting(const char *name) const
     {
-        const auto v = kernel::Machine::current().registry().value(SettingsKey, name);
+        const auto v = kernel::Machine::current().Registry().value(SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
     void SetSetting(const char *name, uint32_t value)
     {
-        machine().registry().setValue(SettingsKey, name, registry::Value::Dword(value));
+        machine().Registry().SetValue(SettingsKey, name, registry::Value::Dword(value));
     }
 
     NTSTATUS Custom(bool set, ULONG id, CustomCameraProperty &p)
@@ -94,7 +94,7 @@ protected:
         return set ? host_.SetDeviceProperty(adapter_, CustomCameraSet, id, bytes, bytes, returned)
                    : host_.GetDeviceProperty(adapter_, CustomCameraSet, id, bytes, bytes, returned);
     }
-    NTSTATUS customSet(ULONG id, LONG value, const char *name = nullptr)
+    NTSTATUS CustomSet(ULONG id, LONG value, const char *name = nullptr)
     {
         CustomCameraProperty p{};
         p.Value = value;

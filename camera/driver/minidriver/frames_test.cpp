@@ -14,7 +14,7 @@ namespace rvcamvd {
 namespace {
 
 constexpr int kWidth = 176, kHeight = 144;
-constexpr ULONG kImage = kWidth * kHeight * 3;
+constexpr ULONG Image = kWidth * kHeight * 3;
 
 class FrameTest : public kernel::testing::KernelTest {
 protected:
@@ -28,13 +28,13 @@ protected:
         c_.LastOutput = last_.data();
         c_.I420Work = work_.data();
         c_.SmallFrame = small_.data();
-        std::fill(last_.begin(), last_.begin() + kImage, 0x5A);
+        std::fill(last_.begin(), last_.begin() + Image, 0x5A);
         c_.Width = kWidth;
         c_.Height = kHeight;
-        c_.ImageBytes = kImage;
+        c_.ImageBytes = Image;
         c_.FramesSinceAllocation = 1;
         c_.HaveLastOutput = true;
-        EXPECT_TRUE(c_.engine->area.Setup(kWidth, kHeight, {c_.MosaicWork, kMosaicBytes}, {c_.LumaWork, kLumaBytes}));
+        EXPECT_TRUE(c_.engine->area.Setup(kWidth, kHeight, {c_.MosaicWork, MosaicBytes}, {c_.LumaWork, LumaBytes}));
         rvcam::pipeline::EncoderC unused;
         const rvcam::pipeline::Scene scene(kWidth, kHeight);
         raw_ = rvcam::pipeline::RawFrame(scene.Render(0), 0, unused);
@@ -45,12 +45,12 @@ protected:
     // output repeated.
     bool Repeated(ULONG packets, ULONG received)
     {
-        std::vector<uint8_t> output(kImage, 0);
+        std::vector<uint8_t> output(Image, 0);
         ULONG frameContext = FrameGood, returned = 0;
-        EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), kImage, raw_.data(),
+        EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), Image, raw_.data(),
                              static_cast<ULONG>(raw_.size()), packets, &returned, received, 0),
                   STATUS_SUCCESS);
-        EXPECT_EQ(returned, kImage);
+        EXPECT_EQ(returned, Image);
         return std::equal(output.begin(), output.end(), last_.begin()) &&
                std::all_of(output.begin(), output.end(), [](uint8_t b) { return b == 0x5A; });
     }
@@ -75,7 +75,7 @@ TEST_F(FrameTest, WhatArrivedDecidesTheFrame)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        std::fill(last_.begin(), last_.begin() + kImage, 0x5A);
+        std::fill(last_.begin(), last_.begin() + Image, 0x5A);
         EXPECT_EQ(Repeated(k.packets, k.received), k.repeats);
     }
 }
@@ -83,22 +83,22 @@ TEST_F(FrameTest, WhatArrivedDecidesTheFrame)
 TEST_F(FrameTest, BeforeTheFirstGoodFrameABadOneBringsNoPicture)
 {
     c_.HaveLastOutput = false;
-    std::vector<uint8_t> output(kImage, 0);
-    ULONG frameContext = FrameGood, returned = kImage;
-    EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), kImage, raw_.data(),
+    std::vector<uint8_t> output(Image, 0);
+    ULONG frameContext = FrameGood, returned = Image;
+    EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), Image, raw_.data(),
                          static_cast<ULONG>(raw_.size()), 0, &returned, static_cast<ULONG>(raw_.size()), 0),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, 0u) << "no black frame passed off as a picture";
 
     // A good frame is converted and becomes the one a later bad frame repeats.
     EXPECT_FALSE(Repeated(30, static_cast<ULONG>(raw_.size())));
-    std::vector<uint8_t> good(kImage);
-    std::copy(last_.begin(), last_.begin() + kImage, good.begin());
-    std::vector<uint8_t> again(kImage, 0);
-    EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, again.data(), kImage, raw_.data(),
-                         static_cast<ULONG>(raw_.size()), 0, &returned, static_cast<ULONG>(raw_.size()), 0),
+    std::vector<uint8_t> good(Image);
+    std::copy(last_.begin(), last_.begin() + Image, good.begin());
+    std::vector<uint8_t> again(Image, 0);
+    EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, again.data(), Image, raw_.data(), static_cast<ULONG>(raw_.size()),
+                         0, &returned, static_cast<ULONG>(raw_.size()), 0),
               STATUS_SUCCESS);
-    EXPECT_EQ(returned, kImage);
+    EXPECT_EQ(returned, Image);
     EXPECT_EQ(again, good);
 }
 

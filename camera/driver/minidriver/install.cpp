@@ -13,8 +13,8 @@ namespace rvcamvd {
 NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
                  Installation &installed, usb::PortOptions port)
 {
-    machine.registry().CreateKey(SettingsKey);
-    if (const auto folder = machine.files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
+    machine.Registry().CreateKey(SettingsKey);
+    if (const auto folder = machine.Files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
         std::error_code ignored;
         std::filesystem::create_directories(*folder, ignored);
     }
@@ -26,7 +26,7 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
     }
     installed.camera = camera.get();
     if (port.friendlyName.empty())
-        port.friendlyName = kDeviceName;
+        port.friendlyName = DeviceName;
     installed.physicalDevice = bus.plug(std::move(camera), port);
     status = machine.Pnp().AddDevice(installed.driver, installed.physicalDevice);
     if (NT_SUCCESS(status))
@@ -34,7 +34,7 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
     // A camera that did not start has no started adapter, so no capture
     // host lists it; the reason stays in the machine's trace.
     if (!NT_SUCCESS(status))
-        DbgPrint("RvcamVd: %s did not start (0x%08X)\n", kDeviceName, static_cast<unsigned>(status));
+        DbgPrint("RvcamVd: %s did not start (0x%08X)\n", DeviceName, static_cast<unsigned>(status));
     return status;
 }
 

@@ -18,7 +18,7 @@ protected:
         return host_.GetDeviceProperty(adapter_, set, id, bytes, bytes, returned);
     }
     template <typename T>
-    NTSTATUS put(const GUID &set, ULONG id, T &record)
+    NTSTATUS Put(const GUID &set, ULONG id, T &record)
     {
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&record), sizeof record);
@@ -29,7 +29,7 @@ protected:
         ControlProperty p{};
         p.Value = value;
         p.Flags = flags;
-        return put(set, id, p);
+        return Put(set, id, p);
     }
     ControlProperty control(const GUID &set, ULONG id)
     {
@@ -117,18 +117,18 @@ TEST_F(PropertyTest, CustomGetsAndSwitches)
     EXPECT_EQ(Custom(false, 0, p), STATUS_NOT_FOUND) << "not in the table";
     EXPECT_EQ(Custom(true, 16394, p), STATUS_INVALID_DEVICE_REQUEST);
     for (ULONG id : {9u, 11u, 12u, 14u})
-        EXPECT_EQ(customSet(id, 1), STATUS_NOT_SUPPORTED) << id;
+        EXPECT_EQ(CustomSet(id, 1), STATUS_NOT_SUPPORTED) << id;
 
-    EXPECT_EQ(customSet(kCustomFlicker, 7), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(kCustomFlicker, 7), STATUS_SUCCESS);
     EXPECT_EQ(setting("Flicker60"), 7u) << "stored as sent";
     EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 7);
-    EXPECT_EQ(customSet(kCustomAutoWhiteBalance, 0), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(kCustomAutoWhiteBalance, 0), STATUS_SUCCESS);
     EXPECT_EQ(setting("EnableAWB"), 0u);
     EXPECT_EQ(Custom(false, kCustomAutoWhiteBalance, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 0);
     const size_t before = camera_->Writes().size();
-    EXPECT_EQ(customSet(kCustomAutoExposure, 0), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(kCustomAutoExposure, 0), STATUS_SUCCESS);
     const auto w = WritesSince(before);
     EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](auto x) { return x.address == 0x8602 && x.value == 0; }))
         << "auto exposure off clears the bridge's";
@@ -146,7 +146,7 @@ TEST_F(PropertyTest, TheRegistryWriteTakesOnlyItsNames)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = setting(c.name);
-        EXPECT_EQ(customSet(kCustomRegistry, 42, c.name), c.status);
+        EXPECT_EQ(CustomSet(kCustomRegistry, 42, c.name), c.status);
         EXPECT_EQ(setting(c.name), c.status == STATUS_SUCCESS ? std::optional<uint32_t>(42) : before);
     }
     CustomCameraProperty p{};
@@ -173,7 +173,7 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     p.Index = 0x8650;
     p.ValueWord = 0x7E;
     EXPECT_EQ(Custom(true, kCustomVendorWrite, p), STATUS_SUCCESS);
-    EXPECT_EQ(camera_->reg(0x8650), 0x7E);
+    EXPECT_EQ(camera_->Reg(0x8650), 0x7E);
 
     p = {};
     p.Index = 0x20;
@@ -285,7 +285,7 @@ TEST_F(PropertyTest, TheMapperKeyTakesOnlyItsOwnToken)
     MapperRecord r{};
     ULONG returned = 0;
     EXPECT_NE(get(VfwWdmKeySet, 0, r, returned), STATUS_SUCCESS) << "no key yet";
-    machine().registry().CreateKey(
+    machine().Registry().CreateKey(
         "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm");
     EXPECT_EQ(get(VfwWdmKeySet, 0, r, returned), STATUS_SUCCESS);
     const ULONG token = r.KeyOut;
@@ -297,16 +297,16 @@ TEST_F(PropertyTest, TheMapperKeyTakesOnlyItsOwnToken)
     r.Type = REG_DWORD;
     r.Size = 4;
     r.Data[0] = 9;
-    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "a token the driver did not give";
+    EXPECT_EQ(Put(VfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "a token the driver did not give";
     r.KeyIn = token;
     r.Size = 521;
-    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(Put(VfwWdmKeySet, 0, r), STATUS_INVALID_PARAMETER);
     r.Size = 4;
-    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_SUCCESS);
+    EXPECT_EQ(Put(VfwWdmKeySet, 0, r), STATUS_SUCCESS);
     r.Operation = 1;
-    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_SUCCESS);
+    EXPECT_EQ(Put(VfwWdmKeySet, 0, r), STATUS_SUCCESS);
     r.Operation = 3;
-    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "closed";
+    EXPECT_EQ(Put(VfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "closed";
 }
 
 } // namespace

@@ -14,7 +14,7 @@ protected:
     {
         auto pin = open(4);
         ASSERT_TRUE(pin);
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 };
 
@@ -53,8 +53,8 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        machine().registry().DeleteKey(SettingsKey);
-        machine().registry().CreateKey(SettingsKey);
+        machine().Registry().DeleteKey(SettingsKey);
+        machine().Registry().CreateKey(SettingsKey);
         for (const Value &v : c.values) {
             if (&c != &cases[0])
                 SetSetting(v.name, v.stored);
@@ -67,7 +67,7 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
 
 TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
 {
-    machine().registry().setValue(SettingsKey, "Brightness", registry::Value::string(u"200"));
+    machine().Registry().SetValue(SettingsKey, "Brightness", registry::Value::string(u"200"));
     SetSetting("Flicker60", 3);
     StartAndStop();
     EXPECT_EQ(setting("Brightness"), 128u);
@@ -82,7 +82,7 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
     // second: a request armed through the property is taken up.
     auto pin = open(4);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     {
         // Four polls' time, on the test's thread; the pump waits meanwhile.
         const auto still = pump_.hold();
@@ -90,7 +90,7 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
         machine().scheduler().Drain();
     }
     EXPECT_EQ(setting("SnapShoot"), 1u) << "no frame: the request stays";
-    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     {
         // Removal waits for the poll to end rather than for a fixed second:
         // with the clock stopped it cannot take one.

@@ -25,7 +25,7 @@ std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::
 {
     options.bridgeRegisters = true;
     auto camera = std::make_unique<usb::SimulatedCamera>(options);
-    camera->SetEepromWord(17, rvcam::pipeline::EepromImage::kSignature);
+    camera->SetEepromWord(17, rvcam::pipeline::EepromImage::Signature);
     auto encoder = std::make_shared<rvcam::pipeline::EncoderC>();
     camera->SetChipFrameSource([encoder](uint32_t number, const usb::SimulatedCamera::ChipView &chip) {
         int width, height;

@@ -44,10 +44,10 @@ protected:
     }
 
     // As user mode asks: SnapShot reset, then SnapShoot := 1.
-    void ask()
+    void Ask()
     {
-        EXPECT_EQ(customSet(kCustomRegistry, 0, "SnapShot"), STATUS_SUCCESS);
-        EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
+        EXPECT_EQ(CustomSet(kCustomRegistry, 0, "SnapShot"), STATUS_SUCCESS);
+        EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     }
 };
 
@@ -78,7 +78,7 @@ TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMag
     auto pin = open(4);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    ask();
+    Ask();
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(FramesUntil(*pin, Pixels, 1, frames));
     EXPECT_EQ(setting("SnapShoot"), 0u);
@@ -124,7 +124,7 @@ TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
     auto pin = open(2);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    ask();
+    Ask();
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(FramesUntil(*pin, 176 * 144 * 3 / 2, 1, frames));
     const std::vector<uint8_t> file = ReadFile(StillPath());
@@ -153,15 +153,15 @@ TEST_F(SnapshotTest, FailuresUserModeMustSee)
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     // SnapShot left at 1: no file, the request stays.
-    EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
-    EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     std::vector<std::vector<uint8_t>> frames;
     FramesUntil(*pin, Pixels, 5, frames, 12);
     EXPECT_FALSE(std::filesystem::exists(StillPath()));
     EXPECT_EQ(setting("SnapShoot"), 1u);
     // A file that cannot be written is reported as a failed still.
-    machine().files().failNthCall(1, STATUS_ACCESS_DENIED);
-    ask();
+    machine().Files().FailNthCall(1, STATUS_ACCESS_DENIED);
+    Ask();
     EXPECT_TRUE(FramesUntil(*pin, Pixels, 2, frames));
     EXPECT_EQ(setting("SnapShoot"), 0u);
 }

@@ -9,7 +9,7 @@ namespace rvcamvd {
 namespace {
 
 constexpr ULONG ProposeDataFormat = 10;
-constexpr ULONG kSetDataFormat = 13;
+constexpr ULONG SetDataFormat = 13;
 constexpr ULONG GetDataFormat = 14;
 
 } // namespace
@@ -44,7 +44,7 @@ void StreamControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled)
         if (!FormatMatches(srb->CommandData.OpenFormat, srb->StreamObject->StreamNumber))
             srb->Status = STATUS_NO_MATCH;
         break;
-    case kSetDataFormat:
+    case SetDataFormat:
         if (!FormatMatches(srb->CommandData.OpenFormat, srb->StreamObject->StreamNumber)) {
             srb->Status = STATUS_NO_MATCH;
         } else if (c->InterfaceCopy.Header.Version != 0 && c->InterfaceCopy.SetStreamFormat != nullptr &&

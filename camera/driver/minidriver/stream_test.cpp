@@ -31,7 +31,7 @@ protected:
 
     // Frames of the running pin, with reads enough queued that the
     // camera's frames follow one another.
-    std::vector<std::vector<uint8_t>> frames(streaming::Pin &pin, unsigned format, int count)
+    std::vector<std::vector<uint8_t>> Frames(streaming::Pin &pin, unsigned format, int count)
     {
         std::vector<std::vector<uint8_t>> got;
         std::vector<std::unique_ptr<streaming::Read>> reads;
@@ -76,7 +76,7 @@ TEST_F(StreamTest, EveryFormatCarriesTheScene)
         auto pin = open(format);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-        const auto got = frames(*pin, format, 4);
+        const auto got = Frames(*pin, format, 4);
         EXPECT_EQ(got[0].size(), 0u) << "the first frame after the allocation is dropped";
         const std::vector<uint8_t> &f = got.back();
         ASSERT_EQ(f.size(), ImageBytes(format));
@@ -102,7 +102,7 @@ TEST_F(StreamTest, EveryFormatCarriesTheScene)
             EXPECT_GT(light.r, dark.r + 40) << "the ramp brightens to the right";
             EXPECT_GT(dark.g, dark.b) << "the ramp's grey is bluish";
         }
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
         auto pin = open(6);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-        const auto got = frames(*pin, 6, 10);
+        const auto got = Frames(*pin, 6, 10);
         // The scene's square moves every frame: a repeat is an output
         // equal to the one before.
         int repeats = 0;
@@ -135,7 +135,7 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
         } else if (camera_->FramesLost() == lostBefore) {
             EXPECT_EQ(repeats, 0) << "a loaded machine may lose a packet, which is a bad frame too";
         }
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         EXPECT_LE(ratio, highest);
         EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
         reads.clear();
-        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+        EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
 }
 
@@ -182,18 +182,18 @@ TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
     camera_->SetFaults(flagged);
     auto pin = open(kFormat);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(camera_->reg(0x8700), 7) << "the fast clock";
+    EXPECT_EQ(camera_->Reg(0x8700), 7) << "the fast clock";
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    frames(*pin, kFormat, 5);
-    EXPECT_EQ(camera_->reg(0x8700), 10) << "row 1's slow clock";
+    Frames(*pin, kFormat, 5);
+    EXPECT_EQ(camera_->Reg(0x8700), 10) << "row 1's slow clock";
     EXPECT_EQ(camera_->Sensor(6), 0) << "row 1's slow timing";
-    EXPECT_EQ(context()->SlowMode.load(), 1);
+    EXPECT_EQ(Context()->SlowMode.load(), 1);
     camera_->SetFaults({});
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    const auto got = frames(*pin, kFormat, 16);
-    EXPECT_EQ(camera_->reg(0x8700), 7) << "ten small frames later, fast again";
+    const auto got = Frames(*pin, kFormat, 16);
+    EXPECT_EQ(camera_->Reg(0x8700), 7) << "ten small frames later, fast again";
     EXPECT_EQ(camera_->Sensor(6), 6);
-    EXPECT_EQ(context()->SlowMode.load(), 0);
+    EXPECT_EQ(Context()->SlowMode.load(), 0);
     int repeats = 0;
     for (size_t i = 1; i < got.size(); ++i)
         repeats += !got[i].empty() && got[i] == got[i - 1];
@@ -215,7 +215,7 @@ TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
         ASSERT_EQ(read->wait(), STATUS_SUCCESS);
         last.assign(read->data().begin(), read->data().end());
     }
-    EXPECT_EQ(context()->BridgeRevision, 2);
+    EXPECT_EQ(Context()->BridgeRevision, 2);
     ASSERT_EQ(last.size(), ImageBytes(4));
     const Pixel red = RgbAt(last, Sizes[0], 352 / 12, 288 / 6);
     EXPECT_GT(red.r, red.g + 40);

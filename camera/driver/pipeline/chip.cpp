@@ -111,7 +111,7 @@ bool ChipAccess::WriteEepromWord(uint8_t address, uint16_t word)
 bool CheckEeprom(ChipAccess &chip, EepromImage &image)
 {
     image.valid = false;
-    if (!chip.ReadEepromWord(17, image.words[17]) || image.words[17] != EepromImage::kSignature)
+    if (!chip.ReadEepromWord(17, image.words[17]) || image.words[17] != EepromImage::Signature)
         return false;
     uint16_t sum = 0;
     for (int address = 18; address <= 63; ++address) {

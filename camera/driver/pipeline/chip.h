@@ -48,7 +48,7 @@ private:
 
 // Words 17 .. 63 of the EEPROM: signature, defect control and list, checksum.
 struct EepromImage {
-    static constexpr uint16_t kSignature = 0xAA55;
+    static constexpr uint16_t Signature = 0xAA55;
     static constexpr int MaxDefects = 21;
 
     std::array<uint16_t, 64> words{};

@@ -152,7 +152,7 @@ inline uint8_t Predict(int left2, const uint8_t *up, int x, int e)
             lastLevel = level;
             if (level) {
                 for (; x < end; ++x)
-                    row[x] = kLevels[reader.Read(4)];
+                    row[x] = Levels[reader.Read(4)];
                 continue;
             }
             // The two pixels to the left stay in registers: each pixel

@@ -141,11 +141,11 @@ class MosaicFrame {
 public:
     MosaicFrame(uint8_t row0 = 100, uint8_t row1 = 100) : raw_(Header())
     {
-        raw_.insert(raw_.end(), kWidth, row0);
-        raw_.insert(raw_.end(), kWidth, row1);
+        raw_.insert(raw_.end(), Width, row0);
+        raw_.insert(raw_.end(), Width, row1);
     }
-    static constexpr int kWidth = 32;
-    static constexpr int kHeight = 6;
+    static constexpr int Width = 32;
+    static constexpr int Height = 6;
 
     // A row's first block: mode, two literal pixels; then codes.
     MosaicFrame &First(bool level, uint8_t x0, uint8_t x1)
@@ -207,12 +207,12 @@ std::vector<uint8_t> EndingInALevelBlock()
 
 TEST(MosaicDecoder, ZeroCodesReproduceThePredictionAndEndOnTheBlockBoundary)
 {
-    TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
+    TestArea t(MosaicFrame::Width, MosaicFrame::Height);
     ASSERT_TRUE(t.ready);
     const std::vector<uint8_t> raw = MosaicFrame(100, 100).FlatRows(4, 100, 100).Raw();
     ASSERT_TRUE(DecodeC(t.area, raw, 0));
-    for (int y = 0; y < MosaicFrame::kHeight; ++y)
-        for (int x = 0; x < MosaicFrame::kWidth; ++x)
+    for (int y = 0; y < MosaicFrame::Height; ++y)
+        for (int x = 0; x < MosaicFrame::Width; ++x)
             ASSERT_EQ(At(t.area, x, y), 100) << x << "," << y;
     EXPECT_FALSE(t.area.rawBlockFlag);
 }
@@ -238,7 +238,7 @@ TEST(MosaicDecoder, CodesAddToThePredictionAndClamp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
+        TestArea t(MosaicFrame::Width, MosaicFrame::Height);
         MosaicFrame f(c.literal, c.literal);
         f.First(false, c.literal, c.literal).Bits(c.bits, c.length).Zeros(13).Mode(false).Zeros(16);
         const std::vector<uint8_t> raw = f.FlatRows(3, c.literal, c.literal).Raw();
@@ -251,7 +251,7 @@ TEST(MosaicDecoder, CodesAddToThePredictionAndClamp)
 
 TEST(MosaicDecoder, RejectsBadMarkersInvalidCodesAndShortStreams)
 {
-    TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
+    TestArea t(MosaicFrame::Width, MosaicFrame::Height);
     const std::vector<uint8_t> good = MosaicFrame().FlatRows(4, 100, 100).Raw();
     ASSERT_TRUE(DecodeC(t.area, good, 0));
     struct Case {
@@ -277,7 +277,7 @@ TEST(MosaicDecoder, RejectsBadMarkersInvalidCodesAndShortStreams)
 
 TEST(MosaicDecoder, MirrorsTheMarginsOfADecodedFrame)
 {
-    TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
+    TestArea t(MosaicFrame::Width, MosaicFrame::Height);
     // Rows of distinct literal pixels; level blocks make every pixel differ.
     MosaicFrame f(10, 20);
     for (int r = 0; r < 4; ++r) {
@@ -290,7 +290,7 @@ TEST(MosaicDecoder, MirrorsTheMarginsOfADecodedFrame)
     }
     ASSERT_TRUE(DecodeC(t.area, f.Raw(), 0));
     EXPECT_TRUE(t.area.rawBlockFlag);
-    const int w = MosaicFrame::kWidth, h = MosaicFrame::kHeight;
+    const int w = MosaicFrame::Width, h = MosaicFrame::Height;
     for (int y = -2; y <= h + 2; ++y) {
         const int source = y == -1 ? 1 : y == -2 ? 2 : y == h ? h - 2 : y == h + 1 ? h - 3 : y == h + 2 ? h - 4 : y;
         for (int k = 1; k <= 3; ++k) {
@@ -304,7 +304,7 @@ TEST(MosaicDecoder, MirrorsTheMarginsOfADecodedFrame)
 
 TEST(MosaicDecoder, ModeTwoPredictsFromQuantisedRowsAfterALevelBlockAndKeepsTheRowsSent)
 {
-    TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
+    TestArea t(MosaicFrame::Width, MosaicFrame::Height);
     // A frame ending in a level block sets the flag.
     ASSERT_TRUE(DecodeC(t.area, EndingInALevelBlock(), 2));
     ASSERT_TRUE(t.area.rawBlockFlag);
@@ -324,7 +324,7 @@ TEST(MosaicDecoder, ModeTwoPredictsFromQuantisedRowsAfterALevelBlockAndKeepsTheR
 
 TEST(MosaicDecoder, AFailedFrameRestoresTheLiteralRowsAndKeepsTheFlag)
 {
-    TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
+    TestArea t(MosaicFrame::Width, MosaicFrame::Height);
     ASSERT_TRUE(DecodeC(t.area, EndingInALevelBlock(), 2));
     // Ends in predictive blocks, but with a bad marker.
     EXPECT_FALSE(DecodeC(t.area, MosaicFrame(90, 90).FlatRows(4, 90, 90).Raw(0x91), 2));

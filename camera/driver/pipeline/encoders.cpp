@@ -109,10 +109,10 @@ public:
             const int target = p.Mosaic(x, y);
             int best = 0;
             for (int i = 1; i < 16; ++i)
-                if (std::abs(kLevels[i] - target) < std::abs(kLevels[best] - target))
+                if (std::abs(Levels[i] - target) < std::abs(Levels[best] - target))
                     best = i;
             levelIndex.push_back(best);
-            levelError += std::abs(kLevels[best] - target);
+            levelError += std::abs(Levels[best] - target);
         }
         // Predictions run on the pixels as the decoder will have them.
         BitWriter predicted;
@@ -145,7 +145,7 @@ public:
         if (levels) {
             for (size_t i = 0; i < levelIndex.size(); ++i) {
                 out.Put(static_cast<uint32_t>(levelIndex[i]), 4);
-                rec_[Index(first + static_cast<int>(i), y)] = kLevels[levelIndex[i]];
+                rec_[Index(first + static_cast<int>(i), y)] = Levels[levelIndex[i]];
             }
         } else {
             out.Append(predicted);

@@ -84,12 +84,12 @@ void ExposureEngine::Configure(ExposureMode &mode)
     frames_ = 0;
     // Darkening T5 .. T8 and brightening T1 .. T4 around the target, and
     // the steps beyond which each band no longer pushes.
-    const int t = kTarget;
+    const int t = Target;
     thresholds_ = {t - 8, t - 24, t - 40, t - 56, t + 8, t - 8, t - 24, t - 40};
-    limits_ = {kMaximum - t / 5,
-               kMaximum - thresholds_[0] / 5,
-               kMaximum - thresholds_[1] / 5,
-               kMaximum - thresholds_[2] / 5,
+    limits_ = {Maximum - t / 5,
+               Maximum - thresholds_[0] / 5,
+               Maximum - thresholds_[1] / 5,
+               Maximum - thresholds_[2] / 5,
                IndoorMinimum + (253 - t) / 5,
                IndoorMinimum + thresholds_[4] / 5,
                IndoorMinimum + thresholds_[5] / 5,
@@ -137,7 +137,7 @@ uint32_t ExposureEngine::Reapply(uint32_t scale)
 
 uint32_t ExposureEngine::ApplyStep(int step)
 {
-    step = std::clamp(step, OutdoorMinimum, kMaximum);
+    step = std::clamp(step, OutdoorMinimum, Maximum);
     const ExposureEntry entry = (*table_)[step];
     const bool exposureChanged = entry.exposure != (lastExposure_ & 0x7FFF);
     const bool gainChanged = entry.gain != lastGain_;
@@ -195,7 +195,7 @@ void ExposureEngine::Measure(const FrameStatistics &s)
     redDifference_ = static_cast<int8_t>(static_cast<uint8_t>(s.window2.red - green2));
     blueDifference_ = static_cast<int8_t>(static_cast<uint8_t>(s.window2.blue - green2));
     average_ = (y1 + y2) / 2;
-    error_ = std::abs(kTarget - average_);
+    error_ = std::abs(Target - average_);
 }
 
 void ExposureEngine::Step(const FrameStatistics &statistics, bool statisticsBusy)
@@ -207,9 +207,9 @@ void ExposureEngine::Step(const FrameStatistics &statistics, bool statisticsBusy
     if (measuring)
         Measure(statistics);
     if (measuring && AutoExposure()) {
-        if (error_ > near_ && average_ != kTarget) {
+        if (error_ > near_ && average_ != Target) {
             // The first band that holds decides how many counters push.
-            const bool dark = average_ < kTarget;
+            const bool dark = average_ < Target;
             const int base = dark ? 0 : 4;
             int band = 0;
             for (; band < 4; ++band) {
@@ -223,7 +223,7 @@ void ExposureEngine::Step(const FrameStatistics &statistics, bool statisticsBusy
                 ++counters_[i];
             const bool pushing = std::any_of(counters_.begin(), counters_.end(), [](int c) { return c > 0; });
             const int move = pushing ? error_ / 8 : 1;
-            currentStep = std::clamp(currentStep + (dark ? move : -move), Minimum(), kMaximum);
+            currentStep = std::clamp(currentStep + (dark ? move : -move), Minimum(), Maximum);
             ApplyStep(currentStep);
         }
         // Once settled a scene has to move 9 away to start a correction;
@@ -234,7 +234,7 @@ void ExposureEngine::Step(const FrameStatistics &statistics, bool statisticsBusy
             near_ = 8;
             counters_ = {};
         }
-        if (currentStep < kMaximum && AutoWhiteBalance())
+        if (currentStep < Maximum && AutoWhiteBalance())
             WhiteBalance();
     }
     busy_.store(false);

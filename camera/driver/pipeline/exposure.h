@@ -89,10 +89,10 @@ private:
     bool NudgeGain(uint16_t &gain, int difference);
     int Minimum() const { return outdoor_ ? OutdoorMinimum : IndoorMinimum; }
 
-    static constexpr int kTarget = 96;
+    static constexpr int Target = 96;
     static constexpr int OutdoorMinimum = 1;
     static constexpr int IndoorMinimum = 54;
-    static constexpr int kMaximum = 139;
+    static constexpr int Maximum = 139;
     static constexpr int kPeriod = 4;
     static constexpr int Phase = 3;
 

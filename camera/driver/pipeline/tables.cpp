@@ -38,7 +38,7 @@ const std::array<uint8_t, 256> ToneCurve = {
     249, 249, 250, 250, 250, 251, 251, 252, 252, 253, 253, 254, 254, 255,
 };
 
-const std::array<uint8_t, 16> kLevels = {4, 14, 26, 39, 51, 63, 75, 87, 100, 114, 128, 145, 169, 198, 227, 249};
+const std::array<uint8_t, 16> Levels = {4, 14, 26, 39, 51, 63, 75, 87, 100, 114, 128, 145, 169, 198, 227, 249};
 
 const std::array<uint8_t, 256> &LevelQuantiser()
 {
@@ -49,7 +49,7 @@ const std::array<uint8_t, 256> &LevelQuantiser()
         int i = 0;
         for (int level = 0; level < 16; ++level)
             for (int n = 0; n < bands[level]; ++n)
-                t[i++] = kLevels[level];
+                t[i++] = Levels[level];
         return t;
     }();
     return q;

@@ -23,7 +23,7 @@ const ColourTables &Colour();
 extern const std::array<uint8_t, 256> ToneCurve;
 
 // The 16 levels a level block of the mosaic code indexes.
-extern const std::array<uint8_t, 16> kLevels;
+extern const std::array<uint8_t, 16> Levels;
 // The level whose band holds each input value.
 const std::array<uint8_t, 256> &LevelQuantiser();
 

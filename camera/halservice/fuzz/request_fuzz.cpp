@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static kernel::Machine machine;
     static PEPROCESS process = machine.CreateProcess("fuzz");
     static kernel::Handle handle = [] {
-        registry::UserView(machine.registry())
+        registry::UserView(machine.Registry())
             .CreateKey("HKLM\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm");
         NTSTATUS status;
         machine.LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
-        return machine.io().open(process, u"\\\\.\\RVCAM_CDI").handle;
+        return machine.Io().Open(process, u"\\\\.\\RVCAM_CDI").handle;
     }();
     if (size < 1)
         return 0;
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (record.size() > 544 || data[0] & 0x80)
         record.resize(544, 0);
     std::vector<uint8_t> out(record.size(), 0);
-    machine.io().DeviceControl(process, handle, code, record, out);
+    machine.Io().DeviceControl(process, handle, code, record, out);
     return 0;
 }

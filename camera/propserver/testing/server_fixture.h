@@ -54,7 +54,7 @@ protected:
     }
     ~ServerTest() override
     {
-        filter_.reset();
+        filter_.Reset();
         cameras_.reset();
         com::CoFreeUnusedLibraries();
         EXPECT_EQ(com::LoadedServers(), 0u) << "every object of the server released";
@@ -62,7 +62,7 @@ protected:
     }
 
     // The camera's filter, with the flicker plug-in inside.
-    com::Ptr<filters::IBaseFilter> &filter()
+    com::Ptr<filters::IBaseFilter> &Filter()
     {
         if (filter_)
             return filter_;
@@ -74,13 +74,13 @@ protected:
     filters::testing::SimulatedCamera &camera()
     {
         if (camera_ == nullptr)
-            camera_ = &cameras_->add(u"Desk camera", filters::testing::TestCameraAnswer());
+            camera_ = &cameras_->Add(u"Desk camera", filters::testing::TestCameraAnswer());
         return *camera_;
     }
 
     // Made by its class object from the loaded server, as the frame does.
     template <class I>
-    com::Ptr<I> make(const GUID &clsid, com::HRESULT *result = nullptr)
+    com::Ptr<I> Make(const GUID &clsid, com::HRESULT *result = nullptr)
     {
         com::Ptr<I> made;
         const com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, 0, I::Iid, made.PutVoid());

@@ -22,7 +22,7 @@ void SaveToOutput(void *, DownloadProgress *progress)
 void BM_DownloadThroughStorageLibrary(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
-    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
+    memory.File("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
     StorageHandle h = KNPPCAPI_NewInit(&SaveToOutput, nullptr);
     for (auto _ : state) {
         if (KNPPCAPI_Download(h) != 0)
@@ -36,7 +36,7 @@ BENCHMARK(BM_DownloadThroughStorageLibrary)->Unit(benchmark::kMillisecond);
 void BM_PlainFileCopy(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
-    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
+    memory.File("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
     const auto from = memory.media() / "QD120" / "MOV0001.AVI";
     const auto to = memory.Outputs() / "MOV0001.AVI";
     for (auto _ : state)

@@ -342,7 +342,7 @@ FakeOutside::~FakeOutside()
     current = nullptr;
 }
 
-void FakeOutside::event(int controlNumber, int action, int value1, int value2)
+void FakeOutside::Event(int controlNumber, int action, int value1, int value2)
 {
     UiEvent e{1, controlNumber, action, value1, value2};
     handler(&e, control);

@@ -47,7 +47,7 @@ public:
     FakeOutside &operator=(const FakeOutside &) = delete;
 
     // An event of the user interface, as the control's handler gets it.
-    void event(int control, int action, int value1 = 0, int value2 = 0);
+    void Event(int control, int action, int value1 = 0, int value2 = 0);
 
     // User interface.
     bool uiFails = false;

@@ -26,7 +26,7 @@ TwainTest::TwainTest()
                {"VIDEO_FORMAT/HEIGHT", "288"},
                {"VIDEO_FORMAT/FOUR_CC", "I420"},
                {"REGISTRY_ENTRY/KEY_NAME_HDR", CameraKey}};
-    win32::testing::Disk::write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"), "data source");
+    win32::testing::Disk::Write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"), "data source");
     win32::SetSleepMode(win32::SleepMode::AdvanceClock);
     win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) -> int {
         ADD_FAILURE() << "a message box the test did not expect";
@@ -36,7 +36,7 @@ TwainTest::TwainTest()
 
 TwainTest::~TwainTest()
 {
-    destroy();
+    Destroy();
     win32::SetMessageBoxHandler({});
     win32::SetFolderChooserHandler({});
     win32::SetSleepMode(win32::SleepMode::WaitForClock);
@@ -63,7 +63,7 @@ void TwainTest::WriteProfile()
 
 void TwainTest::WriteLocalization(const std::string &lines)
 {
-    win32::testing::Disk::write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
+    win32::testing::Disk::Write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
 }
 
 void TwainTest::SetDword(const char *name, int32_t value)
@@ -91,7 +91,7 @@ int32_t TwainTest::Dword(const char *name)
 void TwainTest::camera(const std::string &description)
 {
     const std::string instance = "USB\\VID_F1C7&PID_401A\\" + std::to_string(++devices_);
-    devices::InstallDevice(machine().registry(), {instance,
+    devices::InstallDevice(machine().Registry(), {instance,
                                                   win32::GUID_DEVCLASS_IMAGE,
                                                   "Image",
                                                   {"USB\\VID_F1C7&PID_401A"},
@@ -99,7 +99,7 @@ void TwainTest::camera(const std::string &description)
                                                   "Orvanta",
                                                   "",
                                                   {ks::CategoryCapture}});
-    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instance);
     const std::string link = machine().Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
     machine().Interfaces().SetState(link, true);
 }
@@ -111,7 +111,7 @@ TwainControl *TwainTest::create(int interactive)
     return control;
 }
 
-void TwainTest::destroy()
+void TwainTest::Destroy()
 {
     DestroyControl(control);
     control = nullptr;

@@ -36,7 +36,7 @@ protected:
 
     // Writes the profile and makes the control: null when creation failed.
     TwainControl *create(int interactive = 1);
-    void destroy();
+    void Destroy();
 
     // Moves the clock and runs the window timers that came due.
     void advance(int milliseconds);

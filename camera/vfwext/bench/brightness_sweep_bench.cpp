@@ -59,7 +59,7 @@ public:
         filters::faults();
         if (driver == Driver::Rvcamvd) {
             installed_.emplace();
-            if (!installed_->why().empty())
+            if (!installed_->Why().empty())
                 return;
         } else {
             test_.emplace();

@@ -58,7 +58,7 @@ public:
         return code;
     }
 
-    void raise(long code)
+    void Raise(long code)
     {
         events_.push_back(code);
         if (notify_)
@@ -74,7 +74,7 @@ private:
     std::deque<long> events_;
 };
 
-GraphFactory FakeGraphs::factory()
+GraphFactory FakeGraphs::Factory()
 {
     return [this](const std::string &friendlyName) -> std::unique_ptr<CameraGraph> {
         built.push_back(friendlyName);
@@ -87,10 +87,10 @@ GraphFactory FakeGraphs::factory()
     };
 }
 
-void FakeGraphs::raise(long code)
+void FakeGraphs::Raise(long code)
 {
     if (last_)
-        last_->raise(code);
+        last_->Raise(code);
 }
 
 } // namespace wizard::testing

@@ -13,10 +13,10 @@ namespace wizard::testing {
 // media calls are recorded, and events are raised by the test.
 class FakeGraphs {
 public:
-    GraphFactory factory();
+    GraphFactory Factory();
 
     // Raises an event on the graph built last.
-    void raise(long code);
+    void Raise(long code);
 
     std::vector<std::string> built; // friendly names asked for, bound or not
     std::vector<std::string> calls; // "connect x,y,w,h", "disconnect", "run", "stop"

@@ -9,10 +9,10 @@
 
 namespace wizard::testing {
 
-void InstalledCameras::install(const std::string &instance, std::vector<std::string> hardwareIds, const char *product,
+void InstalledCameras::Install(const std::string &instance, std::vector<std::string> hardwareIds, const char *product,
                                const char *friendly, bool plugged)
 {
-    registry::Store &store = machine_.registry();
+    registry::Store &store = machine_.Registry();
     const std::string driverKey = devices::InstallDevice(store, {instance,
                                                                  win32::GUID_DEVCLASS_IMAGE,
                                                                  "Image",
@@ -21,12 +21,12 @@ void InstalledCameras::install(const std::string &instance, std::vector<std::str
                                                                  "Orvanta",
                                                                  "RvcamVd",
                                                                  {ks::CategoryCapture}});
-    store.setValue(driverKey, "RvProductName", registry::Value::string(QString(product).toStdU16String()));
-    store.setValue(driverKey, "FriendlyName", registry::Value::string(QString(friendly).toStdU16String()));
+    store.SetValue(driverKey, "RvProductName", registry::Value::string(QString(product).toStdU16String()));
+    store.SetValue(driverKey, "FriendlyName", registry::Value::string(QString(friendly).toStdU16String()));
     if (!plugged)
         return;
-    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-    function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical);
+    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instance);
+    function_.AddDevice(kernel::testing::ScriptedDriver::Succeed, physical);
     const std::string link = machine_.Interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
     machine_.Interfaces().SetState(link, true);
 }

@@ -15,7 +15,7 @@ class InstalledCameras {
 public:
     explicit InstalledCameras(kernel::Machine &machine) : machine_(machine) {}
 
-    void install(const std::string &instance, std::vector<std::string> hardwareIds, const char *product,
+    void Install(const std::string &instance, std::vector<std::string> hardwareIds, const char *product,
                  const char *friendly, bool plugged);
 
 private:

@@ -26,21 +26,21 @@ class LiveCameraTest : public ::testing::Test {
 protected:
     LiveCameraTest()
     {
-        EXPECT_EQ(installed_.why(), "");
-        plugged_ = installed_.cameras().empty() ? nullptr : installed_.cameras().front();
-        adapter_ = host_.bind(rvcamvd::kHardwareId);
+        EXPECT_EQ(installed_.Why(), "");
+        plugged_ = installed_.Cameras().empty() ? nullptr : installed_.Cameras().front();
+        adapter_ = host_.Bind(rvcamvd::kHardwareId);
     }
 
     kernel::Machine &machine() { return installed_.machine(); }
 
     std::optional<uint32_t> setting(const char *name)
     {
-        const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
+        const auto v = machine().Registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
 
     // A value of the driver's custom property set, as a client sets it.
-    NTSTATUS customSet(ULONG id, LONG value)
+    NTSTATUS CustomSet(ULONG id, LONG value)
     {
         rvcamvd::CustomCameraProperty p{};
         p.Value = value;
@@ -64,7 +64,7 @@ protected:
     // started by the driver already loaded.
     bool Replug()
     {
-        PDEVICE_OBJECT again = installed_.install();
+        PDEVICE_OBJECT again = installed_.Install();
         if (again != nullptr)
             plugged_ = again;
         return again != nullptr;

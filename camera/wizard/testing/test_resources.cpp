@@ -58,11 +58,11 @@ QString TestResources::String(int id) const
     return it == strings.end() ? QString() : it->second;
 }
 
-ResourceLoader TestLoader::loader()
+ResourceLoader TestLoader::Loader()
 {
     return [this](const std::string &name) -> std::unique_ptr<Resources> {
         ++loads;
-        if (fails || name != resourceModule)
+        if (fails || name != ResourceModule)
             return nullptr;
         return std::make_unique<TestResources>();
     };

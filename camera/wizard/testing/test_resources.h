@@ -23,7 +23,7 @@ public:
 struct TestLoader {
     bool fails = false;
     int loads = 0;
-    ResourceLoader loader();
+    ResourceLoader Loader();
 };
 
 } // namespace wizard::testing

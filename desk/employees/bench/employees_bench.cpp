@@ -55,7 +55,7 @@ struct Fixture {
                               "03-555", "ABC 123"});
             t.Commit();
         }
-        lastStored = conn.ExecuteScalar("SELECT MAX(ERID) FROM EmpRegistration").toLong();
+        lastStored = conn.ExecuteScalar("SELECT MAX(ERID) FROM EmpRegistration").ToLong();
         WriteFile("comm.ini", "[COM1]\nActive=1\n");
         WriteFile("format.ini", "[Format1]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nDateFmt=ddmmyyyy\nTimeFmt=hhnn\n"
                                 "StaffNoLen=6\nStaffNoPadding=0\nModeLen=1\n");
@@ -222,7 +222,7 @@ void ImportBare(benchmark::State &state)
                        "empPhone = ?, empVehicleNo = ? WHERE empNo = ?");
         for (const auto &row : sheet.rows) {
             for (int c : {1, 0, 3, 4, 5, 6, 7, 2})
-                update.addBindValue(row[size_t(c)].toString());
+                update.addBindValue(row[size_t(c)].ToString());
             update.exec();
         }
         f.raw.commit();

@@ -26,14 +26,14 @@ QString QueryPlan(const QString &query)
     plan.Open("EXPLAIN QUERY PLAN " + query, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     QString text;
     for (; !plan.Eof(); plan.MoveNext())
-        text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+        text += plan.Field(plan.FieldCount() - 1).ToString() + '\n';
     return text;
 }
 
 qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company, const QString &name)
 {
     ItemDeclarationMasterRow(idNumber, out).Set("DateIn", day).Set("Company", company).Set("Name", name).Insert();
-    return DbConnection().ExecuteScalar("SELECT max(IDId) FROM ItemDeclaration_Master").toLong();
+    return DbConnection().ExecuteScalar("SELECT max(IDId) FROM ItemDeclaration_Master").ToLong();
 }
 
 void AddDeclaredLine(qint64 declaration, int line, bool takenOut)
@@ -49,7 +49,7 @@ void AddDeclaredLine(qint64 declaration, int line, bool takenOut)
 qint64 AddRelease(const QString &bearer, const QString &employee, const QDate &day)
 {
     PropertyReleaseMasterRow(bearer, employee, day).Insert();
-    return DbConnection().ExecuteScalar("SELECT max(PRId) FROM PropertyRelease_Master").toLong();
+    return DbConnection().ExecuteScalar("SELECT max(PRId) FROM PropertyRelease_Master").ToLong();
 }
 
 void AddReleasedLine(qint64 release, int line, bool returnable, bool returned)
@@ -66,7 +66,7 @@ QStringList Column(const QString &sql)
     rs.Open(sql, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     QStringList values;
     for (; !rs.Eof(); rs.MoveNext())
-        values << rs.Field(0).toString();
+        values << rs.Field(0).ToString();
     return values;
 }
 
@@ -89,7 +89,7 @@ void EveryStepFailsCleanly(const std::function<QStringList()> &tables, const std
         AnsweredBoxes shown;
         db::testing::FailNthCall fail(n);
         const long error = core::testing::ErrorOf(write);
-        if (!fail.fired()) {
+        if (!fail.Fired()) {
             EXPECT_EQ(error, 0);
             EXPECT_EQ(shown.texts, boxes.before + boxes.afterSuccess);
             return;

@@ -153,7 +153,7 @@ TEST_F(AppointmentDemoTest, NoticesEditSearchAndCheckIn)
     reg.ComboReg_Badge.SetText(QStringLiteral("V003"));
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     Click(reg.CmdSaveReg);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE Name = 'Gita Sample'")).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE Name = 'Gita Sample'")).ToString(),
               QStringLiteral("T"));
 
     SelectTab(window_->TABSMSENTRY, 1);

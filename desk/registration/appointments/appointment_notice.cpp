@@ -113,15 +113,15 @@ bool SendAppointmentNotice(const AppointmentNotice &notice, const NoticeRecipien
         return false;
     }
     mail::Server server;
-    server.address = settings.Field(QStringLiteral("MailServer")).toString();
-    server.userId = settings.Field(QStringLiteral("MailServerUserID")).toString();
+    server.address = settings.Field(QStringLiteral("MailServer")).ToString();
+    server.userId = settings.Field(QStringLiteral("MailServerUserID")).ToString();
     server.caFile = IniText(QStringLiteral("CertificateFile"));
-    const mail::Message message{settings.Field(QStringLiteral("SenderName")).toString(),
-                                settings.Field(QStringLiteral("SenderEmailAddr")).toString(), recipient.address,
+    const mail::Message message{settings.Field(QStringLiteral("SenderName")).ToString(),
+                                settings.Field(QStringLiteral("SenderEmailAddr")).ToString(), recipient.address,
                                 NoticeSubject, NoticeBody(notice)};
     // The password is decrypted only now, for this one login.
     return OnError([&] { mail::Send(server, message, [&settings] { return records::MailServerPassword(settings); }); },
-                   [&](const core::RuntimeError &e) { Warn(noNotice + e.description()); });
+                   [&](const core::RuntimeError &e) { Warn(noNotice + e.Description()); });
 }
 
 } // namespace desk::registration

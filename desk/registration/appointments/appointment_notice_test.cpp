@@ -165,7 +165,7 @@ TEST_F(NoticeTest, TheStoredPasswordIsDecryptedForTheLogin)
     if (!sink)
         GTEST_SKIP() << SmtpSink::Why().toStdString();
     UseMailSink(*sink, QStringLiteral("mäil-pass"));
-    EXPECT_NE(DbConnection().ExecuteScalar(QStringLiteral("SELECT MailServerPassword FROM MailServerSetup")).toString(),
+    EXPECT_NE(DbConnection().ExecuteScalar(QStringLiteral("SELECT MailServerPassword FROM MailServerSetup")).ToString(),
               QStringLiteral("mäil-pass"));
     EXPECT_TRUE(registration::SendAppointmentNotice(Evan, {QStringLiteral("lim@calvane.test"), {}}));
     EXPECT_TRUE(sink->Logins().contains(QStringLiteral("login=desk\npassword=mäil-pass\ntls=True\n")))

@@ -141,18 +141,18 @@ private:
     // Shows the appointment of rsApp's current entry, its row fetched by ID;
     // false, with the fields emptied, when another desk deleted it since.
     bool AppRetrieveData();
-    void showRow();
+    void ShowRow();
     // Whether rsAppRow_ holds appointment id, as a pick fetched it.
     bool RowIsOn(qint32 id) const;
     // Writes the fields into rsAppRow_ (a new row after AddNew).
     void appSaveData();
     // Save's checks, in order; false after the first refusal.
     bool CheckEntry(NoticeRecipient &recipient);
-    void saveNew(const NoticeRecipient &recipient);
-    void saveEdit(const NoticeRecipient &recipient);
+    void SaveNew(const NoticeRecipient &recipient);
+    void SaveEdit(const NoticeRecipient &recipient);
     void SaveDelete();
     void ClosingSteps();
-    void notify(const NoticeRecipient &recipient);
+    void Notify(const NoticeRecipient &recipient);
     NoticeKind SelectedNotice() const;
     std::optional<qint32> PickedFromEditList() const;
     void ShowPickersOrTexts(bool pickers);

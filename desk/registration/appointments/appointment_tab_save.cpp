@@ -63,7 +63,7 @@ void AppointmentTab::ComboApp_edit_Click()
             return ComboApp_edit.SetFocus();
         }
         pickedId_ = id;
-        showRow();
+        ShowRow();
         const bool deleting = mode() == RecordMode::Del;
         SetEnabledStates({{&ComboApp_Name, false},
                           {&TxtApp_company, false},
@@ -101,8 +101,8 @@ void AppointmentTab::TxtApp_company_GotFocus()
                 if (!rsApp.IsOpen())
                     records::OpenPendingAppointments(rsApp);
                 if (records::FilterOnId(rsApp, *id)) {
-                    ComboApp_Name.SetText(rsApp.Field(QStringLiteral("Name")).toString());
-                    TxtApp_company.SetText(rsApp.Field(QStringLiteral("Company")).toString());
+                    ComboApp_Name.SetText(rsApp.Field(QStringLiteral("Name")).ToString());
+                    TxtApp_company.SetText(rsApp.Field(QStringLiteral("Company")).ToString());
                     DTPAppDate.SetValue(rsApp.Field(QStringLiteral("DATEIN")));
                     DTPAppTime.SetValue(rsApp.Field(QStringLiteral("timein")));
                     txtAppDate.SetText(core::FormatDayMonthYear(DTPAppDate.Value()));
@@ -124,7 +124,7 @@ void AppointmentTab::DTPAppTime_Change()
                                                   DTPAppDate.Value(), DTPAppTime.Value());
         if (mode() == RecordMode::Edit || mode() == RecordMode::Del) {
             pickedId_.reset();
-            const qint32 id = found ? qint32(rsApp.Field(QStringLiteral("ID")).toLong()) : 0;
+            const qint32 id = found ? qint32(rsApp.Field(QStringLiteral("ID")).ToLong()) : 0;
             if (found && AppRetrieveData())
                 pickedId_ = id;
         } else if (mode() == RecordMode::New && found) {
@@ -135,22 +135,22 @@ void AppointmentTab::DTPAppTime_Change()
 
 bool AppointmentTab::AppRetrieveData()
 {
-    if (!records::OpenAppointmentRow(rsAppRow_, qint32(rsApp.Field(QStringLiteral("ID")).toLong()))) {
+    if (!records::OpenAppointmentRow(rsAppRow_, qint32(rsApp.Field(QStringLiteral("ID")).ToLong()))) {
         initialApp();
         return false;
     }
-    showRow();
+    ShowRow();
     return true;
 }
 
 bool AppointmentTab::RowIsOn(qint32 id) const
 {
-    return rsAppRow_.IsOpen() && !rsAppRow_.Eof() && rsAppRow_.Field(QStringLiteral("ID")).toLong() == id;
+    return rsAppRow_.IsOpen() && !rsAppRow_.Eof() && rsAppRow_.Field(QStringLiteral("ID")).ToLong() == id;
 }
 
-void AppointmentTab::showRow()
+void AppointmentTab::ShowRow()
 {
-    const auto text = [this](const char *column) { return rsAppRow_.Field(QLatin1String(column)).toString(); };
+    const auto text = [this](const char *column) { return rsAppRow_.Field(QLatin1String(column)).ToString(); };
     ComboApp_Name.SetText(text("Name"));
     TxtApp_Purpose.SetText(text("Purpose"));
     ComboApp_Person.SetText(text("PersonToVisit"));
@@ -238,21 +238,21 @@ void AppointmentTab::CmdSaveApp_Click()
         if (!CheckEntry(recipient))
             return;
         switch (mode()) {
-        case RecordMode::New: return saveNew(recipient);
-        case RecordMode::Edit: return saveEdit(recipient);
+        case RecordMode::New: return SaveNew(recipient);
+        case RecordMode::Edit: return SaveEdit(recipient);
         case RecordMode::Del: return SaveDelete();
         default: return ClosingSteps();
         }
     });
 }
 
-void AppointmentTab::notify(const NoticeRecipient &recipient)
+void AppointmentTab::Notify(const NoticeRecipient &recipient)
 {
     SendAppointmentNotice({ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(), DTPAppTime.Value()},
                           recipient);
 }
 
-void AppointmentTab::saveNew(const NoticeRecipient &recipient)
+void AppointmentTab::SaveNew(const NoticeRecipient &recipient)
 {
     if (!Confirm(reference_.Mode()))
         return;
@@ -270,11 +270,11 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
     rsAppRow_.SetField(QStringLiteral("Flag"), QStringLiteral("F"));
     StoreRow(rsAppRow_);
     if (!recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty())
-        notify(recipient);
+        Notify(recipient);
     ClosingSteps();
 }
 
-void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
+void AppointmentTab::SaveEdit(const NoticeRecipient &recipient)
 {
     if (!Confirm(reference_.Mode()))
         return;
@@ -287,7 +287,7 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
     const bool noticeFor = !recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty();
     if (optApp_Trigger[1].Enabled() && noticeFor &&
         Ask(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? ")))
-        notify(recipient);
+        Notify(recipient);
     ClosingSteps();
 }
 

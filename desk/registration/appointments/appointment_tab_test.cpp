@@ -76,7 +76,7 @@ protected:
 
     qint64 Count(const QString &where = QStringLiteral("1 = 1"))
     {
-        return Scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment WHERE ") + where).toLong();
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment WHERE ") + where).ToLong();
     }
 
     std::unique_ptr<SmtpSink> StartSink()
@@ -469,7 +469,7 @@ TEST_F(AppointmentTabTest, TheStoredNoticeLetterPicksTheOption)
         ASSERT_EQ(App().ComboApp_Name.Text(), QStringLiteral("Visitor %1").arg(i));
         for (size_t option = 0; option < App().optApp_Trigger.size(); ++option)
             EXPECT_EQ(App().optApp_Trigger[option].Value(), option == cases[i].option)
-                << "stored " << cases[i].trigger.toString().toStdString() << ", option " << option;
+                << "stored " << cases[i].trigger.ToString().toStdString() << ", option " << option;
         Click(App().CmdCancelApp);
     }
 

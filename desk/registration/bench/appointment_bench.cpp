@@ -173,7 +173,7 @@ void SearchListAndPick(benchmark::State &state)
         desk::records::OpenAppointmentSearch(rs, u'C');
         const auto entries = desk::records::EntriesOf(rs, desk::records::EntryForm::ByCompany);
         if (!desk::records::FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text) ||
-            !desk::records::OpenAppointmentRow(row, qint32(rs.Field(QStringLiteral("ID")).toLong())))
+            !desk::records::OpenAppointmentRow(row, qint32(rs.Field(QStringLiteral("ID")).ToLong())))
             std::abort();
     }
 }

@@ -104,7 +104,7 @@ void BlackListOn(benchmark::State &state)
         QStringList ids;
         const int id = rs.FieldIndex(QStringLiteral("Id"));
         for (qint64 row = 0; row < rs.RecordCount(); ++row)
-            ids << rs.ValueAt(row, id).toString();
+            ids << rs.ValueAt(row, id).ToString();
         benchmark::DoNotOptimize(ids.size());
     }
 }
@@ -225,15 +225,15 @@ void BlackListSearchByName(benchmark::State &state)
     QStringList names;
     const int at = listed.FieldIndex(column);
     for (qint64 row = 0; row < listed.RecordCount(); ++row)
-        names << listed.ValueAt(row, at).toString();
+        names << listed.ValueAt(row, at).ToString();
     if (names.isEmpty()) {
         state.SkipWithError("the black list is empty");
         return;
     }
     for (auto _ : state) {
         const QString value = names[int(b.pick(b.random) % names.size())];
-        listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].toString() == value; });
-        const QString id = listed.Field(QStringLiteral("Id")).toString();
+        listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].ToString() == value; });
+        const QString id = listed.Field(QStringLiteral("Id")).ToString();
         desk::records::OpenActiveEntries(entries, desk::DbConnection(), id);
         desk::records::OpenVisitorRows(visitor, desk::DbConnection(), id, false);
         benchmark::DoNotOptimize(visitor.Eof());

@@ -244,7 +244,7 @@ void CheckOut(benchmark::State &state)
         c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)"),
                   {visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
         const qint64 row =
-            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).toLong();
+            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).ToLong();
         state.ResumeTiming();
         const desk::records::SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
                                                               QDateTime(QDate(2026, 3, 5), QTime(17, 0)));

@@ -44,7 +44,7 @@ TEST_F(BadgeTabTest, ABadgeIsAddedChangedAndDeleted)
     Tab().combobadge_no.SetText(QStringLiteral("V10"));
     Type(Tab().txtbadge_desc, QStringLiteral("Contractor"));
     Save(QStringLiteral("Confirm To Save?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_desc FROM Badge WHERE badge_no = 'V10'")).toString(), "Contractor");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_desc FROM Badge WHERE badge_no = 'V10'")).ToString(), "Contractor");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_date FROM Badge WHERE badge_no = 'V10'")).ToDate(), Today);
     EXPECT_EQ(Mode(), QStringLiteral("SAVE"));
     EXPECT_EQ(Tab().combobadge_no.Text(), QString());
@@ -57,7 +57,7 @@ TEST_F(BadgeTabTest, ABadgeIsAddedChangedAndDeleted)
     EXPECT_EQ(Tab().txtBadge_date.Text(), QStringLiteral("05 Mar 2026"));
     Tab().txtbadge_desc.SetText(QStringLiteral("Vendor"));
     Save(QStringLiteral("Confirm To Update?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_desc FROM Badge WHERE badge_no = 'V10'")).toString(), "Vendor");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT badge_desc FROM Badge WHERE badge_no = 'V10'")).ToString(), "Vendor");
 
     Click(Tab().CmdDelBadge);
     Type(Tab().combobadge_no, QStringLiteral("V10"));
@@ -66,7 +66,7 @@ TEST_F(BadgeTabTest, ABadgeIsAddedChangedAndDeleted)
     EXPECT_FALSE(Tab().combobadge_no.Enabled());
     EXPECT_FALSE(Tab().txtbadge_desc.Enabled());
     Save(QStringLiteral("Confirm To Delete?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Badge WHERE badge_no = 'V10'")).toLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Badge WHERE badge_no = 'V10'")).ToLong(), 0);
     EXPECT_EQ(Mode(), QStringLiteral("SAVE"));
 }
 
@@ -119,7 +119,7 @@ TEST_F(BadgeTabTest, ABadgeThatWasHeldIsNotDeleted)
         } else {
             Save(QStringLiteral("Confirm To Delete?"));
         }
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Badge WHERE badge_no = 'V01'")).toLong(),
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Badge WHERE badge_no = 'V01'")).ToLong(),
                   c.deleted ? 0 : 1);
     }
 }

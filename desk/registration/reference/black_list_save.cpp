@@ -108,7 +108,7 @@ void BlackListedTab::SaveEdit(const records::BlackEntry &entry)
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
     if (rsBlack.Eof())
         return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
-    switch (records::SaveEditedEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong(), entry)) {
+    switch (records::SaveEditedEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).ToLong(), entry)) {
     case records::BlackSaveOutcome::Saved: return EndSave();
     case records::BlackSaveOutcome::AlreadyListed:
         return Refuse(QStringLiteral("Record already Exist."), ComboBlack_Id);
@@ -128,7 +128,7 @@ void BlackListedTab::SaveDelete()
     if (!Confirm(reference_.Mode()))
         return refuse(QString());
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
-    if (rsBlack.Eof() || records::DeleteEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong()) !=
+    if (rsBlack.Eof() || records::DeleteEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).ToLong()) !=
                              records::BlackSaveOutcome::Saved)
         return refuse(QStringLiteral("Record does not Exist."));
     InitialBlack();

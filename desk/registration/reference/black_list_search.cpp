@@ -19,7 +19,7 @@ void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &l
 {
     const int field = rs.FieldIndex(column);
     for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        list.AddItem(rs.ValueAt(row, field).toString());
+        list.AddItem(rs.ValueAt(row, field).ToString());
 }
 
 } // namespace
@@ -51,7 +51,7 @@ bool BlackListedTab::FindListed(QChar letter, const QString &value)
         FilterOn(rsBlackLookup, searchColumn_, value);
         if (rsBlackLookup.Eof())
             return false;
-        const QString id = rsBlackLookup.Field(QStringLiteral("Id")).toString();
+        const QString id = rsBlackLookup.Field(QStringLiteral("Id")).ToString();
         records::OpenActiveEntries(rsBlack, DbConnection(), id);
         FilterOn(rsBlack, QStringLiteral("Id"), id);
     }

@@ -81,9 +81,9 @@ TEST_F(BlackListTest, AnUnknownVisitorIsListedWithTheCamerasPhotoAndWarnedOfUnti
     Save(QStringLiteral("Confirm To Save?"));
     EXPECT_EQ(Mode(), QStringLiteral("SAVE"));
     EXPECT_EQ(Active(Unknown), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Unknown}).toString(), "Lim Bad");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedBy FROM BlackListed")).toString(), "GUARD");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Action FROM BlackListed")).toString(), "Barred from site");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Unknown}).ToString(), "Lim Bad");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedBy FROM BlackListed")).ToString(), "GUARD");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Action FROM BlackListed")).ToString(), "Barred from site");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT dateblk FROM BlackListed")).ToDate(), Today);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TIMEBLK FROM BlackListed")).ToTime(), QTime(14, 30));
     // The photo is in the configured images folder, and the camera let go.
@@ -287,7 +287,7 @@ TEST_F(BlackListTest, ASaveFailingAtAnyDatabaseCallLeavesTablesAndPhotosAsTheyWe
             {
                 db::testing::FailNthCall fail(n);
                 Tab().CmdSaveBlack_Click();
-                fired = fail.fired();
+                fired = fail.Fired();
             }
             if (!fired) {
                 EXPECT_EQ(Mode(), QStringLiteral("SAVE"));

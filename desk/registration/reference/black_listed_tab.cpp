@@ -235,27 +235,27 @@ void BlackListedTab::blackopen()
     ComboBlack_Id.Clear();
     const int id = rsBlack.FieldIndex(QStringLiteral("Id"));
     for (qint64 row = 0; row < rsBlack.RecordCount(); ++row)
-        ComboBlack_Id.AddItem(rsBlack.ValueAt(row, id).toString());
+        ComboBlack_Id.AddItem(rsBlack.ValueAt(row, id).ToString());
 }
 
 void BlackListedTab::BlackRetrieveData()
 {
-    ComboBlack_Id.SetText(rsBlack.Field(QStringLiteral("Id")).toString());
-    if (rsBlack.Field(QStringLiteral("PURGE")).toString() == QStringLiteral("Y"))
+    ComboBlack_Id.SetText(rsBlack.Field(QStringLiteral("Id")).ToString());
+    if (rsBlack.Field(QStringLiteral("PURGE")).ToString() == QStringLiteral("Y"))
         optYes.SetValue(true);
     else
         optNo.SetValue(true);
     txtReleaseDate.SetText(DayText(rsBlack.Field(QStringLiteral("DateRelease"))));
-    txtBlack_action.SetText(rsBlack.Field(QStringLiteral("Action")).toString());
+    txtBlack_action.SetText(rsBlack.Field(QStringLiteral("Action")).ToString());
     txtBlack_Date.SetText(DayText(rsBlack.Field(QStringLiteral("dateblk"))));
     txtBlack_time.SetText(TimeText(rsBlack.Field(QStringLiteral("TIMEBLK"))));
-    TXTBLACK_KEYEDBY.SetText(rsBlack.Field(QStringLiteral("KeyedBy")).toString());
+    TXTBLACK_KEYEDBY.SetText(rsBlack.Field(QStringLiteral("KeyedBy")).ToString());
     records::OpenVisitorRows(rsBlackLookup, DbConnection(), core::Trim(ComboBlack_Id.Text()), false);
     if (rsBlackLookup.Eof())
         return;
-    TxtBlack_Name.SetText(rsBlackLookup.Field(QStringLiteral("Name")).toString());
-    TxtBlack_Company.SetText(rsBlackLookup.Field(QStringLiteral("Company")).toString());
-    TxtBlack_Contact.SetText(rsBlackLookup.Field(QStringLiteral("contact")).toString());
+    TxtBlack_Name.SetText(rsBlackLookup.Field(QStringLiteral("Name")).ToString());
+    TxtBlack_Company.SetText(rsBlackLookup.Field(QStringLiteral("Company")).ToString());
+    TxtBlack_Contact.SetText(rsBlackLookup.Field(QStringLiteral("contact")).ToString());
 }
 
 records::BlackEntry BlackListedTab::BlackAssignData() const
@@ -356,10 +356,10 @@ void BlackListedTab::ComboBlack_Id_LostFocus()
                     box->SetText(QString());
                 return LoadDefaultPicture();
             }
-            TxtBlack_Name.SetText(rsBlackLookup.Field(QStringLiteral("Name")).toString());
-            TxtBlack_Company.SetText(rsBlackLookup.Field(QStringLiteral("Company")).toString());
-            TxtBlack_Contact.SetText(rsBlackLookup.Field(QStringLiteral("contact")).toString());
-            const QString stored = rsBlackLookup.Field(QStringLiteral("Id")).toString();
+            TxtBlack_Name.SetText(rsBlackLookup.Field(QStringLiteral("Name")).ToString());
+            TxtBlack_Company.SetText(rsBlackLookup.Field(QStringLiteral("Company")).ToString());
+            TxtBlack_Contact.SetText(rsBlackLookup.Field(QStringLiteral("contact")).ToString());
+            const QString stored = rsBlackLookup.Field(QStringLiteral("Id")).ToString();
             rsBlackLookup.ClearFilter();
             // A card number found under its longer stored form takes that form.
             if (core::Trim(stored) != id)

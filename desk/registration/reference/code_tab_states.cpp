@@ -42,7 +42,7 @@ void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &l
     list.Clear();
     const int field = rs.FieldIndex(column);
     for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        list.AddItem(rs.ValueAt(row, field).toString());
+        list.AddItem(rs.ValueAt(row, field).ToString());
 }
 
 void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
@@ -177,13 +177,13 @@ bool NarrowToCode(db::Recordset &rs, const records::CodeTable &t, const QString 
 
 void ShowCodeDetails(const db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes)
 {
-    boxes.description.SetText(rs.Field(t.description).toString());
+    boxes.description.SetText(rs.Field(t.description).ToString());
     boxes.date.SetText(DayText(rs.Field(t.date)));
 }
 
 void ShowCode(const db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes)
 {
-    boxes.code.SetText(rs.Field(t.code).toString());
+    boxes.code.SetText(rs.Field(t.code).ToString());
     ShowCodeDetails(rs, t, boxes);
 }
 

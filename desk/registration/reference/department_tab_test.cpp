@@ -31,7 +31,7 @@ TEST_F(DepartmentTabTest, ADepartmentIsAddedChangedAndDeletedWithExitLockedMeanw
     Type(Tab().ComboDept_code, QStringLiteral("SEC"));
     Type(Tab().txtdept_desc, QStringLiteral("Security"));
     Save(QStringLiteral("Confirm To Save?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_desc FROM Department WHERE dept_code = 'SEC'")).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_desc FROM Department WHERE dept_code = 'SEC'")).ToString(),
               "Security");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_date FROM Department WHERE dept_code = 'SEC'")).ToDate(), Today);
     EXPECT_TRUE(Tab().CmdExitDept.Enabled());
@@ -45,7 +45,7 @@ TEST_F(DepartmentTabTest, ADepartmentIsAddedChangedAndDeletedWithExitLockedMeanw
     EXPECT_EQ(Tab().txtdept_desc.Text(), QStringLiteral("Security"));
     Tab().txtdept_desc.SetText(QStringLiteral("Guards"));
     Save(QStringLiteral("Confirm To Update?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_desc FROM Department WHERE dept_code = 'SEC'")).toString(), "Guards");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT dept_desc FROM Department WHERE dept_code = 'SEC'")).ToString(), "Guards");
 
     Click(Tab().CmdDelDept);
     Type(Tab().ComboDept_code, QStringLiteral("SEC"));
@@ -129,7 +129,7 @@ TEST_F(DepartmentTabTest, ACodeAVisitNamesIsNotDeletedOneOnlyAnEmployeeNamesIs)
             EXPECT_TRUE(Tab().ComboDept_code.Enabled());
             Click(Tab().CmdCancelDept);
         }
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Department WHERE dept_code = 'ENG'")).toLong(),
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Department WHERE dept_code = 'ENG'")).ToLong(),
                   c.deleted ? 0 : 1);
     }
 }

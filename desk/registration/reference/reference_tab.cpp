@@ -35,11 +35,11 @@ void EmptyList(forms::ComboBox &list)
 
 bool MatchesListedForm(const QString &value) { return value.endsWith(u')'); }
 
-QString DayText(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.ToDate()); }
+QString DayText(const core::Value &day) { return day.IsNull() ? QString() : core::FormatDayMonthYear(day.ToDate()); }
 
 QString TimeText(const core::Value &time)
 {
-    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
+    return time.IsNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime());
 }
 
 void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls)

@@ -26,7 +26,7 @@ protected:
         boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
         forms::testing::Click(save);
     }
-    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).toLong()); }
+    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).ToLong()); }
 
 private:
     int tabIndex_;

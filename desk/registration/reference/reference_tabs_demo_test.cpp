@@ -46,7 +46,7 @@ protected:
     }
     long Count(const QString &sql, const db::Params &params = {})
     {
-        return long(DbConnection().ExecuteScalar(sql, params).toLong());
+        return long(DbConnection().ExecuteScalar(sql, params).ToLong());
     }
     void Yes(const QString &question) { boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes)); }
 

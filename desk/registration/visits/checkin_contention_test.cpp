@@ -19,7 +19,7 @@ using forms::testing::Click;
 
 class CheckInContentionTest : public RegistrationWindowTest {
 protected:
-    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).toLong()); }
+    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).ToLong()); }
 };
 
 TEST_F(CheckInContentionTest, ALockedDatabaseKeepsTheEntryForTheNextSave)

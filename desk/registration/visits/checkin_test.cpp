@@ -55,18 +55,18 @@ TEST_F(CheckInTest, ANewVisitorIsCheckedInWithACaptionedPhotoAndTheAppointmentFl
     EXPECT_EQ(Reg().TxtReg_Name.Text(), QString());
     EXPECT_EQ(Reg().ComboReg_Badge.ListCount(), 3);
     FillVisit(QStringLiteral("V02"));
-    window->AppointmentId = qint32(Scalar(QStringLiteral("SELECT ID FROM Appointment")).toLong());
+    window->AppointmentId = qint32(Scalar(QStringLiteral("SELECT ID FROM Appointment")).ToLong());
     EXPECT_TRUE(Reg().cmdItemDeclaration.Enabled());
 
     const QDateTime at = core::Now();
     SaveConfirmed();
 
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V02");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedBy FROM Registration")).toString(), "GUARD");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).ToString(), "V02");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedBy FROM Registration")).ToString(), "GUARD");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT timein FROM Registration")).ToTime(), QTime(14, 30));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Card}).toString(), "Tan Ah Kow");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment")).toString(), "T");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master WHERE Id = ?"), {Card}).ToString(), "Tan Ah Kow");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment")).ToString(), "T");
     // The fields keep the visit for its pass.
     EXPECT_EQ(Reg().ComboReg_Id.Text(), Card);
     EXPECT_TRUE(Reg().cmdSecurityPass.Enabled());
@@ -171,7 +171,7 @@ TEST_F(CheckInTest, ANumberThatCannotNameAPhotoIsRefusedBeforeAnyQuery)
         {
             db::testing::FailNthCall anyQuery(1);
             FocusTo(Reg().TxtReg_Name);
-            EXPECT_FALSE(anyQuery.fired()) << bad.toStdString();
+            EXPECT_FALSE(anyQuery.Fired()) << bad.toStdString();
         }
         EXPECT_TRUE(Reg().ComboReg_Id.HasFocus());
         Reg().ComboReg_Id.SetText(QString());
@@ -182,7 +182,7 @@ TEST_F(CheckInTest, ANumberThatCannotNameAPhotoIsRefusedBeforeAnyQuery)
     Reg().ComboReg_Id.SetText(QStringLiteral("8001'0101"));
     db::testing::FailNthCall anyQuery(1);
     FocusTo(Reg().TxtReg_Name);
-    EXPECT_FALSE(anyQuery.fired());
+    EXPECT_FALSE(anyQuery.Fired());
 }
 
 // A field of a check-in that Save refuses, and the warning it gives.
@@ -231,7 +231,7 @@ TEST_F(CheckInTest, NoToTheConfirmationLeavesTheCheckInPendingAndTheCameraOn)
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 0);
     EXPECT_TRUE(Reg().V_Video.Visible());
     EXPECT_EQ(Reg().V_Video.DeviceIndex(), 0);
     // Cancel hides the camera, which lets it go.
@@ -272,8 +272,8 @@ TEST_F(CheckInTest, WithoutAnImagesFolderANewVisitorIsNotCheckedIn)
     boxes->Expect(Box(QStringLiteral("Failed to get image folder path."), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Master")).toLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Master")).ToLong(), 0);
 }
 
 TEST_F(CheckInTest, ACameraThatFailsIsReportedAndTheVisitorCheckedInWithoutAPhoto)
@@ -287,7 +287,7 @@ TEST_F(CheckInTest, ACameraThatFailsIsReportedAndTheVisitorCheckedInWithoutAPhot
                    forms::VbOK, forms::VbCritical});
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 1);
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList());
 }
 
@@ -301,7 +301,7 @@ TEST_F(CheckInTest, The12CharacterNumberTakesOverTheLongerFormEverywhere)
     FillVisit(QStringLiteral("V01"));
     SaveConfirmed();
     EXPECT_EQ(TableContents({"Master"}).value(0).section(u'|', 0, 0), QStringLiteral("Master: 800101015555 "));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).toString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).ToString(), Card);
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList{Card + ".jpg"});
 }
 
@@ -318,8 +318,8 @@ TEST_F(CheckInTest, ItemsDeclaredAtTheDeskAreStoredWithTheVisit)
     Click(Reg().cmdItemDeclaration);
     EXPECT_TRUE(Reg().ItemDeclarationChanged);
     SaveConfirmed();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ItemDeclaration_Details")).toLong(), 2);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT IDNo FROM ItemDeclaration_Master")).toString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ItemDeclaration_Details")).ToLong(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IDNo FROM ItemDeclaration_Master")).ToString(), Card);
     EXPECT_EQ(Reg().ItemDeclarationIdNo, QString());
 }
 

@@ -25,7 +25,7 @@ protected:
     qint64 Declaration(bool out)
     {
         ItemDeclarationMasterRow(Card, out).Insert();
-        return DbConnection().ExecuteScalar(QStringLiteral("SELECT MAX(IDId) FROM ItemDeclaration_Master")).toLong();
+        return DbConnection().ExecuteScalar(QStringLiteral("SELECT MAX(IDId) FROM ItemDeclaration_Master")).ToLong();
     }
     void AddLine(qint64 declaration, int line, const QString &description, bool inside = true)
     {
@@ -74,7 +74,7 @@ TEST_F(ItemsTest, WithoutAnOpenDeclarationTheVisitGetsOne)
     ASSERT_TRUE(open);
     EXPECT_EQ(Lines(),
               (QStringList{QStringLiteral("%1/1 Laptop").arg(*open), QStringLiteral("%1/2 Camera").arg(*open)}));
-    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT KeyedByIn FROM ItemDeclaration_Master")).toString(),
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT KeyedByIn FROM ItemDeclaration_Master")).ToString(),
               "ADMIN");
 }
 
@@ -119,7 +119,7 @@ TEST_F(ItemsTest, LinesStillInsideComeFromEveryDeclaration)
     records::CopyLines(lines, copy);
     lines.Close();
     EXPECT_EQ(copy.RecordCount(), 2);
-    EXPECT_EQ(copy.Field(QStringLiteral("Description")).toString(), "Inside");
+    EXPECT_EQ(copy.Field(QStringLiteral("Description")).ToString(), "Inside");
 }
 
 TEST_F(ItemsTest, AVisitorWhoseItemsAllLeftHasNothingInside)

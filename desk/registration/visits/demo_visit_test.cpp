@@ -117,7 +117,7 @@ TEST_F(DemoVisitTest, AVisitorReadFromTheCardGoesInAndOutAndComesBack)
     FocusTo(Reg().TxtReg_Purpose);
     Reg().TxtReg_Purpose.SetText(QStringLiteral("Survey, second day"));
     Save(QStringLiteral("Confirm To Update?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration WHERE Id = ?"), {CardNumber}).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration WHERE Id = ?"), {CardNumber}).ToString(),
               "Survey, second day");
 
     SearchBy(QStringLiteral("N"), QStringLiteral("NURUL DEMO BINTI CONTOH(800513990001)"));
@@ -127,8 +127,8 @@ TEST_F(DemoVisitTest, AVisitorReadFromTheCardGoesInAndOutAndComesBack)
     Click(Reg().CmdNewRegOut);
     Reg().ComboReg_Badge.SetText(QStringLiteral("V003"));
     Save(QStringLiteral("Confirm To Register Out?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Id = ?"), {CardNumber}).toLong(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM RegistrationOut WHERE ID = ?"), {CardNumber}).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Id = ?"), {CardNumber}).ToLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM RegistrationOut WHERE ID = ?"), {CardNumber}).ToString(),
               "V003");
 
     Click(Reg().CmdNewReg);
@@ -155,7 +155,7 @@ TEST_F(DemoVisitTest, TheExpectedTheBarredTheOnSiteAndTheUntrainedEachGetTheirAn
     Reg().ComboReg_Dept.SetText(QStringLiteral("STO"));
     Reg().ComboReg_Badge.SetText(QStringLiteral("V004"));
     Save(QStringLiteral("Confirm To Save?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE Name = 'Evan Demo'")).toString(), "T");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE Name = 'Evan Demo'")).ToString(), "T");
 
     // The black-listed person is warned of.
     boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::VbExclamation));

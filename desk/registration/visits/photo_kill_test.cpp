@@ -186,7 +186,7 @@ protected:
         db::Recordset rs;
         rs.Open(sql, DbConnection());
         for (; !rs.Eof(); rs.MoveNext())
-            values << rs.Field(0).toString();
+            values << rs.Field(0).ToString();
         return values;
     }
 

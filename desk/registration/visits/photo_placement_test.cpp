@@ -36,7 +36,7 @@ protected:
     {
         return long(
             Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE Id = ?"), {Newcomer})
-                .toLong());
+                .ToLong());
     }
 };
 

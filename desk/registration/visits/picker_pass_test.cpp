@@ -34,7 +34,7 @@ protected:
     }
     qint32 EvanId()
     {
-        return qint32(Scalar(QStringLiteral("SELECT ID FROM Appointment WHERE Name = 'Evan Demo'")).toLong());
+        return qint32(Scalar(QStringLiteral("SELECT ID FROM Appointment WHERE Name = 'Evan Demo'")).ToLong());
     }
 };
 
@@ -59,14 +59,14 @@ TEST_F(PickerTest, APickedAppointmentFillsTheCheckInWhichMarksItAttended)
     EXPECT_EQ(Reg().TxtReg_Contact.Text(), QStringLiteral("555-0505"));
     EXPECT_EQ(Reg().txtPerson.Text(), QStringLiteral("Reception"));
     // An empty purpose is stored as a blank.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Appointment WHERE ID = ?"), {EvanId()}).toString(), " ");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Appointment WHERE ID = ?"), {EvanId()}).ToString(), " ");
 
     Reg().TxtReg_Purpose.SetText(QStringLiteral("Delivery"));
     FillVisit(QStringLiteral("V01"));
     Reg().TxtReg_Name.SetText(QStringLiteral("Evan Demo"));
     Reg().TxtReg_Company.SetText(QStringLiteral("Demo Supplies"));
     SaveConfirmed();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE ID = ?"), {EvanId()}).toString(), "T");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE ID = ?"), {EvanId()}).ToString(), "T");
 }
 
 // OK takes the visit to the department of the person visited when that is
@@ -92,7 +92,7 @@ TEST_F(PickerTest, APickedAppointmentBringsItsDepartmentWhenTheDeskKnowsIt)
         DbConnection().Execute(QStringLiteral("UPDATE Appointment SET Department = ?"), {c.department});
         Reg().ComboReg_Dept.SetText(QStringLiteral("STO"));
         Click(Reg().CmdDisplay);
-        EXPECT_EQ(Reg().ComboReg_Dept.Text(), c.shown) << c.department.toString().toStdString();
+        EXPECT_EQ(Reg().ComboReg_Dept.Text(), c.shown) << c.department.ToString().toStdString();
     }
 }
 

@@ -39,7 +39,7 @@ protected:
                     start.arrive_and_wait();
                     results[i] = records::SaveCheckIn(desk, {visits[i], 0, nullptr});
                 } catch (const core::RuntimeError &e) {
-                    errors[i] = e.description();
+                    errors[i] = e.Description();
                 }
             });
         }
@@ -52,7 +52,7 @@ protected:
 
     long Count(const QString &sql, const db::Params &params = {})
     {
-        return long(DbConnection().ExecuteScalar(sql, params).toLong());
+        return long(DbConnection().ExecuteScalar(sql, params).ToLong());
     }
 };
 

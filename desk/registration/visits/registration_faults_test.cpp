@@ -40,7 +40,7 @@ protected:
         AppointmentRow(QStringLiteral("Tan Ah Kow"), QStringLiteral("Acme Works"), Today, QTime(14, 0)).Insert();
         OnSite(Other, QStringLiteral("Lee"), QStringLiteral("V02"));
         ItemDeclarationMasterRow(Other).Insert();
-        const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).toLong();
+        const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).ToLong();
         ItemDeclarationDetailsRow(open, 1).Set(QStringLiteral("Description"), QStringLiteral("Drill")).Insert();
         windows->On<FakeItemDeclarationIn>([](FakeItemDeclarationIn &w) { w.OkWith({QStringLiteral("Laptop")}); });
         windows->On<FakeItemDeclarationOut>([](FakeItemDeclarationOut &) {});
@@ -69,9 +69,9 @@ protected:
     {
         db::testing::FailNthCall fail(save_);
         Click(Reg().CmdSaveReg);
-        fired_ = fail.fired();
+        fired_ = fail.Fired();
     }
-    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).toLong()); }
+    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).ToLong()); }
     QStringList Photos() { return QDir(ImagesFolder()).entryList(QDir::Files); }
 
     int save_ = 0;
@@ -93,14 +93,14 @@ TEST_F(FaultTest, CheckInOfAKnownVisitor)
     auto whole = [&] {
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Master WHERE Id = ?"), {Card}), 1);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Master")), 2);
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment")).toString(), "T");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment")).ToString(), "T");
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ItemDeclaration_Master WHERE IDNo = ?"), {Card}), 1);
     };
     EveryFailure(
         [&] {
             StartCheckIn(Card);
             FillVisit(QStringLiteral("V01"));
-            window->AppointmentId = qint32(Scalar(QStringLiteral("SELECT ID FROM Appointment")).toLong());
+            window->AppointmentId = qint32(Scalar(QStringLiteral("SELECT ID FROM Appointment")).ToLong());
             Click(Reg().cmdItemDeclaration);
             Save();
         },
@@ -114,7 +114,7 @@ TEST_F(FaultTest, CheckInOfAKnownVisitor)
             // The unification failed after the commit: the check-in stands,
             // the longer forms and their photo wait for the next one.
             whole();
-            EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).toString(), longer);
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).ToString(), longer);
             EXPECT_EQ(Photos(), photos);
             // Back to the start for the next run.
             for (const char *undo : {"DELETE FROM Registration WHERE Id = ?",
@@ -130,8 +130,8 @@ TEST_F(FaultTest, CheckInOfAKnownVisitor)
         });
     ASSERT_TRUE(committed());
     whole();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).toString(), Card);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Id FROM BlackListed")).toString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ID FROM RegistrationOut")).ToString(), Card);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Id FROM BlackListed")).ToString(), Card);
     EXPECT_EQ(Photos(), QStringList{Card + ".jpg"});
 }
 
@@ -186,8 +186,8 @@ TEST_F(FaultTest, Edit)
             EXPECT_EQ(TableContents(Tables), before) << "call " << n;
             EXPECT_EQ(Photos(), photos);
         });
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration WHERE Id = ?"), {Other}).toString(), "Repair");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Description FROM ItemDeclaration_Details")).toString(), "Laptop");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration WHERE Id = ?"), {Other}).ToString(), "Repair");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Description FROM ItemDeclaration_Details")).ToString(), "Laptop");
 }
 
 TEST_F(FaultTest, Delete)

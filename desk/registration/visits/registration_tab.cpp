@@ -182,7 +182,7 @@ void RegistrationTab::Regopen()
         ComboReg_Id.Clear();
         const int id = rsReg.FieldIndex(QStringLiteral("Id"));
         for (long row = 0; row < rsReg.RecordCount(); ++row)
-            ComboReg_Id.AddItem(rsReg.ValueAt(row, id).toString());
+            ComboReg_Id.AddItem(rsReg.ValueAt(row, id).ToString());
         const QStringList categories = records::VisitorCategories(DbConnection());
         ComboReg_Cat.Clear();
         for (const QString &category : categories)
@@ -198,20 +198,20 @@ void RegistrationTab::RegRetrieveData()
 void RegistrationTab::ShowVisit()
 {
     auto field = [this](const char *name) { return rsReg.Field(QLatin1String(name)); };
-    ComboReg_Id.SetText(field("Id").toString());
-    TxtReg_Purpose.SetText(field("Purpose").toString());
-    txtPerson.SetText(field("Person").toString());
-    TxtReg_CarNo.SetText(field("Carno").toString());
-    ComboReg_Dept.SetText(field("Dept").toString());
-    ComboReg_Badge.SetText(field("Badge").toString());
-    ComboReg_Cat.SetText(field("cat").toString());
+    ComboReg_Id.SetText(field("Id").ToString());
+    TxtReg_Purpose.SetText(field("Purpose").ToString());
+    txtPerson.SetText(field("Person").ToString());
+    TxtReg_CarNo.SetText(field("Carno").ToString());
+    ComboReg_Dept.SetText(field("Dept").ToString());
+    ComboReg_Badge.SetText(field("Badge").ToString());
+    ComboReg_Cat.SetText(field("cat").ToString());
     short unused = 0;
     cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused));
     const core::Value day = field("DATEIN");
-    TxtReg_DateIn.SetText(day.isNull() ? QString() : core::FormatDayMonthYear(day.ToDate()));
+    TxtReg_DateIn.SetText(day.IsNull() ? QString() : core::FormatDayMonthYear(day.ToDate()));
     const core::Value time = field("timein");
-    TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime()));
-    TxtReg_KeyedBy.SetText(field("KeyedBy").toString());
+    TxtReg_TimeIn.SetText(time.IsNull() ? QString() : core::FormatHourMinuteAmPm(time.ToTime()));
+    TxtReg_KeyedBy.SetText(field("KeyedBy").ToString());
     if (const std::optional<records::Visitor> visitor = records::StoredVisitor(DbConnection(), ComboReg_Id.Text())) {
         TxtReg_Name.SetText(visitor->name);
         TxtReg_Company.SetText(visitor->company);

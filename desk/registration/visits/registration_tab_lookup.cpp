@@ -101,14 +101,14 @@ void RegistrationTab::ComboReg_Id_LostFocus()
             if (const std::optional<records::LastVisit> last = records::LastFinishedVisit(connection, id)) {
                 if (last->foundByRetry)
                     ComboReg_Id.SetText(id.left(records::CardIdLength));
-                TxtReg_Purpose.SetText(last->purpose.toString());
-                txtPerson.SetText(last->person.toString());
-                TxtReg_CarNo.SetText(last->carNo.toString());
+                TxtReg_Purpose.SetText(last->purpose.ToString());
+                txtPerson.SetText(last->person.ToString());
+                TxtReg_CarNo.SetText(last->carNo.ToString());
                 // A Null category or department of the last visit leaves the box empty.
-                ComboReg_Cat.SetText(last->category.toString());
+                ComboReg_Cat.SetText(last->category.ToString());
                 short unused = 0;
                 cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused));
-                ComboReg_Dept.SetText(last->department.toString());
+                ComboReg_Dept.SetText(last->department.ToString());
             }
         } else if (Mode() == RecordMode::Edit || Mode() == RecordMode::Del) {
             if (!rsReg.Eof()) {

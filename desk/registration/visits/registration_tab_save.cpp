@@ -222,7 +222,7 @@ void RegistrationTab::SaveEdit(const records::VisitValues &visit)
     cmdSTraining.SetEnabled(CheckSafetyTraining(true, answer));
     if (answer == forms::VbNo)
         return;
-    const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
+    const qint64 row = rsReg.Field(QStringLiteral("RowId")).ToLong();
     if (Refused(records::SaveEdit(DbConnection(), {row, ComboReg_Id.Text(), visit, ChangedLines(visit.idNumber)})))
         return;
     AfterSave();
@@ -241,7 +241,7 @@ void RegistrationTab::SaveDelete()
         ComboReg_Id.SetEnabled(true);
         return Refuse(QStringLiteral("Record does not Exist."), ComboReg_Id);
     }
-    const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
+    const qint64 row = rsReg.Field(QStringLiteral("RowId")).ToLong();
     if (Refused(records::SaveDelete(DbConnection(), row, ComboReg_Id.Text())))
         return;
     rsReg.ClearFilter();
@@ -287,7 +287,7 @@ void RegistrationTab::SaveCheckOut()
             forms::ShowModal(*items);
         }
     }
-    const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
+    const qint64 row = rsReg.Field(QStringLiteral("RowId")).ToLong();
     if (records::SaveCheckOut(connection, row, visit, window_.RegUserId, core::Now()).outcome !=
         records::SaveOutcome::Saved)
         return Refuse(QStringLiteral("Please Verify!"), ComboReg_Badge);

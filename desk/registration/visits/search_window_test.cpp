@@ -127,7 +127,7 @@ TEST_F(SearchWindowTest, TheLetterBoxEnteredDuringAnEntryKeepsIt)
         EXPECT_TRUE(Reg().CmdSaveReg.Enabled());
         SaveConfirmed(c.question);
         EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
-        EXPECT_EQ(Scalar(c.stored).toString(), c.expected);
+        EXPECT_EQ(Scalar(c.stored).ToString(), c.expected);
     }
 }
 

@@ -54,9 +54,9 @@ TEST_F(VisitChangeTest, AnEditStoresTheCorrectedVisitAndClearsTheTab)
     Reg().ComboReg_Badge.SetEnabled(true);
     Reg().ComboReg_Badge.SetText(QStringLiteral("TEMP-9"));
     SaveConfirmed(QStringLiteral("Confirm To Update?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration WHERE Id = ?"), {Card}).toString(), "Repair");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration WHERE Id = ?"), {Card}).ToString(), "Repair");
     // A badge missing from the badge table is stored as typed.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "TEMP-9");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).ToString(), "TEMP-9");
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
     EXPECT_EQ(Reg().ComboReg_Id.Text(), QString());
 }
@@ -70,7 +70,7 @@ TEST_F(VisitChangeTest, AnEditRefusesTheBadgeOfAnotherVisitorOnSite)
     boxes->Expect(Box(QStringLiteral("Badge Number Has Been Used!"), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("EDIT"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V01");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).ToString(), "V01");
 }
 
 TEST_F(VisitChangeTest, ADeleteAsksThenRemovesTheVisitAndItsOpenDeclaration)
@@ -84,13 +84,13 @@ TEST_F(VisitChangeTest, ADeleteAsksThenRemovesTheVisitAndItsOpenDeclaration)
     Click(Reg().CmdSaveReg);
     EXPECT_TRUE(Reg().ComboReg_Id.Enabled());
     EXPECT_TRUE(Reg().ComboReg_Id.HasFocus());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 2);
 
     boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
     Click(Reg().CmdSaveReg);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ItemDeclaration_Master")).toLong(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Master")).toLong(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ItemDeclaration_Master")).ToLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Master")).ToLong(), 2);
 }
 
 TEST_F(VisitChangeTest, ACheckOutByBadgeMovesTheVisitAndFreesTheBadge)
@@ -102,10 +102,10 @@ TEST_F(VisitChangeTest, ACheckOutByBadgeMovesTheVisitAndFreesTheBadge)
     EXPECT_TRUE(Reg().cmdPropertyRelease.Enabled());
     clock->set(QDateTime(Today, QTime(17, 5, 59)));
     SaveConfirmed(QStringLiteral("Confirm To Register Out?"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Id = ?"), {Card}).toLong(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Id = ?"), {Card}).ToLong(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).ToTime(), QTime(17, 5));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedOutBy FROM RegistrationOut")).toString(), "NIGHT");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT CompanyName FROM RegistrationOut")).toString(), "Acme Works");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KeyedOutBy FROM RegistrationOut")).ToString(), "NIGHT");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CompanyName FROM RegistrationOut")).ToString(), "Acme Works");
     EXPECT_EQ(Reg().ComboReg_Id.Text(), QString());
 
     // The next check-in of the visitor starts from that visit.
@@ -118,7 +118,7 @@ TEST_F(VisitChangeTest, ACheckOutByBadgeMovesTheVisitAndFreesTheBadge)
 TEST_F(VisitChangeTest, DeclaredItemsStillInsideAreLetOutAtTheGate)
 {
     ItemDeclarationMasterRow(Card).Insert();
-    const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).toLong();
+    const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master")).ToLong();
     ItemDeclarationDetailsRow(open, 1).Set(QStringLiteral("Description"), QStringLiteral("Laptop")).Insert();
     int shownWith = -2;
     windows->On<FakeItemDeclarationOut>([&](FakeItemDeclarationOut &w) {
@@ -135,8 +135,8 @@ TEST_F(VisitChangeTest, DeclaredItemsStillInsideAreLetOutAtTheGate)
     Click(Reg().cmdItemDeclaration);
     SaveConfirmed(QStringLiteral("Confirm To Register Out?"));
     EXPECT_EQ(shownWith, int(open));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Description FROM ItemDeclaration_Details")).toString(), "Laptop bag");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM RegistrationOut")).toLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Description FROM ItemDeclaration_Details")).ToString(), "Laptop bag");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM RegistrationOut")).ToLong(), 1);
 }
 
 TEST_F(VisitChangeTest, ACheckOutNeedsABadgeWornOnSite)
@@ -148,7 +148,7 @@ TEST_F(VisitChangeTest, ACheckOutNeedsABadgeWornOnSite)
     boxes->Expect(Box(QStringLiteral("Incorrect Badge #, Please verify!"), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("REGOUT"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).ToLong(), 2);
 }
 
 TEST_F(VisitChangeTest, PropertyIsReleasedToTheVisitorShown)

@@ -35,12 +35,12 @@ protected:
     }
     long Count(const QString &table)
     {
-        return long(Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLong());
+        return long(Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).ToLong());
     }
     qint64 OnSite(const QString &id, const QString &badge)
     {
         RegistrationRow(id, badge, QDate(2026, 3, 5), QTime(9, 0)).Insert();
-        return Scalar(QStringLiteral("SELECT RowId FROM Registration WHERE Id = ?"), {id}).toLong();
+        return Scalar(QStringLiteral("SELECT RowId FROM Registration WHERE Id = ?"), {id}).ToLong();
     }
 };
 
@@ -50,7 +50,7 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
         .Insert();
     AppointmentRow(QStringLiteral("Someone Else"), QStringLiteral("Acme Works"), QDate(2026, 3, 5), QTime(15, 0))
         .Insert();
-    const qint64 picked = Scalar(QStringLiteral("SELECT ID FROM Appointment WHERE Name = 'Tan Ah Kow'")).toLong();
+    const qint64 picked = Scalar(QStringLiteral("SELECT ID FROM Appointment WHERE Name = 'Tan Ah Kow'")).ToLong();
     ItemDeclarationMasterRow(Card, true).Insert();
     ItemDeclarationDetailsRow(1, 4).Set("Description", "Left before").Insert();
     db::Recordset lines;
@@ -59,16 +59,16 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
     records::CheckIn checkIn{Visit(Card, QStringLiteral("V01")), qint32(picked), &lines};
     EXPECT_EQ(records::SaveCheckIn(DbConnection(), checkIn).outcome, records::SaveOutcome::Saved);
 
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V01");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).ToString(), "V01");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DATEIN FROM Registration")).ToDate(), QDate(2026, 3, 5));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Carno FROM Registration")).toString(), QString());
-    EXPECT_FALSE(Scalar(QStringLiteral("SELECT Carno FROM Registration")).isNull());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT contact FROM Master WHERE Id = ?"), {Card}).toString(), " 555-0101 ");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE ID = ?"), {picked}).toString(), "T");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment WHERE Flag = 'F'")).toLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Carno FROM Registration")).ToString(), QString());
+    EXPECT_FALSE(Scalar(QStringLiteral("SELECT Carno FROM Registration")).IsNull());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT contact FROM Master WHERE Id = ?"), {Card}).ToString(), " 555-0101 ");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE ID = ?"), {picked}).ToString(), "T");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Appointment WHERE Flag = 'F'")).ToLong(), 1);
     // The new lines under a declaration of their own, numbered anew.
     const qint64 declaration =
-        Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0")).toLong();
+        Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0")).ToLong();
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT TimeIn FROM ItemDeclaration_Master WHERE IDId = ?"), {declaration}).ToTime(),
         QTime(14, 30));
@@ -162,10 +162,10 @@ TEST_F(SaveTest, AnEditRewritesTheVisitAndTheVisitorsRow)
     v.purpose = QStringLiteral("Repair");
 
     EXPECT_EQ(records::SaveEdit(DbConnection(), {row, Card, v, &lines}).outcome, records::SaveOutcome::Saved);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration")).toString(), "NOT-A-BADGE");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration")).toString(), "Repair");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master")).toString(), "Tan Ah Kow");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Description FROM ItemDeclaration_Details")).toString(), "Toolbox");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration")).ToString(), "NOT-A-BADGE");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration")).ToString(), "Repair");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master")).ToString(), "Tan Ah Kow");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Description FROM ItemDeclaration_Details")).ToString(), "Toolbox");
 }
 
 TEST_F(SaveTest, AnEditRefusesWhatAnotherVisitorOnSiteHolds)
@@ -188,7 +188,7 @@ TEST_F(SaveTest, ADeleteRemovesTheVisitAndItsOpenDeclarationOnly)
     MasterRow(Card).Insert();
     ItemDeclarationMasterRow(Card).Insert();
     ItemDeclarationMasterRow(Card, true).Insert();
-    const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0")).toLong();
+    const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0")).ToLong();
     ItemDeclarationDetailsRow(open, 1).Insert();
 
     EXPECT_EQ(records::SaveDelete(DbConnection(), row, Card).outcome, records::SaveOutcome::Saved);
@@ -255,7 +255,7 @@ TEST_F(SaveTest, AFailureAtAnyStepOfASaveLeavesNothingWritten)
             try {
                 db::testing::FailNthCall fail(n);
                 save();
-                fired = fail.fired();
+                fired = fail.Fired();
             } catch (const core::RuntimeError &) {
                 fired = true;
             }
@@ -308,7 +308,7 @@ TEST_F(SaveTest, ACommitWhoseOutcomeWasLostIsLookedUp)
             EXPECT_EQ(records::SaveCheckIn(DbConnection(), checkIn).outcome, records::SaveOutcome::Saved);
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), db::errors::OutcomeUnknown);
-            said = e.description();
+            said = e.Description();
         }
         EXPECT_EQ(said, c.says);
         lookup.reset();

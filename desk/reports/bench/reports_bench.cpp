@@ -158,7 +158,7 @@ void BM_BarePdf(benchmark::State &state)
             }
             for (int c = 0; c < rs.FieldCount(); ++c)
                 painter.drawText(QRect(400 + (c / 3) * 1800, y + (c % 3) * 240, 1740, 225), 0,
-                                 rs.ValueAt(r, c).toString());
+                                 rs.ValueAt(r, c).ToString());
             y += Band;
         }
     }

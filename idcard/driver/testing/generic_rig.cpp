@@ -169,7 +169,7 @@ NTSTATUS GenericRig::Pnp(kernel::PnpRequest request)
     return status;
 }
 
-std::vector<NTSTATUS> GenericRig::play(const std::vector<kernel::PnpRequest> &script)
+std::vector<NTSTATUS> GenericRig::Play(const std::vector<kernel::PnpRequest> &script)
 {
     std::vector<NTSTATUS> statuses;
     for (const auto request : script)
@@ -177,7 +177,7 @@ std::vector<NTSTATUS> GenericRig::play(const std::vector<kernel::PnpRequest> &sc
     return statuses;
 }
 
-bool GenericRig::Request::finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
+bool GenericRig::Request::Finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
 
 NTSTATUS GenericRig::Request::wait()
 {
@@ -185,7 +185,7 @@ NTSTATUS GenericRig::Request::wait()
     return irp->IoStatus.Status;
 }
 
-std::unique_ptr<GenericRig::Request> GenericRig::read(PFILE_OBJECT file)
+std::unique_ptr<GenericRig::Request> GenericRig::Read(PFILE_OBJECT file)
 {
     auto request = std::make_unique<Request>();
     KeInitializeEvent(&request->done, NotificationEvent, FALSE);
@@ -225,13 +225,13 @@ Probe GenericRig::probe()
         return std::count(hooks_.log.begin(), hooks_.log.end(), "io");
     };
     const auto before = started();
-    auto request = read();
+    auto request = Read();
     Probe what = Probe::Waits;
     if (started() > before) {
         what = Probe::Runs;
-        if (!request->finished())
+        if (!request->Finished())
             CompleteCurrent(STATUS_SUCCESS);
-    } else if (request->finished()) {
+    } else if (request->Finished()) {
         what = Probe::Refused;
     } else {
         QueueCleanup(queue, nullptr, STATUS_CANCELLED);
@@ -240,7 +240,7 @@ Probe GenericRig::probe()
     return what;
 }
 
-std::vector<std::string> GenericRig::log()
+std::vector<std::string> GenericRig::Log()
 {
     const std::lock_guard lock(hooks_.mutex);
     return hooks_.log;

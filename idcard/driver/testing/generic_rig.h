@@ -41,23 +41,23 @@ public:
     GenericRig &operator=(const GenericRig &) = delete;
 
     NTSTATUS Pnp(kernel::PnpRequest request);
-    std::vector<NTSTATUS> play(const std::vector<kernel::PnpRequest> &script);
+    std::vector<NTSTATUS> Play(const std::vector<kernel::PnpRequest> &script);
 
     // A read sent to the device; its status once it completed.
     struct Request {
         PIRP irp;
         KEVENT done;
-        bool finished() const;
+        bool Finished() const;
         NTSTATUS wait();
     };
-    std::unique_ptr<Request> read(PFILE_OBJECT file = nullptr);
+    std::unique_ptr<Request> Read(PFILE_OBJECT file = nullptr);
     void EndRequest(Request &request);
     // Ends the oldest request the start routine kept.
     void CompleteCurrent(NTSTATUS status);
     // Sends a read and reports what it met; a waiting one is cleaned up.
     Probe probe();
 
-    std::vector<std::string> log();
+    std::vector<std::string> Log();
     bool Removed() const { return removed_; }
 
     usb::Bus bus;

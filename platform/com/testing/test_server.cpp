@@ -15,7 +15,7 @@ ServerModule module;
 class Inner : public Aggregatable<ITestInner> {
 public:
     using Aggregatable::Aggregatable;
-    int answer() override { return 42; }
+    int Answer() override { return 42; }
 
 protected:
     HRESULT NonDelegatingQueryInterface(const GUID &wanted, void **out) override

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int rows = 100000;
+constexpr int Rows = 100000;
 constexpr int Inserts = 10000;
-const QString selectAll = QStringLiteral("SELECT RowId, Id, Name, DATEIN, timein, Paid FROM Visit");
+const QString SelectAll = QStringLiteral("SELECT RowId, Id, Name, DATEIN, timein, Paid FROM Visit");
 const QString insert = QStringLiteral("INSERT INTO Scratch (Id, Name, DATEIN, Paid) VALUES (?, ?, ?, ?)");
 
 // One database for the whole run: a 100,000-row table and an insert table.
@@ -32,7 +32,7 @@ struct Fixture {
         conn.Execute("CREATE TABLE Scratch (RowId INTEGER PRIMARY KEY AUTOINCREMENT, Id TEXT COLLATE NOCASE, "
                      "Name TEXT COLLATE NOCASE, DATEIN DATE, Paid INTEGER NOT NULL DEFAULT 0)");
         db::Transaction t(conn);
-        for (int i = 0; i < rows; ++i)
+        for (int i = 0; i < Rows; ++i)
             conn.Execute("INSERT INTO Visit (Id, Name, DATEIN, timein, Paid) VALUES (?, ?, ?, ?, ?)",
                          {QString::number(880101000000LL + i), QStringLiteral("Visitor %1").arg(i),
                           QDate(2024, 1, 1).addDays(i % 365), QTime(8, 0).addSecs(60 * (i % 600)), i % 2 == 0});
@@ -54,7 +54,7 @@ void LayerOpen(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state) {
         db::Recordset rs;
-        rs.Open(selectAll, f.conn);
+        rs.Open(SelectAll, f.conn);
         benchmark::DoNotOptimize(rs.RecordCount());
     }
 }
@@ -65,7 +65,7 @@ void RawOpen(benchmark::State &state)
     for (auto _ : state) {
         QSqlQuery q(f.raw);
         q.setForwardOnly(true);
-        q.exec(selectAll);
+        q.exec(SelectAll);
         std::vector<QVariant> copy;
         const int columns = 6;
         while (q.next())
@@ -79,13 +79,13 @@ void LayerNavigate(benchmark::State &state)
 {
     Fixture &f = fixture();
     db::Recordset rs;
-    rs.Open(selectAll, f.conn);
+    rs.Open(SelectAll, f.conn);
     for (auto _ : state) {
         qint64 sum = 0;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            sum += rs.Field(QStringLiteral("Id")).toString().size();
+            sum += rs.Field(QStringLiteral("Id")).ToString().size();
             sum += rs.Field(QStringLiteral("DATEIN")).ToDate().day();
-            sum += rs.Field(QStringLiteral("Paid")).toLong();
+            sum += rs.Field(QStringLiteral("Paid")).ToLong();
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -96,7 +96,7 @@ void RawNavigate(benchmark::State &state)
 {
     Fixture &f = fixture();
     QSqlQuery q(f.raw);
-    q.exec(selectAll);
+    q.exec(SelectAll);
     while (q.next()) {
     }
     for (auto _ : state) {

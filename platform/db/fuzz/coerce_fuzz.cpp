@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const core::Value v = db::coerce(text, type);
             const auto *date = std::get_if<QDate>(&v.storage());
             const auto *time = std::get_if<QTime>(&v.storage());
-            if ((type == FieldType::Date && !v.isNull() && !(date && date->isValid())) ||
-                (type == FieldType::Time && !v.isNull() && !(time && time->isValid())))
+            if ((type == FieldType::Date && !v.IsNull() && !(date && date->isValid())) ||
+                (type == FieldType::Time && !v.IsNull() && !(time && time->isValid())))
                 std::abort();
         } catch (const core::RuntimeError &) {
         }

@@ -103,7 +103,7 @@ TcpProxy::TcpProxy(const QString &connectionString) : server_(ParseInitString(co
 TcpProxy::~TcpProxy()
 {
     stop_ = true;
-    wake();
+    Wake();
     thread_.join();
     ::close(listen_);
     ::close(wake_[0]);
@@ -123,10 +123,10 @@ void TcpProxy::DropAnswers(int n) { toDrop_ = n; }
 void TcpProxy::Freeze(bool frozen)
 {
     frozen_ = frozen;
-    wake();
+    Wake();
 }
 
-void TcpProxy::wake()
+void TcpProxy::Wake()
 {
     const char c = 0;
     [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);

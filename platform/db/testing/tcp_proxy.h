@@ -33,7 +33,7 @@ public:
     // connection.
     void DropAnswers(int n);
     // How many answers have been dropped.
-    int dropped() const { return dropped_; }
+    int Dropped() const { return dropped_; }
     // Nothing passes while frozen, in either direction; new connections are
     // taken and held.
     void Freeze(bool frozen);
@@ -41,7 +41,7 @@ public:
 private:
     struct Pair;
     void run();
-    void wake();
+    void Wake();
 
     DataLink server_;
     int listen_ = -1;

@@ -24,7 +24,7 @@ protected:
                               {"Paid", Column::YesNo},
                               {"Pax", Column::Integer}});
     }
-    core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
+    core::Value Scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
 };
 
 } // namespace db::testing

@@ -14,8 +14,8 @@ ScriptedStart::ScriptedStart(std::vector<GUID> interfaces, std::string functionS
 StartOutcome ScriptedStart::start(const std::string &instancePath)
 {
     kernel::Machine &machine = kernel::Machine::current();
-    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instancePath);
-    function_.AddDevice(kernel::testing::ScriptedDriver::succeed, physical);
+    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instancePath);
+    function_.AddDevice(kernel::testing::ScriptedDriver::Succeed, physical);
     for (const GUID &cls : interfaces_) {
         const std::string link = machine.Interfaces().RegisterInterface(physical, instancePath, cls, u"");
         if (machine.Interfaces().SetState(link, true) != STATUS_SUCCESS)
@@ -25,18 +25,18 @@ StartOutcome ScriptedStart::start(const std::string &instancePath)
     return StartOutcome::Started;
 }
 
-void ScriptedStart::unplug(const std::string &instancePath)
+void ScriptedStart::Unplug(const std::string &instancePath)
 {
     const auto it = plugged_.find(instancePath);
     if (it == plugged_.end())
         return;
     kernel::Machine &machine = kernel::Machine::current();
-    machine.Interfaces().forget(it->second);
+    machine.Interfaces().Forget(it->second);
     machine.Pnp().PhysicalDeviceGone(it->second);
     plugged_.erase(it);
 }
 
-InstallHooks ScriptedStart::hooks()
+InstallHooks ScriptedStart::Hooks()
 {
     return {[this](const std::string &instancePath) { return start(instancePath); }};
 }

@@ -19,8 +19,8 @@ public:
     explicit ScriptedStart(std::vector<GUID> interfaces, std::string functionService = "RvcamVd");
 
     StartOutcome start(const std::string &instancePath);
-    void unplug(const std::string &instancePath);
-    InstallHooks hooks();
+    void Unplug(const std::string &instancePath);
+    InstallHooks Hooks();
 
 private:
     std::vector<GUID> interfaces_;

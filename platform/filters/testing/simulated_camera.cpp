@@ -52,7 +52,7 @@ protected:
     ~SimulatedFilter() override { --camera_->liveFilters; }
     NTSTATUS SendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
     {
-        return camera_->answer(request, data, returned);
+        return camera_->Answer(request, data, returned);
     }
 
 private:
@@ -73,7 +73,7 @@ public:
         std::vector<com::Ptr<IMoniker>> monikers;
         if (category == CLSID_VideoInputDeviceCategory) {
             for (const std::shared_ptr<SimulatedCamera> &camera : cameras_) {
-                auto name = camera->nameUnreadable ? std::nullopt : std::optional(camera->friendlyName());
+                auto name = camera->nameUnreadable ? std::nullopt : std::optional(camera->FriendlyName());
                 monikers.emplace_back(new DeviceMoniker(name, [camera](const GUID &wanted, void **filter) {
                     if (camera->bindFails)
                         return com::E_FAIL;
@@ -103,7 +103,7 @@ void SimulatedCamera::SetPending(bool pending)
     pending_ = pending;
 }
 
-void SimulatedCamera::release(size_t waitForHeld)
+void SimulatedCamera::Release(size_t waitForHeld)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return held_ >= waitForHeld; });
@@ -111,13 +111,13 @@ void SimulatedCamera::release(size_t waitForHeld)
     changed_.notify_all();
 }
 
-std::vector<SentRequest> SimulatedCamera::sent() const
+std::vector<SentRequest> SimulatedCamera::Sent() const
 {
     const std::lock_guard lock(mutex_);
     return sent_;
 }
 
-NTSTATUS SimulatedCamera::answer(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned)
+NTSTATUS SimulatedCamera::Answer(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned)
 {
     returned = 0;
     {
@@ -149,7 +149,7 @@ SimulatedCameras::SimulatedCameras()
 
 SimulatedCameras::~SimulatedCameras() = default;
 
-SimulatedCamera &SimulatedCameras::add(std::u16string friendlyName, PropertyAnswer answer)
+SimulatedCamera &SimulatedCameras::Add(std::u16string friendlyName, PropertyAnswer answer)
 {
     cameras_.push_back(std::make_shared<SimulatedCamera>(std::move(friendlyName), std::move(answer)));
     return *cameras_.back();
@@ -171,8 +171,8 @@ com::Ptr<IBaseFilter> FirstCameraFilter()
         return filter;
     com::Ptr<IEnumMoniker> list;
     com::Ptr<IMoniker> moniker;
-    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0) == com::S_OK &&
-        list->Next(1, moniker.put(), nullptr) == com::S_OK)
+    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.Put(), 0) == com::S_OK &&
+        list->Next(1, moniker.Put(), nullptr) == com::S_OK)
         moniker->BindToObject(nullptr, nullptr, IBaseFilter::Iid, filter.PutVoid());
     return filter;
 }

@@ -54,14 +54,14 @@ public:
     // Requests wait until released.
     void SetPending(bool pending);
     // Lets the held requests go; waits until n are held first.
-    void release(size_t waitForHeld = 0);
+    void Release(size_t waitForHeld = 0);
 
-    const std::u16string &friendlyName() const { return friendlyName_; }
-    std::vector<SentRequest> sent() const;
+    const std::u16string &FriendlyName() const { return friendlyName_; }
+    std::vector<SentRequest> Sent() const;
     // Filters made by binding and not yet released.
     std::atomic<int> liveFilters{0};
 
-    NTSTATUS answer(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned);
+    NTSTATUS Answer(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned);
 
 private:
     std::u16string friendlyName_;
@@ -81,7 +81,7 @@ public:
     SimulatedCameras(const SimulatedCameras &) = delete;
     SimulatedCameras &operator=(const SimulatedCameras &) = delete;
 
-    SimulatedCamera &add(std::u16string friendlyName, PropertyAnswer answer);
+    SimulatedCamera &Add(std::u16string friendlyName, PropertyAnswer answer);
     SimulatedCamera &camera(size_t i) { return *cameras_.at(i); }
 
 private:

@@ -25,7 +25,7 @@ struct ThreadMark {
     bool operator==(const ThreadMark &) const = default;
 };
 
-std::string readFile(const std::string &path)
+std::string ReadFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -37,7 +37,7 @@ std::string readFile(const std::string &path)
 }
 
 // The number after the field's name in a thread's status ("<name>:\t<n>").
-std::optional<unsigned long long> field(const std::string &status, const char *name)
+std::optional<unsigned long long> Field(const std::string &status, const char *name)
 {
     const size_t at = status.find(name);
     if (at == std::string::npos)
@@ -58,10 +58,10 @@ std::vector<ThreadMark> OtherThreads()
         const long id = std::strtol(entry->d_name, nullptr, 10);
         if (id <= 0 || id == self)
             continue;
-        const std::string status = readFile(std::string("/proc/self/task/") + entry->d_name + "/status");
+        const std::string status = ReadFile(std::string("/proc/self/task/") + entry->d_name + "/status");
         const size_t state = status.find("State:\t");
-        const auto voluntary = field(status, "\nvoluntary_ctxt_switches:");
-        const auto involuntary = field(status, "\nnonvoluntary_ctxt_switches:");
+        const auto voluntary = Field(status, "\nvoluntary_ctxt_switches:");
+        const auto involuntary = Field(status, "\nnonvoluntary_ctxt_switches:");
         if (state == std::string::npos || state + 7 >= status.size() || !voluntary || !involuntary) {
             marks.push_back({id, true, 0});
             continue;

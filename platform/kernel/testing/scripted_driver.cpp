@@ -30,7 +30,7 @@ ScriptedDriver::ScriptedDriver(const std::string &service)
 ScriptedDriver::~ScriptedDriver()
 {
     while (driver_->DeviceObject != nullptr)
-        removeDevice(driver_->DeviceObject);
+        RemoveDevice(driver_->DeviceObject);
     Machine::current().UnloadDriver(driver_);
 }
 
@@ -54,7 +54,7 @@ PDEVICE_OBJECT ScriptedDriver::AddPhysicalDevice(Dispatch dispatch, const std::s
     return device;
 }
 
-void ScriptedDriver::removeDevice(PDEVICE_OBJECT device)
+void ScriptedDriver::RemoveDevice(PDEVICE_OBJECT device)
 {
     if (device->AttachedDevice != nullptr)
         IoDetachDevice(device);
@@ -63,9 +63,9 @@ void ScriptedDriver::removeDevice(PDEVICE_OBJECT device)
     IoDeleteDevice(device);
 }
 
-NTSTATUS ScriptedDriver::succeed(PDEVICE_OBJECT, PIRP irp) { return complete(irp, STATUS_SUCCESS); }
+NTSTATUS ScriptedDriver::Succeed(PDEVICE_OBJECT, PIRP irp) { return Complete(irp, STATUS_SUCCESS); }
 
-NTSTATUS ScriptedDriver::complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
+NTSTATUS ScriptedDriver::Complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
 {
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = information;

@@ -29,12 +29,12 @@ public:
     // A physical device known to the Plug and Play manager.
     PDEVICE_OBJECT AddPhysicalDevice(Dispatch dispatch, const std::string &instancePath);
     // Detaches and deletes a device.
-    void removeDevice(PDEVICE_OBJECT device);
+    void RemoveDevice(PDEVICE_OBJECT device);
 
     // Completes with the status and information.
-    static NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information = 0);
+    static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information = 0);
     // A dispatch that completes every packet with success.
-    static NTSTATUS succeed(PDEVICE_OBJECT device, PIRP irp);
+    static NTSTATUS Succeed(PDEVICE_OBJECT device, PIRP irp);
     // Skips its location and passes the packet to the device below.
     static NTSTATUS PassDown(PDEVICE_OBJECT device, PIRP irp);
 

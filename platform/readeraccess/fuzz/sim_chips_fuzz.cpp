@@ -14,7 +14,7 @@ namespace {
 using namespace qrt;
 using namespace qrt::sim;
 
-CardContents card()
+CardContents Card()
 {
     CardContents c;
     c.atr = {0x3B, 0x00};
@@ -26,7 +26,7 @@ CardContents card()
     return c;
 }
 
-SamContents sam()
+SamContents Sam()
 {
     SamContents s;
     s.atr = {0x3B, 0x00};
@@ -34,7 +34,7 @@ SamContents sam()
     return s;
 }
 
-void check(const Bytes &answer)
+void Check(const Bytes &answer)
 {
     if (answer.size() < 2 || answer.size() > 258)
         std::abort();
@@ -44,14 +44,14 @@ void check(const Bytes &answer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    SimCard simCard(card());
-    SimSam simSam(sam(), [](Block &b) { b.fill(0x11); });
+    SimCard simCard(Card());
+    SimSam simSam(Sam(), [](Block &b) { b.fill(0x11); });
     size_t at = 0;
     while (at < size) {
         const size_t length = std::min<size_t>(data[at], size - at - 1);
         const ByteView command(data + at + 1, length);
-        check(simCard.Transmit(command));
-        check(simSam.Transmit(command));
+        Check(simCard.Transmit(command));
+        Check(simSam.Transmit(command));
         at += 1 + length;
     }
     return 0;

@@ -25,7 +25,7 @@ std::optional<Command> ParseCommand(ByteView raw)
     return c;
 }
 
-Bytes answer(uint16_t sw, ByteView data)
+Bytes Answer(uint16_t sw, ByteView data)
 {
     Bytes out(data.begin(), data.end());
     out.push_back(static_cast<uint8_t>(sw >> 8));
@@ -36,7 +36,7 @@ Bytes answer(uint16_t sw, ByteView data)
 uint16_t MoreData(size_t waiting)
 {
     if (waiting == 0)
-        return sw::ok;
+        return sw::Ok;
     return static_cast<uint16_t>(0x6100 | std::min<size_t>(waiting, 0xFF));
 }
 

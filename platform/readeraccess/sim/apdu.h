@@ -22,21 +22,21 @@ struct Command {
 std::optional<Command> ParseCommand(ByteView raw);
 
 // Response data followed by the status word.
-Bytes answer(uint16_t sw, ByteView data = {});
+Bytes Answer(uint16_t sw, ByteView data = {});
 
 // "More data": 61 with the count still waiting, capped at one byte; 9000
 // when nothing waits.
 uint16_t MoreData(size_t waiting);
 
 namespace sw {
-constexpr uint16_t ok = 0x9000;
-constexpr uint16_t endOfFile = 0x6282; // fewer bytes than asked were there
+constexpr uint16_t Ok = 0x9000;
+constexpr uint16_t EndOfFile = 0x6282; // fewer bytes than asked were there
 constexpr uint16_t CodeWrong = 0x63C0; // low nibble: tries left
 constexpr uint16_t WrongLength = 0x6700;
 constexpr uint16_t SecurityNotSatisfied = 0x6982;
 constexpr uint16_t CodeBlocked = 0x6983;
 constexpr uint16_t ConditionsNotSatisfied = 0x6985;
-constexpr uint16_t fileNotFound = 0x6A82;
+constexpr uint16_t FileNotFound = 0x6A82;
 constexpr uint16_t RecordNotFound = 0x6A83;
 constexpr uint16_t KeySelection = 0x6A88;
 constexpr uint16_t WrongP1P2 = 0x6B00;
@@ -67,7 +67,7 @@ Bytes RunInstruction(ChipType &chip, const Instruction<ChipType> (&instructions)
 {
     const auto command = ParseCommand(raw);
     if (!command)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     bool insKnown = false;
     for (const Instruction<ChipType> &instruction : instructions) {
         if (instruction.ins != command->ins)
@@ -76,7 +76,7 @@ Bytes RunInstruction(ChipType &chip, const Instruction<ChipType> (&instructions)
             return (chip.*instruction.run)(*command);
         insKnown = true;
     }
-    return answer(insKnown ? sw::ClaNotSupported : sw::InsNotSupported);
+    return Answer(insKnown ? sw::ClaNotSupported : sw::InsNotSupported);
 }
 
 } // namespace qrt::sim

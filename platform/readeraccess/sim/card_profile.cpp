@@ -42,9 +42,9 @@ public:
     {
     }
 
-    bool failed() const { return !error_.empty(); }
+    bool Failed() const { return !error_.empty(); }
 
-    void fail(const std::string &what)
+    void Fail(const std::string &what)
     {
         if (error_.empty())
             error_ = what;
@@ -59,7 +59,7 @@ public:
             return Bytes(exactSize, 0);
         auto bytes = ParseHex(*value);
         if (!bytes || (exactSize != 0 && bytes->size() != exactSize)) {
-            fail(std::string(section) + "." + std::string(key) + " is not " +
+            Fail(std::string(section) + "." + std::string(key) + " is not " +
                  (exactSize ? std::to_string(exactSize) + " hex bytes" : "hex"));
             return Bytes(exactSize, 0);
         }
@@ -78,33 +78,33 @@ public:
     {
         const auto value = text(section, key).value_or(std::string(8, '\0'));
         if (value.size() != 8)
-            fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
+            Fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
         return ToBytes(value);
     }
 
     // A plain file of at most `limit` bytes beside the profile. Anything else
     // (an empty name or a folder among them) is an error of the profile; a
     // pipe is refused without waiting for a writer.
-    Bytes file(std::string_view section, std::string_view key, const std::string &name, size_t limit)
+    Bytes File(std::string_view section, std::string_view key, const std::string &name, size_t limit)
     {
         const std::string path = (folder_ / name).string();
         const std::string what = std::string(section) + "." + std::string(key) + " ";
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-            fail(what + "cannot read " + path);
+            Fail(what + "cannot read " + path);
             return {};
         }
         struct stat st {};
         Bytes bytes;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            fail(what + path + " is not a file");
+            Fail(what + path + " is not a file");
         } else if (!ReadUpTo(fd, limit + 1, bytes)) {
-            fail(what + "cannot read " + path);
+            Fail(what + "cannot read " + path);
         } else if (bytes.size() > limit) {
-            fail(what + path + " is larger than " + std::to_string(limit) + " bytes");
+            Fail(what + path + " is larger than " + std::to_string(limit) + " bytes");
         }
         ::close(fd);
-        return failed() ? Bytes{} : bytes;
+        return Failed() ? Bytes{} : bytes;
     }
 
     // Every key of the section must be one of the known ones.
@@ -115,7 +115,7 @@ public:
             return;
         for (const auto &[key, value] : *s) {
             if (std::find(known.begin(), known.end(), key) == known.end())
-                fail("unknown key " + std::string(section) + "." + key);
+                Fail("unknown key " + std::string(section) + "." + key);
         }
     }
 
@@ -136,7 +136,7 @@ void PutField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file,
     } else {
         bytes = ToBytes(*value);
         if (bytes.size() > field.width)
-            r.fail(std::string(section) + "." + std::string(field.key) + " is longer than " +
+            r.Fail(std::string(section) + "." + std::string(field.key) + " is longer than " +
                    std::to_string(field.width));
         bytes.resize(field.width, padding);
     }
@@ -148,7 +148,7 @@ void ReadPhoto(Reader &r, Application &app)
     const auto name = r.text("identity", "photo");
     if (!name)
         return;
-    const Bytes jpeg = r.file("identity", "photo", *name, PhotoMaxSize);
+    const Bytes jpeg = r.File("identity", "photo", *name, PhotoMaxSize);
     Bytes file{0x01, static_cast<uint8_t>(jpeg.size() >> 8), static_cast<uint8_t>(jpeg.size() & 0xFF)};
     file.insert(file.end(), jpeg.begin(), jpeg.end());
     app.files[PhotoFile] = std::move(file);
@@ -158,7 +158,7 @@ void ReadApplications(Reader &r, CardContents &card)
 {
     const auto padding = r.text("card", "text_padding").value_or("zero");
     if (padding != "zero" && padding != "space")
-        r.fail("card.text_padding is neither zero nor space");
+        r.Fail("card.text_padding is neither zero nor space");
     const uint8_t pad = padding == "space" ? ' ' : 0;
 
     for (const AppLayout &layout : CardLayout()) {
@@ -188,7 +188,7 @@ uint32_t ReadBalance(Reader &r)
     uint32_t balance = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), balance);
     if (ec != std::errc{} || end != text.data() + text.size() || balance > 0xFFFFFF)
-        r.fail("purse.balance is not a number up to 16777215");
+        r.Fail("purse.balance is not a number up to 16777215");
     return balance;
 }
 
@@ -215,7 +215,7 @@ SamContents ReadSam(Reader &r)
 std::optional<Profile> LoadProfile(const std::string &path, std::string &error)
 {
     error.clear();
-    const auto ini = IniFile::load(path, error);
+    const auto ini = IniFile::Load(path, error);
     if (!ini)
         return std::nullopt;
     Reader r(*ini, std::filesystem::path(path).parent_path(), error);
@@ -226,9 +226,9 @@ std::optional<Profile> LoadProfile(const std::string &path, std::string &error)
     r.OnlyKnownKeys("purse", {"balance"});
     profile.card.purseBalance = ReadBalance(r);
     profile.sam = ReadSam(r);
-    if (!r.failed() && (profile.card.atr.empty() || profile.sam.atr.empty()))
-        r.fail("card.atr and sam.atr are required");
-    if (r.failed()) {
+    if (!r.Failed() && (profile.card.atr.empty() || profile.sam.atr.empty()))
+        r.Fail("card.atr and sam.atr are required");
+    if (r.Failed()) {
         error = path + ": " + error;
         return std::nullopt;
     }

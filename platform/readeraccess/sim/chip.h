@@ -14,9 +14,9 @@ public:
     Chip &operator=(const Chip &) = delete;
     virtual ~Chip() = default;
 
-    virtual const Bytes &atr() const = 0;
+    virtual const Bytes &Atr() const = 0;
     // Power on or reset: the chip forgets selections and pending answers.
-    virtual void reset() = 0;
+    virtual void Reset() = 0;
     // One command APDU in, response data and status word out.
     virtual Bytes Transmit(ByteView command) = 0;
 };

@@ -16,7 +16,7 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-std::string_view trim(std::string_view text)
+std::string_view Trim(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos)
@@ -27,7 +27,7 @@ std::string_view trim(std::string_view text)
 
 } // namespace
 
-std::optional<IniFile> IniFile::load(const std::string &path, std::string &error)
+std::optional<IniFile> IniFile::Load(const std::string &path, std::string &error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -49,13 +49,13 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
     int lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = trim(text.substr(0, end));
+        const std::string_view line = Trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++lineNumber;
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            current = &ini.sections_[Lower(trim(line.substr(1, line.size() - 2)))];
+            current = &ini.sections_[Lower(Trim(line.substr(1, line.size() - 2)))];
             continue;
         }
         const auto equals = line.find('=');
@@ -63,7 +63,7 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
             error = "line " + std::to_string(lineNumber) + " is not a key in a section";
             return std::nullopt;
         }
-        (*current)[Lower(trim(line.substr(0, equals)))] = std::string(trim(line.substr(equals + 1)));
+        (*current)[Lower(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
     }
     return ini;
 }

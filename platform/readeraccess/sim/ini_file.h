@@ -18,7 +18,7 @@ public:
 
     // Nothing when the file cannot be read or a line is neither a section,
     // a key, a comment nor blank; error then names the file and line.
-    static std::optional<IniFile> load(const std::string &path, std::string &error);
+    static std::optional<IniFile> Load(const std::string &path, std::string &error);
     static std::optional<IniFile> parse(std::string_view text, std::string &error);
 
     // Nothing when the section is missing.

@@ -18,13 +18,13 @@ uint16_t Le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[
 const Instruction<SimCard> SimCard::instructions[] = {
     {0x00, 0xA4, &SimCard::SelectApplication}, {0x00, 0xC0, &SimCard::GetResponse},
     {0xC8, 0x32, &SimCard::SetReadLength},     {0xCC, 0x00, &SimCard::PresentParam},
-    {0xCC, 0x06, &SimCard::getData},           {0xBC, 0xA4, &SimCard::SelectPurse},
+    {0xCC, 0x06, &SimCard::GetData},           {0xBC, 0xA4, &SimCard::SelectPurse},
     {0xBC, 0xB0, &SimCard::ReadPurse},         {0xE1, 0xB4, &SimCard::ReadPurseSummary},
 };
 
 SimCard::SimCard(CardContents contents) : contents_(std::move(contents)) {}
 
-void SimCard::reset()
+void SimCard::Reset()
 {
     app_ = nullptr;
     purseSelected_ = false;
@@ -38,85 +38,85 @@ Bytes SimCard::Transmit(ByteView raw) { return RunInstruction(*this, instruction
 Bytes SimCard::SelectApplication(const Command &c)
 {
     if (c.P1p2() != 0x0400)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     const auto it = std::find_if(contents_.applications.begin(), contents_.applications.end(),
                                  [&](const Application &a) { return a.aid == c.data; });
     if (it == contents_.applications.end())
-        return answer(sw::fileNotFound);
-    reset();
+        return Answer(sw::FileNotFound);
+    Reset();
     app_ = &*it;
     // FCI template holding the application identifier.
     pending_ = {0x6F, static_cast<uint8_t>(c.data.size() + 2), 0x84, static_cast<uint8_t>(c.data.size())};
     pending_.insert(pending_.end(), c.data.begin(), c.data.end());
-    return answer(MoreData(pending_.size()));
+    return Answer(MoreData(pending_.size()));
 }
 
 Bytes SimCard::GetResponse(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (pending_.empty())
-        return answer(sw::ConditionsNotSatisfied);
+        return Answer(sw::ConditionsNotSatisfied);
     // Without Le (the command may carry filler data) everything waiting goes.
     const size_t n = c.le == 0 ? pending_.size() : std::min<size_t>(c.le, pending_.size());
     const Bytes out(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
-    return answer(MoreData(pending_.size()), out);
+    return Answer(MoreData(pending_.size()), out);
 }
 
 Bytes SimCard::SetReadLength(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (c.data.size() != 5)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     if (app_ == nullptr)
-        return answer(sw::ConditionsNotSatisfied);
-    return answer(sw::ok);
+        return Answer(sw::ConditionsNotSatisfied);
+    return Answer(sw::Ok);
 }
 
 Bytes SimCard::PresentParam(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (c.data.size() != 8)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     if (app_ == nullptr)
-        return answer(sw::ConditionsNotSatisfied);
+        return Answer(sw::ConditionsNotSatisfied);
     const auto file = app_->files.find(Le16(c.data, 0));
     if (file == app_->files.end())
-        return answer(sw::fileNotFound);
+        return Answer(sw::FileNotFound);
     const size_t offset = Le16(c.data, 4);
     if (offset > file->second.size())
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     file_ = &file->second;
     position_ = offset;
     remaining_ = std::min<size_t>(Le16(c.data, 6), file->second.size() - offset);
-    return answer(MoreData(remaining_));
+    return Answer(MoreData(remaining_));
 }
 
-Bytes SimCard::getData(const Command &c)
+Bytes SimCard::GetData(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (file_ == nullptr)
-        return answer(sw::ConditionsNotSatisfied);
+        return Answer(sw::ConditionsNotSatisfied);
     const size_t n = std::min<size_t>(c.le, remaining_);
     const auto first = file_->begin() + static_cast<std::ptrdiff_t>(position_);
     const Bytes out(first, first + static_cast<std::ptrdiff_t>(n));
     position_ += n;
     remaining_ -= n;
-    return answer(MoreData(remaining_), out);
+    return Answer(MoreData(remaining_), out);
 }
 
 Bytes SimCard::SelectPurse(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (c.data.size() != 2)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     purseSelected_ = (c.data[0] << 8 | c.data[1]) == PurseFileId;
-    return answer(purseSelected_ ? sw::ok : sw::fileNotFound);
+    return Answer(purseSelected_ ? sw::Ok : sw::FileNotFound);
 }
 
 Bytes SimCard::PurseRecord() const
@@ -132,28 +132,28 @@ Bytes SimCard::PurseRecord() const
 Bytes SimCard::ReadPurse(const Command &c)
 {
     if (!purseSelected_)
-        return answer(sw::ConditionsNotSatisfied);
+        return Answer(sw::ConditionsNotSatisfied);
     const size_t offset = c.P1p2();
     if (offset > PurseRecordSize)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     const Bytes record = PurseRecord();
     const size_t n = std::min<size_t>(c.le, PurseRecordSize - offset);
     const Bytes out(record.begin() + static_cast<std::ptrdiff_t>(offset),
                     record.begin() + static_cast<std::ptrdiff_t>(offset + n));
-    return answer(n < static_cast<size_t>(c.le) ? sw::endOfFile : sw::ok, out);
+    return Answer(n < static_cast<size_t>(c.le) ? sw::EndOfFile : sw::Ok, out);
 }
 
 // The balance (3 bytes, high byte first) and two bytes of zero.
 Bytes SimCard::ReadPurseSummary(const Command &c)
 {
     if (c.P1p2() != 0x0001)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (!purseSelected_)
-        return answer(sw::ConditionsNotSatisfied);
+        return Answer(sw::ConditionsNotSatisfied);
     if (c.le != 5)
-        return answer(static_cast<uint16_t>(sw::WrongLe | 5));
+        return Answer(static_cast<uint16_t>(sw::WrongLe | 5));
     const Bytes record = PurseRecord();
-    return answer(sw::ok, ByteView(record).first(5));
+    return Answer(sw::Ok, ByteView(record).first(5));
 }
 
 } // namespace qrt::sim

@@ -16,8 +16,8 @@ class SimCard final : public Chip {
 public:
     explicit SimCard(CardContents contents);
 
-    const Bytes &atr() const override { return contents_.atr; }
-    void reset() override;
+    const Bytes &Atr() const override { return contents_.atr; }
+    void Reset() override;
     Bytes Transmit(ByteView command) override;
 
 private:
@@ -27,7 +27,7 @@ private:
     Bytes GetResponse(const Command &c);
     Bytes SetReadLength(const Command &c);
     Bytes PresentParam(const Command &c);
-    Bytes getData(const Command &c);
+    Bytes GetData(const Command &c);
     Bytes SelectPurse(const Command &c);
     Bytes ReadPurse(const Command &c);
     Bytes ReadPurseSummary(const Command &c);

@@ -6,7 +6,7 @@
 namespace qrt::sim {
 namespace {
 
-const Bytes aid = *ParseHex("A0 00 00 00 74 4A 50 4E 00 10");
+const Bytes Aid = *ParseHex("A0 00 00 00 74 4A 50 4E 00 10");
 
 // A card with one application: file 1 holds 300 bytes 0, 1, 2, ...
 CardContents SmallCard()
@@ -14,7 +14,7 @@ CardContents SmallCard()
     CardContents c;
     c.atr = *ParseHex("3B 00");
     Application app;
-    app.aid = aid;
+    app.aid = Aid;
     Bytes file(300);
     for (size_t i = 0; i < file.size(); ++i)
         file[i] = static_cast<uint8_t>(i);
@@ -27,7 +27,7 @@ CardContents SmallCard()
 uint16_t SwOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
 Bytes DataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 
-Bytes send(Chip &chip, const std::string &hex) { return chip.Transmit(*ParseHex(hex)); }
+Bytes Send(Chip &chip, const std::string &hex) { return chip.Transmit(*ParseHex(hex)); }
 
 // file (LE), 01 00, offset (LE), length (LE)
 std::string PresentParam(int file, int offset, int length)
@@ -53,8 +53,8 @@ TEST_P(SimCardCommands, Answers)
 {
     SimCard card(SmallCard());
     for (const auto &c : GetParam().before)
-        send(card, c);
-    EXPECT_EQ(ToHex(send(card, GetParam().command)), GetParam().expected);
+        Send(card, c);
+    EXPECT_EQ(ToHex(Send(card, GetParam().command)), GetParam().expected);
 }
 
 const std::string select = "00 A4 04 00 0A A0 00 00 00 74 4A 50 4E 00 10";
@@ -102,19 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
 {
     SimCard card(SmallCard());
-    send(card, select);
-    Bytes answer = send(card, PresentParam(1, 3, 297));
+    Send(card, select);
+    Bytes answer = Send(card, PresentParam(1, 3, 297));
     Bytes read;
     int pieces = 0;
     while ((SwOf(answer) >> 8) == 0x61) {
         char le[24];
         std::snprintf(le, sizeof le, "CC 06 00 00 %02X", SwOf(answer) & 0xFF);
-        answer = send(card, le);
+        answer = Send(card, le);
         const Bytes piece = DataOf(answer);
         read.insert(read.end(), piece.begin(), piece.end());
         ++pieces;
     }
-    EXPECT_EQ(SwOf(answer), sw::ok);
+    EXPECT_EQ(SwOf(answer), sw::Ok);
     EXPECT_EQ(pieces, 2);
     ASSERT_EQ(read.size(), 297u);
     EXPECT_EQ(read.front(), 3);
@@ -124,9 +124,9 @@ TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
 TEST(SimCard, ResetForgetsSelection)
 {
     SimCard card(SmallCard());
-    send(card, select);
-    card.reset();
-    EXPECT_EQ(SwOf(send(card, PresentParam(1, 0, 4))), sw::ConditionsNotSatisfied);
+    Send(card, select);
+    card.Reset();
+    EXPECT_EQ(SwOf(Send(card, PresentParam(1, 0, 4))), sw::ConditionsNotSatisfied);
 }
 
 } // namespace

@@ -34,8 +34,8 @@ Block ToBlock(const Bytes &bytes, size_t at)
 } // namespace
 
 const Instruction<SimSam> SimSam::instructions[] = {
-    {SamCla, 0xA4, &SimSam::selectFile},  {SamCla, 0xB2, &SimSam::readRecord},   {SamCla, 0xD2, &SimSam::WriteRecord},
-    {SamCla, 0x20, &SimSam::SubmitCode},  {SamCla, 0x84, &SimSam::GetChallenge}, {SamCla, 0x82, &SimSam::authenticate},
+    {SamCla, 0xA4, &SimSam::SelectFile},  {SamCla, 0xB2, &SimSam::ReadRecord},   {SamCla, 0xD2, &SimSam::WriteRecord},
+    {SamCla, 0x20, &SimSam::SubmitCode},  {SamCla, 0x84, &SimSam::GetChallenge}, {SamCla, 0x82, &SimSam::Authenticate},
     {SamCla, 0xC0, &SimSam::GetResponse},
 };
 
@@ -44,7 +44,7 @@ SimSam::SimSam(SamContents contents, Random random)
 {
 }
 
-void SimSam::reset()
+void SimSam::Reset()
 {
     file_ = 0;
     challengeOpen_ = false;
@@ -55,46 +55,46 @@ void SimSam::reset()
 
 Bytes SimSam::Transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
 
-Bytes SimSam::selectFile(const Command &c)
+Bytes SimSam::SelectFile(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (c.data.size() != 2)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     const uint16_t id = static_cast<uint16_t>(c.data[0] << 8 | c.data[1]);
     if (id != IssuerFile && id != OptionFile && id != KeyFile)
-        return answer(sw::fileNotFound);
+        return Answer(sw::FileNotFound);
     file_ = id;
-    return answer(sw::ok);
+    return Answer(sw::Ok);
 }
 
-Bytes SimSam::readRecord(const Command &c)
+Bytes SimSam::ReadRecord(const Command &c)
 {
     if (file_ == 0)
-        return answer(sw::ConditionsNotSatisfied);
+        return Answer(sw::ConditionsNotSatisfied);
     if (file_ != OptionFile)
-        return answer(sw::SecurityNotSatisfied);
+        return Answer(sw::SecurityNotSatisfied);
     if (c.p1 != 0)
-        return answer(sw::RecordNotFound);
+        return Answer(sw::RecordNotFound);
     if (c.le != static_cast<int>(contents_.options.size()))
-        return answer(static_cast<uint16_t>(sw::WrongLe | contents_.options.size()));
-    return answer(sw::ok, contents_.options);
+        return Answer(static_cast<uint16_t>(sw::WrongLe | contents_.options.size()));
+    return Answer(sw::Ok, contents_.options);
 }
 
 Bytes SimSam::WriteRecord(const Command &c)
 {
     if (file_ != IssuerFile && file_ != KeyFile)
-        return answer(file_ == 0 ? sw::ConditionsNotSatisfied : sw::SecurityNotSatisfied);
+        return Answer(file_ == 0 ? sw::ConditionsNotSatisfied : sw::SecurityNotSatisfied);
     if (!issuerVerified_)
-        return answer(sw::SecurityNotSatisfied);
+        return Answer(sw::SecurityNotSatisfied);
     if (c.data.size() != 8)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     if (file_ == IssuerFile) {
         if (c.p1 > 1)
-            return answer(sw::RecordNotFound);
+            return Answer(sw::RecordNotFound);
         if (c.p1 == 1)
             contents_.codeValue2 = c.data;
-        return answer(sw::ok);
+        return Answer(sw::Ok);
     }
     switch (c.p1) {
     case 0x02: contents_.leftKc = ToBlock(c.data, 0); break;
@@ -107,81 +107,81 @@ Bytes SimSam::WriteRecord(const Command &c)
     case 0x07:
     case 0x08:
     case 0x09: contents_.codeValue1 = c.data; break;
-    default: return answer(sw::RecordNotFound);
+    default: return Answer(sw::RecordNotFound);
     }
-    return answer(sw::ok);
+    return Answer(sw::Ok);
 }
 
 Bytes SimSam::SubmitCode(const Command &c)
 {
     if (c.P1p2() != IssuerCodeReference << 8)
-        return answer(sw::KeySelection);
+        return Answer(sw::KeySelection);
     if (codeTries_ == 0)
-        return answer(sw::CodeBlocked);
+        return Answer(sw::CodeBlocked);
     if (c.data.size() != contents_.issuerCode.size())
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     Bytes expected = contents_.issuerCode;
     // Option byte 1 bit 7: the code travels encrypted under the session key.
     if (contents_.options[1] & 0x80) {
         if (!haveSessionKey_)
-            return answer(sw::ConditionsNotSatisfied);
+            return Answer(sw::ConditionsNotSatisfied);
         const Block sealed = TripleDes(ToBlock(expected, 0), leftKs_, rightKs_);
         std::copy(sealed.begin(), sealed.end(), expected.begin());
     }
     if (c.data != expected) {
         --codeTries_;
         issuerVerified_ = false;
-        return answer(static_cast<uint16_t>(sw::CodeWrong | codeTries_));
+        return Answer(static_cast<uint16_t>(sw::CodeWrong | codeTries_));
     }
     codeTries_ = CodeTryLimit;
     issuerVerified_ = true;
-    return answer(sw::ok);
+    return Answer(sw::Ok);
 }
 
 Bytes SimSam::GetChallenge(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (c.le != static_cast<int>(rndc_.size()))
-        return answer(static_cast<uint16_t>(sw::WrongLe | rndc_.size()));
+        return Answer(static_cast<uint16_t>(sw::WrongLe | rndc_.size()));
     random_(rndc_);
     challengeOpen_ = true;
     pending_.clear();
-    return answer(sw::ok, rndc_);
+    return Answer(sw::Ok, rndc_);
 }
 
-Bytes SimSam::authenticate(const Command &c)
+Bytes SimSam::Authenticate(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (c.data.size() != 16)
-        return answer(sw::WrongLength);
+        return Answer(sw::WrongLength);
     if (!challengeOpen_)
-        return answer(sw::NoChallengeExpected);
+        return Answer(sw::NoChallengeExpected);
     challengeOpen_ = false;
     const SamContents &k = contents_;
     if (TripleDes(rndc_, k.leftKt, k.rightKt) != ToBlock(c.data, 0))
-        return answer(sw::ChallengeFailed);
+        return Answer(sw::ChallengeFailed);
     const Block rndt = ToBlock(c.data, 8);
     leftKs_ = TripleDes(TripleDes(rndc_, k.leftKc, k.rightKc), k.leftKt, k.rightKt);
     rightKs_ = TripleDes(rndt, k.rightKt, k.leftKt);
     haveSessionKey_ = true;
     const Block y = TripleDes(rndt, leftKs_, rightKs_);
     pending_.assign(y.begin(), y.end());
-    return answer(MoreData(pending_.size()));
+    return Answer(MoreData(pending_.size()));
 }
 
 Bytes SimSam::GetResponse(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::WrongP1P2);
+        return Answer(sw::WrongP1P2);
     if (pending_.empty())
-        return answer(sw::NoDataWaiting);
+        return Answer(sw::NoDataWaiting);
     if (c.le != static_cast<int>(pending_.size()))
-        return answer(static_cast<uint16_t>(sw::WrongLe | pending_.size()));
+        return Answer(static_cast<uint16_t>(sw::WrongLe | pending_.size()));
     Bytes out;
     out.swap(pending_);
-    return answer(sw::ok, out);
+    return Answer(sw::Ok, out);
 }
 
 } // namespace qrt::sim

@@ -27,19 +27,19 @@ public:
 
     explicit SimSam(SamContents contents, Random random = {});
 
-    const Bytes &atr() const override { return contents_.atr; }
-    void reset() override;
+    const Bytes &Atr() const override { return contents_.atr; }
+    void Reset() override;
     Bytes Transmit(ByteView command) override;
 
 private:
     static const Instruction<SimSam> instructions[];
 
-    Bytes selectFile(const Command &c);
-    Bytes readRecord(const Command &c);
+    Bytes SelectFile(const Command &c);
+    Bytes ReadRecord(const Command &c);
     Bytes WriteRecord(const Command &c);
     Bytes SubmitCode(const Command &c);
     Bytes GetChallenge(const Command &c);
-    Bytes authenticate(const Command &c);
+    Bytes Authenticate(const Command &c);
     Bytes GetResponse(const Command &c);
 
     SamContents contents_;

@@ -12,7 +12,7 @@ const Block RightKt{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
 const Block Rndc{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
 const Block Rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
 
-SamContents keys(uint8_t option1 = 0)
+SamContents Keys(uint8_t option1 = 0)
 {
     SamContents s;
     s.atr = *ParseHex("3B 8F 80 01 51 41 01 38");
@@ -27,7 +27,7 @@ SamContents keys(uint8_t option1 = 0)
 
 uint16_t SwOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
 Bytes DataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
-Bytes send(Chip &chip, const std::string &hex) { return chip.Transmit(*ParseHex(hex)); }
+Bytes Send(Chip &chip, const std::string &hex) { return chip.Transmit(*ParseHex(hex)); }
 
 Bytes AuthenticateCommand(const Block &x, const Block &t)
 {
@@ -40,9 +40,9 @@ Bytes AuthenticateCommand(const Block &x, const Block &t)
 // The module under a scripted challenge, so the terminal's side is known.
 class SamAuthentication : public testing::Test {
 protected:
-    explicit SamAuthentication(uint8_t option1 = 0) : sam(keys(option1), [](Block &b) { b = Rndc; }) {}
+    explicit SamAuthentication(uint8_t option1 = 0) : sam(Keys(option1), [](Block &b) { b = Rndc; }) {}
 
-    Bytes Challenge() { return send(sam, "80 84 00 00 08"); }
+    Bytes Challenge() { return Send(sam, "80 84 00 00 08"); }
 
     Block TerminalX() const { return TripleDes(Rndc, LeftKt, RightKt); }
 
@@ -58,11 +58,11 @@ protected:
 
 TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
 {
-    EXPECT_EQ(Challenge(), answer(sw::ok, Rndc));
+    EXPECT_EQ(Challenge(), Answer(sw::Ok, Rndc));
     EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(TerminalX(), Rndt))), 0x6108);
     const Block y = ExpectedY();
-    EXPECT_EQ(send(sam, "80 C0 00 00 08"), answer(sw::ok, y));
-    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
+    EXPECT_EQ(Send(sam, "80 C0 00 00 08"), Answer(sw::Ok, y));
+    EXPECT_EQ(SwOf(Send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
 }
 
 TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
@@ -71,7 +71,7 @@ TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
     Block x = TerminalX();
     x[0] ^= 1;
     EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(x, Rndt))), sw::ChallengeFailed);
-    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
+    EXPECT_EQ(SwOf(Send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
     // A correct answer to the spent challenge is refused too: no replay.
     EXPECT_EQ(SwOf(sam.Transmit(AuthenticateCommand(TerminalX(), Rndt))), sw::NoChallengeExpected);
 }
@@ -83,9 +83,9 @@ TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
 
 TEST(SimSam, ChallengesComeFreshFromSystemRandom)
 {
-    SimSam sam(keys());
-    const Bytes first = DataOf(send(sam, "80 84 00 00 08"));
-    const Bytes second = DataOf(send(sam, "80 84 00 00 08"));
+    SimSam sam(Keys());
+    const Bytes first = DataOf(Send(sam, "80 84 00 00 08"));
+    const Bytes second = DataOf(Send(sam, "80 84 00 00 08"));
     EXPECT_EQ(first.size(), 8u);
     EXPECT_NE(first, second);
 }
@@ -103,10 +103,10 @@ class SimSamCommands : public testing::TestWithParam<Case> {};
 
 TEST_P(SimSamCommands, Answers)
 {
-    SimSam sam(keys());
+    SimSam sam(Keys());
     for (const auto &c : GetParam().before)
-        send(sam, c);
-    EXPECT_EQ(ToHex(send(sam, GetParam().command)), GetParam().expected);
+        Send(sam, c);
+    EXPECT_EQ(ToHex(Send(sam, GetParam().command)), GetParam().expected);
 }
 
 const std::string IssuerCode = "80 20 07 00 08 49 53 53 55 45 52 30 31";
@@ -148,16 +148,16 @@ protected:
 
 TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
 {
-    EXPECT_EQ(SwOf(send(sam, IssuerCode)), sw::ConditionsNotSatisfied) << "no session key yet";
+    EXPECT_EQ(SwOf(Send(sam, IssuerCode)), sw::ConditionsNotSatisfied) << "no session key yet";
     Challenge();
     sam.Transmit(AuthenticateCommand(TerminalX(), Rndt));
-    EXPECT_EQ(SwOf(send(sam, IssuerCode)), 0x63C2) << "plain code refused";
+    EXPECT_EQ(SwOf(Send(sam, IssuerCode)), 0x63C2) << "plain code refused";
     const Block leftKs = TripleDes(TripleDes(Rndc, LeftKc, RightKc), LeftKt, RightKt);
     const Block rightKs = TripleDes(Rndt, RightKt, LeftKt);
     const Block sealed = TripleDes(Block{'I', 'S', 'S', 'U', 'E', 'R', '0', '1'}, leftKs, rightKs);
     Bytes command{0x80, 0x20, 0x07, 0x00, 0x08};
     command.insert(command.end(), sealed.begin(), sealed.end());
-    EXPECT_EQ(SwOf(sam.Transmit(command)), sw::ok);
+    EXPECT_EQ(SwOf(sam.Transmit(command)), sw::Ok);
 }
 
 TEST(TripleDes, KnownAnswers)

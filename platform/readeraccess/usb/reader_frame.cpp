@@ -29,7 +29,7 @@ std::optional<Bytes> PayloadOf(ByteView bytes, size_t header, size_t offset)
 
 } // namespace
 
-Bytes encode(const Command &command)
+Bytes Encode(const Command &command)
 {
     Bytes out{static_cast<uint8_t>(command.slot), static_cast<uint8_t>(command.operation)};
     PutLength(out, command.payload.size());
@@ -37,7 +37,7 @@ Bytes encode(const Command &command)
     return out;
 }
 
-Bytes encode(const Answer &answer)
+Bytes Encode(const Answer &answer)
 {
     Bytes out{static_cast<uint8_t>(answer.slot), static_cast<uint8_t>(answer.operation),
               static_cast<uint8_t>(answer.result), answer.cardStatus};

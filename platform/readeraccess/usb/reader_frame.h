@@ -51,8 +51,8 @@ struct Answer {
     Bytes payload;
 };
 
-Bytes encode(const Command &command);
-Bytes encode(const Answer &answer);
+Bytes Encode(const Command &command);
+Bytes Encode(const Answer &answer);
 // Nothing when the bytes are not exactly one frame: a short header, an
 // unknown slot or operation, a length over MaxPayload or other than what
 // follows.

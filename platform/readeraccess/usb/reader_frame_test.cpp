@@ -12,14 +12,14 @@ using namespace qrt::frame;
 TEST(ReaderFrame, FramesRoundTrip)
 {
     const Command command{Slot::Sam, Operation::Exchange, {0x80, 0x84, 0, 0, 8}};
-    EXPECT_EQ(encode(command), (Bytes{1, 3, 5, 0, 0x80, 0x84, 0, 0, 8}));
-    const auto back = DecodeCommand(encode(command));
+    EXPECT_EQ(Encode(command), (Bytes{1, 3, 5, 0, 0x80, 0x84, 0, 0, 8}));
+    const auto back = DecodeCommand(Encode(command));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->slot, Slot::Sam);
     EXPECT_EQ(back->payload, command.payload);
 
     const Answer answer{Slot::Card, Operation::PowerOn, Result::Ok, 3, Bytes(200, 0x3B)};
-    const auto again = DecodeAnswer(encode(answer));
+    const auto again = DecodeAnswer(Encode(answer));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->cardStatus, 3);
     EXPECT_EQ(again->payload.size(), 200u);

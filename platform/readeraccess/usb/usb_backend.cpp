@@ -70,10 +70,10 @@ public:
         return &made;
     }
 
-    kernel::IoManager &io() { return machine_->machine().io(); }
-    PEPROCESS process() const { return process_; }
+    kernel::IoManager &Io() { return machine_->machine().Io(); }
+    PEPROCESS Process() const { return process_; }
 
-    std::optional<Reader> take(const std::string &profilePath)
+    std::optional<Reader> Take(const std::string &profilePath)
     {
         {
             const std::lock_guard lock(mutex_);
@@ -87,7 +87,7 @@ public:
         auto profile = sim::LoadProfile(profilePath, reason);
         if (!profile)
             return std::nullopt;
-        return plug(std::move(*profile));
+        return Plug(std::move(*profile));
     }
 
     void GiveBack(const std::string &profilePath, Reader reader)
@@ -98,7 +98,7 @@ public:
 
 private:
     // A new reader on the bus, added and started by the driver.
-    std::optional<Reader> plug(sim::Profile profile)
+    std::optional<Reader> Plug(sim::Profile profile)
     {
         Reader reader;
         reader.pdo = machine_->bus().plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
@@ -140,7 +140,7 @@ public:
     {
     }
 
-    ~UsbSlot() override { machine_.io().close(machine_.process(), handle_); }
+    ~UsbSlot() override { machine_.Io().Close(machine_.Process(), handle_); }
 
     int32_t start(Bytes &atr) override { return Exchange(frame::Operation::PowerOn, {}, atr); }
 
@@ -169,13 +169,13 @@ private:
     // One command frame written, its answer frame read.
     int32_t Exchange(frame::Operation operation, ByteView payload, Bytes &out, frame::Answer *whole = nullptr)
     {
-        kernel::IoManager &io = machine_.io();
-        const Bytes command = frame::encode(frame::Command{slot_, operation, Bytes(payload.begin(), payload.end())});
-        const auto written = io.write(machine_.process(), handle_, command);
+        kernel::IoManager &io = machine_.Io();
+        const Bytes command = frame::Encode(frame::Command{slot_, operation, Bytes(payload.begin(), payload.end())});
+        const auto written = io.Write(machine_.Process(), handle_, command);
         if (!NT_SUCCESS(written.status) || written.information != command.size())
             return QR_E_TRANSMIT;
         Bytes buffer(frame::MaxAnswer);
-        const auto read = io.read(machine_.process(), handle_, buffer);
+        const auto read = io.read(machine_.Process(), handle_, buffer);
         if (!NT_SUCCESS(read.status))
             return QR_E_TRANSMIT;
         buffer.resize(read.information);
@@ -209,9 +209,9 @@ public:
 
     ~UsbBackend() override { machine_.GiveBack(profilePath_, std::move(reader_)); }
 
-    std::unique_ptr<Slot> open(Role role, int32_t &error) override
+    std::unique_ptr<Slot> Open(Role role, int32_t &error) override
     {
-        const auto opened = machine_.io().open(machine_.process(), reader_.path);
+        const auto opened = machine_.Io().Open(machine_.Process(), reader_.path);
         if (!NT_SUCCESS(opened.status)) {
             error = QR_E_BACKEND;
             return nullptr;
@@ -233,7 +233,7 @@ std::unique_ptr<Backend> MakeUsbBackend(const PortConfig &config, int32_t &error
     UsbMachine *machine = UsbMachine::get(error);
     if (machine == nullptr)
         return nullptr;
-    auto reader = machine->take(config.profile);
+    auto reader = machine->Take(config.profile);
     if (!reader) {
         error = QR_E_BACKEND;
         return nullptr;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace qrt;
 
-const std::string profile = QRTAPI_PROFILE_DIR "/demo-card.ini";
+const std::string Profile = QRTAPI_PROFILE_DIR "/demo-card.ini";
 
 // A machine with the reader's driver installed, as setup leaves it.
 class UsbBackendTest : public services::testing::MachineTest {
@@ -25,7 +25,7 @@ protected:
         InstallDriverService("Quendel", "Quendel");
     }
 
-    static std::unique_ptr<Backend> make(const std::string &file, int32_t &error)
+    static std::unique_ptr<Backend> Make(const std::string &file, int32_t &error)
     {
         PortConfig config;
         config.backend = "usb";
@@ -39,10 +39,10 @@ const Bytes SelectIdentity = {0x00, 0xA4, 0x04, 0x00, 0x0A, 0xA0, 0x00, 0x00, 0x
 TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
 {
     int32_t error = QR_OK;
-    auto backend = make(profile, error);
+    auto backend = Make(Profile, error);
     ASSERT_TRUE(backend) << error;
-    auto card = backend->open(Role::Card, error);
-    auto sam = backend->open(Role::Sam, error);
+    auto card = backend->Open(Role::Card, error);
+    auto sam = backend->Open(Role::Sam, error);
     ASSERT_TRUE(card && sam);
 
     uint8_t status = 0;
@@ -71,11 +71,11 @@ TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
 TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderStays)
 {
     int32_t error = QR_OK;
-    auto first = make(profile, error);
-    auto second = make(profile, error);
+    auto first = Make(Profile, error);
+    auto second = Make(Profile, error);
     ASSERT_TRUE(first && second);
-    auto a = first->open(Role::Card, error);
-    auto b = second->open(Role::Card, error);
+    auto a = first->Open(Role::Card, error);
+    auto b = second->Open(Role::Card, error);
     ASSERT_TRUE(a && b);
     Bytes atr;
     EXPECT_EQ(a->start(atr), QR_OK);
@@ -83,16 +83,16 @@ TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderSta
     EXPECT_EQ(b->Transmit(SelectIdentity, response), QR_E_NO_SESSION) << "its own card, not powered";
     a.reset();
     first.reset();
-    auto again = make(profile, error);
+    auto again = Make(Profile, error);
     ASSERT_TRUE(again);
-    auto c = again->open(Role::Card, error);
+    auto c = again->Open(Role::Card, error);
     EXPECT_EQ(c->Transmit(SelectIdentity, response), QR_OK) << "the first port's reader, its card still powered";
 }
 
 TEST_F(UsbBackendTest, ABadProfileGivesTheBackendError)
 {
     int32_t error = QR_OK;
-    EXPECT_FALSE(make("/nonexistent/card.ini", error));
+    EXPECT_FALSE(Make("/nonexistent/card.ini", error));
     EXPECT_EQ(error, QR_E_BACKEND);
 }
 
@@ -110,7 +110,7 @@ TEST_F(UsbBackendWithoutDriverTest, AMissingDriverGivesTheBackendError)
             InstallDriverService("Quendel", "NoSuchQuendel");
         PortConfig config;
         config.backend = "usb";
-        config.profile = profile;
+        config.profile = Profile;
         int32_t error = QR_OK;
         EXPECT_FALSE(MakeUsbBackend(config, error)) << installed;
         EXPECT_EQ(error, QR_E_BACKEND);

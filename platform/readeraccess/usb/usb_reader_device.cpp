@@ -60,15 +60,15 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
 {
     const auto command = frame::DecodeCommand(commandFrame);
     if (!command)
-        return frame::encode(
+        return frame::Encode(
             frame::Answer{frame::Slot::Card, frame::Operation::Status, frame::Result::Malformed, 0, {}});
     Chip &c = chips_[static_cast<size_t>(command->slot)];
     frame::Answer a{command->slot, command->operation, frame::Result::Ok, 0, {}};
     switch (command->operation) {
     case frame::Operation::PowerOn:
-        c.chip->reset();
+        c.chip->Reset();
         c.powered = true;
-        a.payload = c.chip->atr();
+        a.payload = c.chip->Atr();
         break;
     case frame::Operation::PowerOff: c.powered = false; break;
     case frame::Operation::Exchange:
@@ -82,7 +82,7 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
     a.cardStatus = c.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
     if (a.payload.size() > frame::MaxPayload)
         a = {command->slot, command->operation, frame::Result::Malformed, a.cardStatus, {}};
-    return frame::encode(a);
+    return frame::Encode(a);
 }
 
 void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
@@ -92,7 +92,7 @@ void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
             const std::lock_guard lock(mutex_);
             answers_.push_back(answer(transfer->data()));
         }
-        transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
+        transfer->Complete(USBD_STATUS_SUCCESS, transfer->data().size());
         Serve();
         return;
     }
@@ -106,7 +106,7 @@ void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
     }
     if (transfer->kind() == usb::Transfer::Kind::Interrupt)
         return; // nothing to report: it waits until the device goes
-    transfer->complete(USBD_STATUS_STALL_PID, 0);
+    transfer->Complete(USBD_STATUS_STALL_PID, 0);
 }
 
 // Gives waiting reads their answers, outside the lock.
@@ -128,7 +128,7 @@ void UsbReaderDevice::Serve()
         // as a real device's babble would be.
         const size_t n = std::min(bytes.size(), read->data().size());
         std::memcpy(read->data().data(), bytes.data(), n);
-        read->complete(USBD_STATUS_SUCCESS, n);
+        read->Complete(USBD_STATUS_SUCCESS, n);
     }
 }
 

@@ -6,21 +6,21 @@ namespace services::testing {
 
 DriverRig::~DriverRig() { EndRig(); }
 
-void DriverRig::load(const std::string &service, PDRIVER_INITIALIZE entry)
+void DriverRig::Load(const std::string &service, PDRIVER_INITIALIZE entry)
 {
     NTSTATUS status;
     driver_ = machine().LoadDriver(service, entry, status);
     EXPECT_EQ(status, STATUS_SUCCESS) << service;
 }
 
-void DriverRig::load(const std::string &service, const std::filesystem::path &library)
+void DriverRig::Load(const std::string &service, const std::filesystem::path &library)
 {
     NTSTATUS status;
     driver_ = machine().LoadDriver(service, library, status);
     EXPECT_NE(driver_, nullptr) << service << " " << std::hex << status;
 }
 
-NTSTATUS DriverRig::add(std::unique_ptr<usb::Device> device, usb::PortOptions port)
+NTSTATUS DriverRig::Add(std::unique_ptr<usb::Device> device, usb::PortOptions port)
 {
     pdo_ = bus_->plug(std::move(device), port);
     const NTSTATUS status = machine().Pnp().AddDevice(driver_, pdo_);
@@ -35,7 +35,7 @@ NTSTATUS DriverRig::Pnp(kernel::PnpRequest request)
     return machine().Pnp().send(pdo_, request);
 }
 
-void DriverRig::removeDevice()
+void DriverRig::RemoveDevice()
 {
     if (fdo_ != nullptr && !removed_)
         Pnp(kernel::PnpRequest::Remove);
@@ -46,7 +46,7 @@ void DriverRig::EndRig()
 {
     if (!machine_)
         return;
-    removeDevice();
+    RemoveDevice();
     if (driver_ != nullptr)
         machine().UnloadDriver(driver_);
     driver_ = nullptr;

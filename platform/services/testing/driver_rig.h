@@ -21,14 +21,14 @@ protected:
     using KernelTest::KernelTest;
     ~DriverRig() override;
 
-    void load(const std::string &service, PDRIVER_INITIALIZE entry);
-    void load(const std::string &service, const std::filesystem::path &library);
+    void Load(const std::string &service, PDRIVER_INITIALIZE entry);
+    void Load(const std::string &service, const std::filesystem::path &library);
     // Plugs the device and adds the loaded driver above it.
-    NTSTATUS add(std::unique_ptr<usb::Device> device, usb::PortOptions port = {});
+    NTSTATUS Add(std::unique_ptr<usb::Device> device, usb::PortOptions port = {});
     // A removal sent here is the test's: the end sends none.
     NTSTATUS Pnp(kernel::PnpRequest request);
     // Removes the device unless the test did.
-    void removeDevice();
+    void RemoveDevice();
     // Removes the device, unloads the driver and frees the bus, then ends
     // the machine; for a fixture that stops threads of its own in between,
     // after removeDevice.

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto cells = spreadsheet::ReadBiff2(bytes))
         for (const auto &[row, columns] : *cells)
             for (const auto &[column, value] : columns)
-                (void)value.toString();
+                (void)value.ToString();
     return 0;
 }

@@ -12,7 +12,7 @@ StreamRig::StreamRig() : KernelTest(kernel::SchedulerMode::Manual)
         [this](PDEVICE_OBJECT, PIRP irp) {
             const PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
             const bool start = stack->MajorFunction == IRP_MJ_PNP && stack->MinorFunction == IRP_MN_START_DEVICE;
-            return kernel::testing::ScriptedDriver::complete(irp, start ? busStart_ : STATUS_SUCCESS);
+            return kernel::testing::ScriptedDriver::Complete(irp, start ? busStart_ : STATUS_SUCCESS);
         },
         InstancePath);
 }
@@ -26,7 +26,7 @@ StreamRig::~StreamRig()
         Pnp(kernel::PnpRequest::Remove);
     if (driver_ != nullptr)
         machine().UnloadDriver(driver_);
-    machine().Interfaces().forget(pdo_);
+    machine().Interfaces().Forget(pdo_);
     machine().Pnp().PhysicalDeviceGone(pdo_);
 }
 
@@ -41,7 +41,7 @@ NTSTATUS StreamRig::start()
         return status;
     added_ = true;
     status = machine().Pnp().send(pdo_, kernel::PnpRequest::Start);
-    adapter_ = host_.bind(hardwareId);
+    adapter_ = host_.Bind(hardwareId);
     return status;
 }
 
@@ -54,7 +54,7 @@ NTSTATUS StreamRig::Pnp(kernel::PnpRequest request)
     return machine().Pnp().send(pdo_, request);
 }
 
-void StreamRig::pass(std::chrono::nanoseconds span)
+void StreamRig::Pass(std::chrono::nanoseconds span)
 {
     for (auto left = span; left > std::chrono::nanoseconds::zero(); left -= std::chrono::milliseconds(1)) {
         machine().clock().advance(std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(1)));

@@ -36,7 +36,7 @@ protected:
     NTSTATUS Pnp(kernel::PnpRequest request);
     // Moves the clock on in steps of a millisecond and runs what falls due
     // at each step, as the machine's processors would.
-    void pass(std::chrono::nanoseconds span);
+    void Pass(std::chrono::nanoseconds span);
     // The capture pin opened in the minidriver's format for its range and
     // set running; fails the test when it does not open.
     std::unique_ptr<Pin> OpenRunning();

@@ -91,7 +91,7 @@ void TestDevice::transfer(std::shared_ptr<Transfer> transfer)
             written_.push_back({transfer->setup(), transfer->Endpoint(),
                                 std::vector<uint8_t>(transfer->data().begin(), transfer->data().end())});
         }
-        transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
+        transfer->Complete(USBD_STATUS_SUCCESS, transfer->data().size());
         return;
     }
     {
@@ -127,7 +127,7 @@ void TestDevice::Serve()
         }
         const size_t n = std::min(answer.size(), t->data().size());
         std::memcpy(t->data().data(), answer.data(), n);
-        t->complete(USBD_STATUS_SUCCESS, n);
+        t->Complete(USBD_STATUS_SUCCESS, n);
     }
 }
 

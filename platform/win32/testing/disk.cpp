@@ -43,13 +43,13 @@ kernel::MachineOptions Disk::machineOptions() const
     return options;
 }
 
-void Disk::write(const fs::path &path, const std::string &bytes)
+void Disk::Write(const fs::path &path, const std::string &bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Disk::read(const fs::path &path)
+std::string Disk::Read(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

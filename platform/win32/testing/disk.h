@@ -21,8 +21,8 @@ struct Disk {
     // A machine on this disk (with the given scheduler mode).
     kernel::MachineOptions machineOptions() const;
     // Writes a file, making its folders.
-    static void write(const std::filesystem::path &path, const std::string &bytes);
-    static std::string read(const std::filesystem::path &path);
+    static void Write(const std::filesystem::path &path, const std::string &bytes);
+    static std::string Read(const std::filesystem::path &path);
 
     std::filesystem::path top;
     std::filesystem::path windows;

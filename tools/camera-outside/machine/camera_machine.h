@@ -25,8 +25,8 @@ public:
     CameraMachine(const CameraMachine &) = delete;
     CameraMachine &operator=(const CameraMachine &) = delete;
 
-    bool ready() const { return why_.empty(); }
-    const std::string &why() const { return why_; }
+    bool Ready() const { return why_.empty(); }
+    const std::string &Why() const { return why_; }
     kernel::Machine &machine();
 
 private:

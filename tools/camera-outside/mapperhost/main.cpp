@@ -95,8 +95,8 @@ int main(int argc, char **argv)
     const QString top = QDir::temp().filePath(
         QStringLiteral("rvcam-mapperhost-%1").arg(QCoreApplication::applicationPid()));
     std::optional<camera_outside::CameraMachine> machine(std::in_place, top.toStdString());
-    if (!machine->ready()) {
-        std::fprintf(stderr, "%s\n", machine->why().c_str());
+    if (!machine->Ready()) {
+        std::fprintf(stderr, "%s\n", machine->Why().c_str());
         return 3;
     }
     // The bridge lies beside the extension's build.

@@ -18,7 +18,7 @@ namespace {
 using com::Ptr;
 
 // The friendly name of the moniker's device; none when it has none.
-std::optional<std::string> friendlyName(filters::IMoniker &moniker)
+std::optional<std::string> FriendlyName(filters::IMoniker &moniker)
 {
     Ptr<filters::IPropertyBag> bag;
     if (com::FAILED(moniker.BindToStorage(nullptr, nullptr, filters::IPropertyBag::Iid, bag.PutVoid())))
@@ -39,12 +39,12 @@ Ptr<filters::IBaseFilter> FindFilter(const std::string &description)
     Ptr<filters::IEnumMoniker> monikers;
     if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
                                           filters::ICreateDevEnum::Iid, devices.PutVoid())) ||
-        devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
+        devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.Put(), 0) != com::S_OK ||
         !monikers)
         return {};
     Ptr<filters::IMoniker> moniker;
-    while (monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
-        if (friendlyName(*moniker.get()) != description)
+    while (monikers->Next(1, moniker.Put(), nullptr) == com::S_OK) {
+        if (FriendlyName(*moniker.get()) != description)
             continue;
         Ptr<filters::IBaseFilter> filter;
         moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::Iid, filter.PutVoid());
@@ -63,7 +63,7 @@ struct CameraStream::Parts {
     {
         if (stream)
             stream->Stop();
-        stream.reset();
+        stream.Reset();
         if (apartment)
             com::CoUninitialize();
     }

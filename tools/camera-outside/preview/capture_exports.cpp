@@ -34,7 +34,7 @@ CAP_EXPORT int KNCAP_BuildPreview(void *handle, const char *description, uint32_
     return rvcam::common::Guarded(0, [&]() -> int {
         SharedPreview *preview = SharedPreview::FromHandle(handle);
         return preview && description &&
-                       preview->build(description, static_cast<int>(width), static_cast<int>(height), fourCc)
+                       preview->Build(description, static_cast<int>(width), static_cast<int>(height), fourCc)
                    ? 1
                    : 0;
     });

@@ -20,7 +20,7 @@ GRAPH_EXPORT int MCG_GetStreamFromVideoText(void *handle, BYTE *pixels, uint32_t
 {
     return rvcam::common::Guarded(0, [&]() -> int {
         SharedPreview *preview = SharedPreview::FromHandle(handle);
-        return preview && preview->grab(pixels, size, width, height) ? 1 : 0;
+        return preview && preview->Grab(pixels, size, width, height) ? 1 : 0;
     });
 }
 
@@ -28,7 +28,7 @@ GRAPH_EXPORT int MCG_Play(void *handle)
 {
     SharedPreview *preview = SharedPreview::FromHandle(handle);
     if (preview)
-        preview->pause(false);
+        preview->Pause(false);
     return preview ? 1 : 0;
 }
 
@@ -36,7 +36,7 @@ GRAPH_EXPORT int MCG_Stop(void *handle)
 {
     SharedPreview *preview = SharedPreview::FromHandle(handle);
     if (preview)
-        preview->pause(true);
+        preview->Pause(true);
     return preview ? 1 : 0;
 }
 

@@ -22,7 +22,7 @@ SharedPreview::SharedPreview()
     live.insert(this);
     timer_.setInterval(66);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (!paused_ && nextFrame())
+        if (!paused_ && NextFrame())
             show();
     });
 }
@@ -46,7 +46,7 @@ void SharedPreview::SetView(QWidget *window, const QRect &area)
     view_->show();
 }
 
-bool SharedPreview::build(const std::string &description, int width, int height, uint32_t)
+bool SharedPreview::Build(const std::string &description, int width, int height, uint32_t)
 {
     if (description.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096)
         return false;
@@ -60,7 +60,7 @@ bool SharedPreview::build(const std::string &description, int width, int height,
 
 bool SharedPreview::start()
 {
-    if (width_ == 0 || !nextFrame())
+    if (width_ == 0 || !NextFrame())
         return false;
     running_ = true;
     show();
@@ -68,9 +68,9 @@ bool SharedPreview::start()
     return true;
 }
 
-void SharedPreview::pause(bool paused) { paused_ = paused; }
+void SharedPreview::Pause(bool paused) { paused_ = paused; }
 
-bool SharedPreview::nextFrame()
+bool SharedPreview::NextFrame()
 {
     std::vector<uint8_t> pixels;
     if (!stream_ || !stream_->Latest(pixels) || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
@@ -99,11 +99,11 @@ void SharedPreview::show()
     view_->setPalette(palette);
 }
 
-bool SharedPreview::grab(uint8_t *pixels, uint32_t size, int *width, int *height)
+bool SharedPreview::Grab(uint8_t *pixels, uint32_t size, int *width, int *height)
 {
     // A grab takes a fresh frame: with no event loop running (a UI-less
     // capture) the timer delivers none.
-    if (!running_ || !pixels || !nextFrame() || size < frame_.size())
+    if (!running_ || !pixels || !NextFrame() || size < frame_.size())
         return false;
     std::memcpy(pixels, frame_.data(), frame_.size());
     if (width)

@@ -31,17 +31,17 @@ public:
     SharedPreview &operator=(const SharedPreview &) = delete;
 
     void SetView(QWidget *window, const QRect &area);
-    bool build(const std::string &description, int width, int height, uint32_t fourCc);
+    bool Build(const std::string &description, int width, int height, uint32_t fourCc);
     bool start();
-    void pause(bool paused);
+    void Pause(bool paused);
     // The current frame into pixels of size bytes: its width and height.
-    bool grab(uint8_t *pixels, uint32_t size, int *width, int *height);
+    bool Grab(uint8_t *pixels, uint32_t size, int *width, int *height);
 
     // Null when the handle is not a live preview.
     static SharedPreview *FromHandle(void *handle);
 
 private:
-    bool nextFrame();
+    bool NextFrame();
     void show();
 
     int width_ = 0;

@@ -12,7 +12,7 @@ namespace {
 
 using PluginEntry = DWORD (*)(HWND, UINT, void *);
 
-constexpr UINT hello = 0x101, HelloAnswer = 0x102, PostInstall = 0x106, BeforeInstall = 0x108, AfterInstall = 0x109,
+constexpr UINT Hello = 0x101, HelloAnswer = 0x102, PostInstall = 0x106, BeforeInstall = 0x108, AfterInstall = 0x109,
                progress = 0x10A;
 constexpr DWORD ProgressDone = 0x2000;
 
@@ -82,7 +82,7 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
     auto entry = plugin != nullptr
                      ? reinterpret_cast<PluginEntry>(win32::GetProcAddress(plugin, "rvDriverInsEntryPoint"))
                      : nullptr;
-    if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, hello, nullptr) != HelloAnswer)) {
+    if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, Hello, nullptr) != HelloAnswer)) {
         report.push_back("the plug-in " + options.plugin + " does not answer");
         if (plugin != nullptr)
             win32::FreeLibrary(plugin);

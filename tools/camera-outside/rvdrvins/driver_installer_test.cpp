@@ -49,9 +49,9 @@ protected:
     bool HalServiceOpens()
     {
         PEPROCESS process = machine().CreateProcess("rvcamvf");
-        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
+        const auto opened = machine().Io().Open(process, u"\\\\.\\RVCAM_CDI");
         if (opened.status == STATUS_SUCCESS)
-            machine().io().close(process, opened.handle);
+            machine().Io().Close(process, opened.handle);
         return opened.status == STATUS_SUCCESS;
     }
 
@@ -67,7 +67,7 @@ protected:
 
     std::string text(const std::string &key, const char *name)
     {
-        const auto v = machine().registry().value(key, name);
+        const auto v = machine().Registry().value(key, name);
         const auto t = v ? v->AsString() : std::nullopt;
         return t ? registry::ToUtf8(*t) : "(none)";
     }
@@ -103,7 +103,7 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
                   "Orvanta WebCam Halo");
         EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
         // The driver's own settings key and still folder, from the package.
-        EXPECT_TRUE(machine().registry().KeyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
+        EXPECT_TRUE(machine().Registry().KeyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
         EXPECT_TRUE(std::filesystem::is_directory(folder_ / "WINDOWS" / "twain_32" / "Orvanta" / "RV2040B"));
 
         EXPECT_EQ(WizardLaunches(),

@@ -53,13 +53,13 @@ int main(int argc, char **argv)
             std::cout << "\n";
         }
         const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-        if (const auto value = machine.registry().value(runOnce, "RV2040 Config Applet"))
+        if (const auto value = machine.Registry().value(runOnce, "RV2040 Config Applet"))
             std::cout << "run once " << registry::ToUtf8(value->AsString().value_or(u"")) << "\n";
         PEPROCESS process = machine.CreateProcess("check");
-        const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
+        const auto opened = machine.Io().Open(process, u"\\\\.\\RVCAM_CDI");
         std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";
         if (opened.status == STATUS_SUCCESS)
-            machine.io().close(process, opened.handle);
+            machine.Io().Close(process, opened.handle);
         services::ProcessMachine::End();
         return result;
     } catch (const std::exception &e) {

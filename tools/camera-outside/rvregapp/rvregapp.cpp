@@ -12,7 +12,7 @@ namespace {
 constexpr const char *Registrations = "Software\\Orvanta Labs\\Registered Applications";
 
 // A field of the record as text: at most its 260 bytes.
-std::string field(const char *record, int index)
+std::string Field(const char *record, int index)
 {
     const char *start = record + index * 260;
     return std::string(start, strnlen(start, 260));
@@ -24,7 +24,7 @@ extern "C" __attribute__((visibility("default"))) int RVRegAppEntryPointEx(const
 {
     if (record == nullptr)
         return 0;
-    const std::string name = field(record, 0);
+    const std::string name = Field(record, 0);
     if (name.empty() || name.find('\\') != std::string::npos || name == "." || name == "..")
         return 0;
     HKEY key = nullptr;
@@ -33,7 +33,7 @@ extern "C" __attribute__((visibility("default"))) int RVRegAppEntryPointEx(const
         return 0;
     const char *values[] = {"Name", "Title", "Program", "Id", "Extra"};
     for (int i = 0; i < 5; ++i) {
-        const std::string text = field(record, i);
+        const std::string text = Field(record, i);
         win32::RegSetValueExA(key, values[i], 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                               static_cast<DWORD>(text.size() + 1));
     }

@@ -18,7 +18,7 @@ public:
     FixtureStorage(const FixtureStorage &) = delete;
     FixtureStorage &operator=(const FixtureStorage &) = delete;
 
-    bool ready() const { return module_ != nullptr; }
+    bool Ready() const { return module_ != nullptr; }
 
 private:
     HMODULE module_ = nullptr;

@@ -73,34 +73,34 @@ HostOptions TestOptions(std::map<std::string, std::string> profile = {})
 Acquired Acquire(std::map<std::string, std::string> profile)
 {
     TwainHost host(TestOptions(std::move(profile)));
-    EXPECT_TRUE(host.load()) << host.why();
+    EXPECT_TRUE(host.Load()) << host.Why();
     int started = -1;
-    void *control = host.calls().Create(0, 0, &started, 0);
+    void *control = host.Calls().Create(0, 0, &started, 0);
     if (!control)
         return {0, 0, 0, 0, false, -1};
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(host.calls().UIlessCapture(control), 1);
-    Acquired got{1, host.calls().GetTotalSelectedImg(control), 0, 0, false, -1};
+    EXPECT_EQ(host.Calls().UIlessCapture(control), 1);
+    Acquired got{1, host.Calls().GetTotalSelectedImg(control), 0, 0, false, -1};
     std::error_code error;
     const auto still = std::filesystem::file_size(host.HostPath(StillFile), error);
     got.stillBytes = error ? -1 : static_cast<intmax_t>(still);
-    EXPECT_EQ(host.calls().GetImgDim(control, 0, &got.width, &got.height), 1);
+    EXPECT_EQ(host.Calls().GetImgDim(control, 0, &got.width, &got.height), 1);
     // Out of range or null: refused.
     int w = 0;
-    EXPECT_EQ(host.calls().GetImgDim(control, 1, &w, &w), 0);
-    EXPECT_EQ(host.calls().GetImgDim(control, 0, nullptr, &w), 0);
-    EXPECT_EQ(host.calls().GetDIB(control, -1), nullptr);
-    EXPECT_EQ(host.calls().GetDIB(nullptr, 0), nullptr);
+    EXPECT_EQ(host.Calls().GetImgDim(control, 1, &w, &w), 0);
+    EXPECT_EQ(host.Calls().GetImgDim(control, 0, nullptr, &w), 0);
+    EXPECT_EQ(host.Calls().GetDIB(control, -1), nullptr);
+    EXPECT_EQ(host.Calls().GetDIB(nullptr, 0), nullptr);
     // After a UI-less capture the progress popup never shows.
     const auto *state = static_cast<twain::TwainControl *>(control);
-    host.calls().TransferProgress(control, 1, 1, 1);
+    host.Calls().TransferProgress(control, 1, 1, 1);
     EXPECT_EQ(state->popup->shown, 0);
-    HGLOBAL dib = host.calls().GetDIB(control, 0);
+    HGLOBAL dib = host.Calls().GetDIB(control, 0);
     EXPECT_NE(dib, nullptr);
     got.lit = dib && AnyLight(dib);
     win32::GlobalFree(dib);
-    EXPECT_EQ(host.calls().Destroy(control), 1);
-    EXPECT_EQ(host.calls().Destroy(nullptr), 0);
+    EXPECT_EQ(host.Calls().Destroy(control), 1);
+    EXPECT_EQ(host.Calls().Destroy(nullptr), 0);
     return got;
 }
 
@@ -128,24 +128,24 @@ TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
 TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
 {
     TwainHost host(TestOptions());
-    ASSERT_TRUE(host.load()) << host.why();
+    ASSERT_TRUE(host.Load()) << host.Why();
     int started = 0;
-    void *control = host.calls().Create(0, 0, &started, 0);
+    void *control = host.Calls().Create(0, 0, &started, 0);
     ASSERT_NE(control, nullptr);
     const auto *state = static_cast<twain::TwainControl *>(control);
-    host.calls().TransferProgress(control, 1, 2, 1);
+    host.Calls().TransferProgress(control, 1, 2, 1);
     EXPECT_EQ(state->popup->shown, 1);
     EXPECT_STREQ(state->popup->text, "Transfer ... 1 / 2");
-    host.calls().TransferProgress(control, 3, 2, 1);
-    host.calls().TransferProgress(control, -1, 2, 1);
-    host.calls().TransferProgress(nullptr, 1, 2, 1);
+    host.Calls().TransferProgress(control, 3, 2, 1);
+    host.Calls().TransferProgress(control, -1, 2, 1);
+    host.Calls().TransferProgress(nullptr, 1, 2, 1);
     EXPECT_STREQ(state->popup->text, "Transfer ... 1 / 2");
-    host.calls().TransferProgress(control, 2, 2, 0);
+    host.Calls().TransferProgress(control, 2, 2, 0);
     EXPECT_EQ(state->popup->shown, 0);
-    EXPECT_EQ(host.calls().UIlessCapture(nullptr), 0);
-    EXPECT_EQ(host.calls().SetCallback(nullptr, nullptr), 0);
-    EXPECT_EQ(host.calls().GetTotalSelectedImg(nullptr), 0);
-    EXPECT_EQ(host.calls().Destroy(control), 1);
+    EXPECT_EQ(host.Calls().UIlessCapture(nullptr), 0);
+    EXPECT_EQ(host.Calls().SetCallback(nullptr, nullptr), 0);
+    EXPECT_EQ(host.Calls().GetTotalSelectedImg(nullptr), 0);
+    EXPECT_EQ(host.Calls().Destroy(control), 1);
 }
 
 // The camera's settings dialog while it shows.
@@ -168,9 +168,9 @@ void click(void *window, const char *button)
 TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd50HzClearsFlicker60)
 {
     TwainHost host(TestOptions());
-    ASSERT_TRUE(host.load()) << host.why();
+    ASSERT_TRUE(host.Load()) << host.Why();
     int started = 0;
-    void *control = host.calls().Create(0, 0, &started, 1);
+    void *control = host.Calls().Create(0, 0, &started, 1);
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(started, 1);
     const std::optional<double> before = PreviewLuminance(control);
@@ -195,7 +195,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
         fifty->click();
         dialog->close();
     });
-    click(host.calls().GetHWnd(control), "Button2");
+    click(host.Calls().GetHWnd(control), "Button2");
     EXPECT_TRUE(shown);
     EXPECT_EQ(rvcam::common::ReadHklmDword(CameraKey, "Flicker60"), 0);
     // The frames the driver makes once the setting has reached it: a frame
@@ -207,7 +207,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
     }));
     ASSERT_TRUE(after);
     EXPECT_GT(*after, *before + 20) << "before " << *before << ", after " << *after;
-    EXPECT_EQ(host.calls().Destroy(control), 1);
+    EXPECT_EQ(host.Calls().Destroy(control), 1);
 }
 
 TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
@@ -217,15 +217,15 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     std::filesystem::remove(record);
     setenv("CALVANE_TWNUI_RECORD", record.c_str(), 1);
     TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
-    ASSERT_TRUE(host.load()) << host.why();
+    ASSERT_TRUE(host.Load()) << host.Why();
     FixtureStorage storage(CAMERA_FIXTURE);
-    ASSERT_TRUE(storage.ready());
+    ASSERT_TRUE(storage.Ready());
     // The storage library's pauses pass on the test's clock.
     win32::SetSleepMode(win32::SleepMode::AdvanceClock);
     int started = 0;
-    void *control = host.calls().Create(0, 0, &started, 1);
+    void *control = host.Calls().Create(0, 0, &started, 1);
     ASSERT_NE(control, nullptr);
-    void *window = host.calls().GetHWnd(control);
+    void *window = host.Calls().GetHWnd(control);
 
     click(window, "Button9");
     host.machine().clock().advance(std::chrono::milliseconds(1000));
@@ -243,7 +243,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     win32::SetFolderChooserHandler({});
     win32::SetMessageBoxHandler({});
     win32::FixLocalTime(std::nullopt);
-    EXPECT_EQ(host.calls().Destroy(control), 1);
+    EXPECT_EQ(host.Calls().Destroy(control), 1);
     win32::SetSleepMode(win32::SleepMode::WaitForClock);
     unsetenv("CALVANE_TWNUI_RECORD");
 
@@ -270,11 +270,11 @@ public:
         std::filesystem::remove_all(root_);
         const std::filesystem::path pictures = std::filesystem::path(CAMERA_FIXTURE) / "0" / "QD120";
         for (const char *name : {"PIC0001.JPG", "MOV0001.AVI"})
-            copy(pictures / name, "QD120/" + std::string(name));
-        copy(pictures / "PIC0002.JPG", "DCIM/100CAM/PIC0100.JPG");
-        copy(pictures / "MOV0001.AVI", "DCIM/100CAM/CLIP0001.AVI");
-        write("MISC/NOTES.TXT", "notes");
-        write("README", "read me");
+            Copy(pictures / name, "QD120/" + std::string(name));
+        Copy(pictures / "PIC0002.JPG", "DCIM/100CAM/PIC0100.JPG");
+        Copy(pictures / "MOV0001.AVI", "DCIM/100CAM/CLIP0001.AVI");
+        Write("MISC/NOTES.TXT", "notes");
+        Write("README", "read me");
     }
     ~CameraMemory()
     {
@@ -283,20 +283,20 @@ public:
     }
 
     const std::filesystem::path &root() const { return root_; }
-    std::filesystem::path file(const std::string &path) const { return root_ / "0" / path; }
+    std::filesystem::path File(const std::string &path) const { return root_ / "0" / path; }
     const std::vector<std::string> &Files() const { return files_; }
 
 private:
-    void copy(const std::filesystem::path &from, const std::string &path)
+    void Copy(const std::filesystem::path &from, const std::string &path)
     {
-        std::filesystem::create_directories(file(path).parent_path());
-        std::filesystem::copy_file(from, file(path));
+        std::filesystem::create_directories(File(path).parent_path());
+        std::filesystem::copy_file(from, File(path));
         files_.push_back(path);
     }
-    void write(const std::string &path, const std::string &bytes)
+    void Write(const std::string &path, const std::string &bytes)
     {
-        std::filesystem::create_directories(file(path).parent_path());
-        std::ofstream(file(path), std::ios::binary) << bytes;
+        std::filesystem::create_directories(File(path).parent_path());
+        std::ofstream(File(path), std::ios::binary) << bytes;
         files_.push_back(path);
     }
 
@@ -315,13 +315,13 @@ std::string BytesOf(const std::filesystem::path &path)
 TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
 {
     TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
-    ASSERT_TRUE(host.load()) << host.why();
+    ASSERT_TRUE(host.Load()) << host.Why();
     const CameraMemory memory;
     FixtureStorage storage(memory.root());
-    ASSERT_TRUE(storage.ready());
+    ASSERT_TRUE(storage.Ready());
     win32::SetSleepMode(win32::SleepMode::AdvanceClock);
     int started = 0;
-    void *control = host.calls().Create(0, 0, &started, 1);
+    void *control = host.Calls().Create(0, 0, &started, 1);
     ASSERT_NE(control, nullptr);
 
     std::filesystem::create_directories(host.HostPath("C:\\Pics"));
@@ -333,11 +333,11 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
         boxes.push_back(text);
         return win32::IDYES;
     });
-    click(host.calls().GetHWnd(control), "Button10");
+    click(host.Calls().GetHWnd(control), "Button10");
     win32::SetFolderChooserHandler({});
     win32::SetMessageBoxHandler({});
     win32::FixLocalTime(std::nullopt);
-    EXPECT_EQ(host.calls().Destroy(control), 1);
+    EXPECT_EQ(host.Calls().Destroy(control), 1);
     win32::SetSleepMode(win32::SleepMode::WaitForClock);
 
     EXPECT_EQ(boxes, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"}) << "no failure reported";
@@ -345,7 +345,7 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
     for (const std::string &path : memory.Files()) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(std::filesystem::exists(root / path));
-        EXPECT_EQ(BytesOf(root / path), BytesOf(memory.file(path)));
+        EXPECT_EQ(BytesOf(root / path), BytesOf(memory.File(path)));
     }
 }
 

@@ -65,9 +65,9 @@ int OnHost(int code)
     if (code == 1000) {
         QApplication::quit();
     } else if (code == 1001 || code == 1002) {
-        const int total = host->calls().GetTotalSelectedImg(control);
+        const int total = host->Calls().GetTotalSelectedImg(control);
         for (int i = 0; i < total; ++i) {
-            HGLOBAL dib = host->calls().GetDIB(control, i);
+            HGLOBAL dib = host->Calls().GetDIB(control, i);
             const QString name = QString("%1/transfer%2.bmp").arg(shots.isEmpty() ? "." : shots).arg(i + 1);
             camera_outside::WriteBitmapFile(dib, name.toStdString());
             std::printf("transferred %s\n", qPrintable(name));
@@ -79,20 +79,20 @@ int OnHost(int code)
 
 void Shoot(const QString &name)
 {
-    auto *window = reinterpret_cast<QWidget *>(host->calls().GetHWnd(control));
+    auto *window = reinterpret_cast<QWidget *>(host->Calls().GetHWnd(control));
     if (window && !shots.isEmpty())
         window->grab().save(shots + "/" + name);
 }
 
 void Press(const char *button)
 {
-    auto *window = reinterpret_cast<QWidget *>(host->calls().GetHWnd(control));
+    auto *window = reinterpret_cast<QWidget *>(host->Calls().GetHWnd(control));
     if (auto *b = window ? window->findChild<QWidget *>(button) : nullptr)
         QMetaObject::invokeMethod(b, "click");
 }
 
 // The camera's settings dialog while it shows.
-QWidget *settingsDialog()
+QWidget *SettingsDialog()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() == "CameraSettings" && w->isVisible())
@@ -110,7 +110,7 @@ void ShootScreen(const QString &name)
 // The settings dialog's hand: Brightness to its top, 50 Hz chosen, closed.
 void UseSettings()
 {
-    QWidget *dialog = settingsDialog();
+    QWidget *dialog = SettingsDialog();
     if (!dialog) {
         std::printf("no settings dialog\n");
         return;
@@ -151,10 +151,10 @@ void ScriptShots()
     QTimer::singleShot(3000, [] { Press("Button1"); });
     QTimer::singleShot(4000, [] { Shoot("snapshot.png"); });
     QTimer::singleShot(4200, [] { Press("Button3"); });
-    QTimer::singleShot(4300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
+    QTimer::singleShot(4300, [] { host->Calls().TransferProgress(control, 1, 2, 1); });
     QTimer::singleShot(4500, [] {
         ShootScreen("progress.png");
-        host->calls().TransferProgress(control, 2, 2, 0);
+        host->Calls().TransferProgress(control, 2, 2, 0);
     });
     QTimer::singleShot(4600, [] { Press("Button9"); });
     QTimer::singleShot(6500, [] { Shoot("download.png"); });
@@ -190,8 +190,8 @@ int main(int argc, char **argv)
     options.keepDisk = true;
     TwainHost twain(options);
     host = &twain;
-    if (!twain.load()) {
-        std::fprintf(stderr, "%s\n", twain.why().c_str());
+    if (!twain.Load()) {
+        std::fprintf(stderr, "%s\n", twain.Why().c_str());
         return 2;
     }
     win32::SetMessageBoxHandler([](const std::string &text, const std::string &caption, UINT type) {
@@ -233,19 +233,19 @@ int main(int argc, char **argv)
             QApplication::restoreOverrideCursor();
     });
     int started = 0;
-    control = twain.calls().Create(0, 0, &started, uiless < 0 ? 1 : 0);
+    control = twain.Calls().Create(0, 0, &started, uiless < 0 ? 1 : 0);
     if (!control) {
         std::fprintf(stderr, "the control could not be made\n");
         return 3;
     }
-    twain.calls().SetCallback(control, OnHost);
+    twain.Calls().SetCallback(control, OnHost);
     int result = 0;
     if (uiless > 0 && uiless + 1 < args.size()) {
-        twain.calls().UIlessCapture(control);
+        twain.Calls().UIlessCapture(control);
         int width = 0;
         int height = 0;
-        HGLOBAL dib = twain.calls().GetTotalSelectedImg(control) == 1 ? twain.calls().GetDIB(control, 0) : nullptr;
-        if (dib && twain.calls().GetImgDim(control, 0, &width, &height) &&
+        HGLOBAL dib = twain.Calls().GetTotalSelectedImg(control) == 1 ? twain.Calls().GetDIB(control, 0) : nullptr;
+        if (dib && twain.Calls().GetImgDim(control, 0, &width, &height) &&
             camera_outside::WriteBitmapFile(dib, args[uiless + 1].toStdString())) {
             std::printf("%dx%d\n", width, height);
         } else {
@@ -258,11 +258,11 @@ int main(int argc, char **argv)
         QTimer timers;
         QObject::connect(&timers, &QTimer::timeout, [] { win32::DispatchDueTimers(); });
         timers.start(20);
-        twain.calls().Show(control, 1);
+        twain.Calls().Show(control, 1);
         if (!shots.isEmpty())
             ScriptShots();
         result = app.exec();
     }
-    twain.calls().Destroy(control);
+    twain.Calls().Destroy(control);
     return result;
 }

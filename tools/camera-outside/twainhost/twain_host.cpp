@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 constexpr const char *ModuleFolder = "C:\\TWAIN_32\\RVCAM\\";
 
-void writeFile(const fs::path &path, const std::string &bytes)
+void WriteFile(const fs::path &path, const std::string &bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -44,7 +44,7 @@ bool WriteProfile(const fs::path &file, const std::map<std::string, std::string>
 }
 
 template <typename F>
-bool bind(void *library, const char *name, F &slot)
+bool Bind(void *library, const char *name, F &slot)
 {
     slot = reinterpret_cast<F>(dlsym(library, name));
     return slot != nullptr;
@@ -78,10 +78,10 @@ fs::path TwainHost::HostPath(const std::string &userPath) const
     return win32::HostPath(userPath).value_or(fs::path());
 }
 
-bool TwainHost::load()
+bool TwainHost::Load()
 {
-    if (!parts_->camera->ready()) {
-        why_ = parts_->camera->why();
+    if (!parts_->camera->Ready()) {
+        why_ = parts_->camera->Why();
         return false;
     }
     std::map<std::string, std::string> profile = {{"TWAIN_DS/PRODNAME", "Halo TWAIN"},
@@ -95,13 +95,13 @@ bool TwainHost::load()
     for (const auto &[key, value] : options_.profile)
         profile[key] = value;
     const fs::path folder = HostPath(ModuleFolder);
-    writeFile(folder / "RVCAM.DS", "data source");
+    WriteFile(folder / "RVCAM.DS", "data source");
     if (!WriteProfile(folder / "RVCAM.pro", profile)) {
         why_ = "the control's profile cannot be written";
         return false;
     }
     if (!options_.localization.empty())
-        writeFile(folder / "RVCAM.loc", "[LOCALIZE_STR]\n" + options_.localization);
+        WriteFile(folder / "RVCAM.loc", "[LOCALIZE_STR]\n" + options_.localization);
     // The outside libraries lie beside the module's build.
     win32::Modules::AddSearchFolder(options_.module.parent_path());
     // A copy, not a link: the module's own path must lie in the folder.
@@ -117,16 +117,16 @@ bool TwainHost::load()
         why_ = std::string("the control's module does not load: ") + dlerror();
         return false;
     }
-    const bool bound = bind(library_, "KNTWNCTL_Create", calls_.Create) &&
-                       bind(library_, "KNTWNCTL_Destroy", calls_.Destroy) &&
-                       bind(library_, "KNTWNCTL_UIlessCapture", calls_.UIlessCapture) &&
-                       bind(library_, "KNTWNCTL_SetCallback", calls_.SetCallback) &&
-                       bind(library_, "KNTWNCTL_GetHWnd", calls_.GetHWnd) &&
-                       bind(library_, "KNTWNCTL_Show", calls_.Show) &&
-                       bind(library_, "KNTWNCTL_GetImgDim", calls_.GetImgDim) &&
-                       bind(library_, "KNTWNCTL_GetDIB", calls_.GetDIB) &&
-                       bind(library_, "KNTWNCTL_GetTotalSelectedImg", calls_.GetTotalSelectedImg) &&
-                       bind(library_, "KNTWNCTL_TransferProgress", calls_.TransferProgress);
+    const bool bound = Bind(library_, "KNTWNCTL_Create", calls_.Create) &&
+                       Bind(library_, "KNTWNCTL_Destroy", calls_.Destroy) &&
+                       Bind(library_, "KNTWNCTL_UIlessCapture", calls_.UIlessCapture) &&
+                       Bind(library_, "KNTWNCTL_SetCallback", calls_.SetCallback) &&
+                       Bind(library_, "KNTWNCTL_GetHWnd", calls_.GetHWnd) &&
+                       Bind(library_, "KNTWNCTL_Show", calls_.Show) &&
+                       Bind(library_, "KNTWNCTL_GetImgDim", calls_.GetImgDim) &&
+                       Bind(library_, "KNTWNCTL_GetDIB", calls_.GetDIB) &&
+                       Bind(library_, "KNTWNCTL_GetTotalSelectedImg", calls_.GetTotalSelectedImg) &&
+                       Bind(library_, "KNTWNCTL_TransferProgress", calls_.TransferProgress);
     if (!bound)
         why_ = "the control's module lacks an export";
     return bound;
@@ -140,7 +140,7 @@ std::optional<double> PreviewLuminance(void *control)
     int width = 0;
     int height = 0;
     if (!preview || pixels.empty() ||
-        !preview->grab(pixels.data(), static_cast<uint32_t>(pixels.size()), &width, &height))
+        !preview->Grab(pixels.data(), static_cast<uint32_t>(pixels.size()), &width, &height))
         return std::nullopt;
     double sum = 0;
     for (size_t i = 0; i + 2 < pixels.size(); i += 3)

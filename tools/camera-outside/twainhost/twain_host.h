@@ -56,9 +56,9 @@ public:
 
     // Stages the folder and loads the module: false, with why() set, when
     // the camera did not start or the module cannot be staged or loaded.
-    bool load();
-    const std::string &why() const { return why_; }
-    const ControlCalls &calls() const { return calls_; }
+    bool Load();
+    const std::string &Why() const { return why_; }
+    const ControlCalls &Calls() const { return calls_; }
     kernel::Machine &machine();
     std::filesystem::path HostPath(const std::string &userPath) const;
 

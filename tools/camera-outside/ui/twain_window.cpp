@@ -49,7 +49,7 @@ TwainWindow::TwainWindow(const QStringList &captions, const QString &logo, int l
     thumbnails_->installEventFilter(this);
     connect(thumbnails_, &QListWidget::itemEntered, this, [this](QListWidgetItem *item) {
         const int index = thumbnails_->row(item);
-        raise(12, item->data(ThumbnailKindRole).toInt(), index + 1, thumbnails_->count());
+        Raise(12, item->data(ThumbnailKindRole).toInt(), index + 1, thumbnails_->count());
     });
     connect(thumbnails_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         if (item->data(ThumbnailKindRole).toInt() != ClipKind)
@@ -57,14 +57,14 @@ TwainWindow::TwainWindow(const QStringList &captions, const QString &logo, int l
         int clip = 0;
         for (int i = 0; i < thumbnails_->row(item); ++i)
             clip += kinds_[static_cast<size_t>(i)] == ClipKind ? 1 : 0;
-        raise(14, 3, clip);
+        Raise(14, 3, clip);
     });
     status_ = new QLabel(this);
     status_->setObjectName("Status");
     status_->setGeometry(10, 412, 500, 20);
     // The control checks the camera on this event.
     cameraCheck_.setInterval(500);
-    connect(&cameraCheck_, &QTimer::timeout, this, [this] { raise(8, 0); });
+    connect(&cameraCheck_, &QTimer::timeout, this, [this] { Raise(8, 0); });
     cameraCheck_.start();
 }
 
@@ -75,25 +75,25 @@ QPushButton *TwainWindow::button(const QString &caption, int control, int row)
     b->setGeometry(376, 10 + row * 34, 134, 28);
     b->installEventFilter(this);
     controls_[b] = control;
-    connect(b, &QPushButton::clicked, this, [this, control] { raise(control, 3); });
+    connect(b, &QPushButton::clicked, this, [this, control] { Raise(control, 3); });
     return b;
 }
 
 bool TwainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == thumbnails_ && event->type() == QEvent::Leave)
-        raise(13, 0);
+        Raise(13, 0);
     const auto it = controls_.find(watched);
     if (it != controls_.end()) {
         if (event->type() == QEvent::Enter)
-            raise(it->second, 1);
+            Raise(it->second, 1);
         else if (event->type() == QEvent::Leave)
-            raise(it->second, 2);
+            Raise(it->second, 2);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TwainWindow::raise(int control, int action, int value1, int value2)
+void TwainWindow::Raise(int control, int action, int value1, int value2)
 {
     if (sink_)
         sink_(control, action, value1, value2);
@@ -120,7 +120,7 @@ void TwainWindow::SetState(int state)
 
 void TwainWindow::SetTip(const QString &text) { status_->setText(text); }
 
-std::vector<int> TwainWindow::selectedRows() const
+std::vector<int> TwainWindow::SelectedRows() const
 {
     std::vector<int> rows;
     for (int i = 0; i < thumbnails_->count(); ++i) {

@@ -26,14 +26,14 @@ public:
     void AddThumbnail(const QImage &picture, int kind);
     void SetState(int state);
     void SetTip(const QString &text);
-    std::vector<int> selectedRows() const;
+    std::vector<int> SelectedRows() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPushButton *button(const QString &caption, int control, int row);
-    void raise(int control, int action, int value1 = 0, int value2 = 0);
+    void Raise(int control, int action, int value1 = 0, int value2 = 0);
 
     EventSink sink_;
     std::map<QObject *, int> controls_;

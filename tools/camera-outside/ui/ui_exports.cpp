@@ -119,7 +119,7 @@ const Image *Selected(Ui *ui, int index)
 {
     if (!ui || index < 0)
         return nullptr;
-    const std::vector<int> rows = ui->window->selectedRows();
+    const std::vector<int> rows = ui->window->SelectedRows();
     if (static_cast<size_t>(index) >= rows.size())
         return nullptr;
     return &ui->images[static_cast<size_t>(rows[static_cast<size_t>(index)])];
@@ -288,6 +288,6 @@ UI_EXPORT int KNTWNUI_GetTotalSelectedImg(UiHandle handle)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
         Ui *ui = UiOf(handle);
-        return ui ? static_cast<int>(ui->window->selectedRows().size()) : 0;
+        return ui ? static_cast<int>(ui->window->SelectedRows().size()) : 0;
     });
 }

@@ -28,7 +28,7 @@ constexpr size_t PacketBytes = 1022; // setting 13 less the sequence byte
 // One millisecond on, and what it made due run before the next: a clock
 // that ran ahead of the deferred calls would let the ring's requests miss
 // their frames and time the recovery from it instead of the frames.
-void tick(kernel::Machine &machine)
+void Tick(kernel::Machine &machine)
 {
     machine.clock().advance(std::chrono::milliseconds(1));
     machine.scheduler().Drain();
@@ -47,23 +47,23 @@ void FramesThroughTheStack(benchmark::State &state)
     machine.Pnp().AddDevice(driver, pdo);
     machine.Pnp().send(pdo, kernel::PnpRequest::Start);
     streaming::CaptureHost host;
-    auto pin = host.OpenPin(host.bind("USB\\VID_F1C7&PID_401A"), 0, StubFormat(), status);
+    auto pin = host.OpenPin(host.Bind("USB\\VID_F1C7&PID_401A"), 0, StubFormat(), status);
     pin->SetState(KSSTATE_RUN);
     size_t frames = 0;
-    LONGLONG virtualStart = machine.clock().now();
+    LONGLONG virtualStart = machine.clock().Now();
     // Three reads in flight, as a capture client keeps them.
     std::deque<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
         reads.push_back(pin->StartRead(image));
     for (auto _ : state) {
-        while (!reads.front()->done())
-            tick(machine);
+        while (!reads.front()->Done())
+            Tick(machine);
         reads.front()->wait();
         reads.pop_front();
         reads.push_back(pin->StartRead(image));
         ++frames;
     }
-    const double seconds = static_cast<double>(machine.clock().now() - virtualStart) / 1e7;
+    const double seconds = static_cast<double>(machine.clock().Now() - virtualStart) / 1e7;
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["vs_camera_30fps"] = benchmark::Counter(static_cast<double>(frames) / 30.0,
                                                            benchmark::Counter::kIsRate);
@@ -75,11 +75,11 @@ void FramesThroughTheStack(benchmark::State &state)
     std::atomic<bool> down{false};
     std::thread pump([&machine, &down] {
         while (!down.load())
-            tick(machine);
+            Tick(machine);
     });
     pin->SetState(KSSTATE_STOP);
     reads.clear();
-    pin->close();
+    pin->Close();
     machine.Pnp().send(pdo, kernel::PnpRequest::Remove);
     down = true;
     pump.join();

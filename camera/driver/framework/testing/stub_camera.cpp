@@ -128,7 +128,7 @@ NTSTATUS OnUninitialize(PDEVICE_OBJECT, PVOID)
     return STATUS_SUCCESS;
 }
 
-ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *syncPacket, PUCHAR syncByte,
+ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *syncPacket, PUCHAR syncByte,
                   USBD_ISO_PACKET_DESCRIPTOR *packet, PUCHAR data, PBOOLEAN complete, PULONG flags, PULONG)
 {
     auto *c = static_cast<CameraContext *>(cam);
@@ -166,7 +166,7 @@ ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *
 void OnNewFrame(PVOID, PVOID, ULONG, PULONG) { ++counters.newFrames; }
 
 // The frame without the camera's header.
-NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
+NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
                     PULONG returned, ULONG received, ULONG)
 {
     if (output == nullptr) {
@@ -244,8 +244,8 @@ NTSTATUS OnFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
     return SelectSetting(cam, 0);
 }
 
-const CAMFRAME_CALLBACKS callbacks = {nullptr,        OnInitialize,        OnUninitialize, onUsbPacket, OnNewFrame,
-                                      onRawFrame,     OnStartCapture,      OnStopCapture,  OnConfigure, OnSaveState,
+const CAMFRAME_CALLBACKS callbacks = {nullptr,        OnInitialize,        OnUninitialize, OnUsbPacket, OnNewFrame,
+                                      OnRawFrame,     OnStartCapture,      OnStopCapture,  OnConfigure, OnSaveState,
                                       OnRestoreState, OnAllocateBandwidth, OnFreeBandwidth};
 
 KSDATAFORMAT formatEntry = {

@@ -39,7 +39,7 @@ InstalledCameraMachine::InstalledCameraMachine(int cameras)
 {
     pump_ = std::make_unique<kernel::testing::ClockPump>(machine());
     for (int n = 0; n < cameras && why_.empty(); ++n)
-        install();
+        Install();
 }
 
 InstalledCameraMachine::~InstalledCameraMachine()
@@ -49,7 +49,7 @@ InstalledCameraMachine::~InstalledCameraMachine()
     pump_->stop();
 }
 
-PDEVICE_OBJECT InstalledCameraMachine::install(const std::string &friendlyName)
+PDEVICE_OBJECT InstalledCameraMachine::Install(const std::string &friendlyName)
 {
     const auto package = CameraPackage();
     if (!package) {

@@ -28,15 +28,15 @@ public:
     InstalledCameraMachine(const InstalledCameraMachine &) = delete;
     InstalledCameraMachine &operator=(const InstalledCameraMachine &) = delete;
 
-    const std::string &why() const { return why_; }
+    const std::string &Why() const { return why_; }
     services::ProcessMachine &processMachine() { return machine_.boot(); }
     kernel::Machine &machine() { return machine_.boot().machine(); }
     // The cameras' devices, in the order installed.
-    const std::vector<PDEVICE_OBJECT> &cameras() const { return cameras_; }
+    const std::vector<PDEVICE_OBJECT> &Cameras() const { return cameras_; }
     // One more camera plugged and installed, as the installer's next run
     // does, under the friendly name given (none: the package's description);
     // none when it did not start.
-    PDEVICE_OBJECT install(const std::string &friendlyName = {});
+    PDEVICE_OBJECT Install(const std::string &friendlyName = {});
     // The camera leaves the bus as an unplugged camera does: the system
     // hears of its surprise removal; the machine's end removes it.
     void unplug(PDEVICE_OBJECT camera);

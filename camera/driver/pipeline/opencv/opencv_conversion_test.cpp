@@ -18,7 +18,7 @@ using testing::TestArea;
 
 // Where OpenCV repeats the edge pixels and ours mirrors them, and as far in
 // as the sharpening kernel carries a difference, the two need not agree.
-constexpr int kMargin = 4;
+constexpr int Margin = 4;
 
 struct Frame {
     explicit Frame(const Picture &p) : t(p.width, p.height), bayer(p.height, p.width, CV_8U)
@@ -86,7 +86,7 @@ TEST(OpenCvConversion, MakesOurPictureWhereBothInterpolationsAgree)
             std::vector<uint8_t> ours(Rgb24Bytes(w, h)), baseline(ours.size());
             ASSERT_TRUE(LargeFrameToRgb24(frame.t.area, ours, ToneSteps{}, LargeFrameMatrix, strength));
             theirs.ToRgb24(frame.bayer, baseline);
-            EXPECT_EQ(LargestDifference(ours.data(), baseline.data(), w, h, 3, kMargin), 0);
+            EXPECT_EQ(LargestDifference(ours.data(), baseline.data(), w, h, 3, Margin), 0);
 
             // Our I420 form works on 1/32 units and truncates; theirs on
             // bytes, each step rounded: a unit apart at most.
@@ -94,10 +94,10 @@ TEST(OpenCvConversion, MakesOurPictureWhereBothInterpolationsAgree)
             baseline.assign(ours.size(), 0);
             ASSERT_TRUE(LargeFrameToI420(frame.t.area, ours, ToneSteps{}, LargeFrameMatrix, strength));
             theirs.ToI420(frame.bayer, baseline);
-            EXPECT_LE(LargestDifference(ours.data(), baseline.data(), w, h, 1, kMargin), 1) << "Y";
+            EXPECT_LE(LargestDifference(ours.data(), baseline.data(), w, h, 1, Margin), 1) << "Y";
             const size_t y = static_cast<size_t>(w) * h, chroma = y / 4;
             for (size_t plane : {y, y + chroma})
-                EXPECT_LE(LargestDifference(ours.data() + plane, baseline.data() + plane, w / 2, h / 2, 1, kMargin / 2),
+                EXPECT_LE(LargestDifference(ours.data() + plane, baseline.data() + plane, w / 2, h / 2, 1, Margin / 2),
                           1)
                     << (plane == y ? "U" : "V");
         }

@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const qrt::ByteView bytes(data, size);
     if (const auto command = qrt::frame::DecodeCommand(bytes);
-        command && qrt::frame::encode(*command) != qrt::Bytes(data, data + size))
+        command && qrt::frame::Encode(*command) != qrt::Bytes(data, data + size))
         std::abort();
     if (const auto answer = qrt::frame::DecodeAnswer(bytes);
-        answer && qrt::frame::encode(*answer) != qrt::Bytes(data, data + size))
+        answer && qrt::frame::Encode(*answer) != qrt::Bytes(data, data + size))
         std::abort();
     return 0;
 }
