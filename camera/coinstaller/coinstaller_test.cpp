@@ -206,7 +206,7 @@ TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
 {
     devices::DriverPackage renamed = package_;
     renamed.driverValues[0].text = "Front desk camera";
-    start_.start(CameraOne);
+    start_.Start(CameraOne);
     package_.driverValues.clear();
     ASSERT_EQ(devices::RunDeviceInstall(renamed, CameraTwo, start_.Hooks()).error, NO_ERROR);
     // One camera's description equals its friendly name only when setup left
@@ -246,7 +246,7 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
 
 TEST_F(CoInstallerTest, TheDestroyStepRunsOnceAfterAnInstallationWasSeen)
 {
-    start_.start(CameraOne);
+    start_.Start(CameraOne);
     devices::RunDeviceInstall(package_, CameraOne,
                               {[](const std::string &) { return devices::StartOutcome::Started; }});
     EXPECT_EQ(Launched(WizardProgram).size(), 1u);
@@ -317,7 +317,7 @@ TEST_F(CoInstallerTest, DriverInstallerMessagesOpenAndCloseOneWaitBox)
 
 TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
 {
-    start_.start(CameraOne);
+    start_.Start(CameraOne);
     devices::InstallDevice(machine().Registry(), {CameraOne,
                                                   package_.classGuid,
                                                   "Image",

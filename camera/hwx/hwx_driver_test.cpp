@@ -72,7 +72,7 @@ protected:
             while (!stopReading_) {
                 auto read = pin_->StartRead(352 * 288 * 3);
                 // A refused read is tried again at the clock's next step.
-                if (read == nullptr || !NT_SUCCESS(read->wait()))
+                if (read == nullptr || !NT_SUCCESS(read->Wait()))
                     kernel::testing::WaitOnClock(machine(),
                                                  [again = false]() mutable { return std::exchange(again, true); });
                 else

@@ -44,13 +44,13 @@ struct Bridge {
 
 void SetCameraValue(const std::string &name, LONG value)
 {
-    registry::UserView(kernel::Machine::current().Registry())
+    registry::UserView(kernel::Machine::Current().Registry())
         .SetValue(CameraKey, name, registry::Value::Dword(static_cast<uint32_t>(value)));
 }
 
 std::optional<uint32_t> CameraValue(const char *name)
 {
-    const auto v = registry::UserView(kernel::Machine::current().Registry()).value(CameraKey, name);
+    const auto v = registry::UserView(kernel::Machine::Current().Registry()).value(CameraKey, name);
     return v ? v->AsDword() : std::nullopt;
 }
 

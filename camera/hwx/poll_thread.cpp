@@ -17,7 +17,7 @@ enum Slot { capturePicture, launchApplication, connected, disconnected };
 
 PollThread::PollThread(HwxInstance &instance) : instance_(instance)
 {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { Run(); });
     instance_.ThreadId = static_cast<uint32_t>(std::hash<std::thread::id>{}(thread_.get_id()));
     instance_.Running.wait(0);
 }
@@ -28,7 +28,7 @@ PollThread::~PollThread()
     thread_.join();
 }
 
-void PollThread::run()
+void PollThread::Run()
 {
     instance_.Running.store(1);
     instance_.Running.notify_all();

@@ -22,7 +22,7 @@ public:
     static constexpr DWORD period = 250;
 
 private:
-    void run();
+    void Run();
     void Pass();
 
     HwxInstance &instance_;

@@ -40,7 +40,7 @@ protected:
     dialogs::DialogModel &show(int index)
     {
         EXPECT_EQ(Frame().activate(index, area_, Place), com::S_OK);
-        return area_.current();
+        return area_.Current();
     }
     // The flicker modes set on the camera, in order.
     std::vector<int32_t> FlickerSets() const

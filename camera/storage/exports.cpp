@@ -42,7 +42,7 @@ bool ReadyItems(StorageContext *c, int media) { return c->switchMedia(media) && 
 
 STORAGE_EXPORT StorageHandle KNPPCAPI_NewInit(DownloadCallback callback, void *value)
 {
-    return Guarded<StorageHandle>(nullptr, [&] { return StorageContext::create(callback, value).release(); });
+    return Guarded<StorageHandle>(nullptr, [&] { return StorageContext::Create(callback, value).release(); });
 }
 
 STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)

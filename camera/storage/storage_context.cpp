@@ -41,7 +41,7 @@ std::string Upper(std::string_view text)
 
 } // namespace
 
-std::unique_ptr<StorageContext> StorageContext::create(DownloadCallback callback, void *value)
+std::unique_ptr<StorageContext> StorageContext::Create(DownloadCallback callback, void *value)
 {
     const TransferLibrary *bulk = transferLibrary();
     if (!bulk)

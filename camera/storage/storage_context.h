@@ -24,7 +24,7 @@ struct MediaRecord {
 class StorageContext {
 public:
     // Null when an outside library is missing or the transfer handle cannot be made.
-    static std::unique_ptr<StorageContext> create(DownloadCallback callback, void *value);
+    static std::unique_ptr<StorageContext> Create(DownloadCallback callback, void *value);
     ~StorageContext();
     StorageContext(const StorageContext &) = delete;
     StorageContext &operator=(const StorageContext &) = delete;

@@ -57,7 +57,7 @@ LRESULT mapperAnswer = 0;
 
 std::optional<std::u16string> DevicePath()
 {
-    const auto v = registry::UserView(kernel::Machine::current().Registry()).value(MapperUserKey, "DevicePath");
+    const auto v = registry::UserView(kernel::Machine::Current().Registry()).value(MapperUserKey, "DevicePath");
     return v ? v->AsString() : std::nullopt;
 }
 
@@ -230,12 +230,12 @@ const RefusedLoad RefusedLoads[] = {
     {"mapper key missing",
      {},
      [](VfwDriver &) {
-         kernel::Machine::current().Registry().DeleteKey(*registry::UserView::StorePath(MapperUserKey));
+         kernel::Machine::Current().Registry().DeleteKey(*registry::UserView::StorePath(MapperUserKey));
      }},
     {"service not running",
      {},
      [](VfwDriver &t) {
-         kernel::Machine::current().UnloadDriver(t.halService_);
+         kernel::Machine::Current().UnloadDriver(t.halService_);
          t.halService_ = nullptr;
      }},
 };

@@ -216,10 +216,10 @@ TEST_F(GenericPnp, AStopWithoutQueryEndsEveryWaitingRequest)
     auto waiting = rig.Read();
     EXPECT_FALSE(waiting->Finished());
     EXPECT_EQ(rig.Pnp(R::Stop), STATUS_SUCCESS);
-    EXPECT_EQ(waiting->wait(), STATUS_DELETE_PENDING);
+    EXPECT_EQ(waiting->Wait(), STATUS_DELETE_PENDING);
     EXPECT_FALSE(current->Finished()) << "the current one is its driver's";
     rig.CompleteCurrent(STATUS_SUCCESS);
-    EXPECT_EQ(current->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(current->Wait(), STATUS_SUCCESS);
     rig.EndRequest(*current);
     rig.EndRequest(*waiting);
 }

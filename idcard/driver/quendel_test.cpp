@@ -295,13 +295,13 @@ TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
     auto waitingB = StartRead(desk_, b.handle, b3);
     EXPECT_EQ(device_->WaitingIns(), 1u) << "one transfer at a time";
     Close(desk_, a.handle);
-    EXPECT_EQ(waitingA->wait().status, STATUS_CANCELLED);
+    EXPECT_EQ(waitingA->Wait().status, STATUS_CANCELLED);
     EXPECT_FALSE(onTheBus->Done()) << "the transfer on the bus runs on";
     EXPECT_FALSE(waitingB->Done());
     device_->QueueAnswer({7});
-    EXPECT_EQ(onTheBus->wait().information, 1u);
+    EXPECT_EQ(onTheBus->Wait().information, 1u);
     device_->QueueAnswer({8, 8});
-    EXPECT_EQ(waitingB->wait().information, 2u);
+    EXPECT_EQ(waitingB->Wait().information, 2u);
 }
 
 TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
@@ -314,10 +314,10 @@ TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
     auto queued = StartRead(desk_, h.handle, b2);
     EXPECT_FALSE(current->Cancel());
     EXPECT_TRUE(queued->Cancel());
-    EXPECT_EQ(queued->wait().status, STATUS_CANCELLED);
+    EXPECT_EQ(queued->Wait().status, STATUS_CANCELLED);
     EXPECT_TRUE(machine().Trace().contains("[MXR18Dev:Info] MXR18DevCancelRW("));
     device_->QueueAnswer({1});
-    EXPECT_EQ(current->wait().status, STATUS_SUCCESS);
+    EXPECT_EQ(current->Wait().status, STATUS_SUCCESS);
 }
 
 TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
@@ -329,8 +329,8 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
     auto queued = StartRead(desk_, h.handle, b2);
     bus_->unplug(pdo_);
     EXPECT_EQ(Pnp(PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
-    EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(queued->Wait().status, STATUS_DELETE_PENDING);
+    EXPECT_EQ(onTheBus->Wait().status, STATUS_DEVICE_NOT_CONNECTED);
     std::vector<uint8_t> b3(8);
     EXPECT_EQ(machine().Io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
     EXPECT_TRUE(machine().Interfaces().Paths(ReaderDeviceInterface).empty()) << "disabled";
@@ -355,10 +355,10 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
     auto queued = StartRead(desk_, h.handle, b2);
     auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
-    EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
+    EXPECT_EQ(queued->Wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the transfer is still on the bus";
     bus_->Release(pdo_);
-    EXPECT_EQ(onTheBus->wait().information, 1u);
+    EXPECT_EQ(onTheBus->Wait().information, 1u);
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the handle still holds the device";
     Close(desk_, h.handle);
     EXPECT_EQ(removal.get(), STATUS_SUCCESS);
@@ -376,7 +376,7 @@ TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
     Close(desk_, h.handle);
     auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
-    EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(onTheBus->Wait().status, STATUS_DEVICE_NOT_CONNECTED);
     onTheBus.reset();
     EXPECT_EQ(removal.get(), STATUS_SUCCESS);
 }
@@ -497,7 +497,7 @@ TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
     machine().scheduler().Drain();
     EXPECT_FALSE(read->Done());
     ASSERT_EQ(machine().Power().SetDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
-    EXPECT_EQ(read->wait().information, 2u);
+    EXPECT_EQ(read->Wait().information, 2u);
 }
 
 } // namespace

@@ -213,7 +213,7 @@ private:
     {
         while (!stopping_) {
             const std::unique_ptr<streaming::Read> read = pin_->StartRead(bytes);
-            const NTSTATUS status = read->wait();
+            const NTSTATUS status = read->Wait();
             if (stopping_)
                 return;
             if (!NT_SUCCESS(status)) {

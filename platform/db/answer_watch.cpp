@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    Watcher() : thread_([this] { run(); }) {}
+    Watcher() : thread_([this] { Run(); }) {}
     ~Watcher()
     {
         {
@@ -59,7 +59,7 @@ private:
         thread_.join();
     }
 
-    void run()
+    void Run()
     {
         std::unique_lock lock(mutex_);
         while (!stop_) {

@@ -201,7 +201,7 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
     return Awaited([&] { return q.exec(); }) ? Attempt::Done : failed(q, Attempt::Sent);
 }
 
-QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
+QSqlQuery &Connection::Run(const QString &sql, const Params &params, bool forwardOnly)
 {
     RequireOpen();
     RequireLiveSession();
@@ -257,7 +257,7 @@ qint64 Connection::Execute(const QString &sql, const Params &params)
 {
     RequireOpen();
     testing::CountCall();
-    QSqlQuery &q = run(sql, params, true);
+    QSqlQuery &q = Run(sql, params, true);
     const qint64 n = q.numRowsAffected();
     q.finish();
     return n;
@@ -267,7 +267,7 @@ core::Value Connection::ExecuteScalar(const QString &sql, const Params &params)
 {
     RequireOpen();
     testing::CountCall();
-    QSqlQuery &q = run(sql, params, true);
+    QSqlQuery &q = Run(sql, params, true);
     core::Value v;
     if (q.next())
         v = ReadValue(q.value(0), dialect_->ColumnTypes(q).front());
@@ -279,7 +279,7 @@ qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, 
 {
     RequireOpen();
     testing::CountCall();
-    QSqlQuery &q = run(sql + QStringLiteral(" RETURNING ") + keyColumn, params, true);
+    QSqlQuery &q = Run(sql + QStringLiteral(" RETURNING ") + keyColumn, params, true);
     const bool hasRow = q.next();
     const qint64 key = hasRow ? q.value(0).toLongLong() : 0;
     q.finish();

@@ -116,7 +116,7 @@ private:
 
     // A prepared statement from the cache, parameters bound and executed.
     // Raises on failure, with the engine's message.
-    QSqlQuery &run(const QString &sql, const Params &params, bool forwardOnly);
+    QSqlQuery &Run(const QString &sql, const Params &params, bool forwardOnly);
     // The same without raising: how far it got, the error kept.
     Attempt TryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query);
     // Runs call, which waits for the server, with its wait bounded; keeps

@@ -151,7 +151,7 @@ void Recordset::Load()
 {
     testing::CountCall();
     Connection &c = connection();
-    QSqlQuery &q = c.run(sql_, params_, true);
+    QSqlQuery &q = c.Run(sql_, params_, true);
     Reset();
     types_ = c.dialect().ColumnTypes(q);
     const QSqlRecord record = q.record();
@@ -407,7 +407,7 @@ void Recordset::WriteChange()
 void Recordset::WriteRow(const QString &sql, const Params &params)
 {
     testing::CountCall();
-    QSqlQuery &q = connection().run(sql, params, true);
+    QSqlQuery &q = connection().Run(sql, params, true);
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected == 0)
@@ -421,7 +421,7 @@ void Recordset::WriteNew()
     const RowChange row{names_, types_, nullptr, buffer_, changed_};
     const Statement s = InsertStatement(plan, row);
     testing::CountCall();
-    QSqlQuery &q = connection().run(s.sql, s.params, true);
+    QSqlQuery &q = connection().Run(s.sql, s.params, true);
     // Take the row as stored, with its AutoNumber key and defaults.
     if (q.next()) {
         const QSqlRecord record = q.record();

@@ -27,7 +27,7 @@ void IoEvent::Reset()
     signalled_ = false;
 }
 
-void IoEvent::wait()
+void IoEvent::Wait()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return signalled_; });
@@ -62,7 +62,7 @@ bool GetOverlappedResult(OVERLAPPED *overlapped, ULONG *returned, bool wait)
             win32::SetLastError(win32::ERROR_IO_INCOMPLETE);
             return false;
         }
-        overlapped->event->wait();
+        overlapped->event->Wait();
     }
     if (returned != nullptr)
         *returned = overlapped->bytes;

@@ -28,7 +28,7 @@ class IoEvent {
 public:
     void Set();
     void Reset();
-    void wait();
+    void Wait();
     bool Signalled() const;
 
 private:

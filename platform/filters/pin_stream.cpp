@@ -125,7 +125,7 @@ void PinStream::Stream(unsigned long bytes, Picture picture)
     const size_t pixels = size_t(picture.width) * size_t(picture.height);
     while (!stopping_) {
         const std::unique_ptr<streaming::Read> read = pin_->StartRead(ULONG(bytes));
-        const NTSTATUS status = read->wait();
+        const NTSTATUS status = read->Wait();
         if (stopping_)
             return;
         if (!NT_SUCCESS(status)) {

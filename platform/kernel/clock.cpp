@@ -38,7 +38,7 @@ bool Clock::RemoveTimer(PKTIMER timer)
     return true;
 }
 
-void Clock::advance(Duration by)
+void Clock::Advance(Duration by)
 {
     const LONGLONG target = Now() + by.count() / 100;
     for (;;) {

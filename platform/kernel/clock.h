@@ -28,7 +28,7 @@ public:
 
     LONGLONG Now() const;
     // Moves the clock on, stopping at each timer's due time on the way.
-    void advance(Duration by);
+    void Advance(Duration by);
     // The listener's number, for its removal.
     size_t AddListener(Listener listener);
     void RemoveListener(size_t number);

@@ -95,7 +95,7 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     d->Flags = DO_DEVICE_INITIALIZING;
     if (name != nullptr && name->Buffer != nullptr) {
         const std::u16string_view text(name->Buffer, name->Length / sizeof(WCHAR));
-        if (const NTSTATUS status = kernel::Machine::current().Names().AddDevice(text, d); !NT_SUCCESS(status)) {
+        if (const NTSTATUS status = kernel::Machine::Current().Names().AddDevice(text, d); !NT_SUCCESS(status)) {
             FreeDevice(d);
             return status;
         }
@@ -111,7 +111,7 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
 
 void IoDeleteDevice(PDEVICE_OBJECT device)
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     bool free = false;
     {
         const std::lock_guard lock(StackLock());
@@ -175,7 +175,7 @@ PDEVICE_OBJECT IoGetAttachedDevice(PDEVICE_OBJECT device)
 
 BOOLEAN IoIsWdmVersionAvailable(UCHAR major, UCHAR minor)
 {
-    return kernel::Machine::current().WdmVersionAvailable(major, minor);
+    return kernel::Machine::Current().WdmVersionAvailable(major, minor);
 }
 
 PIO_WORKITEM IoAllocateWorkItem(PDEVICE_OBJECT device)
@@ -191,14 +191,14 @@ void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, WorkItemTag); }
 void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE queue, PVOID context)
 {
     PDEVICE_OBJECT device = item->Device;
-    kernel::Machine::current().scheduler().Post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
+    kernel::Machine::Current().scheduler().Post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
                                                 [device, routine, context] { routine(device, context); });
 }
 
 NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *interfaceClass,
                                    PUNICODE_STRING referenceString, PUNICODE_STRING symbolicLinkName)
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     const std::string instance = machine.Pnp().InstancePath(physicalDevice);
     if (instance.empty())
         return STATUS_INVALID_DEVICE_REQUEST;
@@ -221,17 +221,17 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *in
 NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING symbolicLinkName, BOOLEAN enable)
 {
     const std::u16string link(symbolicLinkName->Buffer, symbolicLinkName->Length / sizeof(WCHAR));
-    return kernel::Machine::current().Interfaces().SetState(registry::ToUtf8(link), enable != FALSE);
+    return kernel::Machine::Current().Interfaces().SetState(registry::ToUtf8(link), enable != FALSE);
 }
 
 void IoInvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
 {
-    kernel::Machine::current().Pnp().InvalidateDeviceState(physicalDevice);
+    kernel::Machine::Current().Pnp().InvalidateDeviceState(physicalDevice);
 }
 
 NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT physicalDevice, ULONG keyType, ACCESS_MASK, PHANDLE key)
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     const std::string instance = machine.Pnp().InstancePath(physicalDevice);
     if (instance.empty())
         return STATUS_INVALID_DEVICE_REQUEST;

@@ -59,7 +59,7 @@ PLIST_ENTRY ExInterlockedRemoveHeadList(PLIST_ENTRY head, PKSPIN_LOCK lock)
 
 void ExQueueWorkItem(PWORK_QUEUE_ITEM item, WORK_QUEUE_TYPE queue)
 {
-    kernel::Machine::current().scheduler().Post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
+    kernel::Machine::Current().scheduler().Post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
                                                 [item] { item->WorkerRoutine(item->Parameter); });
 }
 

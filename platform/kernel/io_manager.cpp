@@ -68,12 +68,12 @@ void FreeFile(PFILE_OBJECT file)
 PendingIo::~PendingIo()
 {
     if (irp_ != nullptr)
-        wait();
+        Wait();
 }
 
 bool PendingIo::Done() const { return KeReadStateEvent(const_cast<PKEVENT>(&event_)) != 0; }
 
-IoResult PendingIo::wait()
+IoResult PendingIo::Wait()
 {
     if (!finished_) {
         KeWaitForSingleObject(&event_, Executive, KernelMode, FALSE, nullptr);
@@ -118,9 +118,9 @@ IoManager::~IoManager()
 IoManager::OpenResult IoManager::Open(PEPROCESS process, std::u16string_view path)
 {
     const ProcessScope scope(process);
-    auto opened = Machine::current().Interfaces().Resolve(path);
+    auto opened = Machine::Current().Interfaces().Resolve(path);
     if (!opened) {
-        const auto named = Machine::current().Names().ResolveUserPath(path);
+        const auto named = Machine::Current().Names().ResolveUserPath(path);
         if (!named)
             return {STATUS_OBJECT_NAME_NOT_FOUND, 0};
         opened = DeviceInterfaces::Opened{*named, {}};
@@ -172,7 +172,7 @@ PFILE_OBJECT IoManager::File(PEPROCESS process, Handle handle)
     return it->second;
 }
 
-std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
+std::unique_ptr<PendingIo> IoManager::Start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
                                             NTSTATUS &status)
 {
     const ProcessScope scope(process);
@@ -220,14 +220,14 @@ std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UC
 std::unique_ptr<PendingIo> IoManager::StartRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer,
                                                 NTSTATUS &status)
 {
-    return start(process, handle, IRP_MJ_READ, buffer, status);
+    return Start(process, handle, IRP_MJ_READ, buffer, status);
 }
 
 std::unique_ptr<PendingIo> IoManager::StartWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
                                                  NTSTATUS &status)
 {
     // The driver only reads a write's buffer.
-    return start(process, handle, IRP_MJ_WRITE, std::span<uint8_t>(const_cast<uint8_t *>(data.data()), data.size()),
+    return Start(process, handle, IRP_MJ_WRITE, std::span<uint8_t>(const_cast<uint8_t *>(data.data()), data.size()),
                  status);
 }
 
@@ -235,14 +235,14 @@ IoResult IoManager::read(PEPROCESS process, Handle handle, std::span<uint8_t> bu
 {
     NTSTATUS status;
     auto io = StartRead(process, handle, buffer, status);
-    return io ? io->wait() : IoResult{status, 0};
+    return io ? io->Wait() : IoResult{status, 0};
 }
 
 IoResult IoManager::Write(PEPROCESS process, Handle handle, std::span<const uint8_t> data)
 {
     NTSTATUS status;
     auto io = StartWrite(process, handle, data, status);
-    return io ? io->wait() : IoResult{status, 0};
+    return io ? io->Wait() : IoResult{status, 0};
 }
 
 IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,

@@ -39,7 +39,7 @@ public:
 
     bool Done() const;
     // Waits for the end (a wait without a time-out, under the watchdog).
-    IoResult wait();
+    IoResult Wait();
     // Cancels the request (IoCancelIrp); TRUE when a cancel routine ran.
     bool Cancel();
 
@@ -93,7 +93,7 @@ public:
     static void ReleaseFile(PFILE_OBJECT file);
 
 private:
-    std::unique_ptr<PendingIo> start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
+    std::unique_ptr<PendingIo> Start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
                                      NTSTATUS &status);
     PFILE_OBJECT File(PEPROCESS process, Handle handle);
 

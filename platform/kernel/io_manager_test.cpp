@@ -155,7 +155,7 @@ TEST_F(IoManagerTest, CloseWaitsForTheFilesLastRequestAndTheDeviceForItsLastFile
     // The device goes from its stack, but stays until the file's close.
     driver_.RemoveDevice(function_);
     ScriptedDriver::Complete(held_, STATUS_CANCELLED);
-    EXPECT_EQ(pending->wait().status, STATUS_CANCELLED);
+    EXPECT_EQ(pending->Wait().status, STATUS_CANCELLED);
     pending.reset();
     EXPECT_EQ(log_.back(), IRP_MJ_CLOSE);
 }
@@ -174,7 +174,7 @@ TEST_F(IoManagerTest, CancellingAPendingRequestCallsItsCancelRoutine)
         ScriptedDriver::Complete(irp, STATUS_CANCELLED);
     });
     EXPECT_TRUE(pending->Cancel());
-    EXPECT_EQ(pending->wait().status, STATUS_CANCELLED);
+    EXPECT_EQ(pending->Wait().status, STATUS_CANCELLED);
     machine().Io().Close(process_, opened.handle);
 }
 

@@ -92,7 +92,7 @@ NTSTATUS QueryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &ent
     std::u16string name;
     for (PCWSTR c = entry.Name; c != nullptr && *c != 0; ++c)
         name.push_back(*c);
-    auto value = Machine::current().Registry().value(path, registry::ToUtf8(name));
+    auto value = Machine::Current().Registry().value(path, registry::ToUtf8(name));
     if (!value) {
         if (entry.Flags & RTL_QUERY_REGISTRY_REQUIRED)
             return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -149,7 +149,7 @@ NTSTATUS ZwOpenKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes)
     const auto path = kernel::RequestedPath(attributes);
     if (!path)
         return STATUS_OBJECT_NAME_INVALID;
-    if (!Machine::current().Registry().KeyExists(*path))
+    if (!Machine::Current().Registry().KeyExists(*path))
         return STATUS_OBJECT_NAME_NOT_FOUND;
     return kernel::OpenKeyHandle(*path, key);
 }
@@ -162,7 +162,7 @@ NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, UL
     const auto path = kernel::RequestedPath(attributes);
     if (!path)
         return STATUS_OBJECT_NAME_INVALID;
-    registry::Store &store = Machine::current().Registry();
+    registry::Store &store = Machine::Current().Registry();
     const bool existed = store.KeyExists(*path);
     if (const auto s = store.CreateKey(*path); s != registry::Status::Ok)
         return s == registry::Status::Invalid ? STATUS_OBJECT_NAME_INVALID : kernel::StatusOf(s);
@@ -173,7 +173,7 @@ NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, UL
 
 NTSTATUS ZwClose(HANDLE handle)
 {
-    if (Machine::current().Files().Close(handle))
+    if (Machine::Current().Files().Close(handle))
         return STATUS_SUCCESS;
     {
         const std::lock_guard lock(kernel::handlesLock);
@@ -192,7 +192,7 @@ NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORM
     const auto path = kernel::KeyHandlePath(key);
     if (!path)
         return STATUS_INVALID_HANDLE;
-    const auto value = Machine::current().Registry().value(*path, kernel::text(valueName));
+    const auto value = Machine::Current().Registry().value(*path, kernel::text(valueName));
     if (!value)
         return STATUS_OBJECT_NAME_NOT_FOUND;
     constexpr ULONG header = offsetof(KEY_VALUE_PARTIAL_INFORMATION, Data);
@@ -218,7 +218,7 @@ NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG, ULONG type,
         return STATUS_INVALID_HANDLE;
     const auto *bytes = static_cast<const uint8_t *>(data);
     registry::Value value{type, dataSize > 0 ? std::vector<uint8_t>(bytes, bytes + dataSize) : std::vector<uint8_t>{}};
-    return kernel::StatusOf(Machine::current().Registry().SetValue(*path, kernel::text(valueName), std::move(value)));
+    return kernel::StatusOf(Machine::Current().Registry().SetValue(*path, kernel::text(valueName), std::move(value)));
 }
 
 NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGISTRY_TABLE table, PVOID, PVOID)
@@ -231,7 +231,7 @@ NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGIST
     const auto storePath = registry::KernelView::StorePath(kernelPath);
     if (!storePath)
         return STATUS_OBJECT_NAME_INVALID;
-    if (!Machine::current().Registry().KeyExists(*storePath))
+    if (!Machine::Current().Registry().KeyExists(*storePath))
         return STATUS_OBJECT_NAME_NOT_FOUND;
     for (PRTL_QUERY_REGISTRY_TABLE entry = table; entry->QueryRoutine != nullptr || entry->Name != nullptr; ++entry) {
         if (const NTSTATUS status = kernel::QueryEntry(*storePath, *entry); !NT_SUCCESS(status))

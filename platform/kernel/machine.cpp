@@ -77,7 +77,7 @@ Machine::Machine(MachineOptions options)
             while (ticking_) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 const auto now = std::chrono::steady_clock::now();
-                clock_.advance(now - last);
+                clock_.Advance(now - last);
                 last = now;
             }
         });
@@ -98,7 +98,7 @@ Machine::~Machine()
     currentMachine = nullptr;
 }
 
-Machine &Machine::current()
+Machine &Machine::Current()
 {
     Machine *machine = currentMachine.load();
     if (machine == nullptr)
@@ -223,7 +223,7 @@ PEPROCESS IoGetCurrentProcess()
 {
     if (kernel::currentProcess != nullptr)
         return kernel::currentProcess;
-    return kernel::Machine::current().SystemProcess();
+    return kernel::Machine::Current().SystemProcess();
 }
 
 PEPROCESS PsGetCurrentProcess() { return IoGetCurrentProcess(); }

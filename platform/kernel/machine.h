@@ -67,7 +67,7 @@ public:
     Machine &operator=(const Machine &) = delete;
 
     // The machine that exists; stops when there is none.
-    static Machine &current();
+    static Machine &Current();
     static Machine *CurrentOrNone();
 
     Pool &pool() { return pool_; }

@@ -125,7 +125,7 @@ TEST_F(ManagersTest, AnInvalidatedStateIsQueriedFromTheScheduler)
     IoInvalidateDeviceState(physical_);
     EXPECT_EQ(machine().Pnp().StateInvalidations(physical_), 1u);
     EXPECT_EQ(machine().Pnp().deviceState(physical_), 0u);
-    EXPECT_TRUE(machine().scheduler().run("device state query"));
+    EXPECT_TRUE(machine().scheduler().Run("device state query"));
     EXPECT_EQ(machine().Pnp().deviceState(physical_), PNP_DEVICE_NOT_DISABLEABLE);
 }
 
@@ -153,7 +153,7 @@ TEST_F(ManagersTest, RequestedPowerIrpsCompleteThroughTheirFunction)
               STATUS_PENDING);
     EXPECT_NE(irp, nullptr);
     EXPECT_EQ(result.calls, 0) << "sent from the scheduler";
-    EXPECT_TRUE(machine().scheduler().run("device power request"));
+    EXPECT_TRUE(machine().scheduler().Run("device power request"));
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.status, STATUS_SUCCESS);
     EXPECT_EQ(result.device, physical_);
@@ -209,7 +209,7 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     EXPECT_EQ(first.get(), STATUS_SUCCESS);
     EXPECT_EQ(system.get(), STATUS_SUCCESS);
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout) << "let go from the scheduler";
-    EXPECT_TRUE(machine().scheduler().run("next power request"));
+    EXPECT_TRUE(machine().scheduler().Run("next power request"));
     EXPECT_EQ(second.get(), STATUS_SUCCESS);
 }
 
@@ -217,16 +217,16 @@ TEST_F(ManagersTest, IdleCountersCountVirtualSecondsAndAskOnce)
 {
     PULONG counter = PoRegisterDeviceForIdleDetection(physical_, 30, 60, PowerDeviceD3);
     ASSERT_NE(counter, nullptr);
-    machine().clock().advance(29s);
+    machine().clock().Advance(29s);
     EXPECT_EQ(*counter, 29u);
     EXPECT_TRUE(machine().scheduler().pending().empty());
-    machine().clock().advance(1s);
+    machine().clock().Advance(1s);
     EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"device power request"});
-    machine().clock().advance(10s);
+    machine().clock().Advance(10s);
     EXPECT_EQ(machine().scheduler().pending().size(), 1u) << "once until busy again";
     machine().scheduler().RunAll();
     PoSetDeviceBusy(counter);
-    machine().clock().advance(30s);
+    machine().clock().Advance(30s);
     EXPECT_EQ(machine().scheduler().pending().size(), 1u);
     machine().scheduler().RunAll();
     EXPECT_EQ(PoRegisterDeviceForIdleDetection(physical_, 0, 0, PowerDeviceD3), nullptr);

@@ -93,10 +93,10 @@ size_t ObjectNames::Links() const
 
 NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING symbolicLinkName, PUNICODE_STRING deviceName)
 {
-    return kernel::Machine::current().Names().AddLink(kernel::View(symbolicLinkName), kernel::View(deviceName));
+    return kernel::Machine::Current().Names().AddLink(kernel::View(symbolicLinkName), kernel::View(deviceName));
 }
 
 NTSTATUS IoDeleteSymbolicLink(PUNICODE_STRING symbolicLinkName)
 {
-    return kernel::Machine::current().Names().RemoveLink(kernel::View(symbolicLinkName));
+    return kernel::Machine::Current().Names().RemoveLink(kernel::View(symbolicLinkName));
 }

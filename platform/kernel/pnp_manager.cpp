@@ -84,13 +84,13 @@ std::string PnpManager::InstancePath(PDEVICE_OBJECT physicalDevice) const
 
 NTSTATUS PnpManager::AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice)
 {
-    const ProcessScope scope(Machine::current().SystemProcess());
+    const ProcessScope scope(Machine::Current().SystemProcess());
     return driver->DriverExtension->AddDevice(driver, physicalDevice);
 }
 
 NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
 {
-    const ProcessScope scope(Machine::current().SystemProcess());
+    const ProcessScope scope(Machine::Current().SystemProcess());
     PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
     if (irp == nullptr)
@@ -173,7 +173,7 @@ void PnpManager::InvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
             return;
         ++it->second.invalidations;
     }
-    Machine::current().scheduler().Post("device state query", PASSIVE_LEVEL, [this, physicalDevice] {
+    Machine::Current().scheduler().Post("device state query", PASSIVE_LEVEL, [this, physicalDevice] {
         // The device may have gone since.
         if (!InstancePath(physicalDevice).empty())
             send(physicalDevice, PnpRequest::QueryDeviceState);

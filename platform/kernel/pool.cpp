@@ -95,7 +95,7 @@ std::string Pool::TagText(ULONG tag)
 
 PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag)
 {
-    return kernel::Machine::current().pool().Allocate(type, bytes, tag);
+    return kernel::Machine::Current().pool().Allocate(type, bytes, tag);
 }
 
 PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes)
@@ -103,6 +103,6 @@ PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes)
     return ExAllocatePoolWithTag(type, bytes, kernel::PoolTag("None"));
 }
 
-void ExFreePoolWithTag(PVOID block, ULONG tag) { kernel::Machine::current().pool().Free(block, tag); }
+void ExFreePoolWithTag(PVOID block, ULONG tag) { kernel::Machine::Current().pool().Free(block, tag); }
 
-void ExFreePool(PVOID block) { kernel::Machine::current().pool().Free(block, 0); }
+void ExFreePool(PVOID block) { kernel::Machine::Current().pool().Free(block, 0); }

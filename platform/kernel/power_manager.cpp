@@ -103,7 +103,7 @@ void PowerManager::StartNext(PIRP irp)
         nextIrp = gate.waiting[kind].front();
         gate.waiting[kind].erase(gate.waiting[kind].begin());
     }
-    Machine::current().scheduler().Post("next power request", PASSIVE_LEVEL,
+    Machine::Current().scheduler().Post("next power request", PASSIVE_LEVEL,
                                         [device, nextIrp] { IoCallDriver(device, nextIrp); });
 }
 
@@ -140,7 +140,7 @@ NTSTATUS PowerManager::Request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
         const std::lock_guard lock(mutex_);
         ++requested_;
     }
-    Machine::current().scheduler().Post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request"
+    Machine::Current().scheduler().Post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request"
                                                                           : "device power request",
                                         PASSIVE_LEVEL, [this, top, p] { CallDriver(top, p); });
     return STATUS_PENDING;
@@ -150,7 +150,7 @@ std::future<NTSTATUS> PowerManager::SendAsync(PDEVICE_OBJECT physicalDevice, UCH
                                               POWER_STATE state)
 {
     return std::async(std::launch::async, [=, this] {
-        const ProcessScope scope(Machine::current().SystemProcess());
+        const ProcessScope scope(Machine::Current().SystemProcess());
         PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
         PIRP irp = PowerIrp(top, minorFunction, type, state);
         if (irp == nullptr)
@@ -304,28 +304,28 @@ void PowerManager::Forget(PDEVICE_OBJECT device)
 
 } // namespace kernel
 
-void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::current().Power().StartNext(irp); }
+void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::Current().Power().StartNext(irp); }
 
 NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
-    return kernel::Machine::current().Power().CallDriver(device, irp);
+    return kernel::Machine::Current().Power().CallDriver(device, irp);
 }
 
 NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                            PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp)
 {
-    return kernel::Machine::current().Power().Request(physicalDevice, minorFunction, state, completion, context, irp);
+    return kernel::Machine::Current().Power().Request(physicalDevice, minorFunction, state, completion, context, irp);
 }
 
 POWER_STATE PoSetPowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)
 {
-    return kernel::Machine::current().Power().SetState(device, type, state);
+    return kernel::Machine::Current().Power().SetState(device, type, state);
 }
 
 PULONG PoRegisterDeviceForIdleDetection(PDEVICE_OBJECT physicalDevice, ULONG conservationIdleTime,
                                         ULONG performanceIdleTime, DEVICE_POWER_STATE state)
 {
-    return kernel::Machine::current().Power().RegisterIdle(physicalDevice, conservationIdleTime, performanceIdleTime,
+    return kernel::Machine::Current().Power().RegisterIdle(physicalDevice, conservationIdleTime, performanceIdleTime,
                                                            state);
 }
 

@@ -111,7 +111,7 @@ bool Scheduler::RunNext()
     return true;
 }
 
-bool Scheduler::run(const std::string &nameContains)
+bool Scheduler::Run(const std::string &nameContains)
 {
     std::unique_lock lock(mutex_);
     for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {

@@ -47,7 +47,7 @@ public:
     // Runs tasks, and the tasks they post, until none waits; their number.
     size_t RunAll();
     // Runs the first waiting task whose name contains the text.
-    bool run(const std::string &nameContains);
+    bool Run(const std::string &nameContains);
 
     // Returns when no task waits and none runs (either mode).
     void Drain();

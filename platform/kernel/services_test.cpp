@@ -182,7 +182,7 @@ TEST_F(ManualServices, InterlockedListsAndWorkQueues)
     ExQueueWorkItem(&delayed, DelayedWorkQueue);
     ExQueueWorkItem(&critical, CriticalWorkQueue);
     EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "critical work item"}));
-    EXPECT_TRUE(machine().scheduler().run("critical"));
+    EXPECT_TRUE(machine().scheduler().Run("critical"));
     machine().scheduler().RunAll();
     EXPECT_EQ(ran, (std::vector<std::string>{"critical", "delayed"}));
 }
@@ -191,7 +191,7 @@ TEST_F(ManualServices, PerformanceCounterRunsOnTheVirtualClock)
 {
     LARGE_INTEGER frequency;
     const LONGLONG before = KeQueryPerformanceCounter(&frequency).QuadPart;
-    machine().clock().advance(std::chrono::milliseconds(33));
+    machine().clock().Advance(std::chrono::milliseconds(33));
     EXPECT_EQ(frequency.QuadPart, 10'000'000);
     EXPECT_EQ(KeQueryPerformanceCounter(nullptr).QuadPart - before, 330'000);
 }
@@ -246,7 +246,7 @@ protected:
         std::filesystem::remove_all(root_);
     }
 
-    NTSTATUS create(const char16_t *path, HANDLE &file, ULONG share = 0)
+    NTSTATUS Create(const char16_t *path, HANDLE &file, ULONG share = 0)
     {
         UNICODE_STRING name = text(path);
         OBJECT_ATTRIBUTES attributes;
@@ -268,9 +268,9 @@ protected:
 TEST_F(SystemRootFiles, OverwriteWriteCloseWithoutRegardToCase)
 {
     HANDLE file;
-    ASSERT_EQ(create(u"\\SystemRoot\\system32\\Snap.dat", file), STATUS_SUCCESS);
+    ASSERT_EQ(Create(u"\\SystemRoot\\system32\\Snap.dat", file), STATUS_SUCCESS);
     HANDLE second;
-    EXPECT_EQ(create(u"\\SYSTEMROOT\\System32\\snap.dat", second), STATUS_SHARING_VIOLATION);
+    EXPECT_EQ(Create(u"\\SYSTEMROOT\\System32\\snap.dat", second), STATUS_SHARING_VIOLATION);
     IO_STATUS_BLOCK status{};
     char data[] = "raw";
     EXPECT_EQ(ZwWriteFile(file, nullptr, nullptr, nullptr, &status, data, 3, nullptr, nullptr), STATUS_SUCCESS);
@@ -279,7 +279,7 @@ TEST_F(SystemRootFiles, OverwriteWriteCloseWithoutRegardToCase)
     EXPECT_EQ(Content("Snap.dat"), "raw");
 
     // Overwritten on the next create, whatever its spelling.
-    ASSERT_EQ(create(u"\\SystemRoot\\SYSTEM32\\SNAP.DAT", file), STATUS_SUCCESS);
+    ASSERT_EQ(Create(u"\\SystemRoot\\SYSTEM32\\SNAP.DAT", file), STATUS_SUCCESS);
     EXPECT_EQ(ZwClose(file), STATUS_SUCCESS);
     EXPECT_EQ(Content("Snap.dat"), "");
     EXPECT_EQ(machine().Files().open(), 0u);
@@ -291,12 +291,12 @@ TEST_F(SystemRootFiles, RefusesPathsThatLeaveTheSandboxAndInjectedFailures)
     for (const char16_t *path : {u"\\SystemRoot\\..\\escape", u"\\SystemRoot\\System32\\.\\x", u"\\Windows\\x",
                                  u"\\SystemRoot\\a:b", u"\\SystemRoot\\System32\\", u"\\SystemRoot\\Missing\\x"}) {
         SCOPED_TRACE(registry::ToUtf8(path));
-        EXPECT_EQ(create(path, file), STATUS_OBJECT_PATH_NOT_FOUND);
+        EXPECT_EQ(Create(path, file), STATUS_OBJECT_PATH_NOT_FOUND);
     }
-    EXPECT_EQ(create(u"\\SystemRoot\\System32\\x", file, 1), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(Create(u"\\SystemRoot\\System32\\x", file, 1), STATUS_INVALID_PARAMETER);
 
     machine().Files().FailNthCall(2, STATUS_DISK_FULL);
-    ASSERT_EQ(create(u"\\SystemRoot\\System32\\x", file), STATUS_SUCCESS);
+    ASSERT_EQ(Create(u"\\SystemRoot\\System32\\x", file), STATUS_SUCCESS);
     IO_STATUS_BLOCK status{};
     char data[] = "x";
     EXPECT_EQ(ZwWriteFile(file, nullptr, nullptr, nullptr, &status, data, 1, nullptr, nullptr), STATUS_DISK_FULL);

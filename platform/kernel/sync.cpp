@@ -93,7 +93,7 @@ void Consume(DISPATCHER_HEADER *header)
 }
 
 // Waits for the object (or, without one, for the time-out alone).
-NTSTATUS wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
+NTSTATUS Wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
 {
     const bool zero = timeout != nullptr && timeout->QuadPart == 0;
     if (currentIrql > (zero ? DISPATCH_LEVEL : APC_LEVEL))
@@ -271,7 +271,7 @@ LONG KeReleaseSemaphore(PKSEMAPHORE semaphore, KPRIORITY, LONG adjustment, BOOLE
 
 NTSTATUS KeWaitForSingleObject(PVOID object, KWAIT_REASON, KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER timeout)
 {
-    return wait(static_cast<DISPATCHER_HEADER *>(object), timeout);
+    return Wait(static_cast<DISPATCHER_HEADER *>(object), timeout);
 }
 
 NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER interval)
@@ -280,7 +280,7 @@ NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER interva
         std::this_thread::yield();
         return STATUS_SUCCESS;
     }
-    wait(nullptr, interval);
+    Wait(nullptr, interval);
     return STATUS_SUCCESS;
 }
 
@@ -362,7 +362,7 @@ BOOLEAN KeInsertQueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
         calls.tickets.insert(ticket);
         calls.queued[dpc] = ticket;
     }
-    kernel::Machine::current().scheduler().Post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
+    kernel::Machine::Current().scheduler().Post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
         PendingCalls &pending = pendingCalls();
         PKDEFERRED_ROUTINE routine = nullptr;
         PVOID context = nullptr, first = nullptr, second = nullptr;
@@ -425,7 +425,7 @@ BOOLEAN KeSetTimer(PKTIMER timer, LARGE_INTEGER dueTime, PKDPC dpc) { return KeS
 
 BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc)
 {
-    kernel::Clock &clock = kernel::Machine::current().clock();
+    kernel::Clock &clock = kernel::Machine::Current().clock();
     const std::lock_guard lock(kernel::DispatcherLock());
     const bool wasSet = clock.RemoveTimer(timer);
     timer->DueTime = dueTime.QuadPart < 0 ? clock.Now() - dueTime.QuadPart : dueTime.QuadPart;
@@ -438,7 +438,7 @@ BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dp
 
 BOOLEAN KeCancelTimer(PKTIMER timer)
 {
-    kernel::Clock &clock = kernel::Machine::current().clock();
+    kernel::Clock &clock = kernel::Machine::Current().clock();
     const std::lock_guard lock(kernel::DispatcherLock());
     return clock.RemoveTimer(timer);
 }

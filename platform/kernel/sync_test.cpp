@@ -166,9 +166,9 @@ TEST_F(ManualMachine, TimedWaitsEndOnlyWhenTheVirtualClockPassesTheirTime)
     });
     // The clock has not moved: however long the test waits, so does the waiter.
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
-    machine().clock().advance(999ms);
+    machine().clock().Advance(999ms);
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
-    machine().clock().advance(1ms);
+    machine().clock().Advance(1ms);
     EXPECT_EQ(waiter.get(), STATUS_TIMEOUT);
 
     auto sleeper = std::async(std::launch::async, [] {
@@ -176,7 +176,7 @@ TEST_F(ManualMachine, TimedWaitsEndOnlyWhenTheVirtualClockPassesTheirTime)
         return KeDelayExecutionThread(KernelMode, FALSE, &interval);
     });
     EXPECT_EQ(sleeper.wait_for(50ms), std::future_status::timeout);
-    machine().clock().advance(5s);
+    machine().clock().Advance(5s);
     EXPECT_EQ(sleeper.get(), STATUS_SUCCESS);
 }
 
@@ -199,10 +199,10 @@ TEST_F(ManualMachine, TimersFireTheirCallsOnTheSchedulerWhenDue)
     KeInitializeTimer(&timer);
     EXPECT_FALSE(KeSetTimerEx(&timer, relative(1000ms), 500, &dpc));
 
-    machine().clock().advance(999ms);
+    machine().clock().Advance(999ms);
     EXPECT_TRUE(machine().scheduler().pending().empty());
     EXPECT_FALSE(KeReadStateTimer(&timer));
-    machine().clock().advance(1ms);
+    machine().clock().Advance(1ms);
     EXPECT_TRUE(KeReadStateTimer(&timer));
     EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"deferred call"});
     EXPECT_EQ(fired.count, 0) << "until the test runs it";
@@ -211,14 +211,14 @@ TEST_F(ManualMachine, TimersFireTheirCallsOnTheSchedulerWhenDue)
     EXPECT_EQ(fired.irql, DISPATCH_LEVEL);
 
     // A period of 500 ms: two more in the next second, then none once cancelled.
-    machine().clock().advance(1000ms);
+    machine().clock().Advance(1000ms);
     machine().scheduler().RunAll();
     EXPECT_EQ(fired.count, 2) << "a call already queued is not queued twice";
-    machine().clock().advance(500ms);
+    machine().clock().Advance(500ms);
     machine().scheduler().RunAll();
     EXPECT_EQ(fired.count, 3);
     EXPECT_TRUE(KeCancelTimer(&timer));
-    machine().clock().advance(5s);
+    machine().clock().Advance(5s);
     EXPECT_EQ(machine().scheduler().RunAll(), 0u);
 }
 
@@ -271,7 +271,7 @@ TEST_F(ManualMachine, WorkItemsRunAtPassiveLevelWhenTheTestSays)
         KeLowerIrql(old);
     }
     EXPECT_EQ(ran.device, nullptr);
-    EXPECT_TRUE(machine().scheduler().run("work item"));
+    EXPECT_TRUE(machine().scheduler().Run("work item"));
     EXPECT_EQ(ran.device, device);
     EXPECT_EQ(ran.irql, PASSIVE_LEVEL);
     IoFreeWorkItem(item);

@@ -80,7 +80,7 @@ void SystemFiles::FailNthCall(int nth, NTSTATUS status)
     failStatus_ = status;
 }
 
-NTSTATUS SystemFiles::create(std::u16string_view kernelPath, ULONG disposition, PHANDLE handle, ULONG_PTR &information)
+NTSTATUS SystemFiles::Create(std::u16string_view kernelPath, ULONG disposition, PHANDLE handle, ULONG_PTR &information)
 {
     if (disposition != FILE_OVERWRITE_IF && disposition != FILE_SUPERSEDE)
         return STATUS_INVALID_PARAMETER;
@@ -160,7 +160,7 @@ NTSTATUS ZwCreateFile(PHANDLE file, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, 
         return STATUS_INVALID_PARAMETER;
     const PUNICODE_STRING name = attributes->ObjectName;
     ULONG_PTR information = 0;
-    const NTSTATUS status = kernel::Machine::current().Files().create(
+    const NTSTATUS status = kernel::Machine::Current().Files().Create(
         std::u16string_view(name->Buffer, name->Length / sizeof(WCHAR)), disposition, file, information);
     if (ioStatus != nullptr)
         *ioStatus = {status, NT_SUCCESS(status) ? information : 0};
@@ -170,7 +170,7 @@ NTSTATUS ZwCreateFile(PHANDLE file, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, 
 NTSTATUS ZwWriteFile(HANDLE file, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK ioStatus, PVOID buffer, ULONG length,
                      PLARGE_INTEGER byteOffset, PULONG)
 {
-    const NTSTATUS status = kernel::Machine::current().Files().Write(
+    const NTSTATUS status = kernel::Machine::Current().Files().Write(
         file, buffer, length, byteOffset != nullptr ? &byteOffset->QuadPart : nullptr);
     if (ioStatus != nullptr)
         *ioStatus = {status, NT_SUCCESS(status) ? length : 0};

@@ -57,7 +57,7 @@ public:
     // names without regard to case; none when it is outside or unsafe.
     std::optional<std::filesystem::path> HostPath(std::u16string_view kernelPath) const;
 
-    NTSTATUS create(std::u16string_view kernelPath, ULONG disposition, PHANDLE handle, ULONG_PTR &information);
+    NTSTATUS Create(std::u16string_view kernelPath, ULONG disposition, PHANDLE handle, ULONG_PTR &information);
     NTSTATUS Write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset);
     // FALSE when the handle is not a file of this table.
     bool Close(HANDLE handle);

@@ -52,14 +52,14 @@ const uint8_t *UserMemory::find(PEPROCESS process, ULONG address, ULONG length) 
 }
 
 MappedUserBuffer::MappedUserBuffer(PEPROCESS process, std::span<const uint8_t> buffer)
-    : process_(process), address_(Machine::current().userMemory().Map(process, buffer))
+    : process_(process), address_(Machine::Current().userMemory().Map(process, buffer))
 {
 }
 
 MappedUserBuffer::~MappedUserBuffer()
 {
     if (address_ != 0)
-        Machine::current().userMemory().Unmap(process_, address_);
+        Machine::Current().userMemory().Unmap(process_, address_);
 }
 
 } // namespace kernel
@@ -72,7 +72,7 @@ NTSTATUS ProbeAndCopyFromUser(PVOID destination, ULONG userAddress, ULONG length
         return STATUS_DATATYPE_MISALIGNMENT;
     if (static_cast<uint64_t>(userAddress) + length > 0x80000000ull)
         return STATUS_ACCESS_VIOLATION;
-    const uint8_t *bytes = kernel::Machine::current().userMemory().find(IoGetCurrentProcess(), userAddress, length);
+    const uint8_t *bytes = kernel::Machine::Current().userMemory().find(IoGetCurrentProcess(), userAddress, length);
     if (bytes == nullptr)
         return STATUS_ACCESS_VIOLATION;
     std::memcpy(destination, bytes, length);

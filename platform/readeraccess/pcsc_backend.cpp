@@ -27,7 +27,7 @@ public:
         SCardReleaseContext(context_);
     }
 
-    int32_t start(Bytes &atr) override
+    int32_t Start(Bytes &atr) override
     {
         const DWORD protocols = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
         const LONG rc = connected_ ? SCardReconnect(card_, SCARD_SHARE_SHARED, protocols, SCARD_RESET_CARD, &protocol_)

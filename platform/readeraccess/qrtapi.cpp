@@ -45,7 +45,7 @@ int32_t QR_StartSession(int32_t handle, CardSessionRecord *session)
         return QR_E_ARGUMENT;
     return Guarded([&]() -> int32_t {
         qrt::Bytes atr;
-        const int32_t rc = readerTable().start(handle, atr);
+        const int32_t rc = readerTable().Start(handle, atr);
         if (rc != QR_OK)
             return rc;
         // The caller's card type and option bytes stay as they were.

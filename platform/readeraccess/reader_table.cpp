@@ -66,13 +66,13 @@ int32_t ReaderTable::Close(int32_t handle)
     return QR_OK;
 }
 
-int32_t ReaderTable::start(int32_t handle, Bytes &atr)
+int32_t ReaderTable::Start(int32_t handle, Bytes &atr)
 {
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;
-    const int32_t rc = e->slot->start(atr);
+    const int32_t rc = e->slot->Start(atr);
     e->inSession = rc == QR_OK;
     return rc;
 }

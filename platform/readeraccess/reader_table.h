@@ -24,7 +24,7 @@ public:
     // A handle, or a negative QR_E_* code.
     int32_t Open(int32_t port);
     int32_t Close(int32_t handle);
-    int32_t start(int32_t handle, Bytes &atr);
+    int32_t Start(int32_t handle, Bytes &atr);
     int32_t end(int32_t handle);
     int32_t Exchange(int32_t handle, ByteView command, Bytes &response);
     int32_t status(int32_t handle, uint8_t &cardStatus);

@@ -21,7 +21,7 @@ class SimSlot final : public Slot {
 public:
     explicit SimSlot(PoweredChip &chip) : chip_(chip) {}
 
-    int32_t start(Bytes &atr) override
+    int32_t Start(Bytes &atr) override
     {
         chip_.chip->Reset();
         chip_.powered = true;

@@ -19,7 +19,7 @@ public:
     virtual ~Slot() = default;
 
     // Powers the chip, or resets it when already powered; gives its ATR.
-    virtual int32_t start(Bytes &atr) = 0;
+    virtual int32_t Start(Bytes &atr) = 0;
     virtual void end() = 0;
     // Raw command APDU in; response data and status word out.
     virtual int32_t Transmit(ByteView command, Bytes &response) = 0;

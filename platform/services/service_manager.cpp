@@ -169,7 +169,7 @@ DWORD InstalledType(const std::string &name)
 
 // Kernel drivers are stopped at the machine's end: this is the only place
 // that keeps them.
-void stop(State &s, std::map<std::string, Running>::iterator it)
+void Stop(State &s, std::map<std::string, Running>::iterator it)
 {
     if (it->second.driver != nullptr)
         s.machine->UnloadDriver(it->second.driver);
@@ -316,7 +316,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
         return Fail(ERROR_SERVICE_NOT_ACTIVE);
     }
     if (control == SERVICE_CONTROL_STOP) {
-        stop(s, it);
+        Stop(s, it);
         Fill(status, type, false);
         return TRUE;
     }
@@ -389,7 +389,7 @@ void ServiceManager::StopDriver(const std::string &name)
     const std::lock_guard guard(s.lock);
     FollowMachine(s);
     if (const auto it = s.running.find(Folded(name, true)); it != s.running.end())
-        stop(s, it);
+        Stop(s, it);
 }
 
 void ServiceManager::MachineEnding()

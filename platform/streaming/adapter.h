@@ -53,7 +53,7 @@ public:
     void MarkRemoved();
     bool Removed() const;
     // A stop: the minidriver was uninitialised; a start initialises it again.
-    void stop();
+    void Stop();
     // Ends the requests still pending with the status, the stream's or
     // (none) every stream's, as the class does when the minidriver leaves
     // them at a close or a removal.
@@ -67,7 +67,7 @@ public:
     // the minidriver says it transferred).
     NTSTATUS AdapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {},
                             ULONG *transferred = nullptr);
-    NTSTATUS start();
+    NTSTATUS Start();
     // The minidriver's stream object of an open stream.
     PHW_STREAM_OBJECT OpenStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status);
     NTSTATUS CloseStream(PHW_STREAM_OBJECT stream);

@@ -109,12 +109,12 @@ STREAM_PROPERTY_DESCRIPTOR PropertyDescriptor(bool set, const GUID &propertySet,
 Read::~Read()
 {
     if (!finished_)
-        wait();
+        Wait();
 }
 
 bool Read::Done() const { return KeReadStateEvent(&request_->done) != 0; }
 
-NTSTATUS Read::wait()
+NTSTATUS Read::Wait()
 {
     if (!finished_) {
         KeWaitForSingleObject(&request_->done, Executive, KernelMode, FALSE, nullptr);
@@ -285,13 +285,13 @@ NTSTATUS Pin::Close()
 }
 
 CaptureHost::CaptureHost(const std::string &processName)
-    : process_(kernel::Machine::current().CreateProcess(processName))
+    : process_(kernel::Machine::Current().CreateProcess(processName))
 {
 }
 
 std::vector<FilterEntry> CaptureHost::Filters(const GUID &category) const
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     std::vector<FilterEntry> found;
     for (Adapter *adapter : Adapter::All()) {
         const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
@@ -314,7 +314,7 @@ std::vector<FilterEntry> CaptureHost::Filters(const GUID &category) const
 
 Adapter *CaptureHost::Bind(std::string_view hardwareId) const
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     for (Adapter *adapter : Adapter::All()) {
         const std::string id = HardwareIdOf(machine.Pnp().InstancePath(adapter->PhysicalDevice()));
         if (adapter->Started() && !adapter->Removed() && registry::Store::SameName(id, hardwareId))
@@ -453,7 +453,7 @@ NTSTATUS CaptureHost::DeviceProperty(bool set, Adapter *adapter, const GUID &pro
 
 NTSTATUS CaptureHost::SetDevicePower(Adapter *adapter, DEVICE_POWER_STATE state)
 {
-    return kernel::Machine::current().Power().SetDevicePower(adapter->PhysicalDevice(), state);
+    return kernel::Machine::Current().Power().SetDevicePower(adapter->PhysicalDevice(), state);
 }
 
 } // namespace streaming

@@ -37,7 +37,7 @@ public:
     bool Done() const;
     // The read's status once it completed (an untimed wait, under the
     // machine's watchdog).
-    NTSTATUS wait();
+    NTSTATUS Wait();
     void Cancel();
     const KSSTREAM_HEADER &header() const { return header_; }
     const KS_FRAME_INFO &FrameInfo() const { return frameInfo_; }

@@ -142,7 +142,7 @@ TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
     minidriverScript().read = STATUS_DEVICE_DATA_ERROR;
     auto read = pin->StartRead(FrameBytes);
     EXPECT_TRUE(read->Done());
-    EXPECT_EQ(read->wait(), STATUS_DEVICE_DATA_ERROR);
+    EXPECT_EQ(read->Wait(), STATUS_DEVICE_DATA_ERROR);
     EXPECT_TRUE(read->data().empty());
 
     // A write the capture pin does not take.
@@ -164,7 +164,7 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     EXPECT_FALSE(first->Done());
     Pass(1ms);
     ASSERT_TRUE(first->Done());
-    EXPECT_EQ(first->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(first->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(first->header().DataUsed, FrameBytes);
     EXPECT_TRUE(std::ranges::equal(first->data(), Frame(0, FrameBytes)));
     EXPECT_EQ(first->header().PresentationTime.Time, running + FrameInterval);
@@ -181,7 +181,7 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     auto third = pin->StartRead(FrameBytes);
     Pass(OneFrame);
     ASSERT_TRUE(third->Done());
-    EXPECT_EQ(third->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(third->Wait(), STATUS_SUCCESS);
     EXPECT_TRUE(std::ranges::equal(third->data(), Frame(2, FrameBytes)));
     EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * FrameInterval);
     EXPECT_EQ(third->FrameInfo().PictureNumber, 2);
@@ -204,7 +204,7 @@ TEST_F(CaptureHostTest, AReadSmallerThanAFrameGetsItsOwnSize)
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(1000);
     Pass(OneFrame);
-    ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(read->data().size(), 1000u);
     EXPECT_TRUE(std::ranges::equal(read->data(), Frame(0, 1000)));
 }
@@ -217,7 +217,7 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
     EXPECT_FALSE(read->Done());
     read->Cancel();
     ASSERT_TRUE(read->Done());
-    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
     EXPECT_TRUE(read->data().empty());
     EXPECT_EQ(minidriverLog().cancels, 1);
     EXPECT_EQ(minidriverLog().waitingReads, 0u);
@@ -227,7 +227,7 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
     // The next frame goes to the next read.
     auto next = pin->StartRead(FrameBytes);
     Pass(OneFrame);
-    EXPECT_EQ(next->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(next->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(next->FrameInfo().PictureNumber, 0);
 }
 
@@ -243,7 +243,7 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     EXPECT_EQ(adapter_->Timeouts(), 0u);
     Pass(1s);
     ASSERT_TRUE(read->Done());
-    EXPECT_EQ(read->wait(), STATUS_IO_TIMEOUT);
+    EXPECT_EQ(read->Wait(), STATUS_IO_TIMEOUT);
     EXPECT_EQ(adapter_->Timeouts(), 1u);
     EXPECT_EQ(minidriverLog().timeouts, 1);
     // A read without a time-out waits as long as it takes.
@@ -252,7 +252,7 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     Pass(5s);
     EXPECT_FALSE(patient->Done());
     patient->Cancel();
-    EXPECT_EQ(patient->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(patient->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(adapter_->Timeouts(), 1u);
 }
 
@@ -264,7 +264,7 @@ TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
     std::thread frames([this] { Pass(OneFrame); });
-    EXPECT_EQ(read->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(read->Wait(), STATUS_SUCCESS);
     frames.join();
     EXPECT_TRUE(std::ranges::equal(read->data(), Frame(0, FrameBytes)));
 }
@@ -278,7 +278,7 @@ TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
         std::thread frames([this] { Pass(OneFrame); });
         read->Cancel();
         frames.join();
-        const NTSTATUS status = read->wait();
+        const NTSTATUS status = read->Wait();
         EXPECT_TRUE(status == STATUS_SUCCESS || status == STATUS_CANCELLED) << i << " " << std::hex << status;
         EXPECT_EQ(read->data().empty(), status == STATUS_CANCELLED) << i;
     }
@@ -295,7 +295,7 @@ TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     for (Read *read : {first.get(), second.get()}) {
         ASSERT_TRUE(read->Done());
-        EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+        EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
         EXPECT_TRUE(read->data().empty());
     }
     // The stream's frames stopped with it.
@@ -318,7 +318,7 @@ TEST_P(CloseWithReadsLeft, EndsThemCancelled)
     auto read = pin->StartRead(FrameBytes);
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     ASSERT_TRUE(read->Done());
-    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(minidriverLog().cancels, GetParam() ? 1 : 0);
 }
 
@@ -335,7 +335,7 @@ TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
     Pass(OneFrame / 2);
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     ASSERT_TRUE(read->Done());
-    EXPECT_EQ(read->wait(), STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(read->Wait(), STATUS_DEVICE_REMOVED);
     EXPECT_TRUE(read->data().empty());
     // No frame comes after the removal.
     Pass(3 * OneFrame);
@@ -360,7 +360,7 @@ TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     pin->Abandon();
     ASSERT_TRUE(read->Done());
-    EXPECT_NE(read->wait(), STATUS_SUCCESS);
+    EXPECT_NE(read->Wait(), STATUS_SUCCESS);
 }
 
 // Closing the pin ends it for reads as for every other call.
@@ -373,7 +373,7 @@ TEST_F(CaptureHostTest, AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
     auto read = pin->StartRead(FrameBytes);
     if (read != nullptr) {
         ASSERT_TRUE(read->Done());
-        EXPECT_EQ(read->wait(), STATUS_INVALID_HANDLE);
+        EXPECT_EQ(read->Wait(), STATUS_INVALID_HANDLE);
     }
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 }

@@ -78,7 +78,7 @@ void PublishFilter(Adapter *adapter)
     const HW_STREAM_DESCRIPTOR *d = adapter->Descriptor();
     if (d == nullptr || d->StreamHeader.Topology == nullptr)
         return;
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     const std::string instance = machine.Pnp().InstancePath(adapter->PhysicalDevice());
     // The installation's name for the device, else its description, else
     // its hardware id.

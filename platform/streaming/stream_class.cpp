@@ -69,7 +69,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
     case IRP_MN_START_DEVICE: {
         NTSTATUS status = PassDownAndWait(adapter->LowerDevice(), irp);
         if (NT_SUCCESS(status))
-            status = adapter->start();
+            status = adapter->Start();
         if (NT_SUCCESS(status))
             PublishFilter(adapter);
         return CompleteIrp(irp, status);
@@ -87,7 +87,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         WithdrawFilter(adapter);
         if (adapter->Started())
             adapter->AdapterRequest(SRB_UNINITIALIZE_DEVICE);
-        adapter->stop();
+        adapter->Stop();
         break;
     case IRP_MN_SURPRISE_REMOVAL:
         WithdrawFilter(adapter);
@@ -244,7 +244,7 @@ NTSTATUS Adapter::AdapterRequest(SRB_COMMAND command, const std::function<void(H
     return srb->Status;
 }
 
-NTSTATUS Adapter::start()
+NTSTATUS Adapter::Start()
 {
     PORT_CONFIGURATION_INFORMATION config{};
     config.SizeOfThisPacket = sizeof config;
@@ -341,7 +341,7 @@ bool Adapter::Removed() const
     return removed_;
 }
 
-void Adapter::stop()
+void Adapter::Stop()
 {
     KeCancelTimer(&ticker_);
     const std::lock_guard lock(mutex_);

@@ -110,7 +110,7 @@ private:
     std::shared_ptr<Transfer> MakeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
                                            PVOID buffer, PMDL mdl, ULONG length, ULONG flags);
     std::optional<Fault> TakeFault(USHORT function, UCHAR endpoint);
-    void start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDevice);
+    void Start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDevice);
     USBD_STATUS SelectConfiguration(PURB urb);
     USBD_STATUS SelectInterface(PURB urb);
     USBD_STATUS FillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION info,
@@ -159,7 +159,7 @@ void Port::CompleteIrp(PIRP irp, NTSTATUS status)
         }
     }
     if (mode == Completion::Deferred) {
-        kernel::Machine::current().scheduler().Post("usb completion", DISPATCH_LEVEL,
+        kernel::Machine::Current().scheduler().Post("usb completion", DISPATCH_LEVEL,
                                                     [irp] { IoCompleteRequest(irp, IO_NO_INCREMENT); });
         return;
     }
@@ -240,7 +240,7 @@ std::optional<Fault> Port::TakeFault(USHORT function, UCHAR endpoint)
 
 // A fault answers instead of the device; otherwise the device gets the
 // transfer, or the bus answers a descriptor request from it.
-void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDevice)
+void Port::Start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDevice)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -563,7 +563,7 @@ NTSTATUS Port::Submit(PIRP irp)
         CompleteIrp(irp, STATUS_INVALID_PARAMETER);
         return STATUS_PENDING;
     }
-    start(t, function, toDevice);
+    Start(t, function, toDevice);
     return STATUS_PENDING;
 }
 
@@ -624,7 +624,7 @@ void Port::SubmitIsochronous(PIRP irp, PURB urb)
     }
     {
         const std::lock_guard lock(mutex_);
-        const uint32_t frame = FrameOf(kernel::Machine::current().clock().Now());
+        const uint32_t frame = FrameOf(kernel::Machine::Current().clock().Now());
         // An idle pipe starts streaming with the next frame.
         IsoStream &stream = streams_.try_emplace(pipe, IsoStream{frame + 1, frame + 1}).first->second;
         const uint32_t earliest = std::max(stream.next, stream.served);
@@ -998,9 +998,9 @@ struct Bus::Ticker {
 Bus::Bus() : ticker_(std::make_shared<Ticker>())
 {
     NTSTATUS status;
-    driver_ = kernel::Machine::current().LoadDriver("usbbus", BusEntry, status);
+    driver_ = kernel::Machine::Current().LoadDriver("usbbus", BusEntry, status);
     ticker_->bus = this;
-    listener_ = kernel::Machine::current().clock().AddListener([ticker = ticker_](LONGLONG now) {
+    listener_ = kernel::Machine::Current().clock().AddListener([ticker = ticker_](LONGLONG now) {
         const std::lock_guard lock(ticker->mutex);
         if (ticker->bus != nullptr)
             ticker->bus->Tick(now);
@@ -1009,7 +1009,7 @@ Bus::Bus() : ticker_(std::make_shared<Ticker>())
 
 Bus::~Bus()
 {
-    kernel::Machine::current().clock().RemoveListener(listener_);
+    kernel::Machine::Current().clock().RemoveListener(listener_);
     {
         const std::lock_guard lock(ticker_->mutex);
         ticker_->bus = nullptr;
@@ -1025,7 +1025,7 @@ Bus::~Bus()
         p->EndAll();
         IoDeleteDevice(pdo);
     }
-    kernel::Machine::current().UnloadDriver(driver_);
+    kernel::Machine::Current().UnloadDriver(driver_);
 }
 
 PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
@@ -1048,7 +1048,7 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
         const std::lock_guard lock(mutex_);
         ports_[pdo] = port;
     }
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     machine.Pnp().RegisterPhysicalDevice(pdo, path);
     if (!port->options_.friendlyName.empty()) {
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;

@@ -211,7 +211,7 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
     URB deferred = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto first = Submit(&deferred);
     EXPECT_FALSE(first->Finished());
-    EXPECT_TRUE(machine().scheduler().run("usb completion"));
+    EXPECT_TRUE(machine().scheduler().Run("usb completion"));
     EXPECT_TRUE(first->Finished());
     EXPECT_EQ(first->io.Status, STATUS_SUCCESS);
 

@@ -131,7 +131,7 @@ protected:
         return t;
     }
 
-    void advance(int ms) { machine().clock().advance(std::chrono::milliseconds(ms)); }
+    void Advance(int ms) { machine().clock().Advance(std::chrono::milliseconds(ms)); }
 
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     TestDevice *device_;
@@ -144,7 +144,7 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
     const auto pipes = SelectSetting(1);
     ASSERT_EQ(pipes.size(), 2u);
     EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 1);
-    advance(5);
+    Advance(5);
     Iso a = iso(pipes[0].PipeHandle, 4);
     Iso b = iso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
@@ -153,9 +153,9 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
     rb.Send();
     EXPECT_EQ(a.R().StartFrame, 6u) << "the next frame";
     EXPECT_EQ(b.R().StartFrame, 10u) << "right after the first";
-    advance(4);
+    Advance(4);
     EXPECT_FALSE(ra.Done()) << "frame 9 has not passed yet";
-    advance(1);
+    Advance(1);
     ASSERT_TRUE(ra.Done());
     device_->isoLength = 10;
     EXPECT_EQ(ra.status(), STATUS_SUCCESS);
@@ -165,7 +165,7 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
         EXPECT_EQ(a.R().IsoPacket[i].Status, USBD_STATUS_SUCCESS);
         EXPECT_EQ(a.data[i * packet], 6 + i) << "the packet of frame " << 6 + i;
     }
-    advance(2);
+    Advance(2);
     ASSERT_TRUE(rb.Done());
     EXPECT_EQ(b.R().IsoPacket[0].Length, 10u);
     EXPECT_EQ(b.R().IsoPacket[0].Status, USBD_STATUS_ISO_SHORT_PACKET) << "short packets carry status 9";
@@ -182,7 +182,7 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     Iso a = iso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     ra.Send();
-    advance(10);
+    Advance(10);
     ASSERT_TRUE(ra.Done());
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "frames 3 to 9 passed with nothing posted";
     Iso b = iso(pipes[0].PipeHandle, 1);
@@ -202,7 +202,7 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     ASSERT_TRUE(rb.Done());
     EXPECT_EQ(rb.status(), STATUS_CANCELLED);
     EXPECT_EQ(b.R().Hdr.Status, USBD_STATUS_CANCELED);
-    advance(20);
+    Advance(20);
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "an aborted pipe does not stream";
 }
 
@@ -234,7 +234,7 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     rc.Send();
     ASSERT_TRUE(rc.Done()) << "a stall answers at once";
     EXPECT_EQ(c.R().Hdr.Status, USBD_STATUS_STALL_PID);
-    advance(10);
+    Advance(10);
     ASSERT_TRUE(ra.Done() && rb.Done());
     EXPECT_EQ(ra.status(), STATUS_SUCCESS);
     EXPECT_EQ(a.R().ErrorCount, 2u);
@@ -263,7 +263,7 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     Iso d = iso(pipes[0].PipeHandle, 8);
     Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.Urb());
     rd.Send();
-    advance(2);
+    Advance(2);
     EXPECT_TRUE(IoCancelIrp(rd.Irp()));
     ASSERT_TRUE(rd.Done());
     EXPECT_EQ(rd.status(), STATUS_CANCELLED);

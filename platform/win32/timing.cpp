@@ -34,7 +34,7 @@ void Sleep(DWORD milliseconds)
         return;
     }
     if (sleepMode.load() == SleepMode::AdvanceClock) {
-        machine->clock().advance(std::chrono::milliseconds(milliseconds));
+        machine->clock().Advance(std::chrono::milliseconds(milliseconds));
         return;
     }
     // A relative interval is negative, in 100-nanosecond units.

@@ -20,7 +20,7 @@ protected:
 TEST_F(TimingTest, TickCountFollowsTheMachineClock)
 {
     const DWORD start = GetTickCount();
-    machine().clock().advance(std::chrono::milliseconds(5000));
+    machine().clock().Advance(std::chrono::milliseconds(5000));
     EXPECT_EQ(GetTickCount() - start, 5000u);
 }
 
@@ -47,7 +47,7 @@ TEST_F(TimingTest, SleepWaitingForTheClockEndsWhenTimeHasPassed)
     // The clock moves only when the test moves it, in steps, until the
     // sleeper has woken: it must have slept its whole time on the clock.
     while (!woke) {
-        machine().clock().advance(std::chrono::milliseconds(10));
+        machine().clock().Advance(std::chrono::milliseconds(10));
         std::this_thread::yield();
     }
     sleeper.join();

@@ -18,7 +18,7 @@ std::function<void(bool)> cursorHandler;
 std::atomic<int> beeps{0};
 
 template <typename H>
-H current(const H &handler)
+H Current(const H &handler)
 {
     std::lock_guard guard(lock);
     return handler;
@@ -58,7 +58,7 @@ void SetMessagePumpHandler(std::function<void()> handler)
 
 void PumpWindowMessages()
 {
-    const std::function<void()> handler = current(pumpHandler);
+    const std::function<void()> handler = Current(pumpHandler);
     if (handler)
         handler();
 }
@@ -71,14 +71,14 @@ void SetWaitCursorHandler(std::function<void(bool)> handler)
 
 void ShowWaitCursor(bool shown)
 {
-    const std::function<void(bool)> handler = current(cursorHandler);
+    const std::function<void(bool)> handler = Current(cursorHandler);
     if (handler)
         handler(shown);
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    const MessageBoxHandler handler = current(boxHandler);
+    const MessageBoxHandler handler = Current(boxHandler);
     if (!handler)
         return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     return handler(text ? text : "", caption ? caption : "", type);
@@ -94,7 +94,7 @@ int BeepCount() { return beeps; }
 
 BOOL ChooseFolder(HWND, const std::string &title, const std::string &initial, LPSTR path)
 {
-    const FolderChooserHandler handler = current(chooserHandler);
+    const FolderChooserHandler handler = Current(chooserHandler);
     if (!handler || !path)
         return FALSE;
     for (;;) {
@@ -111,7 +111,7 @@ BOOL ChooseFolder(HWND, const std::string &title, const std::string &initial, LP
 
 void DiscardQueuedInput(int maximum)
 {
-    const std::function<void(int)> handler = current(drainHandler);
+    const std::function<void(int)> handler = Current(drainHandler);
     if (handler && maximum > 0)
         handler(maximum);
 }

@@ -41,15 +41,15 @@ TEST_F(UserServicesTest, TimersFireWhenDueOnTheTickCountAndStopWhenKilled)
     SetTimer(window, 1, 1000, OneShot);
     SetTimer(window, 2, 300, Record);
     EXPECT_EQ(NextTimerDue(), 300);
-    machine().clock().advance(std::chrono::milliseconds(999));
+    machine().clock().Advance(std::chrono::milliseconds(999));
     EXPECT_EQ(DispatchDueTimers(), 1);
-    machine().clock().advance(std::chrono::milliseconds(1));
+    machine().clock().Advance(std::chrono::milliseconds(1));
     EXPECT_EQ(DispatchDueTimers(), 1);
     EXPECT_EQ(fired, (std::vector<UINT_PTR>{2, 1}));
     // Setting a running timer again starts its period anew.
-    machine().clock().advance(std::chrono::milliseconds(200));
+    machine().clock().Advance(std::chrono::milliseconds(200));
     SetTimer(window, 2, 300, Record);
-    machine().clock().advance(std::chrono::milliseconds(200));
+    machine().clock().Advance(std::chrono::milliseconds(200));
     EXPECT_EQ(DispatchDueTimers(), 0);
     EXPECT_TRUE(KillTimer(window, 2));
     EXPECT_FALSE(KillTimer(window, 1));

@@ -131,7 +131,7 @@ public:
         reader_ = std::thread([this] {
             while (!stop_) {
                 auto read = pin_->StartRead(352 * 288 * 3);
-                if (read == nullptr || !NT_SUCCESS(read->wait()))
+                if (read == nullptr || !NT_SUCCESS(read->Wait()))
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 else
                     ++frames_;

@@ -113,7 +113,7 @@ void FreeTransfer(Transfer *t)
     ExFreePoolWithTag(t, PoolTagWdm);
 }
 
-NTSTATUS start(Device *dev, const Order &order);
+NTSTATUS Start(Device *dev, const Order &order);
 
 struct StillWork {
     Channel *Chan;
@@ -199,7 +199,7 @@ void Finish(Transfer *t, NTSTATUS status)
     if (NT_SUCCESS(status) && again.Event && (dev->ControlFlags & CAMFRAME_CF_EVENTS) && dev->EventEnables != 0)
         StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::EventSetVidCapToSti, 0);
     if (NT_SUCCESS(status) && again.Repost)
-        start(dev, again);
+        Start(dev, again);
 }
 
 NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
@@ -234,7 +234,7 @@ NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
-NTSTATUS start(Device *dev, const Order &order)
+NTSTATUS Start(Device *dev, const Order &order)
 {
     auto *t = static_cast<Transfer *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Transfer), PoolTagWdm));
     if (t == nullptr)
@@ -297,14 +297,14 @@ NTSTATUS start(Device *dev, const Order &order)
 NTSTATUS StartOrDefer(Device *dev, const Order &order)
 {
     if (KeGetCurrentIrql() < DISPATCH_LEVEL)
-        return start(dev, order);
+        return Start(dev, order);
     struct Asked {
         Device *Dev;
         Order Transfer;
     };
     const auto later = [](Asked &a) {
         const Order &o = a.Transfer;
-        const NTSTATUS s = start(a.Dev, o);
+        const NTSTATUS s = Start(a.Dev, o);
         if (!NT_SUCCESS(s) && o.Write != nullptr)
             CompleteWrite(o.Write, s);
         else if (!NT_SUCCESS(s) && o.Chan == nullptr && o.Completion != nullptr)
@@ -529,7 +529,7 @@ void RepostParkedTransfers(Device *dev)
             continue;
         const Order again = OrderOf(*t);
         FreeTransfer(t);
-        if (const NTSTATUS status = start(dev, again); !NT_SUCCESS(status)) {
+        if (const NTSTATUS status = Start(dev, again); !NT_SUCCESS(status)) {
             if (again.Chan != nullptr)
                 FinishForChannel(again, status, 0);
             else if (again.Completion != nullptr)

@@ -188,7 +188,7 @@ protected:
     {
         if (still_)
             still_->Close();
-        pump_.stop();
+        pump_.Stop();
     }
 
     // Lets the stream class's ticker count a read's seconds down to a few
@@ -197,7 +197,7 @@ protected:
     {
         const auto still = pump_.hold();
         for (int i = 0; i < seconds; ++i) {
-            machine().clock().advance(1s);
+            machine().clock().Advance(1s);
             machine().scheduler().Drain();
         }
     }
@@ -216,7 +216,7 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
     auto picture = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
-    ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(picture->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), SourceFrame(0, image))
         << "the camera's frame, its header taken off by the camera";
 
@@ -224,14 +224,14 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     auto cancelled = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     cancelled->Cancel();
-    EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(cancelled->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(cancelled->header().DataUsed, 0u);
     EXPECT_EQ(stubCounters().cancelledFrames, 1) << "the camera drops its frame state";
 
     auto stopped = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(still_->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-    EXPECT_EQ(stopped->wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
+    EXPECT_EQ(stopped->Wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
 }
 
 TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferIsOut)
@@ -263,11 +263,11 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE) - resets, c.started ? 1u : 0u);
         EXPECT_EQ(stubCounters().startCapture, starts + (c.started ? 1 : 0)) << "the camera restarts once";
         if (c.started) {
-            EXPECT_EQ(late->wait(), STATUS_CANCELLED) << "the abort ends the transfer and its read";
+            EXPECT_EQ(late->Wait(), STATUS_CANCELLED) << "the abort ends the transfer and its read";
         } else {
             EXPECT_FALSE(late->Done()) << "the read stays the channel's until the stream stops";
             EXPECT_EQ(still_->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-            EXPECT_EQ(late->wait(), STATUS_CANCELLED);
+            EXPECT_EQ(late->Wait(), STATUS_CANCELLED);
             EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         }
 
@@ -275,7 +275,7 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
         auto next = still_->StartRead(image);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
-        EXPECT_EQ(next->wait(), STATUS_SUCCESS);
+        EXPECT_EQ(next->Wait(), STATUS_SUCCESS);
     }
 }
 

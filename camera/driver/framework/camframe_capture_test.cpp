@@ -33,7 +33,7 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
         sent.insert(SourceFrame(n, image));
     LONGLONG last = -1;
     for (auto &read : reads) {
-        ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+        ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
         EXPECT_EQ(read->header().DataUsed, image);
         EXPECT_TRUE(sent.count(std::vector<uint8_t>(read->data().begin(), read->data().end())))
             << "a frame the camera sent, byte for byte";
@@ -55,7 +55,7 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
 
     auto waiting = pin->StartRead(image);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-    EXPECT_EQ(waiting->wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
+    EXPECT_EQ(waiting->Wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 0);
     EXPECT_EQ(camera_->Reg(0x8112), 0);
@@ -103,14 +103,14 @@ TEST_F(CamFrameTest, ReadRulesAndThePausedState)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     auto stopped = pin->StartRead(image);
-    EXPECT_EQ(stopped->wait(), STATUS_SUCCESS) << "a read in stop completes at once";
+    EXPECT_EQ(stopped->Wait(), STATUS_SUCCESS) << "a read in stop completes at once";
     EXPECT_EQ(stopped->header().DataUsed, 0u);
     EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     auto small = pin->StartRead(image - 1);
-    EXPECT_EQ(small->wait(), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(small->Wait(), STATUS_INSUFFICIENT_RESOURCES);
     auto cancelled = pin->StartRead(image);
     cancelled->Cancel();
-    EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(cancelled->Wait(), STATUS_CANCELLED);
     ULONG returned = 0;
     std::vector<uint8_t> data(4);
     EXPECT_EQ(pin->GetProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
@@ -160,7 +160,7 @@ TEST_F(CamFrameTest, PowerDownSavesAndPowerUpRestores)
     EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().restoreState, 1);
     auto read = pin->StartRead(image);
-    EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the stream runs again";
+    EXPECT_EQ(read->Wait(), STATUS_SUCCESS) << "the stream runs again";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
@@ -170,13 +170,13 @@ TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
-    EXPECT_EQ(first->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(first->Wait(), STATUS_SUCCESS);
     auto second = pin->StartRead(image);
     auto third = pin->StartRead(image);
     bus_->unplug(pdo_);
     EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_EQ(second->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(third->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(second->Wait(), STATUS_CANCELLED);
+    EXPECT_EQ(third->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
@@ -192,7 +192,7 @@ TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
     auto read = pin->StartRead(image);
     EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 0);
-    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 1) << "released at the last close";
 }
@@ -207,7 +207,7 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
-    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
     const size_t resets = bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE);
     usb::Fault stall;
@@ -216,8 +216,8 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
     bus_->InjectFault(pdo_, stall);
     auto second = pin->StartRead(image);
     auto third = pin->StartRead(image);
-    EXPECT_EQ(second->wait(), STATUS_SUCCESS);
-    EXPECT_EQ(third->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(second->Wait(), STATUS_SUCCESS);
+    EXPECT_EQ(third->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery restarts the capture once";
     EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE), resets + 1);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
@@ -229,17 +229,17 @@ TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
-    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
     bus_->DisablePort(pdo_);
     auto second = pin->StartRead(image);
-    EXPECT_EQ(second->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(second->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->PortResets(pdo_), 1u);
 
     bus_->unplug(pdo_);
     auto third = pin->StartRead(image);
-    EXPECT_EQ(third->wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
+    EXPECT_EQ(third->Wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
     auto late = pin->StartRead(image);
-    EXPECT_EQ(late->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(late->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_DEVICE_NOT_CONNECTED) << "a stop answers its abort's status";
 }
 
@@ -280,7 +280,7 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
         for (int i = 0; i < 4; ++i)
             reads.push_back(pin->StartRead(image));
         for (auto &read : reads) {
-            ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+            ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
             const auto n = SourceNumber(read->data(), camera_->FramesSent() + 1);
             ASSERT_TRUE(n) << "every delivered frame is one the camera sent whole";
             // The camera counts frames from 1 for its faults.
@@ -307,10 +307,10 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
     std::vector<std::unique_ptr<streaming::Read>> frames;
     for (int i = 0; i < 3; ++i)
         frames.push_back(capture->StartRead(image));
-    ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(picture->Wait(), STATUS_SUCCESS);
     bool matched = false;
     for (auto &frame : frames) {
-        ASSERT_EQ(frame->wait(), STATUS_SUCCESS);
+        ASSERT_EQ(frame->Wait(), STATUS_SUCCESS);
         matched = matched || std::equal(frame->data().begin(), frame->data().end(), picture->data().begin(),
                                         picture->data().end());
     }
@@ -353,8 +353,8 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     EXPECT_FALSE(a->Done()) << "a read never times out by itself";
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery for the two time-outs";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
-    EXPECT_EQ(a->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(b->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(a->Wait(), STATUS_CANCELLED);
+    EXPECT_EQ(b->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS) << "the close waits only while a recovery is queued or running";
 }
 
@@ -374,7 +374,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
-    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
 
     const LONGLONG before = machine().clock().Now();
     const auto worked = std::chrono::steady_clock::now() + 50ms;
@@ -387,7 +387,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     EXPECT_EQ(KeDelayExecutionThread(KernelMode, FALSE, &interval), STATUS_SUCCESS);
     EXPECT_GE(machine().clock().Now(), before + 300 * 10000);
     auto next = pin->StartRead(image);
-    EXPECT_EQ(next->wait(), STATUS_SUCCESS) << "the camera streams on";
+    EXPECT_EQ(next->Wait(), STATUS_SUCCESS) << "the camera streams on";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 

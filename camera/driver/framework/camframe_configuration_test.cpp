@@ -131,7 +131,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
         EXPECT_EQ(camframe::SetIsoStreamState(cam, FALSE), STATUS_PENDING);
     }
-    EXPECT_EQ(waiting->wait(), STATUS_SUCCESS) << "the read waited through the stop and got a frame";
+    EXPECT_EQ(waiting->Wait(), STATUS_SUCCESS) << "the read waited through the stop and got a frame";
 
     static std::atomic<NTSTATUS> reported;
     reported = STATUS_PENDING;

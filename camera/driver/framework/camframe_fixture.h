@@ -48,7 +48,7 @@ protected:
     ~CamFrameTest() override
     {
         RemoveDevice();
-        pump_.stop();
+        pump_.Stop();
         EndRig();
     }
 

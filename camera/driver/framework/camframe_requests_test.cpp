@@ -19,7 +19,7 @@ TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
     auto read = pin->StartRead(image);
     EXPECT_EQ(stubCounters().cameraData, data + 1);
     read->Cancel();
-    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
 
     KSALLOCATOR_FRAMING framing{};
     ULONG returned = 0;
@@ -329,7 +329,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     auto first = pin->StartRead(image);
-    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(camera_->FramesLost(), 0u) << "the ring covers every frame";
     // One ring slot stays with the bus: the other alone leaves gaps.
     usb::Fault hold;

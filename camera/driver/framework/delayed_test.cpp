@@ -100,9 +100,9 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
     }
     EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "delayed work item"}));
     EXPECT_EQ(Transfers(), before) << "nothing goes out before the queue runs";
-    EXPECT_TRUE(machine().scheduler().run("delayed work item"));
+    EXPECT_TRUE(machine().scheduler().Run("delayed work item"));
     EXPECT_EQ(Transfers(), before + 1);
-    EXPECT_TRUE(machine().scheduler().run("delayed work item"));
+    EXPECT_TRUE(machine().scheduler().Run("delayed work item"));
     EXPECT_EQ(b.calls, 1) << "the second start finds the pipe busy and says so";
     EXPECT_EQ(b.last, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(a.calls, 0);
@@ -123,7 +123,7 @@ TEST_F(DelayedWork, AVendorReadAskedAtDispatchLevelRunsFromTheDelayedQueue)
         EXPECT_EQ(CamFrameVendorRequest(cam_, 0, 0, 0x8101, &revision, &length, TRUE, heard, &vendor), STATUS_PENDING);
     }
     EXPECT_EQ(vendor.calls, 0);
-    EXPECT_TRUE(machine().scheduler().run("delayed work item"));
+    EXPECT_TRUE(machine().scheduler().Run("delayed work item"));
     EXPECT_EQ(vendor.calls, 1);
     EXPECT_EQ(vendor.last, STATUS_SUCCESS);
     EXPECT_EQ(revision, 0x21);

@@ -29,7 +29,7 @@ protected:
     // One millisecond on, then whatever it made due.
     void Step()
     {
-        machine().clock().advance(1ms);
+        machine().clock().Advance(1ms);
         machine().scheduler().RunAll();
     }
 
@@ -42,8 +42,8 @@ protected:
     {
         auto result = std::async(std::launch::async, call);
         while (result.wait_for(0s) != std::future_status::ready) {
-            machine().clock().advance(1ms);
-            while (machine().scheduler().run("deferred call")) {
+            machine().clock().Advance(1ms);
+            while (machine().scheduler().Run("deferred call")) {
             }
         }
         machine().scheduler().RunAll();
@@ -143,8 +143,8 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
         TakeBack(*first);
         TakeBack(*second);
     }
-    EXPECT_EQ(first->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(second->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(first->Wait(), STATUS_CANCELLED);
+    EXPECT_EQ(second->Wait(), STATUS_CANCELLED);
 }
 
 // Stopped by the camera for a while, the stream keeps its reads: the one
@@ -169,8 +169,8 @@ TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
     if (HasFailure())
         TakeBack(*first);
     Drive([this] { return pin_->Close(); });
-    EXPECT_EQ(first->wait(), STATUS_CANCELLED);
-    EXPECT_EQ(second->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(first->Wait(), STATUS_CANCELLED);
+    EXPECT_EQ(second->Wait(), STATUS_CANCELLED);
 }
 
 // A slot came back and armed its re-post; before the timer fires, a stop
@@ -182,7 +182,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     // The watchdog's call falls due, the only one, and waits (both slots
     // are out)...
     for (;;) {
-        machine().clock().advance(1ms);
+        machine().clock().Advance(1ms);
         const auto due = machine().scheduler().pending();
         if (!chan_->Watchdog.Inserted && std::count(due.begin(), due.end(), "deferred call") == 1)
             break;
@@ -191,7 +191,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     // ...while the ring goes on until a slot comes back.
     camframe::Slot *armed = nullptr;
     for (int i = 0; i < 100 && armed == nullptr; ++i) {
-        machine().clock().advance(1ms);
+        machine().clock().Advance(1ms);
         for (camframe::Slot &slot : chan_->Slots) {
             if (slot.Repost.Inserted)
                 armed = &slot;
@@ -220,7 +220,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     auto read = pin_->StartRead(image);
     while (!read->Done())
         Step();
-    EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the restarted ring delivers";
+    EXPECT_EQ(read->Wait(), STATUS_SUCCESS) << "the restarted ring delivers";
     EXPECT_EQ(Drive([this] { return pin_->SetState(KSSTATE_STOP); }), STATUS_SUCCESS);
 }
 

@@ -159,7 +159,7 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
         reads.push_back(pin->StartRead(kBytes));
     std::vector<uint16_t> exposures;
     for (int frame = 0; frame < 240; ++frame) {
-        reads.front()->wait();
+        reads.front()->Wait();
         reads.erase(reads.begin());
         reads.push_back(pin->StartRead(kBytes));
         exposures.push_back(camera_->Sensor(9));

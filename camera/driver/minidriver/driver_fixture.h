@@ -57,7 +57,7 @@ protected:
     ~DriverTest() override
     {
         RemoveDevice();
-        pump_.stop();
+        pump_.Stop();
         EndRig();
         std::filesystem::remove_all(root_);
     }
@@ -79,7 +79,7 @@ protected:
 
     std::optional<uint32_t> setting(const char *name) const
     {
-        const auto v = kernel::Machine::current().Registry().value(SettingsKey, name);
+        const auto v = kernel::Machine::Current().Registry().value(SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
     void SetSetting(const char *name, uint32_t value)

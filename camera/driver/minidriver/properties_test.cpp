@@ -254,7 +254,7 @@ TEST_F(PropertyTest, PictureSettingsChangeThePixels)
         for (int i = 0; i < 3; ++i)
             reads.push_back(pin->StartRead(176 * 144 * 3 / 2));
         for (auto &r : reads)
-            r->wait();
+            r->Wait();
         const auto y = reads.back()->data().first(176 * 144);
         return std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
     };

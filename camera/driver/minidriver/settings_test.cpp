@@ -86,7 +86,7 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
     {
         // Four polls' time, on the test's thread; the pump waits meanwhile.
         const auto still = pump_.hold();
-        machine().clock().advance(std::chrono::seconds(2));
+        machine().clock().Advance(std::chrono::seconds(2));
         machine().scheduler().Drain();
     }
     EXPECT_EQ(setting("SnapShoot"), 1u) << "no frame: the request stays";

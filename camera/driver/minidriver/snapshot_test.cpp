@@ -35,7 +35,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             reads.push_back(pin.StartRead(bytes));
         for (int i = 0; i < most && setting("SnapShot") != snapShot; ++i) {
-            reads.front()->wait();
+            reads.front()->Wait();
             got.emplace_back(reads.front()->data().begin(), reads.front()->data().end());
             reads.erase(reads.begin());
             reads.push_back(pin.StartRead(bytes));

@@ -38,7 +38,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             reads.push_back(pin.StartRead(ImageBytes(format)));
         while (static_cast<int>(got.size()) < count) {
-            EXPECT_EQ(reads.front()->wait(), STATUS_SUCCESS);
+            EXPECT_EQ(reads.front()->Wait(), STATUS_SUCCESS);
             got.emplace_back(reads.front()->data().begin(), reads.front()->data().end());
             reads.erase(reads.begin());
             reads.push_back(pin.StartRead(ImageBytes(format)));
@@ -151,7 +151,7 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 6; ++i)
             reads.push_back(pin->StartRead(ImageBytes(6)));
-        reads.front()->wait();
+        reads.front()->Wait();
         // Only reads queued from here on count: each then brings a frame
         // sent after this point (the reads queued before may already hold
         // earlier ones).
@@ -160,11 +160,11 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         for (int i = 0; i < 40; ++i) {
             reads.erase(reads.begin());
             reads.push_back(pin->StartRead(ImageBytes(6)));
-            reads.front()->wait();
+            reads.front()->Wait();
             ++delivered;
         }
         for (const auto &read : reads)
-            read->wait();
+            read->Wait();
         const double ratio = static_cast<double>(delivered) / (camera_->FramesSent() - sentBefore);
         EXPECT_GE(ratio, lowest);
         EXPECT_LE(ratio, highest);
@@ -212,7 +212,7 @@ TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
     std::vector<uint8_t> last;
     for (int i = 0; i < 8; ++i) {
         auto read = pin->StartRead(ImageBytes(4));
-        ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+        ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
         last.assign(read->data().begin(), read->data().end());
     }
     EXPECT_EQ(Context()->BridgeRevision, 2);

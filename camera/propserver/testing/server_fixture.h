@@ -36,7 +36,7 @@ public:
     void ShowDialog(dialogs::DialogModel &, bool shown) override { visible = shown; }
     void MoveDialog(dialogs::DialogModel &, const filters::RECT &to) override { place = to; }
 
-    dialogs::DialogModel &current() const { return *dialogs.back(); }
+    dialogs::DialogModel &Current() const { return *dialogs.back(); }
 
     std::vector<dialogs::DialogModel *> dialogs;
     std::vector<uint32_t> exStylesAtDestroy;

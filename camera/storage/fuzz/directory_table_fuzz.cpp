@@ -22,7 +22,7 @@ std::vector<uint8_t> transfer;
 size_t position = 0;
 int device = 1;
 
-void start(std::vector<uint8_t> bytes)
+void Start(std::vector<uint8_t> bytes)
 {
     transfer = std::move(bytes);
     position = 0;
@@ -35,7 +35,7 @@ int GenerateByIdx(BulkHandle, int index) { return index >= 0 && size_t(index) < 
 int GenerateNumbered(BulkHandle, int number) { return number == 0; }
 uint32_t CurrentHeader(BulkHandle)
 {
-    start(table);
+    Start(table);
     return uint32_t(table.size());
 }
 uint32_t Header(BulkHandle, uint16_t number) { return number == 0 ? CurrentHeader(nullptr) : 0; }
@@ -44,7 +44,7 @@ uint32_t FileByIdx(BulkHandle, int index)
     if (index < 0 || size_t(index) >= table.size() / 32)
         return 0;
     const uint32_t size = storage::EntrySize(&table[size_t(index) * 32]);
-    start(std::vector<uint8_t>(std::min<uint32_t>(size, 4096), 0x5A));
+    Start(std::vector<uint8_t>(std::min<uint32_t>(size, 4096), 0x5A));
     return size;
 }
 uint32_t Checksum(BulkHandle, int index) { return uint32_t(index); }

@@ -119,7 +119,7 @@ void TwainTest::Destroy()
 
 void TwainTest::advance(int milliseconds)
 {
-    machine().clock().advance(std::chrono::milliseconds(milliseconds));
+    machine().clock().Advance(std::chrono::milliseconds(milliseconds));
     win32::DispatchDueTimers();
 }
 

@@ -135,7 +135,7 @@ NTSTATUS SignalDone(PDEVICE_OBJECT, PIRP, PVOID context)
 
 GenericRig::GenericRig(Hooks &hooks, usb::PortOptions port) : hooks_(hooks)
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     NTSTATUS status;
     driver_ = machine.LoadDriver("genericrig", entry, status);
     pdo = bus.plug(std::make_unique<usb::testing::TestDevice>(), port);
@@ -158,12 +158,12 @@ GenericRig::~GenericRig()
             CompleteCurrent(STATUS_CANCELLED);
         Pnp(kernel::PnpRequest::Remove);
     }
-    kernel::Machine::current().UnloadDriver(driver_);
+    kernel::Machine::Current().UnloadDriver(driver_);
 }
 
 NTSTATUS GenericRig::Pnp(kernel::PnpRequest request)
 {
-    const NTSTATUS status = kernel::Machine::current().Pnp().send(pdo, request);
+    const NTSTATUS status = kernel::Machine::Current().Pnp().send(pdo, request);
     if (request == kernel::PnpRequest::Remove)
         removed_ = true;
     return status;
@@ -179,7 +179,7 @@ std::vector<NTSTATUS> GenericRig::Play(const std::vector<kernel::PnpRequest> &sc
 
 bool GenericRig::Request::Finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
 
-NTSTATUS GenericRig::Request::wait()
+NTSTATUS GenericRig::Request::Wait()
 {
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
     return irp->IoStatus.Status;
@@ -200,7 +200,7 @@ std::unique_ptr<GenericRig::Request> GenericRig::Read(PFILE_OBJECT file)
 
 void GenericRig::EndRequest(Request &request)
 {
-    request.wait();
+    request.Wait();
     IoFreeIrp(request.irp);
     request.irp = nullptr;
 }

@@ -48,7 +48,7 @@ public:
         PIRP irp;
         KEVENT done;
         bool Finished() const;
-        NTSTATUS wait();
+        NTSTATUS Wait();
     };
     std::unique_ptr<Request> Read(PFILE_OBJECT file = nullptr);
     void EndRequest(Request &request);

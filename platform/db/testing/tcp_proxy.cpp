@@ -97,7 +97,7 @@ TcpProxy::TcpProxy(const QString &connectionString) : server_(ParseInitString(co
     listen_ = ListenOnLoopback(port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0)
         wake_[0] = wake_[1] = -1;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 TcpProxy::~TcpProxy()
@@ -132,7 +132,7 @@ void TcpProxy::Wake()
     [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
 }
 
-void TcpProxy::run()
+void TcpProxy::Run()
 {
     std::vector<std::unique_ptr<Pair>> pairs;
     char buffer[64 * 1024];

@@ -40,7 +40,7 @@ public:
 
 private:
     struct Pair;
-    void run();
+    void Run();
     void Wake();
 
     DataLink server_;

@@ -11,9 +11,9 @@ ScriptedStart::ScriptedStart(std::vector<GUID> interfaces, std::string functionS
 {
 }
 
-StartOutcome ScriptedStart::start(const std::string &instancePath)
+StartOutcome ScriptedStart::Start(const std::string &instancePath)
 {
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instancePath);
     function_.AddDevice(kernel::testing::ScriptedDriver::Succeed, physical);
     for (const GUID &cls : interfaces_) {
@@ -30,7 +30,7 @@ void ScriptedStart::Unplug(const std::string &instancePath)
     const auto it = plugged_.find(instancePath);
     if (it == plugged_.end())
         return;
-    kernel::Machine &machine = kernel::Machine::current();
+    kernel::Machine &machine = kernel::Machine::Current();
     machine.Interfaces().Forget(it->second);
     machine.Pnp().PhysicalDeviceGone(it->second);
     plugged_.erase(it);
@@ -38,7 +38,7 @@ void ScriptedStart::Unplug(const std::string &instancePath)
 
 InstallHooks ScriptedStart::Hooks()
 {
-    return {[this](const std::string &instancePath) { return start(instancePath); }};
+    return {[this](const std::string &instancePath) { return Start(instancePath); }};
 }
 
 } // namespace devices::testing

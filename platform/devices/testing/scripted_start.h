@@ -18,7 +18,7 @@ class ScriptedStart {
 public:
     explicit ScriptedStart(std::vector<GUID> interfaces, std::string functionService = "RvcamVd");
 
-    StartOutcome start(const std::string &instancePath);
+    StartOutcome Start(const std::string &instancePath);
     void Unplug(const std::string &instancePath);
     InstallHooks Hooks();
 

@@ -131,7 +131,7 @@ ClockPump::ClockPump(Machine &machine, std::chrono::nanoseconds step) : machine_
             {
                 const std::lock_guard lock(mutex_);
                 if (AtRest()) {
-                    machine_.clock().advance(step_);
+                    machine_.clock().Advance(step_);
                     continue;
                 }
             }
@@ -140,9 +140,9 @@ ClockPump::ClockPump(Machine &machine, std::chrono::nanoseconds step) : machine_
     });
 }
 
-ClockPump::~ClockPump() { stop(); }
+ClockPump::~ClockPump() { Stop(); }
 
-void ClockPump::stop()
+void ClockPump::Stop()
 {
     stopping_ = true;
     if (thread_.joinable())

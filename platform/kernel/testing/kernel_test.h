@@ -43,7 +43,7 @@ public:
     // itself).
     [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
     // Ends the pump; the clock stands still from then on.
-    void stop();
+    void Stop();
 
 private:
     bool AtRest() const;

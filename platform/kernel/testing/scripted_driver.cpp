@@ -24,14 +24,14 @@ NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 ScriptedDriver::ScriptedDriver(const std::string &service)
 {
     NTSTATUS status;
-    driver_ = Machine::current().LoadDriver(service, entry, status);
+    driver_ = Machine::Current().LoadDriver(service, entry, status);
 }
 
 ScriptedDriver::~ScriptedDriver()
 {
     while (driver_->DeviceObject != nullptr)
         RemoveDevice(driver_->DeviceObject);
-    Machine::current().UnloadDriver(driver_);
+    Machine::Current().UnloadDriver(driver_);
 }
 
 PDEVICE_OBJECT ScriptedDriver::AddDevice(Dispatch dispatch, PDEVICE_OBJECT below, ULONG flags)
@@ -50,7 +50,7 @@ PDEVICE_OBJECT ScriptedDriver::AddDevice(Dispatch dispatch, PDEVICE_OBJECT below
 PDEVICE_OBJECT ScriptedDriver::AddPhysicalDevice(Dispatch dispatch, const std::string &instancePath)
 {
     PDEVICE_OBJECT device = AddDevice(std::move(dispatch), nullptr, DO_BUS_ENUMERATED_DEVICE);
-    Machine::current().Pnp().RegisterPhysicalDevice(device, instancePath);
+    Machine::Current().Pnp().RegisterPhysicalDevice(device, instancePath);
     return device;
 }
 

@@ -142,7 +142,7 @@ public:
 
     ~UsbSlot() override { machine_.Io().Close(machine_.Process(), handle_); }
 
-    int32_t start(Bytes &atr) override { return Exchange(frame::Operation::PowerOn, {}, atr); }
+    int32_t Start(Bytes &atr) override { return Exchange(frame::Operation::PowerOn, {}, atr); }
 
     void end() override
     {

@@ -52,8 +52,8 @@ TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
     EXPECT_EQ(card->Transmit(SelectIdentity, response), QR_E_NO_SESSION) << "not powered yet";
 
     Bytes cardAtr, samAtr;
-    ASSERT_EQ(card->start(cardAtr), QR_OK);
-    ASSERT_EQ(sam->start(samAtr), QR_OK);
+    ASSERT_EQ(card->Start(cardAtr), QR_OK);
+    ASSERT_EQ(sam->Start(samAtr), QR_OK);
     EXPECT_EQ(cardAtr.size(), 13u) << "the card's own ATR";
     EXPECT_GE(samAtr.size(), 19u);
     EXPECT_EQ(card->CardStatus(status), QR_OK);
@@ -78,7 +78,7 @@ TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderSta
     auto b = second->Open(Role::Card, error);
     ASSERT_TRUE(a && b);
     Bytes atr;
-    EXPECT_EQ(a->start(atr), QR_OK);
+    EXPECT_EQ(a->Start(atr), QR_OK);
     Bytes response;
     EXPECT_EQ(b->Transmit(SelectIdentity, response), QR_E_NO_SESSION) << "its own card, not powered";
     a.reset();

@@ -57,7 +57,7 @@ NTSTATUS StreamRig::Pnp(kernel::PnpRequest request)
 void StreamRig::Pass(std::chrono::nanoseconds span)
 {
     for (auto left = span; left > std::chrono::nanoseconds::zero(); left -= std::chrono::milliseconds(1)) {
-        machine().clock().advance(std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(1)));
+        machine().clock().Advance(std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(1)));
         machine().scheduler().RunAll();
     }
 }

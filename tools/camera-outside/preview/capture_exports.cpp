@@ -44,7 +44,7 @@ CAP_EXPORT int KNCAP_StartPreview(void *handle)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
         SharedPreview *preview = SharedPreview::FromHandle(handle);
-        return preview && preview->start() ? 1 : 0;
+        return preview && preview->Start() ? 1 : 0;
     });
 }
 

@@ -58,7 +58,7 @@ bool SharedPreview::Build(const std::string &description, int width, int height,
     return true;
 }
 
-bool SharedPreview::start()
+bool SharedPreview::Start()
 {
     if (width_ == 0 || !NextFrame())
         return false;

@@ -32,7 +32,7 @@ public:
 
     void SetView(QWidget *window, const QRect &area);
     bool Build(const std::string &description, int width, int height, uint32_t fourCc);
-    bool start();
+    bool Start();
     void Pause(bool paused);
     // The current frame into pixels of size bytes: its width and height.
     bool Grab(uint8_t *pixels, uint32_t size, int *width, int *height);

@@ -228,7 +228,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     void *window = host.Calls().GetHWnd(control);
 
     click(window, "Button9");
-    host.machine().clock().advance(std::chrono::milliseconds(1000));
+    host.machine().clock().Advance(std::chrono::milliseconds(1000));
     win32::DispatchDueTimers();
     const auto *state = static_cast<twain::TwainControl *>(control);
     EXPECT_EQ(state->clipCount, 1);

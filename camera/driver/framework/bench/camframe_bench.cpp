@@ -30,7 +30,7 @@ constexpr size_t PacketBytes = 1022; // setting 13 less the sequence byte
 // their frames and time the recovery from it instead of the frames.
 void Tick(kernel::Machine &machine)
 {
-    machine.clock().advance(std::chrono::milliseconds(1));
+    machine.clock().Advance(std::chrono::milliseconds(1));
     machine.scheduler().Drain();
 }
 
@@ -58,7 +58,7 @@ void FramesThroughTheStack(benchmark::State &state)
     for (auto _ : state) {
         while (!reads.front()->Done())
             Tick(machine);
-        reads.front()->wait();
+        reads.front()->Wait();
         reads.pop_front();
         reads.push_back(pin->StartRead(image));
         ++frames;

@@ -46,7 +46,7 @@ InstalledCameraMachine::~InstalledCameraMachine()
 {
     for (PDEVICE_OBJECT camera : cameras_)
         processMachine().Detach(camera);
-    pump_->stop();
+    pump_->Stop();
 }
 
 PDEVICE_OBJECT InstalledCameraMachine::Install(const std::string &friendlyName)
