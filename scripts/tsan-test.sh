@@ -16,7 +16,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCALVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 export TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen
 for t in "${targets[@]}"; do
-  exe=$(find "$build" -name "$t" -type f -perm -u+x | head -1)
+  # The newest one: a test that moved leaves its old binary in a kept build folder.
+  exe=$(find "$build" -name "$t" -type f -perm -u+x -printf '%T@ %p\n' | sort -rn | head -1 | cut -d' ' -f2-)
   [ -n "$exe" ] || { echo "tsan-test: $t not built" >&2; exit 1; }
   "$exe" --gtest_death_test_style=threadsafe
 done
