@@ -113,7 +113,7 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
     }
     {
         db::Connection connection;
-        connection.Open(db::initString(building), db::OpenMode::Create);
+        connection.Open(db::FormatInitString(building), db::OpenMode::Create);
         CreateDatabase(connection, create);
         connection.Close();
     }
@@ -139,7 +139,7 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
 QString RunUpgrade(const ToolOptions &options)
 {
     db::Connection connection;
-    connection.Open(db::initString(options.target));
+    connection.Open(db::FormatInitString(options.target));
     UpgradeDatabase(connection);
     connection.Close();
     return "Brought the indexes of " + Describe(options.target) + " up to date.";

@@ -83,7 +83,7 @@ TEST_F(CreateCommand, TakesThePasswordFileFirstLineOverTheEnvironment)
     o.adminPasswordFile = Path("pw.txt");
     const QString summary = RunCreate(o, Today);
     EXPECT_FALSE(summary.contains("from file"));
-    const QString stored = StoredAdminPassword(db::initString(o.target));
+    const QString stored = StoredAdminPassword(db::FormatInitString(o.target));
     EXPECT_TRUE(crypto::VerifyPassword("from file", stored));
     EXPECT_FALSE(crypto::VerifyPassword("from environment", stored));
 }
@@ -218,12 +218,13 @@ TEST_F(CreateCommand, AForcedRunKeepsTheOldDatabaseUntilTheNewOneReplacesIt)
         }
         if (!fail.Fired())
             break;
-        EXPECT_TRUE(crypto::VerifyPassword("old pw", StoredAdminPassword(db::initString(o.target)))) << "step " << n;
+        EXPECT_TRUE(crypto::VerifyPassword("old pw", StoredAdminPassword(db::FormatInitString(o.target))))
+            << "step " << n;
         EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.db"})) << "step " << n;
     }
     // The last step is the one rename that replaces the old file.
     EXPECT_TRUE(lastFailure.startsWith("Cannot move the new database")) << lastFailure.toStdString();
-    EXPECT_TRUE(crypto::VerifyPassword("new pw", StoredAdminPassword(db::initString(o.target))));
+    EXPECT_TRUE(crypto::VerifyPassword("new pw", StoredAdminPassword(db::FormatInitString(o.target))));
 }
 
 TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)

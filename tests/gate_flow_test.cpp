@@ -147,7 +147,7 @@ TEST_F(GateFlowTest, AnItemLeftBehindAtCheckOutIsFoundUnderItemOutAndTickedOut)
     });
     EXPECT_EQ(Column("SELECT Model FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL"), QStringList({"Camera"}));
 
-    clock.set(QDateTime(Monday.addDays(2), QTime(11, 0)));
+    clock.SetNow(QDateTime(Monday.addDays(2), QTime(11, 0)));
     windows.On<frmItemDeclarationOut>([&](frmItemDeclarationOut &w) {
         EXPECT_EQ(w.cboIdNo.ListCount(), 1);
         // By a fragment of the name, then by the day in.
@@ -189,7 +189,7 @@ TEST_F(GateFlowTest, AfterACancelledOutWindowTheNextVisitTakesItsItemsOnAndTheCh
 {
     CheckIn({"Laptop"});
     CheckOut([](frmItemDeclarationOut &w) { Click(w.cmdCancel); });
-    clock.set(QDateTime(Monday.addDays(1), QTime(9, 0)));
+    clock.SetNow(QDateTime(Monday.addDays(1), QTime(9, 0)));
     CheckIn({"Camera"});
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master WHERE FlagOut = 0"), QStringList({"1"}));
     CheckOut([&](frmItemDeclarationOut &w) {
@@ -219,7 +219,7 @@ TEST_F(GateFlowTest, AReleaseReopenedTheSameDayIsReturnedLineByLineAndThenLeaves
         AddReleaseLine(w, "Ladder");
         Click(w.cmdSave);
     });
-    clock.set(QDateTime(Monday, QTime(15, 0)));
+    clock.SetNow(QDateTime(Monday, QTime(15, 0)));
     ReleaseFromTheDesk([&](frmPropertyReleaseOut &w) {
         EXPECT_EQ(w.lvwPropertyDetail.ListCount(), 2);
         AddReleaseLine(w, "Cable");

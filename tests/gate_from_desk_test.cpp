@@ -114,7 +114,7 @@ TEST_F(GateFromDeskTest, GoodsDeclaredAtCheckInLeaveOneByOneThroughTheGateAtChec
     // Check-out by badge: the desk opens the gate's out window on the visit's
     // declaration; the guard ticks the laptop only and confirms the camera
     // stays behind.
-    clock->set(QDateTime(Today, QTime(17, 5, 40)));
+    clock->SetNow(QDateTime(Today, QTime(17, 5, 40)));
     int shown = 0;
     windows->On<frmItemDeclarationOut>([&](frmItemDeclarationOut &w) {
         ++shown;
@@ -235,7 +235,7 @@ TEST_F(PropertyFromDeskTest, PropertyReleasedAtTheDeskComesBackLineByLineAndTheR
     const qint64 release = Scalar(QStringLiteral("SELECT PRId FROM PropertyRelease_Master")).ToLong();
 
     // Later the same day the button reopens that release for one more line.
-    clock->set(QDateTime(Today, QTime(16, 10)));
+    clock->SetNow(QDateTime(Today, QTime(16, 10)));
     releaseScript = [&](frmPropertyReleaseOut &w) {
         EXPECT_EQ(w.CurrentRelease(), release);
         EXPECT_EQ(w.cboEmpNo.Text(), QStringLiteral("E7"));
@@ -252,7 +252,7 @@ TEST_F(PropertyFromDeskTest, PropertyReleasedAtTheDeskComesBackLineByLineAndTheR
 
     // The return window: the release found by a fragment of the bearer's
     // name, the ladder ticked back; the release stays open.
-    clock->set(QDateTime(Today, QTime(17, 20)));
+    clock->SetNow(QDateTime(Today, QTime(17, 20)));
     searchScript = [&](frmPRSearch &search) {
         search.cboSearchBy.SetText(QStringLiteral("Bearer Name"));
         search.cboSearchWord.SetText(QStringLiteral("ah k"));
@@ -277,7 +277,7 @@ TEST_F(PropertyFromDeskTest, PropertyReleasedAtTheDeskComesBackLineByLineAndTheR
 
     // The next day the rest comes back, picked by the requester: with the
     // last line in, the release is no longer offered.
-    clock->set(QDateTime(Today.addDays(1), QTime(8, 45)));
+    clock->SetNow(QDateTime(Today.addDays(1), QTime(8, 45)));
     returnScript = [&](frmPropertyReleaseIn &w) {
         Choose(w.cboEmpNo, QStringLiteral("E7"));
         ASSERT_EQ(w.lvwPropertyDetail.ListCount(), 3);
@@ -315,7 +315,7 @@ TEST_F(PropertyFromDeskTest, TheRequesterWayReopensTheRequestersReleaseOfTheDay)
 
     // As the break window opens it: made by name, the requester set before
     // the show; the bearer is shown and the requester fixed.
-    clock->set(QDateTime(Today, QTime(15, 0)));
+    clock->SetNow(QDateTime(Today, QTime(15, 0)));
     std::unique_ptr<forms::Window> requester = MakeWindow(QStringLiteral("frmPropertyReleaseOut"));
     ASSERT_TRUE(requester);
     Face<PropertyReleaseEmployeeFace>(*requester).SetEmployeeNumber(QStringLiteral("E9"));

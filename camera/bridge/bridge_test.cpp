@@ -462,9 +462,9 @@ protected:
         PDRIVER_OBJECT driver = machine().LoadDriver("TestCam", TestCameraDriverEntry, status);
         usb::PortOptions options;
         options.friendlyName = CameraName;
-        pdo_ = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
+        pdo_ = bus_->PlugIn(std::make_unique<usb::SimulatedCamera>(), options);
         EXPECT_EQ(machine().Pnp().AddDevice(driver, pdo_), STATUS_SUCCESS);
-        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         // Its setup's record: an imaging device of that description.
         devices::InstallDevice(machine().Registry(), {machine().Pnp().InstancePath(pdo_),
                                                       win32::GUID_DEVCLASS_IMAGE,
@@ -477,7 +477,7 @@ protected:
     }
     ~BridgeOnTheStack() override
     {
-        machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
+        machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove);
         bus_.reset();
         EndMachine();
     }

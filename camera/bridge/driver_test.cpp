@@ -63,7 +63,7 @@ protected:
 
 TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
 {
-    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::Ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::HardwareId, 0), code::Ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 200, 2), code::Ok);
     LONG value = -1, flags = -1;
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags), code::Ok);
@@ -89,7 +89,7 @@ TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
 
 TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
 {
-    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::Ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::HardwareId, 0), code::Ok);
     const struct {
         bool cameraControl;
         ULONG index;
@@ -113,14 +113,14 @@ TEST_F(BridgeOnTheDriver, WithTwoCamerasUseCameraBindsTheFirstAndUseCamera2EachB
     // Its setup names the second one apart.
     const std::string second = std::string(rvcamvd::DeviceName) + " #2";
     ASSERT_NE(installed_.Install(second), nullptr) << installed_.Why();
-    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::Ok);
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::HardwareId, 0), code::Ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 3, 40, 2), code::Ok);
     DS2WDM_HANDLE other = DS2WDM_Init();
-    ASSERT_EQ(DS2WDM_UseCamera2(other, second.c_str(), rvcamvd::kHardwareId, 0), code::Ok);
+    ASSERT_EQ(DS2WDM_UseCamera2(other, second.c_str(), rvcamvd::HardwareId, 0), code::Ok);
     LONG value = -1, flags = -1;
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::Ok);
     EXPECT_EQ(value, 32) << "the second camera keeps its own saturation";
-    EXPECT_EQ(DS2WDM_UseCamera2(other, rvcamvd::DeviceName, rvcamvd::kHardwareId, 0), code::Ok);
+    EXPECT_EQ(DS2WDM_UseCamera2(other, rvcamvd::DeviceName, rvcamvd::HardwareId, 0), code::Ok);
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::Ok);
     EXPECT_EQ(value, 40) << "the first, by its name";
     EXPECT_EQ(DS2WDM_Reset(other), code::Ok);
@@ -131,7 +131,7 @@ TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesByt
     filters::testing::SimulatedCameras cameras;
     filters::testing::SimulatedCamera &camera = cameras.Add(
         u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::All().back()));
-    ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::DeviceName, rvcamvd::kHardwareId, 0), code::Ok);
+    ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::DeviceName, rvcamvd::HardwareId, 0), code::Ok);
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 1), code::Ok);
     EXPECT_EQ(Setting("Flicker60"), 1u) << "the driver's own handler and registry code";
     CustomCameraProperty sent;

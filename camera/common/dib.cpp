@@ -43,7 +43,7 @@ struct Step {
     double fraction;
 };
 
-std::vector<Step> steps(WORD count, float scale)
+std::vector<Step> ScaleSteps(WORD count, float scale)
 {
     std::vector<Step> out(count);
     for (WORD i = 0; i < count; ++i) {
@@ -123,8 +123,8 @@ void Bilinear(const BYTE *source, const Geometry &from, BYTE *target, const Geom
 
 void Resample(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, bool blendIndexes)
 {
-    const Steps across = steps(static_cast<WORD>(to.width), ScaleFactor(to.width, from.width));
-    const Steps down = steps(static_cast<WORD>(to.rows), ScaleFactor(to.rows, from.rows));
+    const Steps across = ScaleSteps(static_cast<WORD>(to.width), ScaleFactor(to.width, from.width));
+    const Steps down = ScaleSteps(static_cast<WORD>(to.rows), ScaleFactor(to.rows, from.rows));
     if (from.bits == 24)
         Bilinear<3>(source, from, target, to, across, down);
     else if (blendIndexes)

@@ -72,7 +72,7 @@ OpenKey *find(PFILE_OBJECT file, uint32_t token)
     return nullptr;
 }
 
-uint32_t openKey(PFILE_OBJECT file, HalServiceRequest &r)
+uint32_t OpenRegistryKey(PFILE_OBJECT file, HalServiceRequest &r)
 {
     r.KeyOut = 0;
     ANSI_STRING ansi;
@@ -200,7 +200,7 @@ uint32_t ControlFunction(PFILE_OBJECT file, ULONG function, HalServiceRequest &r
 {
     switch (function) {
     case 1: r.KeyHandle = HalVersion; return HalResultDone;
-    case 2: return openKey(file, r);
+    case 2: return OpenRegistryKey(file, r);
     case 3: return SetValue(file, r);
     case 4: return HalResultDone;
     case 5: return CloseKey(file, r.KeyHandle);

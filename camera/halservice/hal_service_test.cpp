@@ -31,7 +31,7 @@ protected:
         driver_ = machine().LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
         process_ = machine().CreateProcess("rvcamvf");
-        handle_ = open();
+        handle_ = OpenService();
     }
     ~HalService() override
     {
@@ -40,7 +40,7 @@ protected:
             machine().UnloadDriver(driver_);
     }
 
-    kernel::Handle open()
+    kernel::Handle OpenService()
     {
         const auto opened = machine().Io().Open(process_, u"\\\\.\\RVCAM_CDI");
         EXPECT_EQ(opened.status, STATUS_SUCCESS);
@@ -200,7 +200,7 @@ TEST_F(HalService, BadSetValuesWriteNothingAndSayFailed)
 
 TEST_F(HalService, TokensBelongToTheHandleThatOpenedThem)
 {
-    const kernel::Handle other = open();
+    const kernel::Handle other = OpenService();
     const uint32_t token = OpenMapperKey(other);
     ASSERT_NE(token, 0u);
     HalServiceRequest close = Record();

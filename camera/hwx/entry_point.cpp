@@ -36,7 +36,7 @@ uint32_t Open(HwxParam &block)
     if (memory == nullptr)
         return HwxFailed;
     auto *instance = new (win32::GlobalLock(memory)) HwxInstance{};
-    instance->Tag = HwxInstance::tag;
+    instance->Tag = HwxInstance::InstanceTag;
     instance->One = 1;
     {
         const std::lock_guard lock(instancesLock);

@@ -37,7 +37,7 @@ protected:
     {
         EXPECT_EQ(installed_.Why(), "");
         win32::Modules::AddSearchFolder(RVCAMIF_FOLDER);
-        adapter_ = host_.Bind(rvcamvd::kHardwareId);
+        adapter_ = host_.Bind(rvcamvd::HardwareId);
     }
     ~PluginOnTheDriver() override
     {

@@ -102,7 +102,7 @@ class PollThread;
 // life. The host's thread and the poll thread share the running flag and
 // the event slots, hence atomics.
 struct HwxInstance {
-    static constexpr uint32_t tag = 4407873; // "ABC"
+    static constexpr uint32_t InstanceTag = 4407873; // "ABC"
 
     uint32_t Tag;
     uint32_t One;

@@ -147,7 +147,7 @@ protected:
         return result;
     }
 
-    static HwxInstance *open()
+    static HwxInstance *OpenInstance()
     {
         HwxParam block{};
         EXPECT_EQ(Call(nullptr, KVH_HWX_OPEN, block), HwxSuccess);
@@ -191,7 +191,7 @@ protected:
 
 TEST_F(Plugin, QueriesFillTheBlock)
 {
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     HwxParam block{};
     EXPECT_EQ(Call(nullptr, KVH_HWX_QUERY_VERSION, block), HwxSuccess);
     EXPECT_EQ(block.words.Value, 0x100u);
@@ -256,7 +256,7 @@ TEST_F(Plugin, SubscriptionsNeedAnOpenInstanceAndAKnownKind)
     EXPECT_EQ(Subscribe(nullptr, KVH_HWX_EVENT_DEVCHG_CONNECT, &event), HwxFailed);
     auto *stranger = reinterpret_cast<HwxInstance *>(&event);
     EXPECT_EQ(Subscribe(stranger, KVH_HWX_EVENT_DEVCHG_CONNECT, &event), HwxFailed) << "before any open";
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     for (const uint32_t kind : {255u, 260u, 0u}) {
         EXPECT_EQ(Subscribe(instance, kind, &event), HwxFailed) << kind;
         HwxParam block{};
@@ -271,7 +271,7 @@ TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
 {
     SetCameraValue("DriverStatus", 3);
     const DWORD start = win32::GetTickCount();
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     HostEvent connect, disconnect;
     ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), HwxSuccess);
     ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_DISCONNECT, &disconnect), HwxSuccess);
@@ -301,7 +301,7 @@ TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
         SetCameraValue("DriverStatus", c.status);
-        HwxInstance *instance = open();
+        HwxInstance *instance = OpenInstance();
         HostEvent capture, launch;
         ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC, &capture), HwxSuccess);
         ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_SNAPBTN_LAUNCH_APP, &launch), HwxSuccess);
@@ -323,7 +323,7 @@ TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
 TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
 {
     SetCameraValue("DriverStatus", 3);
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     HostEvent connect;
     ASSERT_EQ(Subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), HwxSuccess);
     EXPECT_TRUE(connect.WaitForSets(1, RealLimit));
@@ -347,8 +347,8 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
 TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
 {
     SetCameraValue("DriverStatus", 3);
-    HwxInstance *first = open();
-    HwxInstance *second = open();
+    HwxInstance *first = OpenInstance();
+    HwxInstance *second = OpenInstance();
     HostEvent a, b;
     ASSERT_EQ(Subscribe(first, KVH_HWX_EVENT_DEVCHG_CONNECT, &a), HwxSuccess);
     ASSERT_EQ(Subscribe(second, KVH_HWX_EVENT_DEVCHG_CONNECT, &b), HwxSuccess);
@@ -365,7 +365,7 @@ TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
 TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
 {
     SetCameraValue("DriverStatus", 5);
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     struct Case {
         const char *what;
         LONG status;
@@ -403,7 +403,7 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
 TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
 {
     SetCameraValue("DriverStatus", 5);
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     std::vector<uint8_t> buffer(304128 + 16, 0xAB);
     ASSERT_EQ(Capture(instance, 3, buffer), HwxSuccess);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 304128, bridge.still.begin() + 1024));
@@ -420,7 +420,7 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
 TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
 {
     SetCameraValue("DriverStatus", 5);
-    HwxInstance *instance = open();
+    HwxInstance *instance = OpenInstance();
     for (const uint32_t index : {0u, 1u, 2u}) {
         const HwxImageFormat f = ImageFormats[index];
         SCOPED_TRACE(f.Width);
@@ -479,7 +479,7 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
             c.arrange();
         }
         SetCameraValue("DriverStatus", 5);
-        HwxInstance *instance = open();
+        HwxInstance *instance = OpenInstance();
         std::vector<uint8_t> buffer(57600, 0xAB);
         const DWORD start = win32::GetTickCount();
         EXPECT_EQ(Capture(instance, 0, buffer), HwxFailed);

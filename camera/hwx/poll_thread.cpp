@@ -34,7 +34,7 @@ void PollThread::Run()
     instance_.Running.notify_all();
     while (instance_.Running.load() != 0) {
         Pass();
-        win32::Sleep(period);
+        win32::Sleep(Period);
     }
 }
 

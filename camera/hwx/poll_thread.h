@@ -19,7 +19,7 @@ public:
     PollThread(const PollThread &) = delete;
     PollThread &operator=(const PollThread &) = delete;
 
-    static constexpr DWORD period = 250;
+    static constexpr DWORD Period = 250;
 
 private:
     void Run();

@@ -10,11 +10,11 @@ using dialogs::ControlTemplate;
 using dialogs::DialogTemplate;
 using dialogs::TextAlign;
 
-const QString kFont = QStringLiteral("MS Sans Serif");
+const QString TemplateFont = QStringLiteral("MS Sans Serif");
 
 DialogTemplate MakeDeviceSettings()
 {
-    DialogTemplate t{109, PageTextDefault(0), {252, 182}, kFont, 8, {}};
+    DialogTemplate t{109, PageTextDefault(0), {252, 182}, TemplateFont, 8, {}};
     t.controls.push_back({IDC_HEADER_VALUE, ControlKind::Text, PageTextDefault(13), {160, 12, 36, 10}});
     t.controls.push_back({IDC_HEADER_AUTO, ControlKind::Text, PageTextDefault(14), {199, 12, 36, 10}});
     for (const SettingsRow &r : DeviceSettingsRows()) {
@@ -45,8 +45,8 @@ const std::vector<SettingsRow> &DeviceSettingsRows()
 
 const DialogTemplate &SettingsDialogTemplate()
 {
-    static const DialogTemplate t{129,   {}, {252, 196},
-                                  kFont, 8,  {{IDC_SHEET_FRAME, ControlKind::BlackFrame, {}, {7, 0, 238, 188}}}};
+    static const DialogTemplate t{129,          {}, {252, 196},
+                                  TemplateFont, 8,  {{IDC_SHEET_FRAME, ControlKind::BlackFrame, {}, {7, 0, 238, 188}}}};
     return t;
 }
 
@@ -62,7 +62,7 @@ const DialogTemplate &AntiFlickerTemplate()
         139,
         PageTextDefault(2),
         {186, 82},
-        kFont,
+        TemplateFont,
         8,
         {
             {IDC_FLICKER_GROUP, ControlKind::GroupBox, PageTextDefault(22), {19, 15, 148, 50}},

@@ -10,12 +10,12 @@ using dialogs::ControlKind;
 using dialogs::DialogTemplate;
 using pages::PageTextDefault;
 
-const QString kFont = QStringLiteral("MS Shell Dlg");
+const QString TemplateFont = QStringLiteral("MS Shell Dlg");
 
 DialogTemplate Ranged(int id, QSize size, const std::vector<PropertyRow> &rows, int headerY)
 {
     // Pages are child dialogs in the frame's page area.
-    DialogTemplate t{id, {}, size, kFont, 8, {}, dialogs::WS_CHILD};
+    DialogTemplate t{id, {}, size, TemplateFont, 8, {}, dialogs::WS_CHILD};
     t.controls.push_back({IDC_HEADER_VALUE, ControlKind::Text, PageTextDefault(13), {183, headerY, 36, 10}});
     t.controls.push_back({IDC_HEADER_AUTO, ControlKind::Text, PageTextDefault(14), {221, headerY, 26, 10}});
     for (const PropertyRow &r : rows) {
@@ -81,7 +81,7 @@ const dialogs::DialogTemplate &AntiFlickerTemplate()
         106,
         {},
         {232, 71},
-        kFont,
+        TemplateFont,
         8,
         {
             {IDC_FLICKER_GROUP, ControlKind::GroupBox, PageTextDefault(22), {7, 7, 130, 52}},

@@ -39,7 +39,7 @@ protected:
     }
     dialogs::DialogModel &show(int index)
     {
-        EXPECT_EQ(Frame().activate(index, area_, Place), com::S_OK);
+        EXPECT_EQ(Frame().ActivatePage(index, area_, Place), com::S_OK);
         return area_.Current();
     }
     // The flicker modes set on the camera, in order.
@@ -124,7 +124,7 @@ TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
 {
     dialogs::DialogModel &page = show(2);
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
-    EXPECT_EQ(Frame().apply(), com::S_OK);
+    EXPECT_EQ(Frame().ApplyPages(), com::S_OK);
     show(0);
     EXPECT_EQ(FlickerSets(), (std::vector<int32_t>{1, 1, 1})) << "click, apply, leave";
     // The outdoor command has no button; nothing is checked for it.

@@ -27,7 +27,7 @@ bool ReadWhole(HANDLE file, uint8_t *into, DWORD size)
 }
 
 // The bytes of the file, or empty.
-std::vector<uint8_t> readFile(const char *path)
+std::vector<uint8_t> ReadWholeFile(const char *path)
 {
     const HANDLE file = win32::CreateFileA(path, win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
                                            win32::OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -52,7 +52,7 @@ HGLOBAL LoadBmpFile(const char *path)
 {
     if (!path)
         return nullptr;
-    const std::vector<uint8_t> bytes = readFile(path);
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
     BITMAPFILEHEADER header;
     if (bytes.size() < sizeof header + sizeof(BITMAPCOREHEADER))
         return nullptr;

@@ -36,7 +36,7 @@ int CountOf(StorageHandle h, int *count, int media, uint32_t storage::TableCount
 }
 
 // Switches media and prepares the item table afresh.
-bool ReadyItems(StorageContext *c, int media) { return c->switchMedia(media) && c->PrepareItemTable(); }
+bool ReadyItems(StorageContext *c, int media) { return c->SelectMedia(media) && c->PrepareItemTable(); }
 
 } // namespace
 
@@ -144,7 +144,7 @@ STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char 
             return 0;
         StorageContext *c = Context(h);
         const int index = c->MapFileNameToIndex(media, name);
-        if (index < 0 || !c->switchMedia(media) || !c->PreparePictureFolder())
+        if (index < 0 || !c->SelectMedia(media) || !c->PreparePictureFolder())
             return 0;
         const int result = c->Bulk().DeleteFile(c->Transfer(), index);
         if (result)
@@ -159,7 +159,7 @@ STORAGE_EXPORT int KNPPCAPI_FormatMemory(StorageHandle h, int media)
         if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = Context(h);
-        if (!c->switchMedia(media))
+        if (!c->SelectMedia(media))
             return 0;
         const int result = c->Bulk().FormatMemory(c->Transfer());
         if (result)
@@ -178,7 +178,7 @@ STORAGE_EXPORT int KNPPCAPI_EraseAllFile(StorageHandle h, int media)
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
 {
     return Guarded(0u, [&]() -> uint32_t {
-        if (!h || !GoodMedia(media) || !Context(h)->switchMedia(media))
+        if (!h || !GoodMedia(media) || !Context(h)->SelectMedia(media))
             return 0;
         return Context(h)->Bulk().GetTotalSpace(Context(h)->Transfer());
     });
@@ -187,7 +187,7 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
 {
     return Guarded(0u, [&]() -> uint32_t {
-        if (!h || !GoodMedia(media) || !Context(h)->switchMedia(media))
+        if (!h || !GoodMedia(media) || !Context(h)->SelectMedia(media))
             return 0;
         return Context(h)->Bulk().GetFreeSpace(Context(h)->Transfer());
     });
@@ -244,7 +244,7 @@ STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void 
 
 STORAGE_EXPORT int KNPPCAPI_SwitchMedia(StorageHandle h, int media)
 {
-    return Guarded(0, [&] { return h && GoodMedia(media) ? Context(h)->switchMedia(media) : 0; });
+    return Guarded(0, [&] { return h && GoodMedia(media) ? Context(h)->SelectMedia(media) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)

@@ -93,7 +93,7 @@ int StorageContext::Fail(int error)
 
 bool StorageContext::FitsMedia(uint32_t size) const { return size <= bulk_.GetTotalSpace(h_); }
 
-int StorageContext::switchMedia(int media)
+int StorageContext::SelectMedia(int media)
 {
     if (media == lastMedia_)
         return 1;
@@ -201,7 +201,7 @@ void StorageContext::Scan()
     cbParam_.Status = statusScanning;
     cbParam_.Media = 0;
     MediaRecord &record = media_[0];
-    if (switchMedia(0) && PreparePictureFolder()) {
+    if (SelectMedia(0) && PreparePictureFolder()) {
         cbParam_.wImgType = 0;
         cbParam_.Status = statusScanning;
         std::vector<uint8_t> table;
@@ -312,7 +312,7 @@ int StorageContext::DownloadAll(bool downloadMode)
     PutText(cbParam_.CameraPath, "0:\\");
     cbParam_.Media = 0;
     // A media that cannot be made current is reported, not passed over as an empty walk.
-    const int result = switchMedia(0) ? WalkFolder(-1, 0) : int(errorDirectory);
+    const int result = SelectMedia(0) ? WalkFolder(-1, 0) : int(errorDirectory);
     downloadMode_ = false;
     if (result != errorNone && callback_) {
         cbParam_.Status = statusError;

@@ -53,7 +53,7 @@ public:
     // Sends the switch only when the media differs from the last one: 1
     // when it is current, else the transfer library's answer (non-zero:
     // switched).
-    int switchMedia(int media);
+    int SelectMedia(int media);
     // Prepares the item table (the picture folder) when it is not
     // prepared: 1 when it is, else the transfer library's answer.
     int GenerateFileTable();

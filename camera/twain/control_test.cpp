@@ -59,7 +59,7 @@ TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
                                                  : std::vector<std::string>{"Orvanta WebCam Halo"};
         boxes.clear();
         previewStarted = -1;
-        EXPECT_EQ(create() != nullptr, c.made);
+        EXPECT_EQ(MakeControl() != nullptr, c.made);
         if (c.made) {
             EXPECT_EQ(previewStarted, c.started);
         }
@@ -76,7 +76,7 @@ TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsIts
     camera("Orvanta WebCam Halo #2");
     SetDword("DriverStatus", 3);
     outside.failingDevices = {"Orvanta WebCam Halo"};
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     EXPECT_EQ(outside.built, std::vector<std::string>{"Orvanta WebCam Halo #2"});
     EXPECT_STREQ(control->deviceName, "Orvanta WebCam Halo #2");
     // Registry writes go to the camera found, by the profile's hardware key.
@@ -92,12 +92,12 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
     SetDword("DriverStatus", 3);
     const size_t blocks = win32::GlobalLedger::LiveCount();
     outside.uiFails = true;
-    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(MakeControl(), nullptr);
     outside.uiFails = false;
     std::filesystem::remove(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"));
-    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(MakeControl(), nullptr);
     win32::GlobalLedger::FailNthAllocation(1);
-    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(MakeControl(), nullptr);
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     EXPECT_TRUE(win32::Modules::Loaded().empty() || win32::Modules::Loaded().count("rvcamui.dll") == 0);
 }
@@ -110,7 +110,7 @@ TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
     // video view lies at (10, 20) in it.
     const HWND window = reinterpret_cast<HWND>(0x8888);
     win32::SetClientOrigin(window, [] { return POINT{300, 200}; });
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     EXPECT_EQ(control->popup->x, 300 + 10 - 14);
     EXPECT_EQ(control->popup->y, 200 + 20 + 107);
     Destroy();
@@ -128,7 +128,7 @@ TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
 {
     camera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 5);
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     static std::vector<int> codes;
     codes.clear();
     control->hostCallback = [](int code) {

@@ -29,8 +29,8 @@ protected:
         downloadCompleted = 0;
     }
 
-    void file(const std::string &name, uint16_t type, const std::string &bytes, uint16_t media = 0,
-              const std::string &path = "0:\\QD120\\")
+    void AddFile(const std::string &name, uint16_t type, const std::string &bytes, uint16_t media = 0,
+                 const std::string &path = "0:\\QD120\\")
     {
         outside.files.push_back({name, path, media, type, bytes});
     }
@@ -39,7 +39,7 @@ protected:
     void Download()
     {
         outside.Event(9, 3);
-        advance(static_cast<int>(DownloadDelay));
+        PassTime(static_cast<int>(DownloadDelay));
     }
 
     std::vector<int> Kinds()
@@ -53,22 +53,22 @@ protected:
 
 TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
 {
-    file("PIC0001.JPG", 18, "JPEG 640 480");
-    file("PIC0002.JPG", 20, "JPEG 1280 960");
-    file("PIC0003.JPG", 20, "JPEG 1600 1200");
-    file("PIC0004.JPG", 19, "JPEG 320 240");
-    file("PIC0005.JPG", 19, "not a picture");
-    file("MOV0001.AVI", 17, "AVI 320 240");
-    file("SND0001.WAV", 22, "sound");
-    ASSERT_NE(create(), nullptr);
+    AddFile("PIC0001.JPG", 18, "JPEG 640 480");
+    AddFile("PIC0002.JPG", 20, "JPEG 1280 960");
+    AddFile("PIC0003.JPG", 20, "JPEG 1600 1200");
+    AddFile("PIC0004.JPG", 19, "JPEG 320 240");
+    AddFile("PIC0005.JPG", 19, "not a picture");
+    AddFile("MOV0001.AVI", 17, "AVI 320 240");
+    AddFile("SND0001.WAV", 22, "sound");
+    ASSERT_NE(MakeControl(), nullptr);
 
     outside.Event(9, 3);
     EXPECT_EQ(outside.states, std::vector<int>{StateBusy});
     EXPECT_EQ(outside.running, 0);
     EXPECT_TRUE(control->popup->shown);
-    advance(999);
+    PassTime(999);
     EXPECT_TRUE(outside.images.empty());
-    advance(1);
+    PassTime(1);
     EXPECT_EQ(Kinds(), (std::vector<int>{5, 7, 8, 2, 3}));
     EXPECT_EQ(control->clipCount, 1);
     EXPECT_EQ(std::string(control->clips[0]), std::string(control->clipsFolder) + "MOV0001.AVI");
@@ -92,12 +92,12 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
 
 TEST_F(DownloadTest, CraftedEntriesAreNeitherSavedListedNorOpened)
 {
-    file("X.AVI.EXE", 17, "AVI 320 240");
-    file("X.EXE", 17, "AVI 320 240");
-    file("..", 17, "AVI 320 240");
-    file("A\\B.AVI", 17, "AVI 320 240");
-    file("PIC0001.AVI", 18, "JPEG 640 480");
-    ASSERT_NE(create(), nullptr);
+    AddFile("X.AVI.EXE", 17, "AVI 320 240");
+    AddFile("X.EXE", 17, "AVI 320 240");
+    AddFile("..", 17, "AVI 320 240");
+    AddFile("A\\B.AVI", 17, "AVI 320 240");
+    AddFile("PIC0001.AVI", 18, "JPEG 640 480");
+    ASSERT_NE(MakeControl(), nullptr);
     Download();
     EXPECT_TRUE(outside.images.empty());
     EXPECT_EQ(control->clipCount, 0);
@@ -115,10 +115,10 @@ TEST_F(DownloadTest, OnlyTheFirstThousandClipsAreListedAndEveryOneGetsAThumbnail
     for (int i = 0; i < 1200; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "M%04d.AVI", i);
-        file(name, 17, "AVI 2 2");
+        AddFile(name, 17, "AVI 2 2");
     }
     outside.filesInMemory = true;
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     Download();
     EXPECT_EQ(control->clipCount, MaxClips);
     EXPECT_EQ(outside.images.size(), 1200u);
@@ -127,7 +127,7 @@ TEST_F(DownloadTest, OnlyTheFirstThousandClipsAreListedAndEveryOneGetsAThumbnail
 TEST_F(DownloadTest, AFailedDownloadMarksTheCameraAbsentAndSaysSo)
 {
     outside.downloadResult = 23;
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     std::vector<std::string> boxes;
     win32::SetMessageBoxHandler([&](const std::string &text, const std::string &, UINT) {
         boxes.push_back(text);
@@ -146,8 +146,8 @@ TEST_F(DownloadTest, AFailedDownloadMarksTheCameraAbsentAndSaysSo)
 TEST_F(DownloadTest, ClipViewersGetTheClipAsAnArgumentAndEndWithTheControl)
 {
     win32::SetFileViewer(".AVI", "/usr/bin/clip-viewer");
-    file("MOV0001.AVI", 17, "AVI 320 240");
-    ASSERT_NE(create(), nullptr);
+    AddFile("MOV0001.AVI", 17, "AVI 320 240");
+    ASSERT_NE(MakeControl(), nullptr);
     Download();
     outside.Event(14, 3, -1);
     outside.Event(14, 3, 1);
@@ -175,12 +175,12 @@ TEST(SaveAllNames, TheStampAndRootHaveOneSeparatorEach)
 TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUser)
 {
     std::filesystem::create_directories(HostPath("C:\\Pics"));
-    file("PIC0001.JPG", 18, "JPEG 640 480");
-    file("CARD0001.JPG", 19, "JPEG 640 480", 1, "1:\\DCIM\\SUB\\");
-    file("RAW0001.RAW", 21, "JPEG 640 480");
-    file("EVIL.JPG", 18, "JPEG 640 480", 0, "0:\\..\\..\\");
-    file("EVIL2.JPG", 18, "JPEG 640 480", 0, "0:\\A.B\\");
-    ASSERT_NE(create(), nullptr);
+    AddFile("PIC0001.JPG", 18, "JPEG 640 480");
+    AddFile("CARD0001.JPG", 19, "JPEG 640 480", 1, "1:\\DCIM\\SUB\\");
+    AddFile("RAW0001.RAW", 21, "JPEG 640 480");
+    AddFile("EVIL.JPG", 18, "JPEG 640 480", 0, "0:\\..\\..\\");
+    AddFile("EVIL2.JPG", 18, "JPEG 640 480", 0, "0:\\A.B\\");
+    ASSERT_NE(MakeControl(), nullptr);
     win32::FixLocalTime(win32::SYSTEMTIME{2026, 12, 4, 17, 9, 30, 5, 0});
     std::vector<std::string> initial;
     win32::SetFolderChooserHandler([&](const std::string &title, const std::string &start) {
@@ -219,8 +219,8 @@ TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUse
 TEST_F(DownloadTest, AnsweringNoTransfersAndRemembersNothingButRestartsThePreview)
 {
     std::filesystem::create_directories(HostPath("C:\\Pics"));
-    file("PIC0001.JPG", 18, "JPEG 640 480");
-    ASSERT_NE(create(), nullptr);
+    AddFile("PIC0001.JPG", 18, "JPEG 640 480");
+    ASSERT_NE(MakeControl(), nullptr);
     win32::SetFolderChooserHandler(
         [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
     win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDNO; });
@@ -234,7 +234,7 @@ TEST_F(DownloadTest, ASaveAllWithoutTheCamerasMemoryFailsVisiblyAndStillRestarts
 {
     std::filesystem::create_directories(HostPath("C:\\Pics"));
     outside.storageFails = true;
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     // The machine's folder stands in while the user has none of their own.
     HKEY key = nullptr;
     ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, testing::CameraKey, 0, nullptr, 0, KEY_ALL_ACCESS,

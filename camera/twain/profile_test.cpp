@@ -83,10 +83,10 @@ TEST_F(ProfileTest, RequiredValuesThatAreMissingNullOrTooLongFailTheCreation)
     for (const auto &c : cases) {
         const std::string kept = profile[c.key];
         profile[c.key] = c.value;
-        EXPECT_EQ(create(), nullptr) << c.key << "=" << c.value;
+        EXPECT_EQ(MakeControl(), nullptr) << c.key << "=" << c.value;
         profile[c.key] = kept;
     }
-    EXPECT_NE(create(), nullptr);
+    EXPECT_NE(MakeControl(), nullptr);
     EXPECT_EQ(control->fourCc, 0x30323449u);
     EXPECT_EQ(control->snapWidth, 640);
     EXPECT_EQ(control->snapHeight, 480);
@@ -117,7 +117,7 @@ TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
         profile["RAW_DATA/FILE_NAME"] = c.fileName;
         profile["COMPANY_LOGO/LOGO_BMP_FILE"] = c.logo;
         profile["COMPANY_LOGO/LOGO_PT_Y"] = c.logoY;
-        ASSERT_NE(create(), nullptr);
+        ASSERT_NE(MakeControl(), nullptr);
         EXPECT_STREQ(control->rawFile, c.rawFile) << c.fileName;
         EXPECT_STREQ(control->logoBitmap, c.logoBitmap) << c.logo;
         Destroy();
@@ -129,7 +129,7 @@ TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
     camera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     WriteLocalization("ID_LOC_BTN_SNAPSHOT=Foto\nID_LOC_BTN_EXIT=" + std::string(300, 'E') + "\n");
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     EXPECT_EQ(outside.captions, (std::vector<std::string>{"Foto", "Coloring", "Transfer", "TransferAll", "Exit"}));
     char text[LocalizedSize];
     EXPECT_EQ(LoadLocalizedText(control, 7, text, 0), 1);
@@ -144,7 +144,7 @@ TEST_F(ProfileTest, ThumbnailTooltipsFormatTheirKindsSize)
     SetDword("DriverStatus", 3);
     profile["USB_CAMERA/BURST_WIDTH"] = "320";
     profile["USB_CAMERA/BURST_HEIGHT"] = "240";
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     control->tooltipIndex = 2;
     control->tooltipTotal = 5;
     const struct {

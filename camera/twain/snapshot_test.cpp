@@ -42,7 +42,7 @@ TEST_F(SnapshotTest, APreviewGrabIsCopiedRowByRowAndResizedToTheSnapshotSize)
     profile["VIDEO_FORMAT/HEIGHT"] = "2";
     profile["SNAPSHOT_BTN/SNAP_WIDTH"] = "12";
     profile["SNAPSHOT_BTN/SNAP_HEIGHT"] = "2";
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 12);
@@ -63,7 +63,7 @@ TEST_F(SnapshotTest, APreviewGrabIsCopiedRowByRowAndResizedToTheSnapshotSize)
 
 TEST_F(SnapshotTest, TheDefaultSnapshotOfA352By288PreviewIs640By480)
 {
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     std::vector<bool> cursor;
     win32::SetWaitCursorHandler([&](bool shown) { cursor.push_back(shown); });
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
@@ -77,7 +77,7 @@ TEST_F(SnapshotTest, TheDefaultSnapshotOfA352By288PreviewIs640By480)
 
 TEST_F(SnapshotTest, GrabsAreRetriedABoundedNumberOfTimesAndFailWhenTheLastFailed)
 {
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     outside.grab = [](BYTE *pixels, uint32_t size, int *width, int *height) {
         std::fill(pixels, pixels + size, 0);
         *width = 0;
@@ -105,7 +105,7 @@ TEST_F(SnapshotTest, TheDriversStillIsArmedAfterAResetAndReadAt352By288)
     WriteStill();
     profile["RAW_DATA/MODE"] = "1";
     profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\twain_32\\SnapRaw.dat";
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     SetDword("SnapShot", 1); // left from an earlier still
     outside.onWrite = [this](const testing::RegistryWrite &w) {
         if (w.name == "SnapShoot" && w.value == 1)
@@ -127,7 +127,7 @@ TEST_F(SnapshotTest, AStillThatNeverComesFallsBackToTheGrabAfterTheWait)
 {
     profile["RAW_DATA/MODE"] = "2";
     profile["RAW_DATA/FILE_NAME"] = "SnapRaw.dat";
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
     const DWORD start = win32::GetTickCount();
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
     EXPECT_GE(win32::GetTickCount() - start, SnapshotWait);
@@ -144,7 +144,7 @@ TEST_F(SnapshotTest, TheCameraCheckFollowsRemovalReturnAndTheCamerasButton)
     WriteStill();
     profile["RAW_DATA/MODE"] = "1";
     profile["RAW_DATA/FILE_NAME"] = "C:\\x\\SnapRaw.dat";
-    ASSERT_NE(create(), nullptr);
+    ASSERT_NE(MakeControl(), nullptr);
 
     // Without the button setting the button's value is left alone.
     SetDword("SnapShot", 1);

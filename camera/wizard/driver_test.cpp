@@ -36,7 +36,7 @@ TEST_F(WizardDriverTest, TheSwitchTogglesTheDriversFlickerMode)
     const uint32_t expected[] = {1, 0, 1};
     for (uint32_t mode : expected) {
         dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH);
-        EXPECT_EQ(setting("Flicker60"), mode);
+        EXPECT_EQ(StoredSetting("Flicker60"), mode);
     }
     EXPECT_TRUE(boxes_.Shown().empty());
 }

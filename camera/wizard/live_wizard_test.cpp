@@ -95,7 +95,7 @@ TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
     EXPECT_EQ(w.FlickerMode(), 2) << "read from the driver";
     for (uint32_t mode : {1u, 0u, 1u}) {
         dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH);
-        EXPECT_EQ(setting("Flicker60"), mode);
+        EXPECT_EQ(StoredSetting("Flicker60"), mode);
     }
     const QImage before = Video()->LastFrame();
     EXPECT_TRUE(RunUntil([&] { return Video()->LastFrame() != before; })) << "the preview goes on";

@@ -43,7 +43,7 @@ protected:
     {
         return cameras_.Add(name, filters::testing::TestCameraAnswer());
     }
-    Wizard &start(const char *commandLine)
+    Wizard &Launch(const char *commandLine)
     {
         wizard_ = std::make_unique<Wizard>(Services{loader_.Loader(), graphs_.Factory(), Program, {4, 3}});
         wizard_->Notify = [this](Wizard::Event e) { events_.push_back(e); };
@@ -65,7 +65,7 @@ protected:
         win32::RegCloseKey(key);
         return read == win32::ERROR_SUCCESS ? text : "";
     }
-    void unplug(filters::testing::SimulatedCamera &c)
+    void LoseDevice(filters::testing::SimulatedCamera &c)
     {
         c.bindFails = true;
         graphs_.Raise(filters::EC_DEVICE_LOST);
@@ -86,7 +86,7 @@ TEST_F(WizardTest, WithoutItsResourceModuleTheProgramEndsWithOneAndShowsNothing)
     camera();
     loader_.fails = true;
     SetRunValue(Program, 1);
-    Wizard &w = start("/s /first");
+    Wizard &w = Launch("/s /first");
     EXPECT_EQ(started_, 1);
     EXPECT_TRUE(w.Ended());
     EXPECT_EQ(w.Frame(), nullptr);
@@ -112,7 +112,7 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
         cameras.Add(c.plugged, filters::testing::TestCameraAnswer());
         SetRunValue(Program, 2);
         graphs_.calls.clear();
-        Wizard &w = start(c.line);
+        Wizard &w = Launch(c.line);
         EXPECT_EQ(started_, 0);
         ASSERT_NE(w.Frame(), nullptr);
         EXPECT_EQ(w.Caption(), "Halo Setup");
@@ -137,7 +137,7 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
 TEST_F(WizardTest, ThePreviewSitsInsideThePreviewControlByTheFrameMetrics)
 {
     camera();
-    Wizard &w = start("");
+    Wizard &w = Launch("");
     Loop();
     const dialogs::ControlTemplate *preview = w.Frame()->Template().Control(IDC_PREVIEW);
     const QSize size =
@@ -151,7 +151,7 @@ TEST_F(WizardTest, ThePreviewSitsInsideThePreviewControlByTheFrameMetrics)
 TEST_F(WizardTest, TheWaitBoxShowsFiveSecondsBeforeTheFrame)
 {
     camera();
-    Wizard &w = start("/s");
+    Wizard &w = Launch("/s");
     ASSERT_NE(w.WaitBox(), nullptr);
     EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_WAIT_BOX, 5000}}));
     EXPECT_FALSE(w.HasPosted());
@@ -182,7 +182,7 @@ TEST_F(WizardTest, AMissingCameraIsReportedOrInFirstRunModeScheduledForTheNextLo
         if (c.box)
             boxes.Expect(
                 {MissingText, forms::VbOK, forms::VbExclamation, forms::VbOKOnly, QStringLiteral("Halo Setup")});
-        Wizard &w = start(c.line);
+        Wizard &w = Launch(c.line);
         if (w.Frame()->Timers().count(TIMER_WAIT_BOX))
             w.Frame()->Send({MessageKind::Timer, TIMER_WAIT_BOX});
         Loop();
@@ -214,7 +214,7 @@ TEST_F(WizardTest, TheSwitchTogglesBetween50And60Hz)
         filters::testing::testCameraState().custom = c.cameraMode;
         if (c.readFails)
             halo.failing = STATUS_UNSUCCESSFUL;
-        Wizard &w = start("");
+        Wizard &w = Launch("");
         Loop();
         ASSERT_NE(w.Page(), nullptr);
         EXPECT_EQ(w.FlickerMode(), c.afterInit);
@@ -234,7 +234,7 @@ TEST_F(WizardTest, TheSwitchTogglesBetween50And60Hz)
 TEST_F(WizardTest, AFailedFlickerRequestIsNotReported)
 {
     filters::testing::SimulatedCamera &halo = camera();
-    Wizard &w = start("");
+    Wizard &w = Launch("");
     Loop();
     halo.failing = STATUS_UNSUCCESSFUL;
     dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH);
@@ -246,10 +246,10 @@ TEST_F(WizardTest, AFailedFlickerRequestIsNotReported)
 TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsks)
 {
     filters::testing::SimulatedCamera &halo = camera();
-    Wizard &w = start("/first");
+    Wizard &w = Launch("/first");
     Loop();
     ASSERT_TRUE(w.Running());
-    unplug(halo);
+    LoseDevice(halo);
     Loop();
     EXPECT_FALSE(w.Running());
     EXPECT_EQ(w.Graph(), nullptr);
@@ -276,7 +276,7 @@ TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsk
     EXPECT_TRUE(w.Frame()->Timers().empty());
     EXPECT_EQ(w.FriendlyName(), graphs_.built.back());
 
-    unplug(halo);
+    LoseDevice(halo);
     halo.bindFails = false;
     Loop();
     EXPECT_TRUE(w.Running()) << "a new loss starts the count again: silent";
@@ -286,11 +286,11 @@ TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsk
 TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
 {
     filters::testing::SimulatedCamera &halo = camera();
-    Wizard &w = start("");
+    Wizard &w = Launch("");
     Loop();
     boxes_.Expect({LostText, forms::VbOK, forms::VbExclamation, forms::VbOKCancel, QStringLiteral("Halo Setup")});
     boxes_.Expect({LostText, forms::VbCancel});
-    unplug(halo);
+    LoseDevice(halo);
     Loop();
     EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_REBIND, 500}}));
     w.Frame()->Send({MessageKind::Timer, TIMER_REBIND});
@@ -304,7 +304,7 @@ TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
 TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 {
     camera();
-    Wizard &w = start("");
+    Wizard &w = Launch("");
     Loop();
     graphs_.Raise(0x01);
     graphs_.Raise(0x0D);
@@ -315,7 +315,7 @@ TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 
     graphs_.runFails = true;
     graphs_.calls.clear();
-    Wizard &stopped = start("");
+    Wizard &stopped = Launch("");
     Loop();
     EXPECT_FALSE(stopped.Running());
     EXPECT_EQ(std::vector<std::string>(graphs_.calls.begin() + 1, graphs_.calls.end()),
@@ -331,7 +331,7 @@ TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 TEST_F(WizardTest, BackAndNextChangeNothingOnTheOnlyPage)
 {
     camera();
-    Wizard &w = start("");
+    Wizard &w = Launch("");
     Loop();
     const WizardDialog *page = w.Page();
     const size_t calls = graphs_.calls.size();
@@ -348,7 +348,7 @@ TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)
 {
     for (bool closeBox : {false, true}) {
         camera();
-        Wizard &w = start("");
+        Wizard &w = Launch("");
         Loop();
         if (closeBox)
             w.Close();

@@ -177,7 +177,7 @@ TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEm
 
 TEST_F(BreakRegistrationTest, TheDayOfTheSaveIsTheDayBooked)
 {
-    clock.set(QDateTime(Today, QTime(23, 59, 58)));
+    clock.SetNow(QDateTime(Today, QTime(23, 59, 58)));
     Pick(window.cboEmpID, QStringLiteral("100"));
     clock.Advance(std::chrono::seconds(4));
     ScriptedMessageBoxes expected({Question("Save Time Out?", forms::VbYes)});

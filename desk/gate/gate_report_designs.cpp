@@ -75,7 +75,7 @@ constexpr int PairPlaces[3][4] = {{0, 1650, 1700, 2300}, {4100, 1300, 5450, 2350
 
 QString BoxName(const char *column) { return QStringLiteral("txt") + QLatin1String(column); }
 
-report::Design goodsDesign(const GoodsDesign &d)
+report::Design GoodsReportDesign(const GoodsDesign &d)
 {
     report::Design design = Frame(QLatin1String(d.title), 780, RowStep);
     design.SetDataMember(QLatin1String(d.command));
@@ -214,7 +214,7 @@ QString VehicleBox(const char *column)
     return name;
 }
 
-std::vector<VehicleField> vehicleFields(bool out)
+std::vector<VehicleField> BuildVehicleFields(bool out)
 {
     std::vector<VehicleField> fields;
     for (const VehiclePlace &p : VehiclePlaces)
@@ -227,8 +227,8 @@ std::vector<VehicleField> vehicleFields(bool out)
 
 const std::vector<VehicleField> &VehicleFields(bool out)
 {
-    static const std::vector<VehicleField> in = vehicleFields(false);
-    static const std::vector<VehicleField> OutFields = vehicleFields(true);
+    static const std::vector<VehicleField> in = BuildVehicleFields(false);
+    static const std::vector<VehicleField> OutFields = BuildVehicleFields(true);
     return out ? OutFields : in;
 }
 
@@ -268,49 +268,51 @@ report::Design VehicleRegistrationDesign(bool out)
 
 report::Design ItemDeclarationDesign()
 {
-    return WithEmployeeNumber(goodsDesign(WithRows("Item Declaration Report", "ItemMaster", "ItemDetail", ItemRows,
-                                                   {{"#", "LineNo", 500, true},
-                                                    {"Model", "Model", 2000, false, true},
-                                                    {"Description", "Description", 2750, false, true},
-                                                    {"Quantity", "Qty", 800, true},
-                                                    {"Date Item Out ", "ItemDateOut", 1300, false, false, Day},
-                                                    {"Time Item Out ", "ItemTimeOut", 1350, false, false, Time},
-                                                    {"Remarks", "Remarks", 2400, false, true}})));
+    return WithEmployeeNumber(
+        GoodsReportDesign(WithRows("Item Declaration Report", "ItemMaster", "ItemDetail", ItemRows,
+                                   {{"#", "LineNo", 500, true},
+                                    {"Model", "Model", 2000, false, true},
+                                    {"Description", "Description", 2750, false, true},
+                                    {"Quantity", "Qty", 800, true},
+                                    {"Date Item Out ", "ItemDateOut", 1300, false, false, Day},
+                                    {"Time Item Out ", "ItemTimeOut", 1350, false, false, Time},
+                                    {"Remarks", "Remarks", 2400, false, true}})));
 }
 
 report::Design ItemNotDeclareOutDesign()
 {
-    return goodsDesign(WithRows("Item Declaration (NOT Taken Out) Report", "ItemNotTakenOut", "ItemByLine", ItemRows,
-                                {{"#", "LineNo", 500, true},
-                                 {"Model", "Model", 2600, false, true},
-                                 {"Description", "Description", 4200, false, true},
-                                 {"Quantity", "Qty", 800, true},
-                                 {"Remarks", "Remarks", 3000, false, true}}));
+    return GoodsReportDesign(WithRows("Item Declaration (NOT Taken Out) Report", "ItemNotTakenOut", "ItemByLine",
+                                      ItemRows,
+                                      {{"#", "LineNo", 500, true},
+                                       {"Model", "Model", 2600, false, true},
+                                       {"Description", "Description", 4200, false, true},
+                                       {"Quantity", "Qty", 800, true},
+                                       {"Remarks", "Remarks", 3000, false, true}}));
 }
 
 report::Design PropertryReleaseDesign()
 {
-    return goodsDesign(WithRows("Property Release Report", "PropertryMaster", "PropertryDetail", PropertyRows,
-                                {{"#", "LineNo", 500, true},
-                                 {"Model", "Model", 1800, false, true},
-                                 {"Description", "Description", 2600, false, true},
-                                 {"Quantity", "Qty", 800, true},
-                                 {"Expected Return Date", "ExpectedReturnDate", 1400, false, false, Day},
-                                 {"Actual Return Date Time", "PRReturnDate", 1200, false, false, Day},
-                                 {nullptr, "PRReturnTime", 1000, false, false, Time},
-                                 {"Remarks", "Remarks", 1800, false, true}}));
+    return GoodsReportDesign(WithRows("Property Release Report", "PropertryMaster", "PropertryDetail", PropertyRows,
+                                      {{"#", "LineNo", 500, true},
+                                       {"Model", "Model", 1800, false, true},
+                                       {"Description", "Description", 2600, false, true},
+                                       {"Quantity", "Qty", 800, true},
+                                       {"Expected Return Date", "ExpectedReturnDate", 1400, false, false, Day},
+                                       {"Actual Return Date Time", "PRReturnDate", 1200, false, false, Day},
+                                       {nullptr, "PRReturnTime", 1000, false, false, Time},
+                                       {"Remarks", "Remarks", 1800, false, true}}));
 }
 
 report::Design PropertryNotReturnDesign()
 {
-    return goodsDesign(WithRows("Property Release (Not Returned) Report", "PropertyNotReturn", "PropertyByLine",
-                                PropertyRows,
-                                {{"#", "LineNo", 500, true},
-                                 {"Model", "Model", 2400, false, true},
-                                 {"Description", "Description", 3600, false, true},
-                                 {"Quantity", "Qty", 800, true},
-                                 {"Expected Return Date", "ExpectedReturnDate", 1400, false, false, Day},
-                                 {"Remarks", "Remarks", 2400, false, true}}));
+    return GoodsReportDesign(WithRows("Property Release (Not Returned) Report", "PropertyNotReturn", "PropertyByLine",
+                                      PropertyRows,
+                                      {{"#", "LineNo", 500, true},
+                                       {"Model", "Model", 2400, false, true},
+                                       {"Description", "Description", 3600, false, true},
+                                       {"Quantity", "Qty", 800, true},
+                                       {"Expected Return Date", "ExpectedReturnDate", 1400, false, false, Day},
+                                       {"Remarks", "Remarks", 2400, false, true}}));
 }
 
 } // namespace desk::gate

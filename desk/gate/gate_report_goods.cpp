@@ -50,10 +50,10 @@ void GoodsReportWindow::cmdOK_Click()
     const QString to = core::FormatDayMonthYear(DTPTo.Value());
     if (!RangeAccepted(DTPFrom, DTPTo))
         return;
-    Trapped([&] { run(from, to); });
+    Trapped([&] { RunReport(from, to); });
 }
 
-void GoodsReportWindow::run(const QString &from, const QString &to)
+void GoodsReportWindow::RunReport(const QString &from, const QString &to)
 {
     report::Design design = chkOpenOnly.Value() ? setup_.openOnly() : setup_.all();
     ShapedCommand &command = GateDataEnvironment().Commands(design.DataMember());

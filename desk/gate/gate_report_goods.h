@@ -44,7 +44,7 @@ protected:
 
 private:
     void cmdOK_Click();
-    void run(const QString &from, const QString &to);
+    void RunReport(const QString &from, const QString &to);
 
     const GoodsReportSetup setup_;
 };

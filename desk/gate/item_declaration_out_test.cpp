@@ -125,9 +125,9 @@ TEST_F(ItemDeclarationOutTest, AnUntickTheSameDayClearsTheStampButATickOfAnEarli
         ToggleCheck(w.lvwItemDeclaration, 0);
         EXPECT_FALSE(w.lvwItemDeclaration.Checked(0));
         EXPECT_EQ(Day(w, 0) + Time(w, 0), "");
-        clock.set(QDateTime(Monday, QTime(23, 59)));
+        clock.SetNow(QDateTime(Monday, QTime(23, 59)));
         ToggleCheck(w.lvwItemDeclaration, 1);
-        clock.set(QDateTime(Monday.addDays(1), QTime(0, 1)));
+        clock.SetNow(QDateTime(Monday.addDays(1), QTime(0, 1)));
         ToggleCheck(w.lvwItemDeclaration, 1);
         EXPECT_TRUE(w.lvwItemDeclaration.Checked(1));
         EXPECT_EQ(Day(w, 1) + ' ' + Time(w, 1), "05 Jan 2026 11:59 PM");

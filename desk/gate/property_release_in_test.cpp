@@ -77,7 +77,7 @@ TEST_F(PropertyReleaseInTest, ATickIsSavedWithItsTimeAndAnUntickOfTheSameDaySave
               QStringList({"2026-01-05 14:35:00"}));
     EXPECT_EQ(window.cboIdenNo.Text(), "B-2"); // a line is still out
 
-    clock.set(QDateTime(Monday, QTime(15, 0)));
+    clock.SetNow(QDateTime(Monday, QTime(15, 0)));
     ToggleCheck(window.lvwPropertyDetail, 0);
     EXPECT_EQ(window.lvwPropertyDetail.SubItem(0, 7), "");
     Click(window.cmdSave);
@@ -87,7 +87,7 @@ TEST_F(PropertyReleaseInTest, ATickIsSavedWithItsTimeAndAnUntickOfTheSameDaySave
               QStringList({"1"}));
 
     // A return of an earlier day cannot be undone here.
-    clock.set(QDateTime(Monday.addDays(1), QTime(9, 0)));
+    clock.SetNow(QDateTime(Monday.addDays(1), QTime(9, 0)));
     ToggleCheck(window.lvwPropertyDetail, 1);
     EXPECT_TRUE(window.lvwPropertyDetail.Checked(1));
     EXPECT_EQ(window.lvwPropertyDetail.SubItem(1, 7) + ' ' + window.lvwPropertyDetail.SubItem(1, 8),

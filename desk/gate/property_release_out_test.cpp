@@ -165,7 +165,7 @@ TEST_F(PropertyReleaseOutTest, TheReleaseOfTheDayIsReopenedAndKeepsTheReturnsOfL
     AddReleasedLine(id, 1, true, true);
     AddReleasedLine(id, 2, false);
     AddReleasedLine(AddRelease(Visitor, "E7", Monday.addDays(-1)), 1, true);
-    clock.set(QDateTime(Monday, QTime(16, 5)));
+    clock.SetNow(QDateTime(Monday, QTime(16, 5)));
     FromTheDesk("Acme", [&](frmPropertyReleaseOut &w) {
         EXPECT_EQ(w.CurrentRelease(), id);
         EXPECT_EQ(ListRows(w.lvwPropertyDetail),

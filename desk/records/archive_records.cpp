@@ -89,7 +89,7 @@ constexpr Archive Appointments{"Appointment", "ARCHAPP", AppointmentMap, "ID"};
 constexpr Archive BlackList{"BlackListed", "ARCHBLACK", BlackListMap, nullptr};
 constexpr Archive Visits{"RegistrationOut", "ARCHREG", VisitMap, "RowId"};
 
-MoveSetup moveSetup(const Archive &a, bool restore, const QString &condition, const std::vector<Pair> &fixed = {})
+MoveSetup PlanMove(const Archive &a, bool restore, const QString &condition, const std::vector<Pair> &fixed = {})
 {
     MoveSetup m{QLatin1String(restore ? a.archive : a.live),
                 QLatin1String(restore ? a.live : a.archive),
@@ -120,16 +120,16 @@ MoveSetup SetupOf(MoveKind kind)
 {
     switch (kind) {
     case MoveKind::ArchiveAppointments:
-        return moveSetup(Appointments, false, QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
+        return PlanMove(Appointments, false, QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
     case MoveKind::ArchiveBlackList:
-        return moveSetup(BlackList, false, QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
-    case MoveKind::ArchiveVisits: return moveSetup(Visits, false, QStringLiteral("DateOut BETWEEN ? AND ?"));
+        return PlanMove(BlackList, false, QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
+    case MoveKind::ArchiveVisits: return PlanMove(Visits, false, QStringLiteral("DateOut BETWEEN ? AND ?"));
     case MoveKind::RestoreAppointments:
         // A restored appointment is a used one.
-        return moveSetup(Appointments, true, QStringLiteral("DateIn BETWEEN ? AND ?"), {{"Flag", "'T'"}});
+        return PlanMove(Appointments, true, QStringLiteral("DateIn BETWEEN ? AND ?"), {{"Flag", "'T'"}});
     case MoveKind::RestoreBlackList:
-        return moveSetup(BlackList, true, QStringLiteral("dateblk BETWEEN ? AND ?"), {{"PURGE", "'Y'"}});
-    case MoveKind::RestoreVisits: return moveSetup(Visits, true, QStringLiteral("DATEOUT BETWEEN ? AND ?"));
+        return PlanMove(BlackList, true, QStringLiteral("dateblk BETWEEN ? AND ?"), {{"PURGE", "'Y'"}});
+    case MoveKind::RestoreVisits: return PlanMove(Visits, true, QStringLiteral("DATEOUT BETWEEN ? AND ?"));
     }
     return {};
 }
@@ -161,7 +161,7 @@ void RequireLevelOne(const QString &userLevel)
                                                                   "archive or restore records."));
 }
 
-[[noreturn]] void rowsChanged()
+[[noreturn]] void ThrowRowsChanged()
 {
     throw core::RuntimeError(RowsChanged, QStringLiteral("The records changed while they were being processed; nothing "
                                                          "was changed. Please try again."));
@@ -185,7 +185,7 @@ qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from,
     const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, p.condition),
                                               days);
     if (deleted != count)
-        rowsChanged();
+        ThrowRowsChanged();
     transaction.Commit();
     return count;
 }
@@ -218,7 +218,7 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     const qint64 count = CountOf(connection, m.source, m.condition, days);
     const db::RowsMoved moved = connection.dialect().MoveRows(connection, move, days);
     if (moved.copied != count || moved.deleted != count)
-        rowsChanged();
+        ThrowRowsChanged();
     transaction.Commit();
     return count;
 }

@@ -15,7 +15,7 @@ namespace {
 // shows it, read as the column reads it.
 VisitHeader Header(const VisitValues &visit)
 {
-    const core::Value dateIn = db::coerce(visit.dateIn, db::FieldType::Date);
+    const core::Value dateIn = db::CoerceValue(visit.dateIn, db::FieldType::Date);
     return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.IsNull() ? QDate() : dateIn.ToDate(),
             visit.timeIn};
 }

@@ -18,7 +18,7 @@ namespace desk::records {
 
 namespace {
 
-core::Value DateOf(const QString &text) { return db::coerce(text, db::FieldType::Date); }
+core::Value DateOf(const QString &text) { return db::CoerceValue(text, db::FieldType::Date); }
 
 // The badge of another visit on site with the same first 12 characters.
 std::optional<QString> OtherVisitOnSite(db::Connection &connection, const QString &id, qint64 exceptRow)

@@ -53,7 +53,7 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
                 EXPECT_TRUE(HasControl(design.Sections("section2"), "lblexceptional"));
             }
             const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
-            for (const report::Section &s : design.sections()) {
+            for (const report::Section &s : design.AllSections()) {
                 for (const report::Control &c : s.ControlsInOrder())
                     EXPECT_LE(c.Rect().right(), printable) << c.name().toStdString();
             }
@@ -80,7 +80,7 @@ TEST(Designs, EachPrintsWithinItsReportWidth)
             EXPECT_EQ(page.leftMargin, page.rightMargin);
         }
         int right = 0;
-        for (const report::Section &s : design.sections()) {
+        for (const report::Section &s : design.AllSections()) {
             for (const report::Control &control : s.ControlsInOrder())
                 right = std::max(right, control.Rect().x() + control.Rect().width());
         }
@@ -116,7 +116,7 @@ TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)
         EXPECT_EQ(d.Caption(), c.caption);
         EXPECT_EQ(d.Label("lblreporttitle").Caption(), c.title) << c.design;
         bool found = false;
-        for (const report::Section &s : d.sections()) {
+        for (const report::Section &s : d.AllSections()) {
             for (const report::Control &label : s.ControlsInOrder())
                 found |= label.Caption() == c.subtitle;
         }

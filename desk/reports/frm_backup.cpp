@@ -73,7 +73,7 @@ void FrmBackup::cmdOK_Click()
         if (backup)
             BackUp(folder, images);
         else
-            restore(folder, images);
+            Restore(folder, images);
     });
 }
 
@@ -87,7 +87,7 @@ void FrmBackup::BackUp(const QString &folder, const QString &images)
     Warn(QStringLiteral("Processing Completed."));
 }
 
-void FrmBackup::restore(const QString &folder, const QString &images)
+void FrmBackup::Restore(const QString &folder, const QString &images)
 {
     RestoreOutcome outcome;
     {

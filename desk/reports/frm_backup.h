@@ -30,7 +30,7 @@ private:
     // The images folder from the settings, or "" after the message.
     QString ImagesFolder();
     void BackUp(const QString &folder, const QString &images);
-    void restore(const QString &folder, const QString &images);
+    void Restore(const QString &folder, const QString &images);
 
     const Direction direction_;
 };

@@ -206,7 +206,7 @@ void FrmReportOptions::OptionRangeChecked()
     }
 }
 
-void FrmReportOptions::refuse(const Refusal &refusal)
+void FrmReportOptions::ShowRefusal(const Refusal &refusal)
 {
     Warn(refusal.message);
     forms::Control *focus = nullptr;
@@ -232,7 +232,7 @@ void FrmReportOptions::Option1_Click()
         return;
     }
     if (keyCombo.Text().isEmpty())
-        refuse({SelectOption, Focus::KeyCombo});
+        ShowRefusal({SelectOption, Focus::KeyCombo});
     else
         OptionAllChecked();
 }
@@ -240,7 +240,7 @@ void FrmReportOptions::Option1_Click()
 void FrmReportOptions::Option2_Click()
 {
     if (keyCombo.Text().isEmpty())
-        refuse({SelectOption, Focus::KeyCombo});
+        ShowRefusal({SelectOption, Focus::KeyCombo});
     else
         OptionRangeChecked();
 }
@@ -278,7 +278,7 @@ void FrmReportOptions::CmdOK_Click()
     choices.valueFrom = ComboFrom.Text();
     choices.valueTo = ComboTo.Text();
     if (const std::optional<Refusal> refusal = CheckChoices(setup_.checks, choices)) {
-        refuse(*refusal);
+        ShowRefusal(*refusal);
         return;
     }
     Trapped([&] {

@@ -66,7 +66,7 @@ private:
     void Option2_Click();
     void keyCombo_Click();
     void CmdOK_Click();
-    void refuse(const Refusal &refusal);
+    void ShowRefusal(const Refusal &refusal);
     void RunListing(const Choices &choices);
     void RunSummary(const Choices &choices);
 

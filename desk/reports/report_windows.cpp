@@ -23,7 +23,7 @@ WindowFactory Maintenance(MaintenanceSetup setup)
     return [setup] { return std::make_unique<FrmMaintenance>(setup); };
 }
 
-WindowFactory backup(FrmBackup::Direction direction)
+WindowFactory BackupWindow(FrmBackup::Direction direction)
 {
     return [direction] { return std::make_unique<FrmBackup>(direction); };
 }
@@ -61,8 +61,8 @@ std::vector<ReportWindow> ReportWindows()
         {"FrmRetArcApp", Maintenance(MoveWindow(records::MoveKind::RestoreAppointments))},
         {"FrmRetArcBlack", Maintenance(MoveWindow(records::MoveKind::RestoreBlackList))},
         {"FrmRetArcReg", Maintenance(MoveWindow(records::MoveKind::RestoreVisits))},
-        {"Frmbackup", backup(FrmBackup::Direction::Backup)},
-        {"FrmRestore", backup(FrmBackup::Direction::Restore)},
+        {"Frmbackup", BackupWindow(FrmBackup::Direction::Backup)},
+        {"FrmRestore", BackupWindow(FrmBackup::Direction::Restore)},
     };
 }
 

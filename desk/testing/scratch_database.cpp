@@ -37,7 +37,7 @@ void OnMaintenanceDatabase(db::DataLink link, const QString &statement)
 {
     link.database = QStringLiteral("postgres");
     db::Connection admin;
-    admin.Open(db::initString(link));
+    admin.Open(db::FormatInitString(link));
     admin.Execute(statement);
     admin.Close();
 }

@@ -28,7 +28,7 @@ static_assert(std::size(ErrorTable) == std::size_t(AutomationError::ImmReadFaile
 
 } // namespace
 
-ReaderError automationError(AutomationError which)
+ReaderError ToReaderError(AutomationError which)
 {
     const ErrorRow &row = ErrorTable[std::size_t(which)];
     return ReaderError(row.number, QString::fromLatin1(row.description),

@@ -33,7 +33,7 @@ private:
 // programmatic identifier.
 inline constexpr const char *DefaultSource = "Lectora.QuendelReader";
 
-ReaderError automationError(AutomationError which);
+ReaderError ToReaderError(AutomationError which);
 
 // Runs a member with its own error handler: whatever error leaves it goes
 // on with its number and description, and ".QuendelReader.MyLectora_" and

@@ -56,7 +56,7 @@ QuendelReader::~QuendelReader()
 QString QuendelReader::OpenReader(int32_t PortNumber)
 {
     if (PortNumber == NoPortGiven)
-        throw automationError(AutomationError::NoPort);
+        throw ToReaderError(AutomationError::NoPort);
     if (PortNumber < std::numeric_limits<int16_t>::min() || PortNumber > std::numeric_limits<int16_t>::max())
         throw core::RuntimeError(core::errors::Overflow, QStringLiteral("Overflow"));
     portNo_ = int16_t(PortNumber);
@@ -74,7 +74,7 @@ void QuendelReader::CloseReader()
     WithMemberHandler("CloseReader", [&] {
         lastResult_ = krd45_->Close(readerNo_);
         if (lastResult_ != 0)
-            throw automationError(AutomationError::CloseFailed);
+            throw ToReaderError(AutomationError::CloseFailed);
         closed_ = true;
     });
 }
@@ -84,7 +84,7 @@ void QuendelReader::ResetReader()
     WithMemberHandler("ResetReader", [&] {
         lastResult_ = krd45_->ResetCard(readerNo_);
         if (lastResult_ != 0)
-            throw automationError(AutomationError::ResetFailed);
+            throw ToReaderError(AutomationError::ResetFailed);
         cardReady_ = true;
     });
 }
@@ -121,7 +121,7 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
         JPNCardInfo info = Cleared<JPNCardInfo>();
         lastResult_ = krd45_->GetJPNCardInfo(readerNo_, &info);
         if (lastResult_ != 0)
-            throw automationError(AutomationError::JpnReadFailed);
+            throw ToReaderError(AutomationError::JpnReadFailed);
         // The card's second version is its card version; the first reaches no argument.
         mVersionNo = text(info.CardVerNo);
         mSize = text(info.Size);
@@ -170,7 +170,7 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
         JPJCardInfo info = Cleared<JPJCardInfo>();
         lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
         if (lastResult_ != 0)
-            throw automationError(AutomationError::JpjReadFailed);
+            throw ToReaderError(AutomationError::JpjReadFailed);
         mVerNo = text(info.VerNo);
         mSize = text(info.Size);
         mOwnerCategory = text(info.OwnerCategory);
@@ -206,7 +206,7 @@ int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &Passport
     IMMCardInfo info = Cleared<IMMCardInfo>();
     lastResult_ = krd45_->GetIMMCardInfo(readerNo_, &info);
     if (lastResult_ != 0)
-        throw automationError(AutomationError::ImmReadFailed);
+        throw ToReaderError(AutomationError::ImmReadFailed);
     FillGroup(info.Group[0], PassportNo, PassportType, PassportExpiryDate);
     FillGroup(info.Group[1], SingPMTNo, SingPMTType, SingPMTExpiryDate);
     FillGroup(info.Group[2], BruneiPMTNo, BruneiPMTType, BruneiPMTExpiryDate);

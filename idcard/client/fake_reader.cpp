@@ -42,7 +42,7 @@ FakeSam::FakeSam(const std::string &keySource1, const std::string &keySource2) :
     KeyHalves(keySource2, rightKc_, rightKt_);
 }
 
-Answer FakeSam::answer(const ApduRecord &command)
+Answer FakeSam::Respond(const ApduRecord &command)
 {
     switch (command.INS) {
     case 0xA4: return StatusOnly(0x9000);
@@ -87,7 +87,7 @@ void FakeReader::ThrowIfAsked() const
         throw std::bad_alloc();
 }
 
-int32_t FakeReader::open(int32_t, int32_t)
+int32_t FakeReader::OpenPort(int32_t, int32_t)
 {
     ThrowIfAsked();
     int32_t handle = 0;
@@ -100,7 +100,7 @@ int32_t FakeReader::open(int32_t, int32_t)
     return handle;
 }
 
-int32_t FakeReader::close(int32_t handle)
+int32_t FakeReader::ClosePort(int32_t handle)
 {
     ThrowIfAsked();
     closed.push_back(handle);
@@ -136,7 +136,7 @@ int32_t FakeReader::Exchange(int32_t handle, ApduRecord *apdu)
     if (IsSam(handle)) {
         if (!sam_)
             return -1;
-        a = sam_->answer(*apdu);
+        a = sam_->Respond(*apdu);
     } else {
         cardCommands.push_back(*apdu);
         if (cardScript.empty()) {

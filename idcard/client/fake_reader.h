@@ -28,7 +28,7 @@ std::deque<Answer> ParseScript(const Bytes &script);
 class FakeSam {
 public:
     FakeSam(const std::string &keySource1, const std::string &keySource2);
-    Answer answer(const ApduRecord &command);
+    Answer Respond(const ApduRecord &command);
 
     Bytes atr; // answer to reset
     uint16_t challengeSw = 0x9000;
@@ -49,8 +49,8 @@ class FakeReader : public ReaderAccess {
 public:
     explicit FakeReader(FakeSam *sam = nullptr) : sam_(sam) {}
 
-    int32_t open(int32_t readerType, int32_t port) override;
-    int32_t close(int32_t handle) override;
+    int32_t OpenPort(int32_t readerType, int32_t port) override;
+    int32_t ClosePort(int32_t handle) override;
     int32_t StartSession(int32_t handle, CardSessionRecord *session) override;
     int32_t EndSession(int32_t handle) override;
     int32_t Exchange(int32_t handle, ApduRecord *apdu) override;

@@ -46,7 +46,7 @@ int32_t Krd45::Close()
 {
     return Guarded(ReaderFailed, [&] {
         reader_.EndSession(cardHandle_);
-        const int32_t result = reader_.close(cardHandle_);
+        const int32_t result = reader_.ClosePort(cardHandle_);
         sam_.CardClosed();
         return result;
     });

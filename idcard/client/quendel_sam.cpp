@@ -57,13 +57,13 @@ CQuendelSam::~CQuendelSam()
 {
     CloseSam();
     if (cardOpen_)
-        reader_.close(cardHandle_);
+        reader_.ClosePort(cardHandle_);
 }
 
 void CQuendelSam::CloseSam()
 {
     if (samOpen_)
-        reader_.close(samHandle_);
+        reader_.ClosePort(samHandle_);
     samOpen_ = false;
 }
 
@@ -80,9 +80,9 @@ int32_t CQuendelSam::Open(int32_t readerType, int32_t port)
     // Reopening over live handles would leak them and move the card off handle 0.
     CloseSam();
     if (cardOpen_)
-        reader_.close(cardHandle_);
-    cardHandle_ = uint8_t(reader_.open(readerType, port));
-    samHandle_ = uint8_t(reader_.open(readerType, port));
+        reader_.ClosePort(cardHandle_);
+    cardHandle_ = uint8_t(reader_.OpenPort(readerType, port));
+    samHandle_ = uint8_t(reader_.OpenPort(readerType, port));
     cardOpen_ = samOpen_ = true;
     readerType_ = readerType;
     port_ = port;

@@ -13,10 +13,10 @@ using test::FakeSam;
 // A reader with a security module personalised from the demo provisioning.
 class SamFixture : public testing::Test {
 protected:
-    std::optional<Provisioning> provisioning() const { return ReadProvisioning(provisioningPath); }
+    std::optional<Provisioning> StoredProvisioning() const { return ReadProvisioning(provisioningPath); }
     CQuendelSam MakeSam(CQuendelSam::SeedSource seed = [] { return 4357u; })
     {
-        return CQuendelSam(reader, std::move(seed), [this] { return provisioning(); });
+        return CQuendelSam(reader, std::move(seed), [this] { return StoredProvisioning(); });
     }
 
     test::TempFolder dir;
@@ -55,7 +55,7 @@ TEST_F(SamFixture, AuthenticationOutcomes)
         c.arrange(s);
         FakeReader r(&s);
         CQuendelSam q(
-            r, [] { return 1u; }, [this] { return provisioning(); });
+            r, [] { return 1u; }, [this] { return StoredProvisioning(); });
         EXPECT_EQ(q.MutualAuthenticate(2), c.expected) << c.name;
     }
 }
@@ -65,7 +65,7 @@ TEST_F(SamFixture, WrongKeysFailTheAnswer)
     FakeSam other("Another key", "Demo key source two");
     FakeReader r(&other);
     CQuendelSam q(
-        r, [] { return 1u; }, [this] { return provisioning(); });
+        r, [] { return 1u; }, [this] { return StoredProvisioning(); });
     EXPECT_EQ(q.MutualAuthenticate(2), -2);
 }
 
@@ -73,7 +73,7 @@ TEST_F(SamFixture, FailedSessionClosesTheSamHandle)
 {
     FakeReader noSam; // the module never starts a session
     CQuendelSam q(
-        noSam, [] { return 1u; }, [this] { return provisioning(); });
+        noSam, [] { return 1u; }, [this] { return StoredProvisioning(); });
     EXPECT_EQ(q.MutualAuthenticate(2), 0xE4A4);
     EXPECT_EQ(noSam.openHandles, (std::vector<int32_t>{0}));
 }

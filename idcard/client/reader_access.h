@@ -10,8 +10,8 @@ namespace krd45 {
 class ReaderAccess {
 public:
     virtual ~ReaderAccess() = default;
-    virtual int32_t open(int32_t readerType, int32_t port) = 0;
-    virtual int32_t close(int32_t handle) = 0;
+    virtual int32_t OpenPort(int32_t readerType, int32_t port) = 0;
+    virtual int32_t ClosePort(int32_t handle) = 0;
     virtual int32_t StartSession(int32_t handle, CardSessionRecord *session) = 0;
     virtual int32_t EndSession(int32_t handle) = 0;
     virtual int32_t Exchange(int32_t handle, ApduRecord *apdu) = 0;

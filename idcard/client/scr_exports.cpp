@@ -8,8 +8,8 @@ namespace {
 
 class QrtApiReader : public krd45::ReaderAccess {
 public:
-    int32_t open(int32_t readerType, int32_t port) override { return QR_Open(readerType, port); }
-    int32_t close(int32_t handle) override { return QR_Close(handle); }
+    int32_t OpenPort(int32_t readerType, int32_t port) override { return QR_Open(readerType, port); }
+    int32_t ClosePort(int32_t handle) override { return QR_Close(handle); }
     int32_t StartSession(int32_t handle, CardSessionRecord *session) override
     {
         return QR_StartSession(handle, session);

@@ -183,7 +183,7 @@ TEST_F(GenericPnp, StateByRequestTable)
             ASSERT_EQ(rig.Pnp(r), STATUS_SUCCESS) << c.name << ": " << kernel::PnpRequestName(r);
         EXPECT_EQ(rig.Pnp(c.request), c.status) << c.name;
         EXPECT_EQ(rig.pdx->State, c.state) << c.name;
-        EXPECT_EQ(ProbeName(rig.probe()), std::string(ProbeName(c.queue))) << c.name;
+        EXPECT_EQ(ProbeName(rig.RunProbe()), std::string(ProbeName(c.queue))) << c.name;
     }
 }
 
@@ -257,13 +257,13 @@ TEST_F(GenericPnp, CapabilitiesAreCopiedAndSurpriseRemovalMarkedHarmless)
     port.deviceState[PowerSystemSleeping1] = PowerDeviceD1;
     GenericRig rig(hooks, port);
     EXPECT_EQ(rig.Pnp(R::QueryCapabilities), STATUS_SUCCESS);
-    EXPECT_TRUE(machine().Pnp().capabilities(rig.pdo).SurpriseRemovalOK);
+    EXPECT_TRUE(machine().Pnp().CapabilitiesOf(rig.pdo).SurpriseRemovalOK);
     EXPECT_EQ(rig.pdx->Devcaps.DeviceState[PowerSystemSleeping1], PowerDeviceD1);
 
     Hooks plain;
     GenericRig other(plain);
     other.Pnp(R::QueryCapabilities);
-    EXPECT_FALSE(machine().Pnp().capabilities(other.pdo).SurpriseRemovalOK);
+    EXPECT_FALSE(machine().Pnp().CapabilitiesOf(other.pdo).SurpriseRemovalOK);
 }
 
 TEST_F(GenericPnp, UsageNotificationsCountFilesAndKeepTheDeviceFromBeingDisabled)
@@ -328,11 +328,11 @@ TEST_F(GenericPnp, AfterTheLastPagingFileTheDeviceIsDisableableAgain)
     rig.Pnp(R::Start);
     rig.Pnp(R::PagingFileAdded);
     machine().scheduler().Drain();
-    EXPECT_EQ(machine().Pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, PNP_DEVICE_NOT_DISABLEABLE);
+    EXPECT_EQ(machine().Pnp().DeviceStateOf(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, PNP_DEVICE_NOT_DISABLEABLE);
     EXPECT_EQ(rig.Pnp(R::QueryStop), STATUS_UNSUCCESSFUL) << "a paging file is on it";
     rig.Pnp(R::PagingFileRemoved);
     machine().scheduler().Drain();
-    EXPECT_EQ(machine().Pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, 0u);
+    EXPECT_EQ(machine().Pnp().DeviceStateOf(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, 0u);
     EXPECT_EQ(machine().Pnp().StateInvalidations(rig.pdo), 2u);
 }
 

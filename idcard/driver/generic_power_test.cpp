@@ -43,14 +43,14 @@ TEST_F(GenericPower, DeviceDownAndUpStallsAndRestartsTheQueuesOnce)
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
     EXPECT_EQ(rig.bus.PowerState(rig.pdo), PowerDeviceD3);
-    EXPECT_EQ(rig.probe(), Probe::Waits) << "stalled while the device is down";
+    EXPECT_EQ(rig.RunProbe(), Probe::Waits) << "stalled while the device is down";
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS) << "the same state still goes down";
     EXPECT_EQ(Stalls(rig), 1);
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
     EXPECT_EQ(rig.bus.PowerState(rig.pdo), PowerDeviceD0);
     EXPECT_EQ(Stalls(rig), 0);
-    EXPECT_EQ(rig.probe(), Probe::Runs);
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs);
 }
 
 TEST_F(GenericPower, SystemSleepAndWakeTakeTheDeviceDownAndUp)
@@ -61,11 +61,11 @@ TEST_F(GenericPower, SystemSleepAndWakeTakeTheDeviceDownAndUp)
     EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemSleeping3);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
-    EXPECT_EQ(rig.probe(), Probe::Waits);
+    EXPECT_EQ(rig.RunProbe(), Probe::Waits);
     EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemWorking);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
-    EXPECT_EQ(rig.probe(), Probe::Runs);
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs);
     EXPECT_EQ(Power().RequestedIrps(), 2u) << "one device request for each";
 }
 
@@ -120,7 +120,7 @@ TEST_F(GenericPower, QueriesForLessPowerKeepTheQueuesStalledForThePowerDown)
         GenericRig rig(hooks, port);
         rig.Pnp(PnpRequest::Start);
         EXPECT_EQ(Power().QueryDevicePower(rig.pdo, PowerDeviceD3), c.status) << c.name;
-        EXPECT_EQ(rig.probe(), c.afterQuery) << c.name;
+        EXPECT_EQ(rig.RunProbe(), c.afterQuery) << c.name;
         EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << c.name;
     }
 }
@@ -133,21 +133,21 @@ TEST_F(GenericPower, QueuesStalledByAQueryComeBackWithOrWithoutThePowerDown)
     // The power-down follows: the power-up restarts the queues once.
     Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
     Power().SetDevicePower(rig.pdo, PowerDeviceD3);
-    EXPECT_EQ(rig.probe(), Probe::Waits);
+    EXPECT_EQ(rig.RunProbe(), Probe::Waits);
     Power().SetDevicePower(rig.pdo, PowerDeviceD0);
     EXPECT_EQ(Stalls(rig), 0);
-    EXPECT_EQ(rig.probe(), Probe::Runs);
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs);
     // No power-down follows (a vetoed sleep): D0 while in D0 ends the stall.
     Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
-    EXPECT_EQ(rig.probe(), Probe::Waits);
+    EXPECT_EQ(rig.RunProbe(), Probe::Waits);
     EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(Stalls(rig), 0);
-    EXPECT_EQ(rig.probe(), Probe::Runs);
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs);
     // Nor after a vetoed system sleep, which ends with a request for working.
     Power().QuerySystemPower(rig.pdo, PowerSystemSleeping3);
     Power().QueryDevicePower(rig.pdo, PowerDeviceD3);
     EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
-    EXPECT_EQ(rig.probe(), Probe::Runs);
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs);
 }
 
 TEST_F(GenericPower, OnAnOlderPlatformAWorkingSystemNeedsNoDeviceRequest)
@@ -160,7 +160,7 @@ TEST_F(GenericPower, OnAnOlderPlatformAWorkingSystemNeedsNoDeviceRequest)
     const size_t before = Power().RequestedIrps();
     EXPECT_EQ(Power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
     EXPECT_EQ(Power().RequestedIrps(), before) << "the device is in D0 already";
-    EXPECT_EQ(rig.probe(), Probe::Runs) << "and the queried stall ends";
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs) << "and the queried stall ends";
     machine().SetWdmVersion(1, 0x30);
 }
 
@@ -183,7 +183,7 @@ TEST_F(GenericPower, FailuresEndTheRequestWithTheirStatus)
             << "the platform refused the device request";
         machine().pool().FailAllocation(1, GenericPoolTag);
         EXPECT_EQ(Power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_INSUFFICIENT_RESOURCES) << "no context";
-        EXPECT_EQ(rig.probe(), Probe::Runs);
+        EXPECT_EQ(rig.RunProbe(), Probe::Runs);
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
     EXPECT_TRUE(Power().TriggerWake(rig.pdo));
     machine().scheduler().Drain();
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << "the wake asked for D0";
-    EXPECT_EQ(rig.probe(), Probe::Runs);
+    EXPECT_EQ(rig.RunProbe(), Probe::Runs);
     EXPECT_TRUE(Power().TriggerWake(rig.pdo)) << "a new wait-wake request waits";
     machine().scheduler().Drain();
     WakeControl(rig.pdx, WakeDisable);

@@ -19,7 +19,7 @@ struct Queued {
     PIRP irp;
     KEVENT done;
     bool Finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
-    NTSTATUS status() const { return irp->IoStatus.Status; }
+    NTSTATUS IrpStatus() const { return irp->IoStatus.Status; }
 };
 
 class QueueTest : public KernelTest {
@@ -123,9 +123,9 @@ TEST_F(QueueTest, AnAbortEndsTheWaitingAndRefusesTheNewUntilAllowed)
     Queued &a = Queue(queue_);
     QueueAbort(&queue_, STATUS_DELETE_PENDING);
     EXPECT_TRUE(a.Finished());
-    EXPECT_EQ(a.status(), STATUS_DELETE_PENDING);
+    EXPECT_EQ(a.IrpStatus(), STATUS_DELETE_PENDING);
     Queued &b = Queue(queue_);
-    EXPECT_EQ(b.status(), STATUS_DELETE_PENDING) << "refused at once";
+    EXPECT_EQ(b.IrpStatus(), STATUS_DELETE_PENDING) << "refused at once";
     GenericExtension pdx{};
     RequestQueue *table[] = {&queue_};
     pdx.Queues = table;
@@ -142,9 +142,9 @@ TEST_F(QueueTest, CancelledRequestsAreCompletedAndNeverStarted)
 {
     Queued &a = Queue(queue_);
     EXPECT_TRUE(IoCancelIrp(a.irp));
-    EXPECT_EQ(a.status(), STATUS_CANCELLED);
+    EXPECT_EQ(a.IrpStatus(), STATUS_CANCELLED);
     Queued &b = Queue(queue_, nullptr, CancelRoutine, true);
-    EXPECT_EQ(b.status(), STATUS_CANCELLED) << "cancelled before it reached the queue";
+    EXPECT_EQ(b.IrpStatus(), STATUS_CANCELLED) << "cancelled before it reached the queue";
     QueueRestart(&queue_, device_);
     EXPECT_TRUE(started_.empty());
 }
@@ -157,7 +157,7 @@ TEST_F(QueueTest, CleanupTakesOnlyTheFilesWaitingRequests)
     Queued &waiting = Queue(queue_, &one);
     Queued &other = Queue(queue_, &two);
     QueueCleanup(&queue_, &one, STATUS_CANCELLED);
-    EXPECT_EQ(waiting.status(), STATUS_CANCELLED);
+    EXPECT_EQ(waiting.IrpStatus(), STATUS_CANCELLED);
     EXPECT_FALSE(current.Finished()) << "the current request runs on";
     EXPECT_FALSE(other.Finished());
     Complete(queue_, current.irp);
@@ -188,7 +188,7 @@ TEST_F(QueueTest, ACancelRacingTheStartOfTheNextRequestWinsAndTheRequestIsNotSta
     EXPECT_FALSE(b.Finished());
     phase = 2;
     canceller.join();
-    EXPECT_EQ(b.status(), STATUS_CANCELLED);
+    EXPECT_EQ(b.IrpStatus(), STATUS_CANCELLED);
     Queued &c = Queue(queue_);
     EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, c.irp})) << "the queue goes on";
     Complete(queue_, c.irp);

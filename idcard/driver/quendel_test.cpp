@@ -48,7 +48,8 @@ protected:
         ext_ = fdo_ != nullptr ? static_cast<ReaderDeviceExtension *>(fdo_->DeviceExtension) : nullptr;
         return status;
     }
-    NTSTATUS start(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
+    NTSTATUS StartReader(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(),
+                         usb::PortOptions port = {})
     {
         Add(std::move(device), port);
         return Pnp(PnpRequest::Start);
@@ -129,7 +130,7 @@ TEST(USBDevEPAsyncRW, AnEndpointPastTheTableSendsNothing)
 TEST_F(QuendelTest, StartReadsTheDescriptorsAndKeepsTheEndpoints)
 {
     SetDebugSetting(registry::Value::string(u"0-99.3"));
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     EXPECT_EQ(ext_->VendorId, 0x0B97);
     EXPECT_EQ(ext_->ProductId, 0x7762);
     EXPECT_EQ(USBDevGetNumEP(&ext_->Usb), 3u);
@@ -191,7 +192,7 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
 TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
 {
     SetDebugSetting(registry::Value::string(u"6.3"));
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto first = Open(desk_, u"\\0");
     ASSERT_EQ(first.status, STATUS_SUCCESS);
     const auto second = Open(desk_, u"\\1");
@@ -209,7 +210,7 @@ TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
 
 TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const struct {
         std::u16string name;
         NTSTATUS status;
@@ -230,7 +231,7 @@ TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
 
 TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\1");
     const auto w = Write(desk_, h.handle, {0x10, 0x20, 0x30});
     EXPECT_EQ(w.status, STATUS_SUCCESS);
@@ -247,7 +248,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     const auto in = Open(desk_, u"\\0");
     device_->QueueAnswer({1, 2, 3, 4, 5});
     std::vector<uint8_t> buffer(64);
-    const auto r = machine().Io().read(desk_, in.handle, buffer);
+    const auto r = machine().Io().ReadInto(desk_, in.handle, buffer);
     EXPECT_EQ(r.status, STATUS_SUCCESS);
     EXPECT_EQ(r.information, 5u) << "a short read reports what moved";
     EXPECT_EQ(buffer[4], 5);
@@ -257,7 +258,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     stall.action = usb::Fault::Action::Stall;
     stall.endpoint = 0x02;
     bus_->InjectFault(pdo_, stall);
-    const auto r2 = machine().Io().read(desk_, h.handle, buffer);
+    const auto r2 = machine().Io().ReadInto(desk_, h.handle, buffer);
     EXPECT_EQ(r2.status, STATUS_UNSUCCESSFUL);
     EXPECT_EQ(r2.information, 0u);
 
@@ -267,18 +268,18 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     fail.length = 5;
     fail.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
     bus_->InjectFault(pdo_, fail);
-    const auto r3 = machine().Io().read(desk_, in.handle, buffer);
+    const auto r3 = machine().Io().ReadInto(desk_, in.handle, buffer);
     EXPECT_EQ(r3.status, STATUS_IO_TIMEOUT);
     EXPECT_EQ(r3.information, 0u);
 }
 
 TEST_F(QuendelTest, ZeroByteRequestsEndAtOnceWithoutTheBus)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
     std::vector<uint8_t> none;
-    EXPECT_EQ(machine().Io().read(desk_, h.handle, none).status, STATUS_SUCCESS);
+    EXPECT_EQ(machine().Io().ReadInto(desk_, h.handle, none).status, STATUS_SUCCESS);
     EXPECT_EQ(Write(desk_, h.handle, {}).status, STATUS_SUCCESS);
     EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before);
     EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_VENDOR_DEVICE), 0u);
@@ -286,7 +287,7 @@ TEST_F(QuendelTest, ZeroByteRequestsEndAtOnceWithoutTheBus)
 
 TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto a = Open(desk_, u"\\0");
     const auto b = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8), b3(8);
@@ -307,7 +308,7 @@ TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
 TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
 {
     SetDebugSetting(registry::Value::string(u"6.3"));
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
     auto current = StartRead(desk_, h.handle, b1);
@@ -322,17 +323,17 @@ TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
 
 TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
     auto onTheBus = StartRead(desk_, h.handle, b1);
     auto queued = StartRead(desk_, h.handle, b2);
-    bus_->unplug(pdo_);
+    bus_->PullOut(pdo_);
     EXPECT_EQ(Pnp(PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(queued->Wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(onTheBus->Wait().status, STATUS_DEVICE_NOT_CONNECTED);
     std::vector<uint8_t> b3(8);
-    EXPECT_EQ(machine().Io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
+    EXPECT_EQ(machine().Io().ReadInto(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
     EXPECT_TRUE(machine().Interfaces().Paths(ReaderDeviceInterface).empty()) << "disabled";
     auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
@@ -344,14 +345,14 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
 
 TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     bus_->SetCompletion(pdo_, usb::Completion::Held);
     device_->QueueAnswer({1});
     std::vector<uint8_t> b1(8), b2(8);
     auto onTheBus = StartRead(desk_, h.handle, b1);
     machine().scheduler().Drain();
-    ASSERT_EQ(bus_->held(pdo_), 1u);
+    ASSERT_EQ(bus_->HeldTransfers(pdo_), 1u);
     auto queued = StartRead(desk_, h.handle, b2);
     auto removal = machine().Pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
@@ -366,7 +367,7 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
 
 TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
@@ -384,7 +385,7 @@ TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
 TEST_F(QuendelTest, OnAnOlderPlatformAnOpenHandleRefusesTheQueryRemove)
 {
     machine().SetWdmVersion(1, 0);
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     EXPECT_TRUE(ext_->OldPlatform);
     const auto h = Open(desk_, u"\\0");
     EXPECT_EQ(RemoveLockCount(), 1) << "handles hold no reference here";
@@ -462,7 +463,7 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
         auto device = std::make_unique<TestDevice>();
         device->device_ = c.device;
         device->config_ = c.config;
-        EXPECT_EQ(start(std::move(device)), c.status) << c.name;
+        EXPECT_EQ(StartReader(std::move(device)), c.status) << c.name;
         EXPECT_EQ(Open(desk_, u"\\0").status, STATUS_OBJECT_NAME_NOT_FOUND) << c.name << ": not enabled";
         EXPECT_EQ(Pnp(PnpRequest::Remove), STATUS_SUCCESS) << c.name;
         removed_ = false;
@@ -478,7 +479,7 @@ TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
         twelve.push_back({static_cast<uint8_t>(0x80 | i), 2, 64});
     auto device = std::make_unique<TestDevice>();
     device->config_ = usb::testing::Configuration(twelve);
-    ASSERT_EQ(start(std::move(device)), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(std::move(device)), STATUS_SUCCESS);
     EXPECT_EQ(USBDevGetNumEP(&ext_->Usb), 10u);
     EXPECT_EQ(ext_->Usb.EPs[9].Address, 0x8A);
     EXPECT_TRUE(machine().Trace().contains("[General:Error] Assert failed on usbdev line "));
@@ -488,7 +489,7 @@ TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
 
 TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     ASSERT_EQ(machine().Power().SetDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
     device_->QueueAnswer({4, 2});

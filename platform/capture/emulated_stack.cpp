@@ -56,14 +56,14 @@ bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
     }
     usb::PortOptions port;
     port.friendlyName = driver.friendlyName;
-    camera_ = machine_->bus().plug(driver.camera ? driver.camera() : std::make_unique<usb::SimulatedCamera>(), port);
+    camera_ = machine_->bus().PlugIn(driver.camera ? driver.camera() : std::make_unique<usb::SimulatedCamera>(), port);
     status = camera_ == nullptr ? STATUS_INSUFFICIENT_RESOURCES : machine.Pnp().AddDevice(driver_, camera_);
     if (!NT_SUCCESS(status)) {
         camera_ = nullptr;
         why = QString("the camera driver took no device (status 0x%1)").arg(Status(status));
         return false;
     }
-    status = machine.Pnp().send(camera_, kernel::PnpRequest::Start);
+    status = machine.Pnp().SendRequest(camera_, kernel::PnpRequest::Start);
     if (!NT_SUCCESS(status)) {
         why = QString("the emulated camera did not start (status 0x%1)").arg(Status(status));
         return false;
@@ -86,8 +86,8 @@ void EmulatedStack::StopRigDriver()
     kernel::Machine &machine = machine_->machine();
     if (camera_ != nullptr) {
         if (!unplugged_)
-            machine_->bus().unplug(camera_);
-        machine.Pnp().send(camera_, kernel::PnpRequest::Remove);
+            machine_->bus().PullOut(camera_);
+        machine.Pnp().SendRequest(camera_, kernel::PnpRequest::Remove);
     }
     machine.scheduler().Drain();
     machine.UnloadDriver(driver_);
@@ -111,8 +111,8 @@ void EmulatedStack::Unplug()
             cameras.push_back(device.physicalDevice);
     }
     for (PDEVICE_OBJECT camera : cameras) {
-        machine_->bus().unplug(camera);
-        machine.Pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
+        machine_->bus().PullOut(camera);
+        machine.Pnp().SendRequest(camera, kernel::PnpRequest::SurpriseRemoval);
     }
 }
 

@@ -29,7 +29,7 @@ TEST(Guid, FormatsAndParsesTheBracedForm)
 
 struct IFirst : IUnknown {
     static constexpr GUID Iid = {0x246b1b67, 0xaf74, 0x4519, {0x9d, 0x7e, 0x91, 0xc1, 0x99, 0x45, 0xde, 0x05}};
-    virtual int first() = 0;
+    virtual int First() = 0;
 
 protected:
     ~IFirst() = default;
@@ -46,7 +46,7 @@ protected:
 class Both : public Object<IFirst, ISecond> {
 public:
     explicit Both(bool withSecond = true) : withSecond_(withSecond) {}
-    int first() override { return 1; }
+    int First() override { return 1; }
     int Second() override { return 2; }
 
 protected:

@@ -41,9 +41,9 @@ HRESULT ServerObject::Give(IUnknown *face, void **out)
     return S_OK;
 }
 
-ULONG ServerObject::addRef() { return ULONG(std::max(++references_, 1L)); }
+ULONG ServerObject::AddReference() { return ULONG(std::max(++references_, 1L)); }
 
-ULONG ServerObject::release()
+ULONG ServerObject::ReleaseReference()
 {
     const long left = --references_;
     if (left == 0) {
@@ -59,8 +59,8 @@ HRESULT ServerObject::NonDelegating::QueryInterface(const GUID &wanted, void **o
 {
     return self->NonDelegatingQueryInterface(wanted, out);
 }
-ULONG ServerObject::NonDelegating::AddRef() { return self->addRef(); }
-ULONG ServerObject::NonDelegating::Release() { return self->release(); }
+ULONG ServerObject::NonDelegating::AddRef() { return self->AddReference(); }
+ULONG ServerObject::NonDelegating::Release() { return self->ReleaseReference(); }
 
 namespace {
 

@@ -65,8 +65,8 @@ private:
         ULONG AddRef() override;
         ULONG Release() override;
     };
-    ULONG addRef();
-    ULONG release();
+    ULONG AddReference();
+    ULONG ReleaseReference();
 
     ServerModule &module_;
     NonDelegating inner_;

@@ -69,7 +69,7 @@ struct ClockTimers {
 
     // Moves the test time base and `at` forward by `by` ms, running each
     // call that falls due on the way with `at` at its moment.
-    void advance(QDateTime &at, qint64 by)
+    void AdvanceTime(QDateTime &at, qint64 by)
     {
         const qint64 end = testElapsed + std::max<qint64>(by, 0);
         while (ClockTimer *next = NextDue(end)) {
@@ -156,9 +156,9 @@ FixedClock::~FixedClock()
         timers.RearmAll();
 }
 
-void FixedClock::set(const QDateTime &at) { at_ = at; }
+void FixedClock::SetNow(const QDateTime &at) { at_ = at; }
 
-void FixedClock::Advance(std::chrono::milliseconds by) { timers.advance(at_, by.count()); }
+void FixedClock::Advance(std::chrono::milliseconds by) { timers.AdvanceTime(at_, by.count()); }
 
 } // namespace testing
 

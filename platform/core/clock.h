@@ -61,7 +61,7 @@ public:
     FixedClock &operator=(const FixedClock &) = delete;
 
     // Moves the fixed time, e.g. to the next day; runs no timer.
-    void set(const QDateTime &at);
+    void SetNow(const QDateTime &at);
 
     // Lets time pass: moves Now() forward by `by` and, in order of their
     // moments, runs every ClockTimer call that falls due on the way, with

@@ -22,7 +22,7 @@ TEST(Clock, FixedClockSetsAndRestores)
             EXPECT_EQ(core::Now(), second);
         }
         EXPECT_EQ(core::Now(), first);
-        fixed.set(second);
+        fixed.SetNow(second);
         EXPECT_EQ(core::Today(), QDate(2026, 1, 6));
     }
     EXPECT_LE(std::abs(core::Now().secsTo(QDateTime::currentDateTime())), 5);
@@ -47,11 +47,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QDateTime kStart(QDate(2026, 3, 2), QTime(8, 0));
+const QDateTime StartTime(QDate(2026, 3, 2), QTime(8, 0));
 
 TEST(ClockTimer, AdvancingAFixedClockRunsEachCallAtItsMomentInOrder)
 {
-    core::testing::FixedClock clock(kStart);
+    core::testing::FixedClock clock(StartTime);
     QStringList calls;
     core::ClockTimer second([&] { calls << "1s at " + core::Now().time().toString("HH:mm:ss"); });
     core::ClockTimer slow([&] { calls << "20s at " + core::Now().time().toString("HH:mm:ss"); });
@@ -65,12 +65,12 @@ TEST(ClockTimer, AdvancingAFixedClockRunsEachCallAtItsMomentInOrder)
     second.Start(10000ms); // starts again from now: due at 08:00:11
     clock.Advance(20000ms);
     EXPECT_EQ(calls, QStringList({"1s at 08:00:11", "20s at 08:00:20", "1s at 08:00:21"}));
-    EXPECT_EQ(core::Now(), kStart.addSecs(21));
+    EXPECT_EQ(core::Now(), StartTime.addSecs(21));
 }
 
 TEST(ClockTimer, StoppedTimersAndTimersStoppedByTheirOwnCallRunNoMore)
 {
-    core::testing::FixedClock clock(kStart);
+    core::testing::FixedClock clock(StartTime);
     int runs = 0;
     core::ClockTimer once([&] { ++runs; });
     core::ClockTimer stopsItself([&] {
@@ -90,7 +90,7 @@ TEST(ClockTimer, StoppedTimersAndTimersStoppedByTheirOwnCallRunNoMore)
 
 TEST(ClockTimer, TimerDestroyedByItsCallIsNotCalledAgain)
 {
-    core::testing::FixedClock clock(kStart);
+    core::testing::FixedClock clock(StartTime);
     int runs = 0;
     std::unique_ptr<core::ClockTimer> timer;
     timer = std::make_unique<core::ClockTimer>([&] {
@@ -117,7 +117,7 @@ TEST(ClockTimer, RunsOnRealTimeWithoutAFixedClockAndWaitsForOneOnceInstalled)
     loop.exec();
     EXPECT_EQ(runs, 1);
     {
-        core::testing::FixedClock clock(kStart);
+        core::testing::FixedClock clock(StartTime);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_EQ(runs, 1); // real time passed, the fixed clock did not

@@ -110,7 +110,7 @@ public:
     TempFile &operator=(const TempFile &) = delete;
 
     int Error() const { return error_; }
-    int fd() const { return fd_.get(); }
+    int Descriptor() const { return fd_.get(); }
     const QByteArray &path() const { return path_; }
     void Renamed() { path_.clear(); }
 
@@ -137,12 +137,12 @@ FileResult WriteThrough(const QString &path, int mode, Placement placement, cons
     TempFile temp(target, 0600);
     int e = temp.Error();
     if (!e)
-        e = fill(temp.fd());
+        e = fill(temp.Descriptor());
     // Set after the fact: open() gives the mode less the umask.
     if (!e)
-        e = Step([&] { return ::fchmod(temp.fd(), mode_t(bits)) == 0; });
+        e = Step([&] { return ::fchmod(temp.Descriptor(), mode_t(bits)) == 0; });
     if (!e)
-        e = Step([&] { return ::fsync(temp.fd()) == 0; });
+        e = Step([&] { return ::fsync(temp.Descriptor()) == 0; });
     if (!e && placement == Placement::Replace) {
         e = Step([&] { return ::rename(temp.path().constData(), target.constData()) == 0; });
         if (!e)

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray file() const
+    QByteArray FileBytes() const
     {
         QFile f(path_);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -54,7 +54,7 @@ TEST_F(ProfileTest, MissingFileSectionOrKeyGivesTheDefault)
 TEST_F(ProfileTest, WriteCreatesFileAndSection)
 {
     ASSERT_TRUE(Write("Company", "CompanyName", "Acme Sdn Bhd"));
-    EXPECT_EQ(file(), "[Company]\r\nCompanyName=Acme Sdn Bhd\r\n");
+    EXPECT_EQ(FileBytes(), "[Company]\r\nCompanyName=Acme Sdn Bhd\r\n");
     EXPECT_EQ(Read("Company", "CompanyName"), "Acme Sdn Bhd");
     // Nothing is left beside the file by the replace-by-rename.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"calvane.ini"});
@@ -63,7 +63,7 @@ TEST_F(ProfileTest, WriteCreatesFileAndSection)
 TEST_F(ProfileTest, EmptyValueIsStoredAndReadAsEmpty)
 {
     ASSERT_TRUE(Write("Images Folder", "Path", ""));
-    EXPECT_EQ(file(), "[Images Folder]\r\nPath=\r\n");
+    EXPECT_EQ(FileBytes(), "[Images Folder]\r\nPath=\r\n");
     EXPECT_EQ(Read("Images Folder", "Path", "C:\\default"), "");
 }
 
@@ -81,7 +81,7 @@ TEST_F(ProfileTest, NamesMatchInAnyCaseAndUpdateInPlace)
 {
     ASSERT_TRUE(Write("MailServerSetting", "Valid", "No"));
     ASSERT_TRUE(Write("MAILSERVERSETTING", "valid", "Yes"));
-    EXPECT_EQ(file(), "[MailServerSetting]\r\nvalid=Yes\r\n");
+    EXPECT_EQ(FileBytes(), "[MailServerSetting]\r\nvalid=Yes\r\n");
     EXPECT_EQ(Read("mailserversetting", "VALID"), "Yes");
 }
 
@@ -99,24 +99,24 @@ TEST_F(ProfileTest, OtherLinesStayUntouched)
     ASSERT_TRUE(Write("Company", "CompanyName", "Beta"));
     ASSERT_TRUE(Write("Company", "Added", "2"));
     ASSERT_TRUE(Write("BreakTimeDuration", "DurationMin", "5"));
-    EXPECT_EQ(file(), "; site settings\n"
-                      "[Company]\n"
-                      "CompanyName=Beta\n"
-                      "  ; keep me\n"
-                      "Other = 1\n"
-                      "Added=2\n"
-                      "\n"
-                      "[ClockSetting]\n"
-                      "Manual=Yes\n"
-                      "[BreakTimeDuration]\n"
-                      "DurationMin=5\n");
+    EXPECT_EQ(FileBytes(), "; site settings\n"
+                           "[Company]\n"
+                           "CompanyName=Beta\n"
+                           "  ; keep me\n"
+                           "Other = 1\n"
+                           "Added=2\n"
+                           "\n"
+                           "[ClockSetting]\n"
+                           "Manual=Yes\n"
+                           "[BreakTimeDuration]\n"
+                           "DurationMin=5\n");
 }
 
 TEST_F(ProfileTest, FileWithoutFinalLineBreakGetsOne)
 {
     SetFile("[S]\r\nA=1");
     ASSERT_TRUE(Write("S", "B", "2"));
-    EXPECT_EQ(file(), "[S]\r\nA=1\r\nB=2\r\n");
+    EXPECT_EQ(FileBytes(), "[S]\r\nA=1\r\nB=2\r\n");
 }
 
 TEST_F(ProfileTest, ReadFollowsTheProfileSyntax)
@@ -143,7 +143,7 @@ TEST_F(ProfileTest, ReadFollowsTheProfileSyntax)
 TEST_F(ProfileTest, FileIsAnsiText)
 {
     ASSERT_TRUE(Write("S", "K", QString::fromUtf8("Caf\u00e9 \u20ac \u4e2d")));
-    EXPECT_EQ(file(), "[S]\r\nK=Caf\xe9 \x80 ?\r\n");
+    EXPECT_EQ(FileBytes(), "[S]\r\nK=Caf\xe9 \x80 ?\r\n");
     EXPECT_EQ(Read("S", "K"), QString::fromUtf8("Caf\u00e9 \u20ac ?"));
 }
 
@@ -167,7 +167,7 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
             break;
         }
         EXPECT_FALSE(written) << "step " << n;
-        EXPECT_EQ(file(), "[S]\r\nK=old\r\n") << "step " << n;
+        EXPECT_EQ(FileBytes(), "[S]\r\nK=old\r\n") << "step " << n;
     }
     EXPECT_GT(n, 1) << "no step of the write failed";
     EXPECT_EQ(Read("S", "K"), "new");
@@ -193,7 +193,7 @@ TEST_P(ProfileBadEntry, IsRefusedAndChangesNothing)
     SetFile("[S]\r\nK=old\r\n");
     const BadEntry &e = GetParam();
     EXPECT_FALSE(Write(QString::fromUtf8(e.section), QString::fromUtf8(e.key), QString::fromUtf8(e.value)));
-    EXPECT_EQ(file(), "[S]\r\nK=old\r\n");
+    EXPECT_EQ(FileBytes(), "[S]\r\nK=old\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileBadEntry,
@@ -229,7 +229,7 @@ TEST_F(ProfileTest, WhatIsNoSettingsFileReadsAsMissingAndIsNotWritten)
             EXPECT_FALSE(Write("S", "K", "w")) << c.name;
         }
     }
-    EXPECT_EQ(file(), largest);
+    EXPECT_EQ(FileBytes(), largest);
 }
 
 // Reads reuse what they read while the file stays as it was, once it had

@@ -14,7 +14,7 @@ namespace {
 constexpr QLatin1String Tag("dp1:");
 constexpr qsizetype Overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
 
-[[noreturn]] void badData(const char *what)
+[[noreturn]] void ThrowBadData(const char *what)
 {
     throw core::RuntimeError(core::errors::BadData, QString::fromLatin1(what));
 }
@@ -46,13 +46,13 @@ QString UnprotectText(const QString &stored)
     auto decoded = QByteArray::fromBase64Encoding(stored.mid(Tag.size()).toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < Overhead)
-        badData("The protected value is damaged.");
+        ThrowBadData("The protected value is damaged.");
     QByteArray &box = decoded.decoded;
     const MachineKey key;
     QByteArray plain(box.size() - Overhead, '\0');
     if (crypto_secretbox_open_easy(Bytes(plain), Bytes(box) + crypto_secretbox_NONCEBYTES,
                                    qulonglong(box.size() - crypto_secretbox_NONCEBYTES), Bytes(box), key.Bytes()) != 0)
-        badData("The protected value is damaged or was made on another machine.");
+        ThrowBadData("The protected value is damaged or was made on another machine.");
     const QString text = QString::fromUtf8(plain);
     sodium_memzero(plain.data(), size_t(plain.size()));
     return text;

@@ -92,7 +92,7 @@ QStringList BackupTables(const QString &file)
     link.dataSource = file;
     Connection probe;
     try {
-        probe.Open(initString(link));
+        probe.Open(FormatInitString(link));
     } catch (const core::RuntimeError &e) {
         Raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.Description()));
     }

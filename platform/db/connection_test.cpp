@@ -441,7 +441,7 @@ protected:
             return;
         conn.Execute("CREATE UNIQUE INDEX ix_visit_id ON Visit (Id)");
         proxy = std::make_unique<testing::TcpProxy>(connectionString);
-        desk.Open(proxy->connectionString());
+        desk.Open(proxy->ProxyConnectionString());
     }
     qint64 Rows(const QString &id)
     {
@@ -539,7 +539,7 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
 {
     Connection impatient;
     impatient.SetCommandTimeout(1);
-    impatient.Open(proxy->connectionString());
+    impatient.Open(proxy->ProxyConnectionString());
     const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
     impatient.Execute(insert, {"before"});
     const struct {
@@ -669,7 +669,7 @@ protected:
     {
         Connection c;
         try {
-            c.Open(initString(link));
+            c.Open(FormatInitString(link));
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::Unspecified);
             return e.Description();

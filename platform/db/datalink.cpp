@@ -178,7 +178,7 @@ DataLink ParseInitString(const QString &text, const QString &baseFolder)
     return link;
 }
 
-QString initString(const DataLink &link)
+QString FormatInitString(const DataLink &link)
 {
     const auto *p = std::find_if(std::begin(providers), std::end(providers),
                                  [&](const Provider &q) { return q.engine == link.engine; });
@@ -218,7 +218,7 @@ DataLink ReadDataLinkFile(const QString &path)
 
 void WriteDataLinkFile(const QString &path, const DataLink &link)
 {
-    const QString init = initString(link);
+    const QString init = FormatInitString(link);
     if (init.contains(u'\n') || init.contains(u'\r'))
         Bad(QStringLiteral("A data link cannot name a path or server with a line break"));
     const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is the connection's init string\r\n") +

@@ -32,7 +32,7 @@ DataLink ParseInitString(const QString &initString, const QString &baseFolder);
 
 // The init string of a data link; the inverse of ParseInitString: a value
 // that would not read back as it is goes in double quotes.
-QString initString(const DataLink &link);
+QString FormatInitString(const DataLink &link);
 
 // Reads a data link file ("[oledb]", comment lines starting with ';', then the
 // init string). UTF-16LE with a byte-order mark and UTF-8 (with or without a

@@ -32,7 +32,7 @@ protected:
         out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         return out;
     }
-    long errorOf(const QString &path)
+    long ReadError(const QString &path)
     {
         try {
             ReadDataLinkFile(path);
@@ -74,11 +74,11 @@ TEST_F(DataLinkFile, WriterRoundTripsAsUtf16WithMark)
 
 TEST_F(DataLinkFile, MissingOrGarbledFileIsUnspecifiedError)
 {
-    EXPECT_EQ(errorOf(dir.filePath(QStringLiteral("none.udl"))), core::errors::Unspecified);
+    EXPECT_EQ(ReadError(dir.filePath(QStringLiteral("none.udl"))), core::errors::Unspecified);
     for (const char *bad :
          {"", "garbage\r\n", "[oledb]\r\n; only a comment\r\n", "[oledb]\r\nProvider=Jet;Data Source=x\r\n",
           "[oledb]\r\nData Source=x\r\n", "\xFF\xFE\x01\xD8"})
-        EXPECT_EQ(errorOf(Write(QByteArray(bad))), core::errors::Unspecified) << bad;
+        EXPECT_EQ(ReadError(Write(QByteArray(bad))), core::errors::Unspecified) << bad;
 }
 
 struct InitCase {
@@ -150,7 +150,8 @@ TEST(InitStringRoundTrip, KeepsSpecialCharacters)
                                "/srv/a=b;c=d.db", "/srv/plain.db"}) {
         DataLink lite;
         lite.dataSource = QString::fromUtf8(source);
-        EXPECT_EQ(ParseInitString(initString(lite), QStringLiteral("/")), lite) << initString(lite).toStdString();
+        EXPECT_EQ(ParseInitString(FormatInitString(lite), QStringLiteral("/")), lite)
+            << FormatInitString(lite).toStdString();
     }
     DataLink pg;
     pg.engine = Engine::PostgreSQL;
@@ -158,9 +159,9 @@ TEST(InitStringRoundTrip, KeepsSpecialCharacters)
     pg.port = 5433;
     for (const char *value : {"desk;'db'", " desk\"user ", "\"quoted\"", "'x;y'"}) {
         pg.database = pg.user = QString::fromUtf8(value);
-        EXPECT_EQ(ParseInitString(initString(pg), {}), pg) << initString(pg).toStdString();
+        EXPECT_EQ(ParseInitString(FormatInitString(pg), {}), pg) << FormatInitString(pg).toStdString();
     }
-    EXPECT_EQ(initString(DataLink{Engine::SQLite, "/srv/plain.db", {}, 0, {}, {}}),
+    EXPECT_EQ(FormatInitString(DataLink{Engine::SQLite, "/srv/plain.db", {}, 0, {}, {}}),
               "Provider=SQLite;Data Source=/srv/plain.db");
 }
 

@@ -35,7 +35,7 @@ protected:
     DataLink Link() const { return ResolveConnectionString(connectionString); }
     const Dialect &dialect() const { return conn.dialect(); }
     // The hidden files beside the SQLite database.
-    QStringList hidden() const
+    QStringList HiddenFiles() const
     {
         return QDir(folder.path()).entryList({".*"}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -73,7 +73,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
         // The copy put in place was made beside the live file; the old file is kept.
         EXPECT_NE(accepted, BackupFile());
         EXPECT_TRUE(QFile::exists(Link().dataSource + ".before-restore"));
-        EXPECT_EQ(hidden(), QStringList());
+        EXPECT_EQ(HiddenFiles(), QStringList());
     }
 }
 
@@ -104,7 +104,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
     ASSERT_TRUE(conn.IsOpen());
     EXPECT_EQ(Names(), "2:B");
     if (engine() == Engine::SQLite) {
-        EXPECT_EQ(hidden(), QStringList());
+        EXPECT_EQ(HiddenFiles(), QStringList());
     }
 }
 

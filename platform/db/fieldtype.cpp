@@ -50,7 +50,7 @@ core::Value Ranged(qint64 v, qint64 low, qint64 high)
 
 } // namespace
 
-core::Value coerce(const core::Value &value, FieldType type)
+core::Value CoerceValue(const core::Value &value, FieldType type)
 {
     if (value.IsNull())
         return value;

@@ -15,6 +15,6 @@ enum class FieldType { Text, Integer, Long, Double, Date, Time, YesNo, Binary };
 // "HH:MM" and "h:MM AM/PM"; empty text in a date or time field is Null.
 // Raises TypeMismatch (13) for text that does not read as the type, Overflow
 // (6) for an Integer outside 16 bits or a Long outside 32 bits.
-core::Value coerce(const core::Value &value, FieldType type);
+core::Value CoerceValue(const core::Value &value, FieldType type);
 
 } // namespace db

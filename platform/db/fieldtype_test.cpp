@@ -16,7 +16,7 @@ struct CoerceCase {
 
 class Coerce : public ::testing::TestWithParam<CoerceCase> {};
 
-TEST_P(Coerce, Converts) { EXPECT_EQ(coerce(GetParam().in, GetParam().type), GetParam().expected); }
+TEST_P(Coerce, Converts) { EXPECT_EQ(CoerceValue(GetParam().in, GetParam().type), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Coerce,
                          ::testing::Values(CoerceCase{"IsoDate", "2024-03-05", FieldType::Date, QDate(2024, 3, 5)},
@@ -46,14 +46,14 @@ TEST(CoerceErrors, MismatchAndOverflow)
                                                             {qint64(5), FieldType::Time}};
     for (const auto &[v, t] : mismatches) {
         try {
-            coerce(v, t);
+            CoerceValue(v, t);
             ADD_FAILURE() << v.ToString().toStdString();
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::TypeMismatch);
         }
     }
     try {
-        coerce(qint64(40000), FieldType::Integer);
+        CoerceValue(qint64(40000), FieldType::Integer);
         ADD_FAILURE();
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), core::errors::Overflow);

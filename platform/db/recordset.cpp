@@ -332,7 +332,7 @@ void Recordset::SetField(int index, const core::Value &value)
 {
     RequireCurrent();
     FieldName(index);
-    core::Value converted = coerce(value, types_[size_t(index)]);
+    core::Value converted = CoerceValue(value, types_[size_t(index)]);
     if (edit_ == Edit::None) {
         const qint64 row = CurrentRow();
         buffer_.assign(values_.begin() + row * FieldCount(), values_.begin() + (row + 1) * FieldCount());
@@ -363,7 +363,7 @@ void Recordset::CancelUpdate()
 const WriteBack &Recordset::writeBack()
 {
     if (!writeBack_) {
-        const QString table = singleTable(sql_);
+        const QString table = SingleTableOf(sql_);
         const QStringList key = table.isEmpty() ? QStringList() : connection().PrimaryKey(table);
         writeBack_ = std::make_unique<WriteBack>(PlanWriteBack(table, names_, key));
     }

@@ -37,7 +37,7 @@ void MatchRow(const WriteBack &plan, const Dialect &dialect, const RowChange &ro
 
 } // namespace
 
-QString singleTable(const QString &sql)
+QString SingleTableOf(const QString &sql)
 {
     static const QRegularExpression from(QStringLiteral(R"(\bFROM\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression blocked(QStringLiteral(R"(\b(JOIN|GROUP|DISTINCT|UNION)\b)"),

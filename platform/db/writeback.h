@@ -27,7 +27,7 @@ struct Statement {
 
 // The single table a SELECT reads, or "" for a join, a grouping, a subquery
 // or anything else whose rows are not rows of one table.
-QString singleTable(const QString &sql);
+QString SingleTableOf(const QString &sql);
 
 // How rows of the given fields are written back to table, whose primary key
 // columns are primaryKey (any letter case; empty for a table without a key).

@@ -14,7 +14,7 @@ class SingleTable : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(SingleTable, FindsTheTableOfPlainSelectsOnly)
 {
-    EXPECT_EQ(singleTable(QString::fromUtf8(GetParam().sql)), QString::fromUtf8(GetParam().table));
+    EXPECT_EQ(SingleTableOf(QString::fromUtf8(GetParam().sql)), QString::fromUtf8(GetParam().table));
 }
 
 INSTANTIATE_TEST_SUITE_P(

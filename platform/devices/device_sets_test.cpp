@@ -62,7 +62,7 @@ protected:
         return physical;
     }
 
-    void unplug(PDEVICE_OBJECT physical)
+    void PullOut(PDEVICE_OBJECT physical)
     {
         machine().Interfaces().Forget(physical);
         machine().Pnp().PhysicalDeviceGone(physical);
@@ -111,7 +111,7 @@ TEST_F(DeviceSetsTest, SetsHoldPresentOrAllInstalledDevicesOfAClass)
     for (const auto &c : cases)
         EXPECT_EQ(Descriptions(c.cls, c.flags, c.enumerator), c.expected) << c.flags;
 
-    unplug(cameraDevice_);
+    PullOut(cameraDevice_);
     EXPECT_EQ(Descriptions(&ImageClass, DIGCF_PRESENT), Names{}) << "unplugged: no longer present";
     EXPECT_EQ(Descriptions(&ImageClass, 0), (Names{"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}))
         << "but still installed";
@@ -257,7 +257,7 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
 
     // Unplugged, the first camera's interface is only installed; removed, the
     // second's is gone.
-    unplug(cameraDevice_);
+    PullOut(cameraDevice_);
     devices::RemoveDevice(machine().Registry(), CameraTwo);
     EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), (Listed{{loudspeaker, true, "Speaker"}}));
     EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE),
@@ -323,12 +323,12 @@ TEST_F(DeviceSetsTest, NodeStatusTellsLoadedStartedAndGone)
     EXPECT_EQ(statusOf(nodes[2].second, status), CR_SUCCESS);
     EXPECT_EQ(status, DN_STARTED) << "no function driver on " << nodes[2].first;
 
-    unplug(cameraDevice_);
+    PullOut(cameraDevice_);
     EXPECT_EQ(statusOf(nodes[0].second, status), CR_NO_SUCH_DEVNODE);
     EXPECT_EQ(statusOf(0, status), CR_INVALID_DEVNODE);
     EXPECT_EQ(statusOf(123456, status), CR_INVALID_DEVNODE);
     EXPECT_EQ(CM_Get_DevNode_Status(nullptr, nullptr, nodes[2].second, 0), CR_INVALID_POINTER);
-    unplug(driverless);
+    PullOut(driverless);
 }
 
 TEST_F(DeviceSetsTest, SetsThatCannotBeMadeAreRefused)

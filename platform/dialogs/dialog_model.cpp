@@ -26,7 +26,7 @@ const DialogModel::ControlState *DialogModel::find(int id) const
     return it == controls_.end() ? nullptr : &it->second;
 }
 
-void DialogModel::changed(int id)
+void DialogModel::NotifyChanged(int id)
 {
     if (Changed)
         Changed(id);
@@ -42,7 +42,7 @@ void DialogModel::SetText(int id, const QString &text)
 {
     if (ControlState *c = find(id)) {
         c->text = text;
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
@@ -56,7 +56,7 @@ void DialogModel::SetEnabled(int id, bool enabled)
 {
     if (ControlState *c = find(id)) {
         c->enabled = enabled;
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
@@ -70,7 +70,7 @@ void DialogModel::SetChecked(int id, bool checked)
 {
     if (ControlState *c = find(id)) {
         c->checked = checked;
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
@@ -85,7 +85,7 @@ void DialogModel::SetFont(int id, const QFont &font, bool redraw)
     if (ControlState *c = find(id)) {
         c->font = font;
         if (redraw)
-            changed(id);
+            NotifyChanged(id);
     }
 }
 
@@ -107,7 +107,7 @@ void DialogModel::SetRange(int id, int minimum, int maximum)
         c->minimum = minimum;
         c->maximum = std::max(minimum, maximum);
         c->position = std::clamp(c->position, c->minimum, c->maximum);
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
@@ -121,7 +121,7 @@ void DialogModel::SetPosition(int id, int position)
 {
     if (ControlState *c = find(id)) {
         c->position = std::clamp(position, c->minimum, c->maximum);
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
@@ -135,7 +135,7 @@ void DialogModel::SetLineSize(int id, int size)
 {
     if (ControlState *c = find(id)) {
         c->lineSize = std::max(1, size);
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
@@ -151,20 +151,20 @@ void DialogModel::SetPageSize(int id, int size)
 {
     if (ControlState *c = find(id)) {
         c->pageSize = std::max(1, size);
-        changed(id);
+        NotifyChanged(id);
     }
 }
 
 void DialogModel::SetTimer(int id, int milliseconds)
 {
     timers_[id] = milliseconds;
-    changed(0);
+    NotifyChanged(0);
 }
 
 void DialogModel::KillTimer(int id)
 {
     if (timers_.erase(id))
-        changed(0);
+        NotifyChanged(0);
 }
 
 void DialogModel::EmbedSheet(PropertySheet &sheet, int frameId)

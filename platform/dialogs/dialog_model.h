@@ -83,7 +83,7 @@ public:
 
 protected:
     virtual bool OnMessage(const Message & /*message*/) { return false; }
-    void StylesChanged() override { changed(0); }
+    void StylesChanged() override { NotifyChanged(0); }
 
 private:
     struct ControlState {
@@ -100,7 +100,7 @@ private:
     };
     ControlState *find(int id);
     const ControlState *find(int id) const;
-    void changed(int id);
+    void NotifyChanged(int id);
 
     const DialogTemplate &template_;
     std::map<int, ControlState> controls_;

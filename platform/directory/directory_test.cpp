@@ -54,7 +54,7 @@ protected:
         if (port == 0)
             GTEST_SKIP() << "no test directory server runs; ctest starts one";
     }
-    Query query() const
+    Query ServerQuery() const
     {
         Query q;
         q.host = QStringLiteral("127.0.0.1");
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(DirectoryTest, APagedSearchFromTheRootReadsEveryObjectPastTheSizeLimit)
 {
-    const std::vector<Entry> entries = Search(query());
+    const std::vector<Entry> entries = Search(ServerQuery());
     ASSERT_EQ(int(entries.size()), testing::TestServerEntries());
     // Objects without a name come back too, without one.
     EXPECT_FALSE(entries.front()[0].has_value());
@@ -96,7 +96,7 @@ TEST_F(DirectoryTest, APagedSearchFromTheRootReadsEveryObjectPastTheSizeLimit)
 
 TEST_F(DirectoryTest, SmallPagesGiveTheSameObjects)
 {
-    Query q = query();
+    Query q = ServerQuery();
     q.pageSize = 7;
     EXPECT_EQ(int(Search(q).size()), testing::TestServerEntries());
 }
@@ -116,7 +116,7 @@ TEST_F(DirectoryTest, UnreachableServersAndBadNamesRaiseAfterTheTimeout)
         {QString(), port},
     };
     for (const auto &c : cases) {
-        Query q = query();
+        Query q = ServerQuery();
         q.host = c.host;
         q.port = c.port;
         q.timeout = std::chrono::milliseconds(500);

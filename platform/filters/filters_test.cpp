@@ -105,18 +105,18 @@ protected:
     ~ProxyTest() override
     {
         for (PDEVICE_OBJECT pdo : started_)
-            machine().Pnp().send(pdo, kernel::PnpRequest::Remove);
+            machine().Pnp().SendRequest(pdo, kernel::PnpRequest::Remove);
         bus_.reset();
         EndMachine();
     }
 
-    PDEVICE_OBJECT start(const std::string &name = {})
+    PDEVICE_OBJECT StartDevice(const std::string &name = {})
     {
         usb::PortOptions options;
         options.friendlyName = name;
-        PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
+        PDEVICE_OBJECT pdo = bus_->PlugIn(std::make_unique<usb::SimulatedCamera>(), options);
         EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo), STATUS_SUCCESS);
-        EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
         started_.push_back(pdo);
         return pdo;
     }
@@ -132,8 +132,8 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
     HRESULT hr;
     EXPECT_TRUE(Category(hr).empty());
     EXPECT_EQ(hr, com::S_FALSE) << "no device: the empty answer";
-    start();
-    start("Gate camera");
+    StartDevice();
+    StartDevice("Gate camera");
     auto found = Category(hr);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].name, u"USB\\VID_F1C7&PID_401A") << "no name installed: the hardware id";
@@ -151,7 +151,7 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
 TEST_F(ProxyTest, ProcAmpAndCameraControlWithRangesFromBasicSupportAndDefaults)
 {
     const Apartment apartment;
-    start();
+    StartDevice();
     HRESULT hr;
     const auto found = Category(hr);
     ASSERT_EQ(found.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(ProxyTest, ProcAmpAndCameraControlWithRangesFromBasicSupportAndDefaults)
 TEST_F(ProxyTest, PropertySetRequestsReachTheMinidriverByteForByte)
 {
     const Apartment apartment;
-    start();
+    StartDevice();
     HRESULT hr;
     Ptr<IKsPropertySet> set = Bind(Category(hr).at(0)).Query<IKsPropertySet>();
     ASSERT_TRUE(set);
@@ -212,7 +212,7 @@ TEST_F(ProxyTest, PropertySetRequestsReachTheMinidriverByteForByte)
 // The stream class's checks, on the raw control request of an open handle.
 TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesThem)
 {
-    start();
+    StartDevice();
     const std::string path = machine().Interfaces().Paths(ks::CategoryCapture).at(0);
     PEPROCESS process = machine().CreateProcess("client");
     const auto opened = machine().Io().Open(process, registry::ToUtf16(path));
@@ -268,11 +268,11 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
 TEST_F(ProxyTest, AfterASurpriseRemovalTheFilterFailsAndTheCategoryIsEmpty)
 {
     const Apartment apartment;
-    PDEVICE_OBJECT pdo = start();
+    PDEVICE_OBJECT pdo = StartDevice();
     HRESULT hr;
     Ptr<IAMVideoProcAmp> procAmp = Bind(Category(hr).at(0)).Query<IAMVideoProcAmp>();
     ASSERT_TRUE(procAmp);
-    EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(pdo, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     LONG value, flags;
     EXPECT_EQ(procAmp->Get(0, &value, &flags), ResultOf(STATUS_DEVICE_REMOVED));
     EXPECT_TRUE(Category(hr).empty());
@@ -284,7 +284,7 @@ TEST_F(ProxyTest, AfterASurpriseRemovalTheFilterFailsAndTheCategoryIsEmpty)
 TEST_F(ProxyTest, CreationFaults)
 {
     const Apartment apartment;
-    start();
+    StartDevice();
     struct Case {
         bool graphBuilder, deviceEnumerator, listing;
         HRESULT builder, enumerator, list;
@@ -308,7 +308,7 @@ TEST_F(ProxyTest, CreationFaults)
 TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
 {
     const Apartment apartment;
-    start();
+    StartDevice();
     SimulatedCameras cameras;
     cameras.Add(u"Desk camera", MinidriverAnswer(streaming::Adapter::All().back()));
     HRESULT hr;

@@ -186,7 +186,7 @@ private:
     bool lost_ = false;
 };
 
-const com::ClassRegistration filterGraph(CLSID_FilterGraph, [](const GUID &wanted, void **out) {
+const com::ClassRegistration FilterGraphClass(CLSID_FilterGraph, [](const GUID &wanted, void **out) {
     com::Ptr<IGraphBuilder> graph(new FilterGraph);
     return graph->QueryInterface(wanted, out);
 });

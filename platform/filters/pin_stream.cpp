@@ -41,7 +41,7 @@ HRESULT FailureOf(NTSTATUS status) { return ResultOf(NT_SUCCESS(status) ? STATUS
 
 PinStream::PinStream(std::u16string path) : path_(std::move(path)) {}
 
-PinStream::~PinStream() { stop(); }
+PinStream::~PinStream() { StopStream(); }
 
 bool PinStream::AdapterLives() const
 {
@@ -49,7 +49,7 @@ bool PinStream::AdapterLives() const
     return std::find(all.begin(), all.end(), adapter_) != all.end();
 }
 
-HRESULT PinStream::start()
+HRESULT PinStream::StartStream()
 {
     const std::lock_guard lock(control_);
     if (pin_) {
@@ -89,7 +89,7 @@ HRESULT PinStream::start()
     return com::S_OK;
 }
 
-HRESULT PinStream::stop()
+HRESULT PinStream::StopStream()
 {
     const std::lock_guard lock(control_);
     if (!pin_)
@@ -108,7 +108,7 @@ HRESULT PinStream::stop()
     return com::S_OK;
 }
 
-HRESULT PinStream::read(VideoFrame &frame)
+HRESULT PinStream::ReadFrame(VideoFrame &frame)
 {
     const std::lock_guard lock(frameLock_);
     if (com::FAILED(failure_))

@@ -32,11 +32,11 @@ public:
     // Opens and runs the pin; S_OK when it already runs. Fails, with the
     // device's status, when the device is gone or refuses the pin, and with
     // the failed read's until a stream that a failed read ended is stopped.
-    HRESULT start();
+    HRESULT StartStream();
     // Stops the pin and waits for the worker; S_OK when nothing runs.
-    HRESULT stop();
+    HRESULT StopStream();
     // The newest frame; S_FALSE while none has arrived since the start.
-    HRESULT read(VideoFrame &frame);
+    HRESULT ReadFrame(VideoFrame &frame);
 
 private:
     struct Picture {

@@ -153,8 +153,8 @@ std::optional<MemberList> FindList(const std::vector<uint8_t> &answer, ULONG kin
 
 } // namespace
 
-HRESULT PropertyFilter::getRange(const GUID &set, LONG property, LONG *minimum, LONG *maximum, LONG *step,
-                                 LONG *defaultValue, LONG *capsFlags)
+HRESULT PropertyFilter::QueryRange(const GUID &set, LONG property, LONG *minimum, LONG *maximum, LONG *step,
+                                   LONG *defaultValue, LONG *capsFlags)
 {
     if (minimum == nullptr || maximum == nullptr || step == nullptr || defaultValue == nullptr || capsFlags == nullptr)
         return com::E_POINTER;

@@ -81,8 +81,8 @@ public:
                 ULONG *returned) override;
     HRESULT QuerySupported(const GUID &set, ULONG id, ULONG *support) override;
 
-    HRESULT getRange(const GUID &set, LONG property, LONG *minimum, LONG *maximum, LONG *step, LONG *defaultValue,
-                     LONG *capsFlags);
+    HRESULT QueryRange(const GUID &set, LONG property, LONG *minimum, LONG *maximum, LONG *step, LONG *defaultValue,
+                       LONG *capsFlags);
     HRESULT SetItem(const GUID &set, LONG property, LONG value, LONG flags);
     HRESULT GetItem(const GUID &set, LONG property, LONG *value, LONG *flags, ULONG *capabilities = nullptr);
 
@@ -117,8 +117,8 @@ template <class I, const GUID &PropertySet>
 HRESULT RangedFace<I, PropertySet>::GetRange(LONG property, LONG *minimum, LONG *maximum, LONG *step,
                                              LONG *defaultValue, LONG *capsFlags)
 {
-    return static_cast<PropertyFilter *>(this)->getRange(PropertySet, property, minimum, maximum, step, defaultValue,
-                                                         capsFlags);
+    return static_cast<PropertyFilter *>(this)->QueryRange(PropertySet, property, minimum, maximum, step, defaultValue,
+                                                           capsFlags);
 }
 
 template <class I, const GUID &PropertySet>

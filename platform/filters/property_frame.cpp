@@ -81,7 +81,7 @@ HRESULT PropertyFrame::Open()
     return com::FAILED(first) ? first : com::E_FAIL;
 }
 
-HRESULT PropertyFrame::activate(int index, PageArea &area, const RECT &place)
+HRESULT PropertyFrame::ActivatePage(int index, PageArea &area, const RECT &place)
 {
     if (index < 0 || index >= int(pages_.size()))
         return com::E_INVALIDARG;
@@ -96,7 +96,7 @@ HRESULT PropertyFrame::activate(int index, PageArea &area, const RECT &place)
     return hr;
 }
 
-HRESULT PropertyFrame::apply()
+HRESULT PropertyFrame::ApplyPages()
 {
     for (Page &p : pages_) {
         if (p.page->IsPageDirty() != com::S_OK)
@@ -110,7 +110,7 @@ HRESULT PropertyFrame::apply()
 
 HRESULT PropertyFrame::Ok()
 {
-    const HRESULT hr = apply();
+    const HRESULT hr = ApplyPages();
     Close();
     return hr;
 }

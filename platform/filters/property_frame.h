@@ -39,13 +39,13 @@ public:
     const std::vector<Page> &pages() const { return pages_; }
 
     // Shows a page in the area: the page shown before leaves it first.
-    HRESULT activate(int index, PageArea &area, const RECT &place);
+    HRESULT ActivatePage(int index, PageArea &area, const RECT &place);
     int Active() const { return active_; }
 
     // True once a page reported a change not yet applied.
     bool ApplyEnabled() const { return dirty_; }
     // Applies every page that says it changed; the first failure stops.
-    HRESULT apply();
+    HRESULT ApplyPages();
     // OK applies and closes; Cancel only closes.
     HRESULT Ok();
     void Cancel() { Close(); }

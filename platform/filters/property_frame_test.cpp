@@ -74,7 +74,7 @@ private:
 };
 RecordingPage *RecordingPage::last = nullptr;
 
-constexpr GUID first = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x01}};
+constexpr GUID First = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x01}};
 constexpr GUID Second = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x02}};
 constexpr GUID Refusing = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x03}};
 
@@ -102,9 +102,9 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
     ASSERT_EQ(com::CoInitialize(nullptr), com::S_OK);
     const size_t live = com::LiveObjects(), blocks = com::LiveTaskBlocks();
     {
-        const com::ClassRegistration a(first, PageOf("A")), b(Second, PageOf("B")), c(Refusing, PageOf("C", true));
+        const com::ClassRegistration a(First, PageOf("A")), b(Second, PageOf("B")), c(Refusing, PageOf("C", true));
         int object = 0;
-        PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {first, Refusing, Second});
+        PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {First, Refusing, Second});
         calls.clear();
         ASSERT_EQ(frame.Open(), com::S_OK);
         RecordingPage *pageB = RecordingPage::last;
@@ -117,15 +117,15 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
 
         NoArea area;
         calls.clear();
-        frame.activate(0, area, {});
-        frame.activate(1, area, {});
+        frame.ActivatePage(0, area, {});
+        frame.ActivatePage(1, area, {});
         EXPECT_EQ(calls, (std::vector<std::string>{"A: activate", "A: deactivate", "B: activate"}));
 
         EXPECT_FALSE(frame.ApplyEnabled());
         pageB->Change();
         EXPECT_TRUE(frame.ApplyEnabled());
         calls.clear();
-        EXPECT_EQ(frame.apply(), com::S_OK);
+        EXPECT_EQ(frame.ApplyPages(), com::S_OK);
         EXPECT_EQ(calls, (std::vector<std::string>{"B: apply"})) << "only the page that changed";
         EXPECT_FALSE(frame.ApplyEnabled());
 

@@ -63,7 +63,7 @@ void PropertyFrameView::Form_Load()
         x -= Margin - 1;
     };
     place(apply_, QStringLiteral("apply"), tr("&Apply"), [this] {
-        frame_.apply();
+        frame_.ApplyPages();
         apply_->SetEnabled(frame_.ApplyEnabled());
     });
     place(cancel_, QStringLiteral("cancel"), tr("Cancel"), [this] {
@@ -88,7 +88,7 @@ void PropertyFrameView::Form_Load()
 void PropertyFrameView::Activate(int index)
 {
     hosting_ = index;
-    frame_.activate(index, *this, place_);
+    frame_.ActivatePage(index, *this, place_);
 }
 
 QWidget *PropertyFrameView::Widget(int id) const

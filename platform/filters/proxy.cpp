@@ -29,14 +29,14 @@ public:
     {
     }
 
-    HRESULT Start() override { return stream_.start(); }
-    HRESULT Stop() override { return stream_.stop(); }
-    HRESULT Read(VideoFrame *frame) override { return frame == nullptr ? com::E_POINTER : stream_.read(*frame); }
+    HRESULT Start() override { return stream_.StartStream(); }
+    HRESULT Stop() override { return stream_.StopStream(); }
+    HRESULT Read(VideoFrame *frame) override { return frame == nullptr ? com::E_POINTER : stream_.ReadFrame(*frame); }
 
 protected:
     ~ProxyFilter() override
     {
-        stream_.stop();
+        stream_.StopStream();
         // The machine may have ended before the last reference went.
         if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
             machine->Io().Close(process_, handle_);
@@ -128,8 +128,9 @@ com::ClassFactory FactoryOf(std::atomic<bool> Faults::*fault)
     };
 }
 
-const com::ClassRegistration systemDeviceEnum(CLSID_SystemDeviceEnum,
-                                              FactoryOf<SystemDeviceEnum, ICreateDevEnum>(&Faults::deviceEnumerator));
+const com::ClassRegistration
+    SystemDeviceEnumClass(CLSID_SystemDeviceEnum,
+                          FactoryOf<SystemDeviceEnum, ICreateDevEnum>(&Faults::deviceEnumerator));
 const com::ClassRegistration GraphBuilder(CLSID_CaptureGraphBuilder2,
                                           FactoryOf<CaptureGraphBuilder, ICaptureGraphBuilder2>(&Faults::graphBuilder));
 

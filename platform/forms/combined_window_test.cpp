@@ -135,7 +135,7 @@ protected:
         w.lvwItems.AddItem({"Laptop", "SN-1", "17"});
         w.lvwItems.AddItem({"Camera", "SN-2", "18"});
     }
-    QString status() { return w.sbStatus.PanelText(1); }
+    QString StatusText() { return w.sbStatus.PanelText(1); }
 
     core::testing::FixedClock clock{QDateTime(QDate(2026, 1, 5), QTime(9, 0))};
     RecordsWindow w;
@@ -148,15 +148,15 @@ TEST_F(CombinedWindow, EachTabShowsItsOwnControlsAndReportsThroughTheStatusBar)
     Type(w.txtName, "Ann");
     EXPECT_EQ(core::testing::ErrorOf([&] { w.dtpDay.SetFocus(); }), 5); // another tab
     SelectTab(w.tabMain, 1);
-    EXPECT_EQ(status(), "Dates");
+    EXPECT_EQ(StatusText(), "Dates");
     PickDate(w.dtpDay, QDate(2026, 2, 1));
-    EXPECT_EQ(status(), "Day 01/02/2026");
+    EXPECT_EQ(StatusText(), "Day 01/02/2026");
     w.tabMain.SetTab(2);
     ToggleCheck(w.lvwItems, 1);
-    EXPECT_EQ(status(), "1 item(s) checked");
+    EXPECT_EQ(StatusText(), "1 item(s) checked");
     SelectTab(w.tabMain, 3);
     ClickRow(w.grdRows, 1);
-    EXPECT_EQ(status(), "Record Bob");
+    EXPECT_EQ(StatusText(), "Record Bob");
     EXPECT_FALSE(w.txtName.widget()->isVisible());
     EXPECT_EQ(w.txtName.Text(), "Ann");
 }

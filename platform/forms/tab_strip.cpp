@@ -128,7 +128,7 @@ TabStrip::TabStrip(ControlParent parent, const QString &name, const QStringList 
             pages_.back()->Control::SetVisible(false);
     }
     strip->LayOut();
-    QObject::connect(strip->Bar(), &QTabBar::currentChanged, strip, [this](int index) { select(index); });
+    QObject::connect(strip->Bar(), &QTabBar::currentChanged, strip, [this](int index) { ChooseTab(index); });
 }
 
 // The pages go before the strip's own widget, which holds theirs.
@@ -136,17 +136,17 @@ TabStrip::~TabStrip() { pages_.clear(); }
 
 TabPage &TabStrip::Page(int index) const
 {
-    checkIndex(index);
+    CheckTabIndex(index);
     return *pages_[size_t(index)];
 }
 
 void TabStrip::SetTab(int index)
 {
-    checkIndex(index);
-    select(index);
+    CheckTabIndex(index);
+    ChooseTab(index);
 }
 
-void TabStrip::select(int index)
+void TabStrip::ChooseTab(int index)
 {
     if (index == tab_ || index < 0)
         return;
@@ -162,25 +162,25 @@ void TabStrip::select(int index)
 
 QString TabStrip::TabCaption(int index) const
 {
-    checkIndex(index);
+    CheckTabIndex(index);
     return StripWidget(*this)->Bar()->tabText(index);
 }
 
 void TabStrip::SetTabCaption(int index, const QString &caption)
 {
-    checkIndex(index);
+    CheckTabIndex(index);
     StripWidget(*this)->Bar()->setTabText(index, caption);
 }
 
 bool TabStrip::TabEnabled(int index) const
 {
-    checkIndex(index);
+    CheckTabIndex(index);
     return StripWidget(*this)->Bar()->isTabEnabled(index);
 }
 
 void TabStrip::SetTabEnabled(int index, bool enabled)
 {
-    checkIndex(index);
+    CheckTabIndex(index);
     StripWidget(*this)->Bar()->setTabEnabled(index, enabled);
 }
 
@@ -203,6 +203,6 @@ void TabStrip::StepTab(bool forward)
     }
 }
 
-void TabStrip::checkIndex(int index) const { CheckIndex(index, 0, Tabs()); }
+void TabStrip::CheckTabIndex(int index) const { CheckIndex(index, 0, Tabs()); }
 
 } // namespace forms

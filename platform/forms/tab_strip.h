@@ -68,8 +68,8 @@ public:
     void StepTab(bool forward);
 
 private:
-    void select(int index);
-    void checkIndex(int index) const;
+    void ChooseTab(int index);
+    void CheckTabIndex(int index) const;
 
     std::vector<std::unique_ptr<TabPage>> pages_;
     int tab_ = 0;

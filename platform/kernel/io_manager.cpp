@@ -231,7 +231,7 @@ std::unique_ptr<PendingIo> IoManager::StartWrite(PEPROCESS process, Handle handl
                  status);
 }
 
-IoResult IoManager::read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer)
+IoResult IoManager::ReadInto(PEPROCESS process, Handle handle, std::span<uint8_t> buffer)
 {
     NTSTATUS status;
     auto io = StartRead(process, handle, buffer, status);

@@ -79,7 +79,7 @@ public:
     // described by a memory descriptor list; neither (3) both as they are.
     IoResult DeviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
                            std::span<uint8_t> output);
-    IoResult read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
+    IoResult ReadInto(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
     IoResult Write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
     // None, with the status, when the handle is not the process's.
     std::unique_ptr<PendingIo> StartRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer, NTSTATUS &status);

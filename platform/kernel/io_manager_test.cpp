@@ -108,11 +108,11 @@ TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
     EXPECT_EQ(function_->ReferenceCount, 1);
 
     std::vector<uint8_t> buffer(5);
-    const auto read = machine().Io().read(process_, opened.handle, buffer);
+    const auto read = machine().Io().ReadInto(process_, opened.handle, buffer);
     EXPECT_EQ(read.status, STATUS_SUCCESS);
     EXPECT_EQ(read.information, 5u);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "rrrrr") << "through a memory descriptor list";
-    EXPECT_EQ(machine().Io().read(process_, opened.handle, {}).information, 0u) << "no list for no bytes";
+    EXPECT_EQ(machine().Io().ReadInto(process_, opened.handle, {}).information, 0u) << "no list for no bytes";
     const std::string data = "hello";
     EXPECT_EQ(
         machine().Io().Write(process_, opened.handle, {reinterpret_cast<const uint8_t *>(data.data()), 5}).information,
@@ -120,7 +120,7 @@ TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
     EXPECT_EQ(written_, "hello");
 
     const PEPROCESS other = machine().CreateProcess("other");
-    EXPECT_EQ(machine().Io().read(other, opened.handle, buffer).status, STATUS_INVALID_HANDLE) << "not its handle";
+    EXPECT_EQ(machine().Io().ReadInto(other, opened.handle, buffer).status, STATUS_INVALID_HANDLE) << "not its handle";
     EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_SUCCESS);
     EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_INVALID_HANDLE);
     EXPECT_EQ(log_, (std::vector<UCHAR>{IRP_MJ_CREATE, IRP_MJ_READ, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_CLEANUP,

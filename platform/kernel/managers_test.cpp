@@ -116,17 +116,17 @@ TEST_F(ManagersTest, ScriptsGoToTheTopOfTheStackAndStopAtAFailure)
               (std::vector<NTSTATUS>{STATUS_SUCCESS, STATUS_SUCCESS, STATUS_NOT_SUPPORTED}))
         << "a request nobody handles stays not supported";
     EXPECT_EQ(seen_, (std::vector<UCHAR>{IRP_MN_START_DEVICE, IRP_MN_QUERY_CAPABILITIES, IRP_MN_QUERY_STOP_DEVICE}));
-    EXPECT_EQ(pnp.capabilities(physical_).DeviceState[PowerSystemSleeping3], PowerDeviceD2);
-    EXPECT_EQ(pnp.capabilities(physical_).Size, sizeof(DEVICE_CAPABILITIES));
+    EXPECT_EQ(pnp.CapabilitiesOf(physical_).DeviceState[PowerSystemSleeping3], PowerDeviceD2);
+    EXPECT_EQ(pnp.CapabilitiesOf(physical_).Size, sizeof(DEVICE_CAPABILITIES));
 }
 
 TEST_F(ManagersTest, AnInvalidatedStateIsQueriedFromTheScheduler)
 {
     IoInvalidateDeviceState(physical_);
     EXPECT_EQ(machine().Pnp().StateInvalidations(physical_), 1u);
-    EXPECT_EQ(machine().Pnp().deviceState(physical_), 0u);
+    EXPECT_EQ(machine().Pnp().DeviceStateOf(physical_), 0u);
     EXPECT_TRUE(machine().scheduler().Run("device state query"));
-    EXPECT_EQ(machine().Pnp().deviceState(physical_), PNP_DEVICE_NOT_DISABLEABLE);
+    EXPECT_EQ(machine().Pnp().DeviceStateOf(physical_), PNP_DEVICE_NOT_DISABLEABLE);
 }
 
 TEST_F(ManagersTest, RequestedPowerIrpsCompleteThroughTheirFunction)
@@ -219,15 +219,15 @@ TEST_F(ManagersTest, IdleCountersCountVirtualSecondsAndAskOnce)
     ASSERT_NE(counter, nullptr);
     machine().clock().Advance(29s);
     EXPECT_EQ(*counter, 29u);
-    EXPECT_TRUE(machine().scheduler().pending().empty());
+    EXPECT_TRUE(machine().scheduler().PendingWork().empty());
     machine().clock().Advance(1s);
-    EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"device power request"});
+    EXPECT_EQ(machine().scheduler().PendingWork(), std::vector<std::string>{"device power request"});
     machine().clock().Advance(10s);
-    EXPECT_EQ(machine().scheduler().pending().size(), 1u) << "once until busy again";
+    EXPECT_EQ(machine().scheduler().PendingWork().size(), 1u) << "once until busy again";
     machine().scheduler().RunAll();
     PoSetDeviceBusy(counter);
     machine().clock().Advance(30s);
-    EXPECT_EQ(machine().scheduler().pending().size(), 1u);
+    EXPECT_EQ(machine().scheduler().PendingWork().size(), 1u);
     machine().scheduler().RunAll();
     EXPECT_EQ(PoRegisterDeviceForIdleDetection(physical_, 0, 0, PowerDeviceD3), nullptr);
     EXPECT_FALSE(machine().Power().idleRegistration(physical_));

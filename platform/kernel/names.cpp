@@ -16,7 +16,7 @@ std::u16string_view View(PCUNICODE_STRING s)
     return {s->Buffer, s->Length / sizeof(WCHAR)};
 }
 
-bool absolute(std::u16string_view name) { return name.size() > 1 && name.front() == u'\\'; }
+bool IsAbsolute(std::u16string_view name) { return name.size() > 1 && name.front() == u'\\'; }
 
 } // namespace
 
@@ -32,7 +32,7 @@ std::u16string ObjectNames::key(std::u16string_view name)
 
 NTSTATUS ObjectNames::AddDevice(std::u16string_view name, PDEVICE_OBJECT device)
 {
-    if (!absolute(name))
+    if (!IsAbsolute(name))
         return STATUS_OBJECT_NAME_INVALID;
     const std::lock_guard lock(mutex_);
     return devices_.emplace(key(name), device).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
@@ -46,7 +46,7 @@ void ObjectNames::ForgetDevice(PDEVICE_OBJECT device)
 
 NTSTATUS ObjectNames::AddLink(std::u16string_view link, std::u16string_view target)
 {
-    if (!absolute(link) || !absolute(target))
+    if (!IsAbsolute(link) || !IsAbsolute(target))
         return STATUS_OBJECT_NAME_INVALID;
     const std::lock_guard lock(mutex_);
     return links_.emplace(key(link), key(target)).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;

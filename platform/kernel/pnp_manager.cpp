@@ -88,7 +88,7 @@ NTSTATUS PnpManager::AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDev
     return driver->DriverExtension->AddDevice(driver, physicalDevice);
 }
 
-NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
+NTSTATUS PnpManager::SendRequest(PDEVICE_OBJECT physicalDevice, PnpRequest request)
 {
     const ProcessScope scope(Machine::Current().SystemProcess());
     PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
@@ -129,28 +129,29 @@ NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
 
 std::future<NTSTATUS> PnpManager::SendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request)
 {
-    return std::async(std::launch::async, [this, physicalDevice, request] { return send(physicalDevice, request); });
+    return std::async(std::launch::async,
+                      [this, physicalDevice, request] { return SendRequest(physicalDevice, request); });
 }
 
 std::vector<NTSTATUS> PnpManager::Play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script)
 {
     std::vector<NTSTATUS> statuses;
     for (const PnpRequest request : script) {
-        statuses.push_back(send(physicalDevice, request));
+        statuses.push_back(SendRequest(physicalDevice, request));
         if (!NT_SUCCESS(statuses.back()))
             break;
     }
     return statuses;
 }
 
-DEVICE_CAPABILITIES PnpManager::capabilities(PDEVICE_OBJECT physicalDevice) const
+DEVICE_CAPABILITIES PnpManager::CapabilitiesOf(PDEVICE_OBJECT physicalDevice) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = nodes_.find(physicalDevice);
     return it != nodes_.end() ? it->second.capabilities : DEVICE_CAPABILITIES{};
 }
 
-ULONG PnpManager::deviceState(PDEVICE_OBJECT physicalDevice) const
+ULONG PnpManager::DeviceStateOf(PDEVICE_OBJECT physicalDevice) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = nodes_.find(physicalDevice);
@@ -176,7 +177,7 @@ void PnpManager::InvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
     Machine::Current().scheduler().Post("device state query", PASSIVE_LEVEL, [this, physicalDevice] {
         // The device may have gone since.
         if (!InstancePath(physicalDevice).empty())
-            send(physicalDevice, PnpRequest::QueryDeviceState);
+            SendRequest(physicalDevice, PnpRequest::QueryDeviceState);
     });
 }
 

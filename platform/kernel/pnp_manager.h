@@ -55,14 +55,14 @@ public:
     std::string InstancePath(PDEVICE_OBJECT physicalDevice) const;
 
     NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice);
-    NTSTATUS send(PDEVICE_OBJECT physicalDevice, PnpRequest request);
+    NTSTATUS SendRequest(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     std::future<NTSTATUS> SendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     // Stops at the first failure; the statuses of the requests sent.
     std::vector<NTSTATUS> Play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script);
 
     // What the last capability and state queries answered.
-    DEVICE_CAPABILITIES capabilities(PDEVICE_OBJECT physicalDevice) const;
-    ULONG deviceState(PDEVICE_OBJECT physicalDevice) const;
+    DEVICE_CAPABILITIES CapabilitiesOf(PDEVICE_OBJECT physicalDevice) const;
+    ULONG DeviceStateOf(PDEVICE_OBJECT physicalDevice) const;
     // IoInvalidateDeviceState calls so far; each queues a state query on the
     // scheduler.
     size_t StateInvalidations(PDEVICE_OBJECT physicalDevice) const;

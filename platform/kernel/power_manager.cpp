@@ -196,7 +196,7 @@ POWER_STATE PowerManager::SetState(PDEVICE_OBJECT device, POWER_STATE_TYPE type,
     return previous;
 }
 
-DEVICE_POWER_STATE PowerManager::deviceState(PDEVICE_OBJECT device) const
+DEVICE_POWER_STATE PowerManager::DeviceStateOf(PDEVICE_OBJECT device) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = deviceStates_.find(device);

@@ -46,7 +46,7 @@ public:
 
     // What drivers reported; PowerDeviceUnspecified / PowerSystemUnspecified
     // before any report.
-    DEVICE_POWER_STATE deviceState(PDEVICE_OBJECT device) const;
+    DEVICE_POWER_STATE DeviceStateOf(PDEVICE_OBJECT device) const;
     SYSTEM_POWER_STATE SystemState(PDEVICE_OBJECT device) const;
     // Power requests asked for with PoRequestPowerIrp so far.
     size_t RequestedIrps() const;

@@ -93,7 +93,7 @@ void Scheduler::Execute(Task &task)
     task.run();
 }
 
-std::vector<std::string> Scheduler::pending() const
+std::vector<std::string> Scheduler::PendingWork() const
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> names;

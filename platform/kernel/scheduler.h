@@ -42,7 +42,7 @@ public:
     void Post(std::string name, KIRQL irql, std::function<void()> task);
 
     // Manual mode. Each returns after the task (or tasks) ran.
-    std::vector<std::string> pending() const;
+    std::vector<std::string> PendingWork() const;
     bool RunNext();
     // Runs tasks, and the tasks they post, until none waits; their number.
     size_t RunAll();

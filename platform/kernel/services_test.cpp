@@ -32,14 +32,14 @@ protected:
     NamedDevice()
     {
         UNICODE_STRING name = text(u"\\Device\\Echo0");
-        EXPECT_EQ(IoCreateDevice(driver_.object(), sizeof(Dispatch *), &name, 0x23, 0, FALSE, &device_),
+        EXPECT_EQ(IoCreateDevice(driver_.Driver(), sizeof(Dispatch *), &name, 0x23, 0, FALSE, &device_),
                   STATUS_SUCCESS);
         *static_cast<Dispatch **>(device_->DeviceExtension) = &dispatch_;
         device_->Flags = (device_->Flags & ~DO_DEVICE_INITIALIZING) | DO_BUFFERED_IO;
         process_ = machine().CreateProcess("client");
     }
 
-    NTSTATUS dispatch(PIRP irp)
+    NTSTATUS HandleIrp(PIRP irp)
     {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         if (stack->MajorFunction != IRP_MJ_DEVICE_CONTROL)
@@ -56,7 +56,7 @@ protected:
     }
 
     ScriptedDriver driver_{"echo"};
-    Dispatch dispatch_ = [this](PDEVICE_OBJECT, PIRP irp) { return dispatch(irp); };
+    Dispatch dispatch_ = [this](PDEVICE_OBJECT, PIRP irp) { return HandleIrp(irp); };
     PDEVICE_OBJECT device_ = nullptr;
     PEPROCESS process_;
     NTSTATUS probed_ = STATUS_PENDING;
@@ -66,7 +66,7 @@ TEST_F(NamedDevice, NamesAndLinksDecideWhatUserModeOpens)
 {
     UNICODE_STRING name = text(u"\\device\\ECHO0");
     PDEVICE_OBJECT twin = nullptr;
-    EXPECT_EQ(IoCreateDevice(driver_.object(), 0, &name, 0x23, 0, FALSE, &twin), STATUS_OBJECT_NAME_COLLISION);
+    EXPECT_EQ(IoCreateDevice(driver_.Driver(), 0, &name, 0x23, 0, FALSE, &twin), STATUS_OBJECT_NAME_COLLISION);
     EXPECT_EQ(machine().Io().Open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
 
     UNICODE_STRING link = text(u"\\DosDevices\\Echo");
@@ -181,7 +181,8 @@ TEST_F(ManualServices, InterlockedListsAndWorkQueues)
         &critical, [](PVOID) { log->push_back("critical"); }, nullptr);
     ExQueueWorkItem(&delayed, DelayedWorkQueue);
     ExQueueWorkItem(&critical, CriticalWorkQueue);
-    EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "critical work item"}));
+    EXPECT_EQ(machine().scheduler().PendingWork(),
+              (std::vector<std::string>{"delayed work item", "critical work item"}));
     EXPECT_TRUE(machine().scheduler().Run("critical"));
     machine().scheduler().RunAll();
     EXPECT_EQ(ran, (std::vector<std::string>{"critical", "delayed"}));
@@ -282,7 +283,7 @@ TEST_F(SystemRootFiles, OverwriteWriteCloseWithoutRegardToCase)
     ASSERT_EQ(Create(u"\\SystemRoot\\SYSTEM32\\SNAP.DAT", file), STATUS_SUCCESS);
     EXPECT_EQ(ZwClose(file), STATUS_SUCCESS);
     EXPECT_EQ(Content("Snap.dat"), "");
-    EXPECT_EQ(machine().Files().open(), 0u);
+    EXPECT_EQ(machine().Files().OpenFiles(), 0u);
 }
 
 TEST_F(SystemRootFiles, RefusesPathsThatLeaveTheSandboxAndInjectedFailures)

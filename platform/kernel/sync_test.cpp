@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using kernel::testing::KernelTest;
 
-LARGE_INTEGER relative(std::chrono::milliseconds ms)
+LARGE_INTEGER RelativeTime(std::chrono::milliseconds ms)
 {
     LARGE_INTEGER t;
     t.QuadPart = -static_cast<LONGLONG>(ms.count()) * 10000;
@@ -161,7 +161,7 @@ TEST_F(ManualMachine, TimedWaitsEndOnlyWhenTheVirtualClockPassesTheirTime)
     KEVENT never;
     KeInitializeEvent(&never, NotificationEvent, FALSE);
     auto waiter = std::async(std::launch::async, [&] {
-        LARGE_INTEGER timeout = relative(1000ms);
+        LARGE_INTEGER timeout = RelativeTime(1000ms);
         return KeWaitForSingleObject(&never, Executive, KernelMode, FALSE, &timeout);
     });
     // The clock has not moved: however long the test waits, so does the waiter.
@@ -172,7 +172,7 @@ TEST_F(ManualMachine, TimedWaitsEndOnlyWhenTheVirtualClockPassesTheirTime)
     EXPECT_EQ(waiter.get(), STATUS_TIMEOUT);
 
     auto sleeper = std::async(std::launch::async, [] {
-        LARGE_INTEGER interval = relative(5000ms);
+        LARGE_INTEGER interval = RelativeTime(5000ms);
         return KeDelayExecutionThread(KernelMode, FALSE, &interval);
     });
     EXPECT_EQ(sleeper.wait_for(50ms), std::future_status::timeout);
@@ -197,14 +197,14 @@ TEST_F(ManualMachine, TimersFireTheirCallsOnTheSchedulerWhenDue)
         &fired);
     KTIMER timer;
     KeInitializeTimer(&timer);
-    EXPECT_FALSE(KeSetTimerEx(&timer, relative(1000ms), 500, &dpc));
+    EXPECT_FALSE(KeSetTimerEx(&timer, RelativeTime(1000ms), 500, &dpc));
 
     machine().clock().Advance(999ms);
-    EXPECT_TRUE(machine().scheduler().pending().empty());
+    EXPECT_TRUE(machine().scheduler().PendingWork().empty());
     EXPECT_FALSE(KeReadStateTimer(&timer));
     machine().clock().Advance(1ms);
     EXPECT_TRUE(KeReadStateTimer(&timer));
-    EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"deferred call"});
+    EXPECT_EQ(machine().scheduler().PendingWork(), std::vector<std::string>{"deferred call"});
     EXPECT_EQ(fired.count, 0) << "until the test runs it";
     EXPECT_EQ(machine().scheduler().RunAll(), 1u);
     EXPECT_EQ(fired.count, 1);

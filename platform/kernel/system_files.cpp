@@ -142,7 +142,7 @@ bool SystemFiles::Close(HANDLE handle)
     return true;
 }
 
-size_t SystemFiles::open() const
+size_t SystemFiles::OpenFiles() const
 {
     const std::lock_guard lock(mutex_);
     return files_.size();

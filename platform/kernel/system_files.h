@@ -61,7 +61,7 @@ public:
     NTSTATUS Write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset);
     // FALSE when the handle is not a file of this table.
     bool Close(HANDLE handle);
-    size_t open() const;
+    size_t OpenFiles() const;
 
     // The nth call (create or write) from now fails with the status.
     void FailNthCall(int nth, NTSTATUS status);

@@ -5,7 +5,7 @@
 
 namespace qrt {
 
-std::optional<Bytes> encodeCommand(const ApduRecord &r)
+std::optional<Bytes> EncodeApdu(const ApduRecord &r)
 {
     if (r.Lc < 0 || r.Lc > 255 || r.Le < 0 || r.Le > 256)
         return std::nullopt;

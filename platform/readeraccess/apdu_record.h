@@ -12,7 +12,7 @@ namespace qrt {
 
 // Header; Lc and the data when Lc > 0; Le when Le > 0 (256 as 00). Nothing
 // when Lc is outside 0..255 or Le outside 0..256.
-std::optional<Bytes> encodeCommand(const ApduRecord &record);
+std::optional<Bytes> EncodeApdu(const ApduRecord &record);
 
 // Status word from the last two bytes, the data before them into Response,
 // their count into Le. The answer holds at least the status word.

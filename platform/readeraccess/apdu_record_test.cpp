@@ -27,7 +27,7 @@ TEST_P(EncodeCommand, ShortCases)
     r.Le = GetParam().le;
     r.Data[0] = 0xAA;
     r.Data[1] = 0xBB;
-    const auto raw = encodeCommand(r);
+    const auto raw = EncodeApdu(r);
     if (*GetParam().expected == '\0') {
         EXPECT_FALSE(raw);
         return;

@@ -66,7 +66,7 @@ int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu)
     if (apdu == nullptr)
         return QR_E_ARGUMENT;
     return Guarded([&]() -> int32_t {
-        const auto command = qrt::encodeCommand(*apdu);
+        const auto command = qrt::EncodeApdu(*apdu);
         if (!command)
             return QR_E_ARGUMENT;
         qrt::Bytes answer;
@@ -84,7 +84,7 @@ int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info)
         return QR_E_ARGUMENT;
     return Guarded([&]() -> int32_t {
         uint8_t status = QR_CARD_ABSENT;
-        const int32_t rc = readerTable().status(handle, status);
+        const int32_t rc = readerTable().QueryStatus(handle, status);
         if (rc == QR_OK)
             info->CardStatus = status;
         return rc;

@@ -101,7 +101,7 @@ int32_t ReaderTable::Exchange(int32_t handle, ByteView command, Bytes &response)
     return e->slot->Transmit(command, response);
 }
 
-int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus)
+int32_t ReaderTable::QueryStatus(int32_t handle, uint8_t &cardStatus)
 {
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);

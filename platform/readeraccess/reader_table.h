@@ -27,7 +27,7 @@ public:
     int32_t Start(int32_t handle, Bytes &atr);
     int32_t end(int32_t handle);
     int32_t Exchange(int32_t handle, ByteView command, Bytes &response);
-    int32_t status(int32_t handle, uint8_t &cardStatus);
+    int32_t QueryStatus(int32_t handle, uint8_t &cardStatus);
 
     uint64_t Commands() const { return commands_; }
     void ResetCommands() { commands_ = 0; }

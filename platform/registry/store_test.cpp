@@ -26,7 +26,7 @@ protected:
     }
     ~MachineFolder() override { fs::remove_all(folder_); }
 
-    std::unique_ptr<Store> open()
+    std::unique_ptr<Store> OpenStore()
     {
         std::string error;
         auto store = Store::Open(folder_, error);
@@ -47,13 +47,13 @@ protected:
 TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
 {
     {
-        auto store = open();
+        auto store = OpenStore();
         ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
         ASSERT_EQ(store->SetValue(Parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
         ASSERT_EQ(store->SetValue(Parameters, "", Value::Dword(5)), Status::Ok) << "the default value";
         ASSERT_EQ(store->SetValue(Parameters, "Blob", Value::Binary(std::vector<uint8_t>{})), Status::Ok);
     }
-    auto store = open();
+    auto store = OpenStore();
     EXPECT_EQ(store->value(Parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
     EXPECT_EQ(store->value(Parameters, ""), Value::Dword(5));
     EXPECT_EQ(store->value(Parameters, "Blob"), Value::Binary(std::vector<uint8_t>{}));
@@ -63,7 +63,7 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
 
 TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
 {
-    auto store = open();
+    auto store = OpenStore();
     EXPECT_EQ(store->SetValue(Parameters, "X", Value::Dword(1)), Status::NotFound) << "the key must exist";
     for (const char *bad : {"", "Machine\\\\Twice", "Machine\\", "Elsewhere\\Key", "Machine\\Bad\x01Name"})
         EXPECT_EQ(store->CreateKey(bad), Status::Invalid) << bad;
@@ -78,13 +78,13 @@ TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
     EXPECT_EQ(store->DeleteKey("Machine"), Status::Invalid) << "roots stay";
     EXPECT_EQ(store->DeleteKey("Machine\\System"), Status::Ok);
     EXPECT_FALSE(store->KeyExists(Parameters));
-    EXPECT_TRUE(open()->KeyExists("Machine")) << "the file holds the deletion";
-    EXPECT_FALSE(open()->KeyExists("Machine\\System"));
+    EXPECT_TRUE(OpenStore()->KeyExists("Machine")) << "the file holds the deletion";
+    EXPECT_FALSE(OpenStore()->KeyExists("Machine\\System"));
 }
 
 TEST_F(MachineFolder, FailedWriteLeavesTheOldFile)
 {
-    auto store = open();
+    auto store = OpenStore();
     ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
     const std::string before = FileText();
     // The temporary file's place is taken, so the new file cannot be made.

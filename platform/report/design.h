@@ -176,7 +176,7 @@ public:
 
     // Adds a section of `kind`; sections keep the printing order of their kinds.
     Section &AddSection(Section::Kind kind, const QString &name, int height);
-    const std::list<Section> &sections() const { return sections_; }
+    const std::list<Section> &AllSections() const { return sections_; }
     // The first section of `kind`, or nullptr.
     const Section *Find(Section::Kind kind) const;
 

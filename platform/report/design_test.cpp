@@ -27,7 +27,7 @@ TEST(Design, KeptSectionStaysValidWhenSectionsAreAddedAroundIt)
     EXPECT_EQ(d.TextBox("txtid").DataField(), "id");
     EXPECT_EQ(d.Label("lblid").Caption(), "Identification #");
     EXPECT_EQ(&d.Sections("details"), &detail);
-    EXPECT_EQ(d.sections().front().name(), "Section4");
+    EXPECT_EQ(d.AllSections().front().name(), "Section4");
 }
 
 TEST(Design, KeptControlStaysValidWhenControlsAreAdded)

@@ -17,7 +17,7 @@ namespace report {
 
 namespace {
 
-[[noreturn]] void itemNotFound(const QString &name)
+[[noreturn]] void ThrowItemNotFound(const QString &name)
 {
     throw core::RuntimeError(errors::ItemNotFound,
                              QStringLiteral("Item cannot be found in the collection corresponding to the "
@@ -37,7 +37,7 @@ QString FieldText(const Control &c, const DataSource *rows, int row)
         return {};
     const int column = rows->ColumnIndex(c.DataField());
     if (column < 0)
-        itemNotFound(c.DataField());
+        ThrowItemNotFound(c.DataField());
     return FormatValue(rows->ValueAt(row, column), c.DataFormat());
 }
 
@@ -213,7 +213,7 @@ private:
             }
             const DataSource *lines = rows->Child(r, member);
             if (!lines)
-                itemNotFound(member);
+                ThrowItemNotFound(member);
             // A group header never stands alone at a page foot: it goes
             // where its first line (or, with none, its footer) fits under it.
             const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows, r);

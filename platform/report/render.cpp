@@ -22,7 +22,7 @@ constexpr double TwipsPerInch = 1440;
 constexpr double TwipsPerScreenPixel = 15;
 constexpr int OwnerOnly = 0600;
 
-Qt::Alignment alignment(Align a)
+Qt::Alignment ToQtAlignment(Align a)
 {
     switch (a) {
     case Align::Center: return Qt::AlignHCenter;
@@ -80,7 +80,7 @@ void PaintPage(QPainter &painter, const Page &page)
                 lines.draw(&painter, r.topLeft());
             } else {
                 // A fitting text is not cut for the device's own rounding.
-                painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextDontClip : 0),
+                painter.drawText(r, int(ToQtAlignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextDontClip : 0),
                                  item.text);
             }
             break;

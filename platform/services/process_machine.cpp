@@ -37,7 +37,7 @@ std::mutex &Lock()
     return mutex;
 }
 
-ProcessMachine *&running()
+ProcessMachine *&RunningSlot()
 {
     static ProcessMachine *machine = nullptr;
     return machine;
@@ -101,8 +101,8 @@ ProcessMachine *ProcessMachine::Get(std::string &why)
 {
     {
         const std::lock_guard guard(Lock());
-        if (running() != nullptr)
-            return running();
+        if (RunningSlot() != nullptr)
+            return RunningSlot();
     }
     return Start(MachineFolder(), {}, true, why);
 }
@@ -120,7 +120,7 @@ void ProcessMachine::Release()
 {
     {
         const std::lock_guard guard(Lock());
-        ProcessMachine *machine = running();
+        ProcessMachine *machine = RunningSlot();
         if (machine == nullptr || --machine->holders_ > 0 || !machine->lazy_)
             return;
     }
@@ -130,15 +130,15 @@ void ProcessMachine::Release()
 ProcessMachine *ProcessMachine::Running()
 {
     const std::lock_guard guard(Lock());
-    return running();
+    return RunningSlot();
 }
 
 bool ProcessMachine::HasHardware()
 {
     {
         const std::lock_guard guard(Lock());
-        if (running() != nullptr)
-            return !running()->devices_.empty();
+        if (RunningSlot() != nullptr)
+            return !RunningSlot()->devices_.empty();
     }
     std::ifstream file(MachineFolder() / "hardware");
     std::stringstream content;
@@ -156,10 +156,10 @@ ProcessMachine *ProcessMachine::Start(const std::filesystem::path &folder, const
                                       std::string &why)
 {
     const std::lock_guard guard(Lock());
-    if (running() != nullptr) {
-        if (running()->folder_ == folder)
-            return running();
-        why = "the emulated machine of " + running()->folder_.string() + " runs in this program";
+    if (RunningSlot() != nullptr) {
+        if (RunningSlot()->folder_ == folder)
+            return RunningSlot();
+        why = "the emulated machine of " + RunningSlot()->folder_.string() + " runs in this program";
         return nullptr;
     }
     if (kernel::Machine::CurrentOrNone() != nullptr) {
@@ -172,8 +172,8 @@ ProcessMachine *ProcessMachine::Start(const std::filesystem::path &folder, const
     static uint64_t booted = 0;
     machine->generation_ = ++booted;
     machine->lazy_ = lazy;
-    running() = machine.release();
-    return running();
+    RunningSlot() = machine.release();
+    return RunningSlot();
 }
 
 std::string ProcessMachine::End()
@@ -181,8 +181,8 @@ std::string ProcessMachine::End()
     std::unique_ptr<ProcessMachine> ended;
     {
         const std::lock_guard guard(Lock());
-        ended.reset(running());
-        running() = nullptr;
+        ended.reset(RunningSlot());
+        RunningSlot() = nullptr;
     }
     return ended != nullptr ? ended->Stop() : std::string();
 }
@@ -251,7 +251,7 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
         usb::PortOptions port;
         port.friendlyName = friendlyName.empty() ? machine_->Registry().text(EnumKey + instance, "FriendlyName")
                                                  : friendlyName;
-        device.physicalDevice = bus_->plug(std::move(simulated), port);
+        device.physicalDevice = bus_->PlugIn(std::move(simulated), port);
     }
     if (device.physicalDevice != nullptr)
         device.instancePath = machine_->Pnp().InstancePath(device.physicalDevice);
@@ -287,7 +287,7 @@ std::string ProcessMachine::Stop()
         return {};
     // The drivers let their devices go before the bus and the machine end.
     for (PDEVICE_OBJECT device : attached_)
-        machine_->Pnp().send(device, kernel::PnpRequest::Remove);
+        machine_->Pnp().SendRequest(device, kernel::PnpRequest::Remove);
     attached_.clear();
     bus_.reset();
     // Stops what the service manager started on this machine.
@@ -339,18 +339,18 @@ NTSTATUS ProcessMachine::Attach(PDEVICE_OBJECT physicalDevice, const std::string
         return status;
     // A device its driver took is removed when it leaves or the machine ends.
     attached_.push_back(physicalDevice);
-    return machine_->Pnp().send(physicalDevice, kernel::PnpRequest::Start);
+    return machine_->Pnp().SendRequest(physicalDevice, kernel::PnpRequest::Start);
 }
 
 void ProcessMachine::Detach(PDEVICE_OBJECT physicalDevice)
 {
     const bool taken = std::erase(attached_, physicalDevice) != 0;
     // A device no driver took goes with the unplug itself.
-    bus_->unplug(physicalDevice);
+    bus_->PullOut(physicalDevice);
     if (!taken)
         return;
-    machine_->Pnp().send(physicalDevice, kernel::PnpRequest::SurpriseRemoval);
-    machine_->Pnp().send(physicalDevice, kernel::PnpRequest::Remove);
+    machine_->Pnp().SendRequest(physicalDevice, kernel::PnpRequest::SurpriseRemoval);
+    machine_->Pnp().SendRequest(physicalDevice, kernel::PnpRequest::Remove);
 }
 
 } // namespace services

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameAtEachBoot)
 {
-    boot();
+    Booted();
     Install(std::string(camera) + "\\1", "RvcamVd", "RvcamVd");
     Describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
 
@@ -72,7 +72,7 @@ TEST_F(ProcessMachineTest, AServiceThatIsNotInstalledOrHasNoImageStartsNoDriver)
 
 TEST_F(ProcessMachineTest, AnotherFolderIsRefusedWhileOneRuns)
 {
-    boot();
+    Booted();
     std::string why;
     EXPECT_EQ(ProcessMachine::Boot(folder_, {}, why), &processMachine()) << "the same folder is the same machine";
     EXPECT_EQ(ProcessMachine::Boot(folder_ / "other", {}, why), nullptr);

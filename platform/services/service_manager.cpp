@@ -147,7 +147,7 @@ struct Installed {
 };
 
 // A service is installed when its key holds a type.
-std::optional<Installed> installed(const std::string &name)
+std::optional<Installed> FindInstalled(const std::string &name)
 {
     HKEY key = nullptr;
     const std::string path = std::string(ServicesKey) + "\\" + name;
@@ -164,7 +164,7 @@ std::optional<Installed> installed(const std::string &name)
 // no longer holds one.
 DWORD InstalledType(const std::string &name)
 {
-    return installed(name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
+    return FindInstalled(name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
 }
 
 // Kernel drivers are stopped at the machine's end: this is the only place
@@ -224,7 +224,7 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWO
         (serviceType != SERVICE_KERNEL_DRIVER && serviceType != SERVICE_WIN32_OWN_PROCESS) ||
         startType > SERVICE_DISABLED)
         return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER);
-    if (installed(name))
+    if (FindInstalled(name))
         return Fail<SC_HANDLE>(ERROR_SERVICE_EXISTS);
     HKEY key = nullptr;
     const std::string path = std::string(ServicesKey) + "\\" + name;
@@ -255,7 +255,7 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access)
         return nullptr;
     if (!ValidName(name))
         return Fail<SC_HANDLE>(ERROR_INVALID_NAME);
-    if (!installed(name))
+    if (!FindInstalled(name))
         return Fail<SC_HANDLE>(ERROR_SERVICE_DOES_NOT_EXIST);
     return NewHandle(s, Handle{false, name, access});
 }
@@ -273,7 +273,7 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
     const auto h = ServiceOf(s, service, SERVICE_START);
     if (!h)
         return FALSE;
-    const auto service_ = installed(h->name);
+    const auto service_ = FindInstalled(h->name);
     if (!service_ || s.machine == nullptr)
         return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
     s.starts.push_back(h->name);

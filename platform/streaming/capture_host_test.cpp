@@ -24,7 +24,7 @@ constexpr std::chrono::nanoseconds OneFrame{FrameInterval * 100};
 
 class CaptureHostTest : public StreamRig {
 protected:
-    void SetUp() override { ASSERT_EQ(start(), STATUS_SUCCESS); }
+    void SetUp() override { ASSERT_EQ(StartDevice(), STATUS_SUCCESS); }
 
     std::unique_ptr<Pin> OpenPin(NTSTATUS expected = STATUS_SUCCESS, ULONG stream = 0,
                                  std::vector<uint8_t> format = TestFormat())
@@ -312,7 +312,7 @@ TEST_P(CloseWithReadsLeft, EndsThemCancelled)
 {
     minidriverScript().cancels = GetParam();
     minidriverScript().completesOnClose = false;
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);
@@ -352,7 +352,7 @@ class RemovalWithReadsLeft : public StreamRig {};
 TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
 {
     minidriverScript().completesOnRemoval = false;
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     auto read = pin->StartRead(FrameBytes);

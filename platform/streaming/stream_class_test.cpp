@@ -39,19 +39,19 @@ TEST_F(StreamClass, RegistrationRefusesIncompleteDataAndTakesOverTheDriversDispa
         const char *what;
         HW_INITIALIZATION_DATA *data;
     } refused[] = {{"no data", nullptr}, {"no receive packet", &noPacket}, {"a size short of the record", &shortSize}};
-    const auto before = other.object()->MajorFunction[IRP_MJ_PNP];
+    const auto before = other.Driver()->MajorFunction[IRP_MJ_PNP];
     for (const auto &c : refused) {
-        EXPECT_EQ(StreamClassRegisterAdapter(other.object(), nullptr, c.data), STATUS_INVALID_PARAMETER) << c.what;
-        EXPECT_EQ(other.object()->MajorFunction[IRP_MJ_PNP], before) << c.what;
+        EXPECT_EQ(StreamClassRegisterAdapter(other.Driver(), nullptr, c.data), STATUS_INVALID_PARAMETER) << c.what;
+        EXPECT_EQ(other.Driver()->MajorFunction[IRP_MJ_PNP], before) << c.what;
     }
-    EXPECT_EQ(StreamClassRegisterAdapter(other.object(), nullptr, &good), STATUS_SUCCESS);
-    EXPECT_NE(other.object()->DriverExtension->AddDevice, nullptr);
-    EXPECT_NE(other.object()->MajorFunction[IRP_MJ_PNP], before);
+    EXPECT_EQ(StreamClassRegisterAdapter(other.Driver(), nullptr, &good), STATUS_SUCCESS);
+    EXPECT_NE(other.Driver()->DriverExtension->AddDevice, nullptr);
+    EXPECT_NE(other.Driver()->MajorFunction[IRP_MJ_PNP], before);
 }
 
 TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     ASSERT_NE(adapter_, nullptr);
     EXPECT_EQ(minidriverLog().commands,
               (Commands{SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO, SRB_INITIALIZATION_COMPLETE}));
@@ -69,8 +69,8 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
         const auto listed = host_.Filters(category);
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].adapter, adapter_);
-        EXPECT_EQ(listed[0].hardwareId, hardwareId);
-        EXPECT_EQ(listed[0].friendlyName, hardwareId);
+        EXPECT_EQ(listed[0].hardwareId, HardwareId);
+        EXPECT_EQ(listed[0].friendlyName, HardwareId);
         EXPECT_EQ(machine().Interfaces().Paths(category).size(), 1u);
     }
     EXPECT_TRUE(host_.Filters(ks::PinVideoStill).empty());
@@ -84,11 +84,11 @@ TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
     machine().Registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath);
     machine().Registry().SetValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath,
                                   "FriendlyName", registry::Value::string(u"Gate Camera"));
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const auto listed = host_.Filters(ks::CategoryVideo);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].friendlyName, "Gate Camera");
-    EXPECT_EQ(listed[0].hardwareId, hardwareId);
+    EXPECT_EQ(listed[0].hardwareId, HardwareId);
 }
 
 struct StartStep {
@@ -105,7 +105,7 @@ class RefusedStart : public StreamRig, public ::testing::WithParamInterface<Star
 TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
 {
     minidriverScript().*GetParam().answer = GetParam().status;
-    EXPECT_EQ(start(), GetParam().status);
+    EXPECT_EQ(StartDevice(), GetParam().status);
     EXPECT_EQ(adapter_, nullptr);
     // The steps up to the refused one, and no notice that it is ready.
     const Commands seen = minidriverLog().commands;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(StreamClass, RefusedStart,
 TEST_F(StreamClass, AMinidriverThatDidNotInitialiseIsSentNothingAtTheRemoval)
 {
     minidriverScript().initialize = STATUS_DEVICE_NOT_READY;
-    EXPECT_EQ(start(), STATUS_DEVICE_NOT_READY);
+    EXPECT_EQ(StartDevice(), STATUS_DEVICE_NOT_READY);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
@@ -142,7 +142,7 @@ TEST_F(StreamClass, AMinidriverThatDidNotInitialiseIsSentNothingAtTheRemoval)
 TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
 {
     busStart_ = STATUS_INSUFFICIENT_RESOURCES;
-    EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(StartDevice(), STATUS_INSUFFICIENT_RESOURCES);
     EXPECT_EQ(minidriverLog().commands, Commands{});
     EXPECT_EQ(adapter_, nullptr);
     EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
@@ -153,7 +153,7 @@ TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
 TEST_F(StreamClass, AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)
 {
     minidriverScript().streamInfo = STATUS_INSUFFICIENT_RESOURCES;
-    EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(StartDevice(), STATUS_INSUFFICIENT_RESOURCES);
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     // Once, whether at the failed start or at the removal.
     EXPECT_EQ(std::ranges::count(minidriverLog().commands, SRB_UNINITIALIZE_DEVICE), 1);
@@ -161,19 +161,19 @@ TEST_F(StreamClass, AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)
 
 TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
     EXPECT_TRUE(Adapter::All().empty());
-    EXPECT_EQ(host_.Bind(hardwareId), nullptr);
+    EXPECT_EQ(host_.Bind(HardwareId), nullptr);
     EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
     EXPECT_TRUE(machine().Interfaces().Paths(ks::CategoryVideo).empty());
 }
 
 TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_SURPRISE_REMOVAL});
@@ -186,15 +186,15 @@ TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
 // device went away, the host neither lists nor binds it.
 TEST_F(StreamClass, AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_TRUE(host_.Filters(ks::CategoryVideo).empty());
-    EXPECT_EQ(host_.Bind(hardwareId), nullptr);
+    EXPECT_EQ(host_.Bind(HardwareId), nullptr);
 }
 
 TEST_F(StreamClass, APowerChangeReachesTheMinidriverAndItsRefusalTheSystem)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().power, PowerDeviceD3);
     EXPECT_EQ(minidriverLog().commands.back(), SRB_CHANGE_POWER_STATE);
@@ -206,7 +206,7 @@ TEST_F(StreamClass, APowerChangeReachesTheMinidriverAndItsRefusalTheSystem)
 
 TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     // The bus device answers each with success; its "not supported" start
     // would come back otherwise.
@@ -219,7 +219,7 @@ TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
 // initialised, and the start after it initialises it again.
 TEST_F(StreamClass, AStopUninitialisesTheMinidriverBeforeTheNextStart)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(Pnp(kernel::PnpRequest::QueryStop), STATUS_SUCCESS);
     EXPECT_EQ(Pnp(kernel::PnpRequest::Stop), STATUS_SUCCESS);
@@ -231,7 +231,7 @@ TEST_F(StreamClass, AStopUninitialisesTheMinidriverBeforeTheNextStart)
 
 TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSignalled)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().eventEnables, 1);
     EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
@@ -258,7 +258,7 @@ protected:
                                             std::span(reinterpret_cast<uint8_t *>(&value), sizeof value));
     }
 
-    void open()
+    void OpenFilter()
     {
         const auto paths = machine().Interfaces().Paths(ks::CategoryVideo);
         ASSERT_EQ(paths.size(), 1u);
@@ -272,8 +272,8 @@ protected:
 
 TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
-    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenFilter());
     LONG value = 77;
     EXPECT_EQ(Property(0, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().deviceValue, 77);
@@ -294,9 +294,9 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
 
 TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const std::string path = machine().Interfaces().Paths(ks::CategoryVideo).at(0);
-    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(OpenFilter());
     EXPECT_EQ(Pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_FALSE(NT_SUCCESS(machine().Io().Open(host_.Process(), registry::ToUtf16(path)).status));
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
@@ -309,11 +309,11 @@ TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
 // adapter that would pass them down is gone.
 TEST_F(FilterHandle, AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
 {
-    ASSERT_EQ(start(), STATUS_SUCCESS);
-    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenFilter());
     EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     std::vector<uint8_t> buffer(16);
-    EXPECT_EQ(machine().Io().read(host_.Process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().Io().ReadInto(host_.Process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
     EXPECT_EQ(machine().Io().Close(host_.Process(), handle_), STATUS_SUCCESS);
 }
 

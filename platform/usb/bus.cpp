@@ -273,7 +273,7 @@ void Port::Start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
         return;
     }
     if (toDevice) {
-        device_->transfer(t);
+        device_->OnTransfer(t);
         return;
     }
     const auto &r = t->urb_->UrbControlDescriptorRequest;
@@ -1028,7 +1028,7 @@ Bus::~Bus()
     kernel::Machine::Current().UnloadDriver(driver_);
 }
 
-PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
+PDEVICE_OBJECT Bus::PlugIn(std::unique_ptr<Device> device, PortOptions options)
 {
     PDEVICE_OBJECT pdo = nullptr;
     if (!NT_SUCCESS(IoCreateDevice(driver_, sizeof(Port *), nullptr, FILE_DEVICE_BUS_EXTENDER,
@@ -1082,7 +1082,7 @@ std::shared_ptr<Port> Bus::Retire(PDEVICE_OBJECT physicalDevice)
     return taken;
 }
 
-void Bus::unplug(PDEVICE_OBJECT physicalDevice)
+void Bus::PullOut(PDEVICE_OBJECT physicalDevice)
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)
@@ -1117,7 +1117,7 @@ void Bus::InjectFault(PDEVICE_OBJECT physicalDevice, Fault fault)
     }
 }
 
-size_t Bus::held(PDEVICE_OBJECT physicalDevice) const
+size_t Bus::HeldTransfers(PDEVICE_OBJECT physicalDevice) const
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)

@@ -113,16 +113,16 @@ public:
     // A physical device for the simulated device, registered with the Plug
     // and Play manager as USB\VID_xxxx&PID_xxxx\<n> (from the device
     // descriptor, or VID_0000&PID_0000 when that is malformed).
-    PDEVICE_OBJECT plug(std::unique_ptr<Device> device, PortOptions options = {});
+    PDEVICE_OBJECT PlugIn(std::unique_ptr<Device> device, PortOptions options = {});
     // The device leaves: new transfers fail. A port nothing holds (no driver
     // above it, no transfer in it) goes at once with its device object,
     // which must not be used again; another goes with its removal.
-    void unplug(PDEVICE_OBJECT physicalDevice);
+    void PullOut(PDEVICE_OBJECT physicalDevice);
 
     void SetCompletion(PDEVICE_OBJECT physicalDevice, Completion completion);
     void InjectFault(PDEVICE_OBJECT physicalDevice, Fault fault);
     // Completions held (Completion::Held); releases the oldest n.
-    size_t held(PDEVICE_OBJECT physicalDevice) const;
+    size_t HeldTransfers(PDEVICE_OBJECT physicalDevice) const;
     size_t Release(PDEVICE_OBJECT physicalDevice, size_t n = SIZE_MAX);
     // Transfers given to the device or held by a fault, not yet ended.
     size_t InFlight(PDEVICE_OBJECT physicalDevice) const;

@@ -27,7 +27,7 @@ protected:
     {
         auto device = std::make_unique<TestDevice>();
         device_ = device.get();
-        pdo_ = bus_->plug(std::move(device));
+        pdo_ = bus_->PlugIn(std::move(device));
     }
     ~BusTest() override
     {
@@ -81,7 +81,7 @@ protected:
     }
 
     // Selects interface 0 and gives the pipes.
-    std::vector<USBD_PIPE_INFORMATION> select()
+    std::vector<USBD_PIPE_INFORMATION> SelectPipes()
     {
         config_.resize(256);
         ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, config_);
@@ -126,7 +126,7 @@ TEST_F(BusTest, DescriptorsComeAsFarAsAskedFor)
 
 TEST_F(BusTest, SelectingTheConfigurationFillsThePipesInTheDevicesOrder)
 {
-    const auto pipes = select();
+    const auto pipes = SelectPipes();
     ASSERT_EQ(pipes.size(), 3u);
     EXPECT_EQ(pipes[0].EndpointAddress, 0x81);
     EXPECT_EQ(pipes[0].PipeType, UsbdPipeTypeBulk);
@@ -156,7 +156,7 @@ TEST_F(BusTest, ConfigurationsThatLieAboutTheirEndpointsAreRefused)
 
 TEST_F(BusTest, BulkInReportsWhatMovedAndOnlyShortTransfersMayBeShort)
 {
-    const auto pipes = select();
+    const auto pipes = SelectPipes();
     std::vector<uint8_t> buffer(64);
     struct Case {
         ULONG flags;
@@ -203,7 +203,7 @@ TEST_F(BusTest, VendorRequestsCarryTheirSetupAndBytes)
 
 TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
 {
-    const auto pipes = select();
+    const auto pipes = SelectPipes();
     std::vector<uint8_t> buffer(8);
 
     bus_->SetCompletion(pdo_, usb::Completion::Deferred);
@@ -219,8 +219,8 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
     device_->QueueAnswer({3});
     URB held = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto second = Submit(&held);
-    EXPECT_EQ(bus_->held(pdo_), 1u);
-    EXPECT_TRUE(machine().scheduler().pending().empty()) << "nothing completes it but the release";
+    EXPECT_EQ(bus_->HeldTransfers(pdo_), 1u);
+    EXPECT_TRUE(machine().scheduler().PendingWork().empty()) << "nothing completes it but the release";
     EXPECT_FALSE(second->Finished());
     EXPECT_EQ(bus_->Release(pdo_), 1u);
     EXPECT_TRUE(second->Finished());
@@ -230,7 +230,7 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
 
 TEST_F(BusTest, FaultsAnswerInsteadOfTheDevice)
 {
-    const auto pipes = select();
+    const auto pipes = SelectPipes();
     std::vector<uint8_t> buffer(8);
     usb::Fault fail;
     fail.usbdStatus = USBD_STATUS_DEV_NOT_RESPONDING;
@@ -263,7 +263,7 @@ TEST_F(BusTest, FaultsAnswerInsteadOfTheDevice)
 
 TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
 {
-    const auto pipes = select();
+    const auto pipes = SelectPipes();
     std::vector<uint8_t> a(8), b(8);
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
@@ -275,12 +275,12 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     EXPECT_EQ(bus_->InFlight(pdo_), 2u);
     EXPECT_EQ(device_->WaitingIns(), 1u);
 
-    bus_->unplug(pdo_);
+    bus_->PullOut(pdo_);
     URB late = Bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
     EXPECT_EQ(SendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_FALSE(first->Finished()) << "in flight until the removal";
 
-    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     machine().scheduler().RunAll();
     ASSERT_TRUE(first->Finished() && second->Finished());
     EXPECT_EQ(first->io.Status, STATUS_DEVICE_NOT_CONNECTED);
@@ -288,7 +288,7 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     EXPECT_EQ(byFault.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);
     device_->QueueAnswer({1});
     EXPECT_EQ(device_->WaitingIns(), 0u) << "the device's own late completion is ignored";
-    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port's device object went with the removal";
 }
 
@@ -299,8 +299,8 @@ TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
     const auto replug = [&] {
         auto device = std::make_unique<TestDevice>();
         device_ = device.get();
-        pdo_ = bus_->plug(std::move(device));
-        const auto pipes = select();
+        pdo_ = bus_->PlugIn(std::move(device));
+        const auto pipes = SelectPipes();
         std::vector<uint8_t> buffer(8);
         URB urb = Bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
         KEVENT done;
@@ -311,11 +311,11 @@ TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
         IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = &urb;
         EXPECT_EQ(IoCallDriver(pdo_, irp), STATUS_PENDING);
         EXPECT_EQ(bus_->InFlight(pdo_), 1u);
-        bus_->unplug(pdo_);
-        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+        bus_->PullOut(pdo_);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
         KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
         EXPECT_EQ(status.Status, STATUS_DEVICE_NOT_CONNECTED);
-        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     };
     for (int i = 0; i < 20; ++i)
         replug();
@@ -338,11 +338,11 @@ TEST_F(BusTest, APortNothingHoldsGoesWithTheUnplugSoTenThousandReplugsKeepMemory
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const auto replug = [&] {
-            PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<TestDevice>());
+            PDEVICE_OBJECT pdo = bus_->PlugIn(std::make_unique<TestDevice>());
             if (c.removedFirst) {
-                EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+                EXPECT_EQ(machine().Pnp().SendRequest(pdo, kernel::PnpRequest::Remove), STATUS_SUCCESS);
             }
-            bus_->unplug(pdo);
+            bus_->PullOut(pdo);
             EXPECT_EQ(bus_->device(pdo), nullptr) << "the port went with the unplug";
         };
         for (int i = 0; i < 20; ++i)
@@ -363,9 +363,9 @@ TEST_F(BusTest, CapabilitiesAndWaitWake)
     usb::PortOptions options;
     options.systemWake = PowerSystemSleeping3;
     options.deviceWake = PowerDeviceD2;
-    PDEVICE_OBJECT waking = bus_->plug(std::make_unique<TestDevice>(), options);
-    ASSERT_EQ(machine().Pnp().send(waking, kernel::PnpRequest::QueryCapabilities), STATUS_SUCCESS);
-    const DEVICE_CAPABILITIES caps = machine().Pnp().capabilities(waking);
+    PDEVICE_OBJECT waking = bus_->PlugIn(std::make_unique<TestDevice>(), options);
+    ASSERT_EQ(machine().Pnp().SendRequest(waking, kernel::PnpRequest::QueryCapabilities), STATUS_SUCCESS);
+    const DEVICE_CAPABILITIES caps = machine().Pnp().CapabilitiesOf(waking);
     EXPECT_EQ(caps.SystemWake, PowerSystemSleeping3);
     EXPECT_EQ(caps.DeviceWake, PowerDeviceD2);
     EXPECT_EQ(caps.DeviceState[PowerSystemWorking], PowerDeviceD0);

@@ -75,7 +75,7 @@ public:
     // device stalls the request.
     virtual std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) = 0;
     // A transfer on the default pipe (vendor requests) or on an endpoint.
-    virtual void transfer(std::shared_ptr<Transfer> transfer) = 0;
+    virtual void OnTransfer(std::shared_ptr<Transfer> transfer) = 0;
     // The configuration the host selected (0: none).
     virtual void Configured(uint8_t) {}
     // The setting the host selected for an interface.

@@ -32,7 +32,7 @@ public:
 
     void Send() { IoCallDriver(pdo_, irp_); }
     bool Done() { return KeReadStateEvent(&done_) != 0; }
-    NTSTATUS status() const { return irp_->IoStatus.Status; }
+    NTSTATUS IrpStatus() const { return irp_->IoStatus.Status; }
     PIRP Irp() const { return irp_; }
 
 private:
@@ -49,17 +49,17 @@ private:
 
 class IsochronousTest : public KernelTest {
 protected:
-    static constexpr USHORT packet = 64;
+    static constexpr USHORT PacketBytes = 64;
 
     IsochronousTest() : KernelTest(kernel::SchedulerMode::Manual)
     {
         auto device = std::make_unique<TestDevice>();
         device->config_ = usb::testing::ConfigurationWithSettings(
-            {{{0x81, 1, 0}, {0x82, 3, 8}}, {{0x81, 1, packet}, {0x82, 3, 8}}, {{0x81, 1, 1000}, {0x82, 3, 8}}});
+            {{{0x81, 1, 0}, {0x82, 3, 8}}, {{0x81, 1, PacketBytes}, {0x82, 3, 8}}, {{0x81, 1, 1000}, {0x82, 3, 8}}});
         device_ = device.get();
         usb::PortOptions options;
         options.isochronousBudget = 600;
-        pdo_ = bus_->plug(std::move(device), options);
+        pdo_ = bus_->PlugIn(std::move(device), options);
         SelectConfiguration();
     }
     ~IsochronousTest() override
@@ -73,7 +73,7 @@ protected:
         Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, urb);
         r.Send();
         EXPECT_TRUE(r.Done());
-        return r.status();
+        return r.IrpStatus();
     }
 
     void SelectConfiguration()
@@ -113,11 +113,11 @@ protected:
         PURB Urb() { return reinterpret_cast<PURB>(block.data()); }
         URB_ISOCH_TRANSFER &R() { return Urb()->UrbIsochronousTransfer; }
     };
-    static Iso iso(USBD_PIPE_HANDLE pipe, ULONG packets)
+    static Iso MakeIso(USBD_PIPE_HANDLE pipe, ULONG packets)
     {
         Iso t;
         t.block.resize(GET_ISO_URB_SIZE(packets));
-        t.data.resize(packets * packet);
+        t.data.resize(packets * PacketBytes);
         URB_ISOCH_TRANSFER &r = t.R();
         r.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
         r.Hdr.Length = static_cast<USHORT>(t.block.size());
@@ -127,7 +127,7 @@ protected:
         r.TransferBufferLength = static_cast<ULONG>(t.data.size());
         r.NumberOfPackets = packets;
         for (ULONG i = 0; i < packets; ++i)
-            r.IsoPacket[i].Offset = i * packet;
+            r.IsoPacket[i].Offset = i * PacketBytes;
         return t;
     }
 
@@ -145,8 +145,8 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
     ASSERT_EQ(pipes.size(), 2u);
     EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 1);
     Advance(5);
-    Iso a = iso(pipes[0].PipeHandle, 4);
-    Iso b = iso(pipes[0].PipeHandle, 2);
+    Iso a = MakeIso(pipes[0].PipeHandle, 4);
+    Iso b = MakeIso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
     ra.Send();
@@ -158,12 +158,12 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
     Advance(1);
     ASSERT_TRUE(ra.Done());
     device_->isoLength = 10;
-    EXPECT_EQ(ra.status(), STATUS_SUCCESS);
+    EXPECT_EQ(ra.IrpStatus(), STATUS_SUCCESS);
     EXPECT_EQ(a.R().ErrorCount, 0u);
     for (ULONG i = 0; i < 4; ++i) {
-        EXPECT_EQ(a.R().IsoPacket[i].Length, packet);
+        EXPECT_EQ(a.R().IsoPacket[i].Length, PacketBytes);
         EXPECT_EQ(a.R().IsoPacket[i].Status, USBD_STATUS_SUCCESS);
-        EXPECT_EQ(a.data[i * packet], 6 + i) << "the packet of frame " << 6 + i;
+        EXPECT_EQ(a.data[i * PacketBytes], 6 + i) << "the packet of frame " << 6 + i;
     }
     Advance(2);
     ASSERT_TRUE(rb.Done());
@@ -173,19 +173,19 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
     EXPECT_EQ(stats.packets, 6u);
     EXPECT_EQ(stats.shortPackets, 2u);
     EXPECT_EQ(stats.lostFrames, 0u);
-    EXPECT_EQ(stats.bytes, 4u * packet + 20u);
+    EXPECT_EQ(stats.bytes, 4u * PacketBytes + 20u);
 }
 
 TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAborted)
 {
     const auto pipes = SelectSetting(1);
-    Iso a = iso(pipes[0].PipeHandle, 2);
+    Iso a = MakeIso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     ra.Send();
     Advance(10);
     ASSERT_TRUE(ra.Done());
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "frames 3 to 9 passed with nothing posted";
-    Iso b = iso(pipes[0].PipeHandle, 1);
+    Iso b = MakeIso(pipes[0].PipeHandle, 1);
     Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
     rb.Send();
     EXPECT_EQ(b.R().StartFrame, 10u);
@@ -200,7 +200,7 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     abort.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
     EXPECT_EQ(SendNow(&abort), STATUS_SUCCESS);
     ASSERT_TRUE(rb.Done());
-    EXPECT_EQ(rb.status(), STATUS_CANCELLED);
+    EXPECT_EQ(rb.IrpStatus(), STATUS_CANCELLED);
     EXPECT_EQ(b.R().Hdr.Status, USBD_STATUS_CANCELED);
     Advance(20);
     EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "an aborted pipe does not stream";
@@ -223,9 +223,9 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     stall.function = URB_FUNCTION_ISOCH_TRANSFER;
     bus_->InjectFault(pdo_, stall);
 
-    Iso a = iso(pipes[0].PipeHandle, 4);
-    Iso b = iso(pipes[0].PipeHandle, 4);
-    Iso c = iso(pipes[0].PipeHandle, 4);
+    Iso a = MakeIso(pipes[0].PipeHandle, 4);
+    Iso b = MakeIso(pipes[0].PipeHandle, 4);
+    Iso c = MakeIso(pipes[0].PipeHandle, 4);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.Urb());
     Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.Urb());
     Request rc(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, c.Urb());
@@ -236,12 +236,12 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     EXPECT_EQ(c.R().Hdr.Status, USBD_STATUS_STALL_PID);
     Advance(10);
     ASSERT_TRUE(ra.Done() && rb.Done());
-    EXPECT_EQ(ra.status(), STATUS_SUCCESS);
+    EXPECT_EQ(ra.IrpStatus(), STATUS_SUCCESS);
     EXPECT_EQ(a.R().ErrorCount, 2u);
     EXPECT_LT(a.R().IsoPacket[0].Status, 0);
     EXPECT_EQ(a.R().IsoPacket[0].Length, 0u);
     EXPECT_EQ(a.R().IsoPacket[1].Status, USBD_STATUS_SUCCESS);
-    EXPECT_EQ(rb.status(), STATUS_UNSUCCESSFUL) << "every packet failed";
+    EXPECT_EQ(rb.IrpStatus(), STATUS_UNSUCCESSFUL) << "every packet failed";
     EXPECT_EQ(b.R().Hdr.Status, USBD_STATUS_ISOCH_REQUEST_FAILED);
     EXPECT_EQ(b.R().ErrorCount, 4u);
 
@@ -251,7 +251,7 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     pipeRequest.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
     pipeRequest.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
     for (const USHORT function : {URB_FUNCTION_ABORT_PIPE, URB_FUNCTION_RESET_PIPE}) {
-        Iso halted = iso(pipes[0].PipeHandle, 4);
+        Iso halted = MakeIso(pipes[0].PipeHandle, 4);
         Request rh(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, halted.Urb());
         rh.Send();
         ASSERT_TRUE(rh.Done()) << "a halted endpoint answers at once";
@@ -260,13 +260,13 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
         EXPECT_EQ(SendNow(&pipeRequest), STATUS_SUCCESS);
     }
 
-    Iso d = iso(pipes[0].PipeHandle, 8);
+    Iso d = MakeIso(pipes[0].PipeHandle, 8);
     Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.Urb());
     rd.Send();
     Advance(2);
     EXPECT_TRUE(IoCancelIrp(rd.Irp()));
     ASSERT_TRUE(rd.Done());
-    EXPECT_EQ(rd.status(), STATUS_CANCELLED);
+    EXPECT_EQ(rd.IrpStatus(), STATUS_CANCELLED);
 }
 
 TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused)
@@ -277,7 +277,7 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
     EXPECT_EQ(bus_->AlternateSetting(pdo_, 0), 0) << "the former setting stays";
     const auto pipes = SelectSetting(1);
     ASSERT_EQ(pipes.size(), 2u);
-    EXPECT_EQ(pipes[0].MaximumPacketSize, packet);
+    EXPECT_EQ(pipes[0].MaximumPacketSize, PacketBytes);
 
     struct Case {
         const char *what;
@@ -291,7 +291,7 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Iso t = iso(pipes[0].PipeHandle, 4);
+        Iso t = MakeIso(pipes[0].PipeHandle, 4);
         c.spoil(t);
         EXPECT_EQ(SendNow(t.Urb()), STATUS_INVALID_PARAMETER);
     }
@@ -306,7 +306,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     auto portStatus = [&] {
         Request r(pdo_, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status);
         r.Send();
-        return r.status();
+        return r.IrpStatus();
     };
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
     EXPECT_EQ(status, USBD_PORT_CONNECTED | USBD_PORT_ENABLED);
@@ -316,16 +316,16 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     EXPECT_TRUE(SelectSetting(1).empty()) << "a disabled port carries nothing";
     Request reset(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
     reset.Send();
-    EXPECT_EQ(reset.status(), STATUS_SUCCESS);
+    EXPECT_EQ(reset.IrpStatus(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->PortResets(pdo_), 1u);
     EXPECT_FALSE(SelectSetting(1).empty());
 
-    bus_->unplug(pdo_);
+    bus_->PullOut(pdo_);
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
     EXPECT_EQ(status, 0u);
     Request again(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
     again.Send();
-    EXPECT_EQ(again.status(), STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(again.IrpStatus(), STATUS_DEVICE_NOT_CONNECTED);
     function.RemoveDevice(above);
 }
 
@@ -349,7 +349,7 @@ TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
     EXPECT_FALSE(r.Done());
     EXPECT_TRUE(IoCancelIrp(r.Irp()));
     ASSERT_TRUE(r.Done());
-    EXPECT_EQ(r.status(), STATUS_CANCELLED);
+    EXPECT_EQ(r.IrpStatus(), STATUS_CANCELLED);
     EXPECT_EQ(urb.UrbHeader.Status, USBD_STATUS_CANCELED);
     device_->QueueAnswer({1});
     EXPECT_EQ(bus_->InFlight(pdo_), 0u);

@@ -207,7 +207,7 @@ void SimulatedCamera::WriteBridgeRegister(uint16_t address, uint8_t value)
     }
 }
 
-void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
+void SimulatedCamera::OnTransfer(std::shared_ptr<Transfer> transfer)
 {
     const SetupPacket &setup = transfer->setup();
     if (transfer->kind() == Transfer::Kind::Interrupt && transfer->in()) {

@@ -96,7 +96,7 @@ public:
     void SetFaults(Faults faults);
 
     std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override;
-    void transfer(std::shared_ptr<Transfer> transfer) override;
+    void OnTransfer(std::shared_ptr<Transfer> transfer) override;
     void InterfaceSelected(uint8_t interface, uint8_t alternate) override;
     size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
     void PacketLost(uint8_t endpoint, uint32_t frame) override;

@@ -298,8 +298,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
         kernel::Machine *machine = DeviceMachine();
         if (machine == nullptr)
             return FALSE;
-        const auto result = machine->Io().read(device->process, device->handle,
-                                               std::span(static_cast<uint8_t *>(buffer), bytes));
+        const auto result = machine->Io().ReadInto(device->process, device->handle,
+                                                   std::span(static_cast<uint8_t *>(buffer), bytes));
         return DeviceResult(result, read);
     }
     Table &t = table();

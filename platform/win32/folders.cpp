@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> MachineSystemRoot()
 
 // The rest ("" or "\a\b") below a root folder, through the kernel's
 // sandboxed lookup, which serves any root.
-std::optional<std::filesystem::path> below(const std::filesystem::path &root, std::string_view rest)
+std::optional<std::filesystem::path> PathBelow(const std::filesystem::path &root, std::string_view rest)
 {
     if (rest.empty())
         return root;
@@ -96,12 +96,12 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
         EqualFolded(rest.substr(0, windowsRest.size()), windowsRest) &&
         (rest.size() == windowsRest.size() || rest[windowsRest.size()] == '\\')) {
         if (const auto root = MachineSystemRoot())
-            return below(*root, rest.substr(windowsRest.size()));
+            return PathBelow(*root, rest.substr(windowsRest.size()));
     }
     const std::filesystem::path drive = DriveFolder(p[0]);
     if (drive.empty())
         return std::nullopt;
-    return below(drive, rest);
+    return PathBelow(drive, rest);
 }
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(std::string(WindowsFolder), buffer, size); }

@@ -109,7 +109,7 @@ LONG CheckedKey(HKEY key, REGSAM needs, OpenKey &out)
 
 // The store path of a sub-key below a key: trailing backslashes dropped; a
 // leading one, or an empty name inside, is a bad path.
-std::optional<std::string> below(const std::string &path, LPCSTR subKey)
+std::optional<std::string> KeyBelow(const std::string &path, LPCSTR subKey)
 {
     std::string_view rest = subKey != nullptr ? subKey : "";
     while (!rest.empty() && rest.back() == '\\')
@@ -140,7 +140,7 @@ LONG Open(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPD
     OpenKey parent;
     if (const LONG error = CheckedKey(key, 0, parent); error != ERROR_SUCCESS)
         return error;
-    const auto path = below(parent.path, subKey);
+    const auto path = KeyBelow(parent.path, subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
     registry::Store &s = *store();
@@ -272,7 +272,7 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
         return error;
     if (subKey == nullptr || *subKey == '\0')
         return ERROR_BAD_PATHNAME;
-    const auto path = below(open.path, subKey);
+    const auto path = KeyBelow(open.path, subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
     registry::Store &s = *store();

@@ -18,7 +18,7 @@ class UserRegistryTest : public kernel::testing::KernelTest {
 protected:
     ~UserRegistryTest() override { EXPECT_EQ(RegistryLedger::OpenKeys(), 0u) << "a key of the test was not closed"; }
 
-    HKEY create(const char *path)
+    HKEY MakeKey(const char *path)
     {
         HKEY key = nullptr;
         EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -63,7 +63,7 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
 
 TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
 {
-    HKEY camera = create(CameraKey);
+    HKEY camera = MakeKey(CameraKey);
     HKEY readOnly = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, CameraKey, 0, KEY_READ, &readOnly), ERROR_SUCCESS);
     const DWORD one = 1;
@@ -98,7 +98,7 @@ TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
 
 TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
 {
-    HKEY key = create(CameraKey);
+    HKEY key = MakeKey(CameraKey);
     SetString(key, "WithNul", std::string_view("Halo\0", 5));
     SetString(key, "WithoutNul", "Halo");
 
@@ -149,7 +149,7 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
     EXPECT_EQ(number, 2u);
     RegCloseKey(key);
 
-    key = create(CameraKey);
+    key = MakeKey(CameraKey);
     const DWORD flicker = 1;
     ASSERT_EQ(RegSetValueExA(key, "Flicker60", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flicker), 4),
               ERROR_SUCCESS);
@@ -163,7 +163,7 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
 
 TEST_F(UserRegistryTest, EnumerationsWalkInNameOrderAndStopPastTheLast)
 {
-    HKEY key = create("Software\\Enum");
+    HKEY key = MakeKey("Software\\Enum");
     for (const char *name : {"beta", "Alpha", "gamma"}) {
         HKEY child = nullptr;
         ASSERT_EQ(RegCreateKeyA(key, name, &child), ERROR_SUCCESS);

@@ -16,7 +16,7 @@ namespace {
 void SetLoop(benchmark::State &state)
 {
     DS2WDM_HANDLE handle = DS2WDM_Init();
-    if (DS2WDM_UseCamera2(handle, rvcamvd::DeviceName, rvcamvd::kHardwareId, 0) != 0) {
+    if (DS2WDM_UseCamera2(handle, rvcamvd::DeviceName, rvcamvd::HardwareId, 0) != 0) {
         state.SkipWithError("no camera bound");
         DS2WDM_Reset(handle);
         return;

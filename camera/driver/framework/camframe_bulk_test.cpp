@@ -58,7 +58,7 @@ protected:
         std::atomic<int> calls{0};
         std::atomic<NTSTATUS> last{STATUS_PENDING};
     };
-    static void seen(PVOID, PVOID context, NTSTATUS status)
+    static void NoteCompletion(PVOID, PVOID context, NTSTATUS status)
     {
         auto *s = static_cast<Seen *>(context);
         s->last = status;
@@ -89,12 +89,15 @@ protected:
 TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
 {
     EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button_, 1, NoteCompletion, &interrupts_, TRUE),
+              STATUS_INVALID_PARAMETER)
         << "a bulk pipe";
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button_, 1, NoteCompletion, &interrupts_, TRUE),
+              STATUS_INVALID_PARAMETER)
         << "the pipe count";
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_SUCCESS);
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, NoteCompletion, &interrupts_, TRUE), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, NoteCompletion, &interrupts_, TRUE),
+              STATUS_INVALID_PARAMETER)
         << "one pending a pipe";
     camera_->PressButton();
     Until([&] { return interrupts_.calls == 1; });
@@ -111,10 +114,10 @@ TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
     camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, 2000); });
     std::vector<uint8_t> small(10, 0xEE);
     Seen a;
-    EXPECT_EQ(interface_.BulkTransfer(cam_, 1, small.data(), 10, seen, &a), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 1, small.data(), 10, NoteCompletion, &a), STATUS_INVALID_PARAMETER)
         << "an interrupt pipe";
     const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
-    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, small.data(), 10, seen, &a), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, small.data(), 10, NoteCompletion, &a), STATUS_SUCCESS);
     Until([&] { return a.calls == 1; });
     EXPECT_EQ(a.last, STATUS_SUCCESS);
     EXPECT_EQ(small[0], 0x55) << "the frame header's first byte, copied from the bounce buffer";
@@ -122,14 +125,14 @@ TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
 
     std::vector<uint8_t> big(1000);
     Seen b;
-    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 1000, seen, &b), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 1000, NoteCompletion, &b), STATUS_SUCCESS);
     Until([&] { return b.calls == 1; });
     EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 3) << "960 bytes, then 40 bounced";
 
     camera_->SetFrameSource(nullptr);
     Seen c;
     EXPECT_EQ(interface_.CancelBulkTransfer(cam_, 0), STATUS_SUCCESS) << "nothing pending";
-    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 64, seen, &c), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 64, NoteCompletion, &c), STATUS_SUCCESS);
     EXPECT_EQ(interface_.CancelBulkTransfer(cam_, 0), STATUS_SUCCESS);
     EXPECT_EQ(c.calls, 1);
     EXPECT_EQ(c.last, STATUS_CANCELLED);
@@ -160,7 +163,7 @@ TEST_F(BulkCamera, Chunking)
         std::vector<uint8_t> buffer(c.length + 64, 0xEE);
         Seen done;
         const size_t before = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
-        ASSERT_EQ(interface_.BulkTransfer(cam_, 0, buffer.data(), c.length, seen, &done), STATUS_SUCCESS);
+        ASSERT_EQ(interface_.BulkTransfer(cam_, 0, buffer.data(), c.length, NoteCompletion, &done), STATUS_SUCCESS);
         Until([&] { return done.calls == 1; });
         EXPECT_EQ(done.last, STATUS_SUCCESS);
         EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) - before, c.requests);
@@ -195,7 +198,7 @@ protected:
     // before its time-out; the pump does the rest.
     void PassSeconds(int seconds)
     {
-        const auto still = pump_.hold();
+        const auto still = pump_.HoldLock();
         for (int i = 0; i < seconds; ++i) {
             machine().clock().Advance(1s);
             machine().scheduler().Drain();
@@ -292,7 +295,7 @@ TEST_F(BulkStill, WritesGoOutOnTheBulkOutPipe)
 
 TEST_F(BulkStill, ASettingChangeParksPendingTransfersAndPostsThemAgain)
 {
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, FALSE), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, NoteCompletion, &interrupts_, FALSE), STATUS_SUCCESS);
     const size_t posted = bus_->Urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
     alignas(8) UCHAR block[GET_USBD_INTERFACE_SIZE(3)] = {};
     auto *info = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(block);

@@ -173,13 +173,13 @@ TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
     EXPECT_EQ(first->Wait(), STATUS_SUCCESS);
     auto second = pin->StartRead(image);
     auto third = pin->StartRead(image);
-    bus_->unplug(pdo_);
-    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    bus_->PullOut(pdo_);
+    EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(second->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(third->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
-    EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     removed_ = true;
     EXPECT_EQ(stubCounters().uninitialize, 1);
 }
@@ -235,7 +235,7 @@ TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
     EXPECT_EQ(second->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->PortResets(pdo_), 1u);
 
-    bus_->unplug(pdo_);
+    bus_->PullOut(pdo_);
     auto third = pin->StartRead(image);
     EXPECT_EQ(third->Wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
     auto late = pin->StartRead(image);
@@ -341,7 +341,7 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     // watchdog, a deferred call behind the ticker's.
     std::unique_ptr<streaming::Read> a, b;
     {
-        const auto still = pump_.hold();
+        const auto still = pump_.HoldLock();
         a = pin->StartRead(image);
         b = pin->StartRead(image);
     }

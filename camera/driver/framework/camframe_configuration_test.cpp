@@ -18,7 +18,7 @@ protected:
 
     // Plugs the device, starts the stub on it and removes it again; the
     // start's status.
-    NTSTATUS start(std::unique_ptr<usb::Device> device)
+    NTSTATUS StartCamera(std::unique_ptr<usb::Device> device)
     {
         if (driver_ == nullptr)
             Load("RvcamVd", StubDriverEntry);
@@ -61,7 +61,7 @@ TEST_F(Configurations, PipeClassification)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetStubPipeEntries(c.entries);
-        EXPECT_EQ(start(std::make_unique<usb::SimulatedCamera>()), c.status);
+        EXPECT_EQ(StartCamera(std::make_unique<usb::SimulatedCamera>()), c.status);
         EXPECT_EQ(streams_, c.streams);
     }
 }
@@ -112,9 +112,10 @@ TEST_F(Configurations, MalformedConfigurationsAreRefusedAtInitialisation)
     SetStubPipeEntries({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO)});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(start(std::make_unique<ScriptedConfiguration>(c.first, c.second)), STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(StartCamera(std::make_unique<ScriptedConfiguration>(c.first, c.second)), STATUS_INVALID_PARAMETER);
     }
-    EXPECT_EQ(start(std::make_unique<ScriptedConfiguration>(good, good)), STATUS_SUCCESS) << "the sound one starts";
+    EXPECT_EQ(StartCamera(std::make_unique<ScriptedConfiguration>(good, good)), STATUS_SUCCESS)
+        << "the sound one starts";
 }
 
 TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelayedQueue)

@@ -42,7 +42,7 @@ protected:
         camera_ = camera.get();
         Load("RvcamVd", StubDriverEntry);
         EXPECT_EQ(Add(std::move(camera)), STATUS_SUCCESS);
-        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
     }
     ~CamFrameTest() override

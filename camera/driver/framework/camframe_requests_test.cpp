@@ -65,9 +65,9 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     SetStubPipeEntries({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
                         CamframePipeEntry(CAMFRAME_PIPE_SYNC, CAMFRAME_ASSOC_VIDEO)});
     SetStubSetting(std::nullopt);
-    PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<SyncedCamera>());
+    PDEVICE_OBJECT pdo = bus_->PlugIn(std::make_unique<SyncedCamera>());
     EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo), STATUS_SUCCESS);
-    EXPECT_EQ(machine().Pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
     streaming::Adapter *synced = host_.Bind("USB\\VID_F1C7&PID_401B");
     ASSERT_NE(synced, nullptr);
     NTSTATUS status;
@@ -77,7 +77,7 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     {
         // Both pipes start at the same virtual time, so each slot's sync and
         // data requests begin on one bus frame however slow the machine.
-        const auto still = pump_.hold();
+        const auto still = pump_.HoldLock();
         EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     }
     ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [] { return stubCounters().syncPackets >= 3 * 32; }));
@@ -85,7 +85,7 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     EXPECT_GT(stubCounters().syncMatched, 0) << "packet i of the sync area goes with data packet i";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
-    machine().Pnp().send(pdo, kernel::PnpRequest::Remove);
+    machine().Pnp().SendRequest(pdo, kernel::PnpRequest::Remove);
     SetStubPipeEntries({});
     SetStubSetting(13);
 }
@@ -142,9 +142,9 @@ TEST_F(CamFrameTest, FiltersAreListedByTheFriendlyNameTheirInstallationWrote)
 {
     usb::PortOptions options;
     options.friendlyName = "Gate camera";
-    PDEVICE_OBJECT named = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
+    PDEVICE_OBJECT named = bus_->PlugIn(std::make_unique<usb::SimulatedCamera>(), options);
     EXPECT_EQ(machine().Pnp().AddDevice(driver_, named), STATUS_SUCCESS);
-    EXPECT_EQ(machine().Pnp().send(named, kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(named, kernel::PnpRequest::Start), STATUS_SUCCESS);
     for (const GUID &category : {ks::CategoryVideo, ks::CategoryCapture}) {
         const auto filters = host_.Filters(category);
         ASSERT_EQ(filters.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(CamFrameTest, FiltersAreListedByTheFriendlyNameTheirInstallationWrote)
         EXPECT_EQ(filters[1].hardwareId, "USB\\VID_F1C7&PID_401A");
         EXPECT_EQ(filters[1].adapter->PhysicalDevice(), named);
     }
-    EXPECT_EQ(machine().Pnp().send(named, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(machine().Pnp().SendRequest(named, kernel::PnpRequest::Remove), STATUS_SUCCESS);
 }
 
 } // namespace

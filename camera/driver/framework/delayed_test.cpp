@@ -29,14 +29,14 @@ protected:
         options.bulkDescriptors = true;
         auto camera = std::make_unique<usb::SimulatedCamera>(options);
         camera_ = camera.get();
-        pdo_ = bus_->plug(std::move(camera));
+        pdo_ = bus_->PlugIn(std::move(camera));
         SetStubPipeEntries({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
                             CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0), CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)});
         SetStubSetting(std::nullopt);
         NTSTATUS status;
         driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
         EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo_), STATUS_SUCCESS);
-        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
         cam_ = static_cast<camframe::Device *>(adapter_->Extension())->Cam;
         // The interface, as the camera queries it down its own stack.
@@ -56,7 +56,7 @@ protected:
     }
     ~DelayedWork() override
     {
-        machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
+        machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove);
         machine().scheduler().RunAll();
         SetStubPipeEntries({});
         SetStubSetting(13);
@@ -68,7 +68,7 @@ protected:
         int calls = 0;
         NTSTATUS last = STATUS_PENDING;
     };
-    static void heard(PVOID, PVOID context, NTSTATUS status)
+    static void NoteCompletion(PVOID, PVOID context, NTSTATUS status)
     {
         auto *h = static_cast<Heard *>(context);
         h->last = status;
@@ -94,11 +94,14 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
     const size_t before = Transfers();
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
-        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &first, 1, heard, &a, FALSE), STATUS_PENDING);
-        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &second, 1, heard, &b, FALSE), STATUS_PENDING)
+        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &first, 1, NoteCompletion, &a, FALSE),
+                  STATUS_PENDING);
+        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &second, 1, NoteCompletion, &b, FALSE),
+                  STATUS_PENDING)
             << "nothing is pending on the pipe yet";
     }
-    EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "delayed work item"}));
+    EXPECT_EQ(machine().scheduler().PendingWork(),
+              (std::vector<std::string>{"delayed work item", "delayed work item"}));
     EXPECT_EQ(Transfers(), before) << "nothing goes out before the queue runs";
     EXPECT_TRUE(machine().scheduler().Run("delayed work item"));
     EXPECT_EQ(Transfers(), before + 1);
@@ -120,7 +123,8 @@ TEST_F(DelayedWork, AVendorReadAskedAtDispatchLevelRunsFromTheDelayedQueue)
     Heard vendor;
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
-        EXPECT_EQ(CamFrameVendorRequest(cam_, 0, 0, 0x8101, &revision, &length, TRUE, heard, &vendor), STATUS_PENDING);
+        EXPECT_EQ(CamFrameVendorRequest(cam_, 0, 0, 0x8101, &revision, &length, TRUE, NoteCompletion, &vendor),
+                  STATUS_PENDING);
     }
     EXPECT_EQ(vendor.calls, 0);
     EXPECT_TRUE(machine().scheduler().Run("delayed work item"));

@@ -86,7 +86,7 @@ protected:
         dev_.Callbacks.OnNewFrame = NewFrame;
         dev_.Callbacks.OnRawFrame = RawFrame;
         KeInitializeSpinLock(&dev_.WorkerHandoffLock);
-        setUp(capture_, 0);
+        PrepareChannel(capture_, 0);
         dev_.Channels[0] = &capture_;
         slot_.Signature = SignatureTransfer;
         slot_.Dev = &dev_;
@@ -104,7 +104,7 @@ protected:
         EndMachine();
     }
 
-    void setUp(Channel &chan, UCHAR stream)
+    void PrepareChannel(Channel &chan, UCHAR stream)
     {
         chan.Signature = SignatureChannel;
         chan.Dev = &dev_;
@@ -121,7 +121,7 @@ protected:
     // A still channel fed from the capture pipe.
     void AddStill()
     {
-        setUp(still_, 1);
+        PrepareChannel(still_, 1);
         dev_.Channels[1] = &still_;
     }
 
@@ -150,7 +150,7 @@ protected:
 
     // One slot of the script's packets (the rest empty), then the frame
     // work items it queued.
-    void run(std::vector<Packet> packets)
+    void RunPackets(std::vector<Packet> packets)
     {
         packets.resize(PacketsPerSlot, Packet{0});
         script = packets;
@@ -171,7 +171,7 @@ protected:
     }
 
     enum class Where { Delivered, Current, Waiting };
-    Where where(const std::string &name) const
+    Where WhereIs(const std::string &name) const
     {
         const TestRead &r = *named_.at(name);
         if (r.srb.Status != STATUS_PENDING)
@@ -260,10 +260,10 @@ TEST_F(PacketProcessing, Table)
             Queue(name, capture_, size);
         for (const auto &[name, size] : c.stillReads)
             Queue(name, still_, size);
-        run(c.packets);
+        RunPackets(c.packets);
         for (const Outcome &o : c.outcomes) {
             SCOPED_TRACE(o.read);
-            EXPECT_EQ(static_cast<int>(where(o.read)), o.where);
+            EXPECT_EQ(static_cast<int>(WhereIs(o.read)), o.where);
             EXPECT_EQ(data(o.read), o.data);
         }
         // The next case starts on fresh channels.
@@ -277,15 +277,15 @@ TEST_F(PacketProcessing, Table)
         capture_ = {};
         still_ = {};
         dev_.Channels[1] = nullptr;
-        setUp(capture_, 0);
+        PrepareChannel(capture_, 0);
     }
 }
 
 TEST_F(PacketProcessing, ADroppedFrameLeavesTheFrameCountAsItWas)
 {
     Queue("A", capture_, 64);
-    run({{8, true}, {8, false, CAMFRAME_PKT_DROP}, {8, true}, {8, true}});
-    EXPECT_EQ(where("A"), Where::Delivered);
+    RunPackets({{8, true}, {8, false, CAMFRAME_PKT_DROP}, {8, true}, {8, true}});
+    EXPECT_EQ(WhereIs("A"), Where::Delivered);
     EXPECT_EQ(capture_.FramesCompleted, 1) << "one frame kept, one dropped";
 }
 

@@ -54,12 +54,12 @@ protected:
     {
         auto camera = std::make_unique<usb::SimulatedCamera>();
         camera->SetFrameSource([](uint32_t n) { return std::vector<uint8_t>(image, static_cast<uint8_t>(n)); });
-        pdo_ = bus_->plug(std::move(camera));
+        pdo_ = bus_->PlugIn(std::move(camera));
         NTSTATUS status;
         driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(machine().Pnp().AddDevice(driver_, pdo_), STATUS_SUCCESS);
-        EXPECT_EQ(machine().Pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.Bind("USB\\VID_F1C7&PID_401A");
         pin_ = host_.OpenPin(adapter_, 0, StubFormat(), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -71,7 +71,7 @@ protected:
     {
         Drive([this] {
             pin_->Close();
-            machine().Pnp().send(pdo_, kernel::PnpRequest::Remove);
+            machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove);
             return 0;
         });
         bus_.reset();
@@ -129,7 +129,7 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
         Step();
     HoldTheRing();
     ASSERT_FALSE(first->Done());
-    bus_->unplug(pdo_);
+    bus_->PullOut(pdo_);
     const LONGLONG before = machine().clock().Now();
     EXPECT_EQ(Drive([this] { return pin_->SetState(KSSTATE_STOP); }), STATUS_DEVICE_NOT_CONNECTED)
         << "the stop answers its abort's status";
@@ -157,7 +157,7 @@ TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
         Step();
     camframe::Read *filled = chan_->Current;
     HoldTheRing();
-    bus_->unplug(pdo_);
+    bus_->PullOut(pdo_);
     EXPECT_EQ(Drive([this] { return camframe::SetIsoStreamState(dev_->Cam, TRUE); }), STATUS_SUCCESS);
     for (int i = 0; i < 600; ++i)
         Step();
@@ -183,7 +183,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     // are out)...
     for (;;) {
         machine().clock().Advance(1ms);
-        const auto due = machine().scheduler().pending();
+        const auto due = machine().scheduler().PendingWork();
         if (!chan_->Watchdog.Inserted && std::count(due.begin(), due.end(), "deferred call") == 1)
             break;
         machine().scheduler().RunAll();

@@ -33,7 +33,7 @@ TEST_F(AdapterTest, StartsAsTheCamerasFilterAndPublishesItsStatus)
     const auto filters = host_.Filters(ks::CategoryCapture);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].friendlyName, DeviceName);
-    EXPECT_EQ(setting("DriverStatus"), 3u);
+    EXPECT_EQ(StoredSetting("DriverStatus"), 3u);
     const HW_STREAM_DESCRIPTOR *d = adapter_->Descriptor();
     EXPECT_EQ(d->StreamHeader.NumberOfStreams, 1u) << "only the capture pin";
     EXPECT_EQ(d->StreamInfo[0].NumberOfFormatArrayEntries, 8u);
@@ -44,18 +44,18 @@ TEST_F(AdapterTest, StartsAsTheCamerasFilterAndPublishesItsStatus)
 TEST_F(AdapterTest, OpenAndCloseWriteTheStatusUntilTheDeviceGoes)
 {
     for (int round = 0; round < 2; ++round) {
-        auto pin = open(4);
+        auto pin = OpenCapturePin(4);
         ASSERT_TRUE(pin);
-        EXPECT_EQ(setting("DriverStatus"), 5u);
+        EXPECT_EQ(StoredSetting("DriverStatus"), 5u);
         EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
-        EXPECT_EQ(setting("DriverStatus"), 7u);
+        EXPECT_EQ(StoredSetting("DriverStatus"), 7u);
     }
-    auto pin = open(0);
+    auto pin = OpenCapturePin(0);
     ASSERT_TRUE(pin);
     EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
-    EXPECT_EQ(setting("DriverStatus"), 8u) << "uninitialised";
+    EXPECT_EQ(StoredSetting("DriverStatus"), 8u) << "uninitialised";
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
-    EXPECT_EQ(setting("DriverStatus"), 8u) << "a close after it keeps 8";
+    EXPECT_EQ(StoredSetting("DriverStatus"), 8u) << "a close after it keeps 8";
 }
 
 TEST_F(AdapterTest, TheEntryWritesLoaded)
@@ -64,7 +64,7 @@ TEST_F(AdapterTest, TheEntryWritesLoaded)
     SetSetting("DriverStatus", 0);
     machine().LoadDriver("RvcamVdAgain", DriverEntry, status);
     EXPECT_EQ(status, STATUS_SUCCESS);
-    EXPECT_EQ(setting("DriverStatus"), 1u);
+    EXPECT_EQ(StoredSetting("DriverStatus"), 1u);
 }
 
 TEST_F(AdapterTest, OpensOnlyTheRangesFormats)
@@ -74,7 +74,7 @@ TEST_F(AdapterTest, OpensOnlyTheRangesFormats)
     NTSTATUS status;
     EXPECT_FALSE(host_.OpenPin(adapter_, 0, odd, status));
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
-    EXPECT_EQ(setting("DriverStatus"), 3u) << "a refused open changes no status";
+    EXPECT_EQ(StoredSetting("DriverStatus"), 3u) << "a refused open changes no status";
     std::vector<uint8_t> interval = CaptureFormat(5, 666666);
     auto pin = host_.OpenPin(adapter_, 0, interval, status);
     EXPECT_EQ(status, STATUS_SUCCESS) << "the interval is not compared";
@@ -124,7 +124,7 @@ TEST_F(AdapterTest, IntersectionAnswersTheRangesFormatWithItsImageSize)
 
 TEST_F(AdapterTest, FormatRequestsOnThePin)
 {
-    auto pin = open(4);
+    auto pin = OpenCapturePin(4);
     ASSERT_TRUE(pin);
     std::vector<uint8_t> foreign = CaptureFormat(4);
     reinterpret_cast<KS_VIDEOINFOHEADER *>(foreign.data() + sizeof(KSDATAFORMAT))->bmiHeader.biWidth = 300;
@@ -146,12 +146,12 @@ TEST_F(FailedStartTest, ACameraThatDoesNotStartIsNotListedAndSaysWhy)
     usb::Bus bus;
     Installation installed;
     // The framework's first buffer of the start is refused.
-    machine().pool().FailAllocation(1, kPoolTag);
+    machine().pool().FailAllocation(1, WdmPoolTag);
     EXPECT_FALSE(NT_SUCCESS(Install(machine(), bus, MakeSimulatedCamera(), installed)));
     streaming::CaptureHost host;
     EXPECT_TRUE(host.Filters(ks::CategoryCapture).empty());
     EXPECT_TRUE(machine().Trace().contains("did not start"));
-    machine().Pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
+    machine().Pnp().SendRequest(installed.physicalDevice, kernel::PnpRequest::Remove);
 }
 
 } // namespace

@@ -77,11 +77,11 @@ NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
     for (size_t i = 0; i < std::size(buffers); ++i) {
         if (*buffers[i].slot != nullptr)
             continue;
-        *buffers[i].slot = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, buffers[i].bytes, kPoolTag));
+        *buffers[i].slot = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, buffers[i].bytes, WdmPoolTag));
         if (*buffers[i].slot == nullptr) {
             for (size_t j = 0; j < i; ++j) {
                 if (made[j]) {
-                    ExFreePoolWithTag(*buffers[j].slot, kPoolTag);
+                    ExFreePoolWithTag(*buffers[j].slot, WdmPoolTag);
                     *buffers[j].slot = nullptr;
                 }
             }
@@ -100,12 +100,12 @@ NTSTATUS OnUninitialize(PDEVICE_OBJECT, PVOID cam)
 {
     CameraContext *c = ContextOf(cam);
     if (c->Interface != nullptr)
-        ExFreePoolWithTag(c->Interface, kPoolTag);
+        ExFreePoolWithTag(c->Interface, WdmPoolTag);
     c->Interface = nullptr;
     for (PUCHAR *slot : {&c->Still, &c->I420Work, &c->MosaicWork, &c->LumaWork, &c->SmallFrame, &c->LastOutput,
                          &c->PacketCopy[0], &c->PacketCopy[1], &c->PacketCopy[2], &c->WorkerPrevious}) {
         if (*slot != nullptr)
-            ExFreePoolWithTag(*slot, kPoolTag);
+            ExFreePoolWithTag(*slot, WdmPoolTag);
         *slot = nullptr;
     }
     if (c->MapperKey != nullptr)
@@ -123,7 +123,7 @@ NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION inte
     c->Tag = ContextTag;
     SetStatus(c, kStatusConfigured);
     if (c->Interface != nullptr)
-        ExFreePoolWithTag(c->Interface, kPoolTag);
+        ExFreePoolWithTag(c->Interface, WdmPoolTag);
     c->Interface = nullptr;
     if (interface == nullptr)
         return STATUS_SUCCESS;
@@ -131,7 +131,7 @@ NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION inte
     if (interface->NumberOfPipes > 0)
         interface->Pipes[0].MaximumTransferSize = 0x8000;
     c->Interface = static_cast<PUSBD_INTERFACE_INFORMATION>(
-        ExAllocatePoolWithTag(NonPagedPool, interface->Length, kPoolTag));
+        ExAllocatePoolWithTag(NonPagedPool, interface->Length, WdmPoolTag));
     if (c->Interface == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memcpy(c->Interface, interface, interface->Length);
@@ -289,8 +289,8 @@ void OnNewFrame(PVOID, PVOID, ULONG, PULONG) {}
 
 } // namespace
 
-const CAMFRAME_CALLBACKS kCallbacks = {nullptr,        OnInitialize,        OnUninitialize, OnUsbPacket, OnNewFrame,
-                                       OnRawFrame,     OnStartCapture,      OnStopCapture,  OnConfigure, OnSaveState,
-                                       OnRestoreState, OnAllocateBandwidth, OnFreeBandwidth};
+const CAMFRAME_CALLBACKS CameraCallbacks = {
+    nullptr,       OnInitialize, OnUninitialize, OnUsbPacket,    OnNewFrame,          OnRawFrame,     OnStartCapture,
+    OnStopCapture, OnConfigure,  OnSaveState,    OnRestoreState, OnAllocateBandwidth, OnFreeBandwidth};
 
 } // namespace rvcamvd

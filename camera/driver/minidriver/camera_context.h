@@ -21,7 +21,7 @@
 namespace rvcamvd {
 
 constexpr ULONG ContextTag = 0x30354143; // "CA50"
-constexpr ULONG kPoolTag = kernel::PoolTag("Wdm ");
+constexpr ULONG WdmPoolTag = kernel::PoolTag("Wdm ");
 
 enum DriverStatusValue : ULONG {
     kStatusLoaded = 1,
@@ -194,7 +194,7 @@ void StreamData(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled);
 LONGLONG Now();
 
 // callbacks.cpp
-extern const CAMFRAME_CALLBACKS kCallbacks;
+extern const CAMFRAME_CALLBACKS CameraCallbacks;
 
 // packets.cpp
 ULONG OnUsbPacket(PDEVICE_OBJECT bus, PVOID cam, PVOID frameContext, USBD_ISO_PACKET_DESCRIPTOR *syncPacket,

@@ -18,7 +18,7 @@ protected:
     std::vector<Write> OpenWrites(unsigned format, std::unique_ptr<streaming::Pin> &pin)
     {
         const size_t before = camera_->Writes().size();
-        pin = open(format);
+        pin = OpenCapturePin(format);
         const auto all = camera_->Writes();
         return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
@@ -136,7 +136,7 @@ TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
         camera_->SetEepromWord(63, static_cast<uint16_t>(-sum + c.sumError));
         StreamInformation();
         EXPECT_EQ(Context()->DefectCorrection.load(), c.loaded);
-        EXPECT_EQ(setting("EEPROMR"), c.signature == 0xAA55 ? camera_->EepromWord(63) : c.signature);
+        EXPECT_EQ(StoredSetting("EEPROMR"), c.signature == 0xAA55 ? camera_->EepromWord(63) : c.signature);
         std::unique_ptr<streaming::Pin> pin;
         const auto w = OpenWrites(4, pin);
         ASSERT_TRUE(pin);
@@ -151,7 +151,7 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
 {
     // The small frames keep the test quick: the loop is the same.
     constexpr ULONG kBytes = 176 * 144 * 3 / 2;
-    auto pin = open(2);
+    auto pin = OpenCapturePin(2);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<std::unique_ptr<streaming::Read>> reads;

@@ -52,7 +52,7 @@ protected:
         installStatus_ = Add(std::move(camera), port);
         if (NT_SUCCESS(installStatus_))
             installStatus_ = Pnp(kernel::PnpRequest::Start);
-        adapter_ = host_.Bind(kHardwareId);
+        adapter_ = host_.Bind(HardwareId);
     }
     ~DriverTest() override
     {
@@ -69,7 +69,8 @@ protected:
             static_cast<PVOID>(static_cast<PUCHAR>(adapter_->Extension()) + camframe::DeviceRecordSize));
     }
 
-    std::unique_ptr<streaming::Pin> open(unsigned format, NTSTATUS expected = STATUS_SUCCESS, LONGLONG interval = 0)
+    std::unique_ptr<streaming::Pin> OpenCapturePin(unsigned format, NTSTATUS expected = STATUS_SUCCESS,
+                                                   LONGLONG interval = 0)
     {
         NTSTATUS status;
         auto pin = host_.OpenPin(adapter_, 0, CaptureFormat(format, interval), status);
@@ -77,7 +78,7 @@ protected:
         return pin;
     }
 
-    std::optional<uint32_t> setting(const char *name) const
+    std::optional<uint32_t> StoredSetting(const char *name) const
     {
         const auto v = kernel::Machine::Current().Registry().value(SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;

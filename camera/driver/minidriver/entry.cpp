@@ -29,7 +29,7 @@ void StreamInformation(PHW_STREAM_REQUEST_BLOCK srb)
 NTSTATUS QueryInterface(CameraContext *c)
 {
     auto *buffer = static_cast<CAMFRAME_INTERFACE *>(
-        ExAllocatePoolWithTag(NonPagedPool, sizeof(CAMFRAME_INTERFACE), kPoolTag));
+        ExAllocatePoolWithTag(NonPagedPool, sizeof(CAMFRAME_INTERFACE), WdmPoolTag));
     if (buffer == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(buffer, 0, sizeof *buffer);
@@ -57,7 +57,7 @@ NTSTATUS QueryInterface(CameraContext *c)
         std::memcpy(&c->InterfaceCopy, buffer, sizeof *buffer);
     else
         c->InterfaceCopy.Header.Version = 0;
-    ExFreePoolWithTag(buffer, kPoolTag);
+    ExFreePoolWithTag(buffer, WdmPoolTag);
     return status;
 }
 
@@ -66,12 +66,12 @@ void Complete(PHW_STREAM_REQUEST_BLOCK srb)
     StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
 }
 
-void PassOn(PHW_STREAM_REQUEST_BLOCK srb) { CamFrameReceivePacket(srb, &kCallbacks, nullptr, TRUE); }
+void PassOn(PHW_STREAM_REQUEST_BLOCK srb) { CamFrameReceivePacket(srb, &CameraCallbacks, nullptr, TRUE); }
 
 void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
 {
     PDEVICE_OBJECT bus = nullptr;
-    auto *c = ContextOf(CamFrameReceivePacket(srb, &kCallbacks, &bus, FALSE));
+    auto *c = ContextOf(CamFrameReceivePacket(srb, &CameraCallbacks, &bus, FALSE));
     switch (srb->Command) {
     case SRB_GET_STREAM_INFO:
         StreamInformation(srb);
@@ -122,7 +122,7 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
         c->ClassDevice = config->ClassDeviceObject;
         c->PhysicalDevice = config->RealPhysicalDeviceObject != nullptr ? config->RealPhysicalDeviceObject
                                                                         : config->PhysicalDeviceObject;
-        CamFrameRegisterCallbacks(c, &kCallbacks, CAMFRAME_VERSION, CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS);
+        CamFrameRegisterCallbacks(c, &CameraCallbacks, CAMFRAME_VERSION, CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS);
         PassOn(srb);
         return;
     }

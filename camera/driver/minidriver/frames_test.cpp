@@ -13,8 +13,8 @@
 namespace rvcamvd {
 namespace {
 
-constexpr int kWidth = 176, kHeight = 144;
-constexpr ULONG Image = kWidth * kHeight * 3;
+constexpr int PictureWidth = 176, PictureHeight = 144;
+constexpr ULONG Image = PictureWidth * PictureHeight * 3;
 
 class FrameTest : public kernel::testing::KernelTest {
 protected:
@@ -29,14 +29,15 @@ protected:
         c_.I420Work = work_.data();
         c_.SmallFrame = small_.data();
         std::fill(last_.begin(), last_.begin() + Image, 0x5A);
-        c_.Width = kWidth;
-        c_.Height = kHeight;
+        c_.Width = PictureWidth;
+        c_.Height = PictureHeight;
         c_.ImageBytes = Image;
         c_.FramesSinceAllocation = 1;
         c_.HaveLastOutput = true;
-        EXPECT_TRUE(c_.engine->area.Setup(kWidth, kHeight, {c_.MosaicWork, MosaicBytes}, {c_.LumaWork, LumaBytes}));
+        EXPECT_TRUE(
+            c_.engine->area.Setup(PictureWidth, PictureHeight, {c_.MosaicWork, MosaicBytes}, {c_.LumaWork, LumaBytes}));
         rvcam::pipeline::EncoderC unused;
-        const rvcam::pipeline::Scene scene(kWidth, kHeight);
+        const rvcam::pipeline::Scene scene(PictureWidth, PictureHeight);
         raw_ = rvcam::pipeline::RawFrame(scene.Render(0), 0, unused);
     }
     ~FrameTest() override { delete c_.engine; }

@@ -27,10 +27,10 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
     installed.camera = camera.get();
     if (port.friendlyName.empty())
         port.friendlyName = DeviceName;
-    installed.physicalDevice = bus.plug(std::move(camera), port);
+    installed.physicalDevice = bus.PlugIn(std::move(camera), port);
     status = machine.Pnp().AddDevice(installed.driver, installed.physicalDevice);
     if (NT_SUCCESS(status))
-        status = machine.Pnp().send(installed.physicalDevice, kernel::PnpRequest::Start);
+        status = machine.Pnp().SendRequest(installed.physicalDevice, kernel::PnpRequest::Start);
     // A camera that did not start has no started adapter, so no capture
     // host lists it; the reason stays in the machine's trace.
     if (!NT_SUCCESS(status))

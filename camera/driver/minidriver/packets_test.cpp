@@ -12,7 +12,7 @@
 namespace rvcamvd {
 namespace {
 
-constexpr ULONG kPacket = 64;
+constexpr ULONG PacketBytes = 64;
 
 class PacketTest : public kernel::testing::KernelTest {
 protected:
@@ -23,16 +23,16 @@ protected:
             c_.PacketCopy[i] = copies_[i].data();
         }
         KeInitializeSpinLock(&c_.PreviousLock);
-        c_.PacketSize = kPacket;
+        c_.PacketSize = PacketBytes;
         c_.Width = 352;
         c_.FrameInterval = 500000;
     }
 
     // One packet: its sequence byte, length and status; the valid bytes
     // the path answers.
-    ULONG packet(UCHAR sequence, ULONG length, USBD_STATUS status = USBD_STATUS_SUCCESS, UCHAR flags = 0)
+    ULONG FeedPacket(UCHAR sequence, ULONG length, USBD_STATUS status = USBD_STATUS_SUCCESS, UCHAR flags = 0)
     {
-        std::vector<UCHAR> data(kPacket, 0x11);
+        std::vector<UCHAR> data(PacketBytes, 0x11);
         data[0] = sequence;
         data[1] = flags;
         USBD_ISO_PACKET_DESCRIPTOR descriptor{0, length, status};
@@ -62,28 +62,28 @@ TEST_F(PacketTest, GoodAndBadPacketsAndTheSequence)
         ULONG valid;
     };
     const Step steps[] = {
-        {0, kPacket, USBD_STATUS_SUCCESS, kPacket},      // frame start
-        {1, kPacket, USBD_STATUS_SUCCESS, kPacket},      // in order
-        {2, kPacket, USBD_STATUS_SUCCESS, kPacket},      //
-        {4, kPacket, USBD_STATUS_SUCCESS, kPacket},      // a gap: one error
-        {5, kPacket, USBD_STATUS_SUCCESS, kPacket},      // the expected number lags: another
-        {255, kPacket, USBD_STATUS_SUCCESS, 0},          // filler: nothing counted
-        {6, kPacket - 1, USBD_STATUS_SUCCESS, 0},        // short without the short status: bad
-        {6, kPacket, USBD_STATUS_DEV_NOT_RESPONDING, 0}, // failed: bad
-        {6, 20, USBD_STATUS_ISO_SHORT_PACKET, 20},       // a good short packet
+        {0, PacketBytes, USBD_STATUS_SUCCESS, PacketBytes},  // frame start
+        {1, PacketBytes, USBD_STATUS_SUCCESS, PacketBytes},  // in order
+        {2, PacketBytes, USBD_STATUS_SUCCESS, PacketBytes},  //
+        {4, PacketBytes, USBD_STATUS_SUCCESS, PacketBytes},  // a gap: one error
+        {5, PacketBytes, USBD_STATUS_SUCCESS, PacketBytes},  // the expected number lags: another
+        {255, PacketBytes, USBD_STATUS_SUCCESS, 0},          // filler: nothing counted
+        {6, PacketBytes - 1, USBD_STATUS_SUCCESS, 0},        // short without the short status: bad
+        {6, PacketBytes, USBD_STATUS_DEV_NOT_RESPONDING, 0}, // failed: bad
+        {6, 20, USBD_STATUS_ISO_SHORT_PACKET, 20},           // a good short packet
     };
     for (const Step &s : steps)
-        EXPECT_EQ(packet(s.sequence, s.length, s.status), s.valid) << int(s.sequence);
+        EXPECT_EQ(FeedPacket(s.sequence, s.length, s.status), s.valid) << int(s.sequence);
     // The expected number counts on from its own value: every packet
     // after the gap is out of sequence.
     EXPECT_EQ(c_.PacketErrors, 5u) << "three out of sequence, two bad";
     // The short packet adds the bytes it carried.
-    EXPECT_EQ(c_.PacketCopyLength[1], 5 * (kPacket - 1) + 19);
-    EXPECT_EQ(packet(0, kPacket), kPacket);
+    EXPECT_EQ(c_.PacketCopyLength[1], 5 * (PacketBytes - 1) + 19);
+    EXPECT_EQ(FeedPacket(0, PacketBytes), PacketBytes);
     EXPECT_EQ(frameContext_, FrameBad) << "the frame with errors is handed over as bad";
-    EXPECT_EQ(c_.PacketCopyLength[2], 5 * (kPacket - 1) + 19) << "the last complete frame";
-    packet(1, kPacket);
-    EXPECT_EQ(packet(0, kPacket), kPacket);
+    EXPECT_EQ(c_.PacketCopyLength[2], 5 * (PacketBytes - 1) + 19) << "the last complete frame";
+    FeedPacket(1, PacketBytes);
+    EXPECT_EQ(FeedPacket(0, PacketBytes), PacketBytes);
     EXPECT_EQ(frameContext_, FrameGood);
     EXPECT_EQ(c_.PacketErrors, 0u);
     EXPECT_EQ(completed_, 3);
@@ -91,25 +91,25 @@ TEST_F(PacketTest, GoodAndBadPacketsAndTheSequence)
 
 TEST_F(PacketTest, AFlaggedHeaderSpoilsTheFrameBeforeAndCountsTowardsSlowMode)
 {
-    packet(0, kPacket);
-    packet(0, kPacket, USBD_STATUS_SUCCESS, 0x80);
+    FeedPacket(0, PacketBytes);
+    FeedPacket(0, PacketBytes, USBD_STATUS_SUCCESS, 0x80);
     EXPECT_EQ(frameContext_, FrameBad);
-    packet(0, kPacket, USBD_STATUS_SUCCESS, 0x80);
+    FeedPacket(0, PacketBytes, USBD_STATUS_SUCCESS, 0x80);
     EXPECT_EQ(c_.FlaggedFrames, 2);
-    packet(0, kPacket);
+    FeedPacket(0, PacketBytes);
     EXPECT_EQ(c_.FlaggedFrames, 0);
     EXPECT_EQ(frameContext_, FrameGood);
     c_.SlowMode = 1;
-    packet(0, kPacket, USBD_STATUS_SUCCESS, 0x80);
+    FeedPacket(0, PacketBytes, USBD_STATUS_SUCCESS, 0x80);
     EXPECT_EQ(frameContext_, FrameGood) << "slow mode takes the flag for granted";
 }
 
 TEST_F(PacketTest, TheStatisticsOfTheFirstPacketGoToTheEngine)
 {
-    std::vector<UCHAR> data(kPacket, 0);
+    std::vector<UCHAR> data(PacketBytes, 0);
     for (int i = 0; i < 8; ++i)
         data[7 + i] = static_cast<UCHAR>(10 + i);
-    USBD_ISO_PACKET_DESCRIPTOR descriptor{0, kPacket, USBD_STATUS_SUCCESS}, sync{};
+    USBD_ISO_PACKET_DESCRIPTOR descriptor{0, PacketBytes, USBD_STATUS_SUCCESS}, sync{};
     UCHAR syncByte = 0;
     BOOLEAN complete = FALSE;
     ULONG flags = 0, offset = 0;

@@ -42,7 +42,7 @@ struct Values {
         {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof Range, 1, 0}, &Range},
         {{KSPROPERTY_MEMBER_VALUES, sizeof(LONG), 4, KSPROPERTY_MEMBER_FLAG_DEFAULT}, Defaults},
     };
-    static constexpr KSPROPERTY_VALUES values{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
+    static constexpr KSPROPERTY_VALUES Block{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };
 
 constexpr ULONG CustomSize = sizeof(CustomCameraProperty);
@@ -56,12 +56,12 @@ const KSPROPERTY_ITEM CustomItems[] = {
     Item(10009, true, true, CustomSize, CustomSize), Item(16394, false, false, CustomSize, CustomSize),
     Item(15, true, true, CustomSize, CustomSize),
 };
-const KSPROPERTY_ITEM CameraControlItems[] = {Item(4, true, true, 40, 40, &Values<0, 1, 0>::values)};
+const KSPROPERTY_ITEM CameraControlItems[] = {Item(4, true, true, 40, 40, &Values<0, 1, 0>::Block)};
 const KSPROPERTY_ITEM ProcAmpItems[] = {
-    Item(0, true, true, 40, 40, &Values<0, 255, 128>::values), Item(1, true, true, 40, 40, &Values<0, 3000, 0>::values),
-    Item(2, true, true, 40, 40, &Values<0, 719, 0>::values),   Item(3, true, true, 40, 40, &Values<0, 63, 32>::values),
-    Item(7, true, true, 40, 40, &Values<0, 20, 10>::values),   Item(4, true, true, 40, 40, &Values<0, 5, 0>::values),
-    Item(5, true, true, 40, 40, &Values<0, 9, 0>::values)};
+    Item(0, true, true, 40, 40, &Values<0, 255, 128>::Block), Item(1, true, true, 40, 40, &Values<0, 3000, 0>::Block),
+    Item(2, true, true, 40, 40, &Values<0, 719, 0>::Block),   Item(3, true, true, 40, 40, &Values<0, 63, 32>::Block),
+    Item(7, true, true, 40, 40, &Values<0, 20, 10>::Block),   Item(4, true, true, 40, 40, &Values<0, 5, 0>::Block),
+    Item(5, true, true, 40, 40, &Values<0, 9, 0>::Block)};
 const KSPROPERTY_ITEM VideoControlItems[] = {Item(0, true, false, 32, 32), Item(1, true, false, 56, 56),
                                              Item(2, true, false, 40, 0), Item(3, true, true, 32, 32)};
 constexpr ULONG MapperSize = 1096;

@@ -120,11 +120,11 @@ TEST_F(PropertyTest, CustomGetsAndSwitches)
         EXPECT_EQ(CustomSet(id, 1), STATUS_NOT_SUPPORTED) << id;
 
     EXPECT_EQ(CustomSet(kCustomFlicker, 7), STATUS_SUCCESS);
-    EXPECT_EQ(setting("Flicker60"), 7u) << "stored as sent";
+    EXPECT_EQ(StoredSetting("Flicker60"), 7u) << "stored as sent";
     EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 7);
     EXPECT_EQ(CustomSet(kCustomAutoWhiteBalance, 0), STATUS_SUCCESS);
-    EXPECT_EQ(setting("EnableAWB"), 0u);
+    EXPECT_EQ(StoredSetting("EnableAWB"), 0u);
     EXPECT_EQ(Custom(false, kCustomAutoWhiteBalance, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 0);
     const size_t before = camera_->Writes().size();
@@ -145,9 +145,9 @@ TEST_F(PropertyTest, TheRegistryWriteTakesOnlyItsNames)
                           {"DriverStatus", STATUS_ACCESS_DENIED}, {"Anything", STATUS_ACCESS_DENIED}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto before = setting(c.name);
+        const auto before = StoredSetting(c.name);
         EXPECT_EQ(CustomSet(kCustomRegistry, 42, c.name), c.status);
-        EXPECT_EQ(setting(c.name), c.status == STATUS_SUCCESS ? std::optional<uint32_t>(42) : before);
+        EXPECT_EQ(StoredSetting(c.name), c.status == STATUS_SUCCESS ? std::optional<uint32_t>(42) : before);
     }
     CustomCameraProperty p{};
     p.Value = 1;
@@ -167,7 +167,7 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     camera_->SetRegister(0x8104, 0x44);
     camera_->SetRegister(0x8105, 0x55);
     EXPECT_EQ(Custom(true, kCustomVendorRead, p), STATUS_SUCCESS);
-    EXPECT_EQ(setting("VCR"), 0x44332221u);
+    EXPECT_EQ(StoredSetting("VCR"), 0x44332221u);
 
     p = {};
     p.Index = 0x8650;
@@ -182,7 +182,7 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     EXPECT_EQ(camera_->Sensor(0x20), 0x1234);
     p.ValueWord = 0;
     EXPECT_EQ(Custom(true, kCustomSensorRead, p), STATUS_SUCCESS);
-    EXPECT_EQ(setting("I2CR"), 0x1234u);
+    EXPECT_EQ(StoredSetting("I2CR"), 0x1234u);
 
     p = {};
     p.Index = 30;
@@ -192,7 +192,7 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     p.ValueWord = 0;
     EXPECT_EQ(Custom(true, kCustomEepromRead, p), STATUS_SUCCESS);
     EXPECT_EQ(p.ValueWord, 0xBEEF);
-    EXPECT_EQ(setting("EEPROMR"), 0xBEEFu);
+    EXPECT_EQ(StoredSetting("EEPROMR"), 0xBEEFu);
 }
 
 TEST_F(PropertyTest, VideoControl)
@@ -207,7 +207,7 @@ TEST_F(PropertyTest, VideoControl)
 
     VideoControlActualFrameRate rate{};
     EXPECT_EQ(get(VideoControlSet, 1, rate, returned), STATUS_NOT_SUPPORTED) << "no pin opened yet";
-    auto pin = open(6, STATUS_SUCCESS, 666666);
+    auto pin = OpenCapturePin(6, STATUS_SUCCESS, 666666);
     ASSERT_TRUE(pin);
     EXPECT_EQ(get(VideoControlSet, 1, rate, returned), STATUS_SUCCESS);
     EXPECT_EQ(rate.CurrentActualFrameRate, 666666) << "the open format's interval";
@@ -248,7 +248,7 @@ TEST_F(PropertyTest, VideoControl)
 TEST_F(PropertyTest, PictureSettingsChangeThePixels)
 {
     auto mean = [&](unsigned format) {
-        auto pin = open(format);
+        auto pin = OpenCapturePin(format);
         EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 3; ++i)
@@ -263,10 +263,10 @@ TEST_F(PropertyTest, PictureSettingsChangeThePixels)
     // A setting made while no capture runs is replaced at the next start:
     // this one is made while it runs, and saved at its stop.
     {
-        auto pin = open(2);
+        auto pin = OpenCapturePin(2);
         EXPECT_EQ(SetControl(VideoProcAmpSet, 0, 220), STATUS_SUCCESS);
     }
-    EXPECT_EQ(setting("Brightness"), 220u) << "saved at the stop";
+    EXPECT_EQ(StoredSetting("Brightness"), 220u) << "saved at the stop";
     EXPECT_GT(mean(2), plain + 20) << "brighter pictures";
 }
 

@@ -17,7 +17,7 @@
 
 namespace rvcamvd {
 
-constexpr const char *kHardwareId = "USB\\VID_F1C7&PID_401A";
+constexpr const char *HardwareId = "USB\\VID_F1C7&PID_401A";
 constexpr const char *DeviceName = "Orvanta WebCam Halo";
 constexpr const char *ServiceName = "RvcamVd";
 // The settings key, as the registry store names it (without "\Registry\").

@@ -12,7 +12,7 @@ protected:
     // and stop.
     void StartAndStop()
     {
-        auto pin = open(4);
+        auto pin = OpenCapturePin(4);
         ASSERT_TRUE(pin);
         EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     }
@@ -61,7 +61,7 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
         }
         StartAndStop();
         for (const Value &v : c.values)
-            EXPECT_EQ(setting(v.name), v.saved) << v.name;
+            EXPECT_EQ(StoredSetting(v.name), v.saved) << v.name;
     }
 }
 
@@ -70,7 +70,7 @@ TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
     machine().Registry().SetValue(SettingsKey, "Brightness", registry::Value::string(u"200"));
     SetSetting("Flicker60", 3);
     StartAndStop();
-    EXPECT_EQ(setting("Brightness"), 128u);
+    EXPECT_EQ(StoredSetting("Brightness"), 128u);
     CustomCameraProperty p{};
     EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 1) << "Flicker60 = 3 is read as 1";
@@ -80,24 +80,24 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
 {
     // While a pin is open the poll reads the still request every half
     // second: a request armed through the property is taken up.
-    auto pin = open(4);
+    auto pin = OpenCapturePin(4);
     ASSERT_TRUE(pin);
     EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     {
         // Four polls' time, on the test's thread; the pump waits meanwhile.
-        const auto still = pump_.hold();
+        const auto still = pump_.HoldLock();
         machine().clock().Advance(std::chrono::seconds(2));
         machine().scheduler().Drain();
     }
-    EXPECT_EQ(setting("SnapShoot"), 1u) << "no frame: the request stays";
+    EXPECT_EQ(StoredSetting("SnapShoot"), 1u) << "no frame: the request stays";
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
     {
         // Removal waits for the poll to end rather than for a fixed second:
         // with the clock stopped it cannot take one.
-        const auto still = pump_.hold();
+        const auto still = pump_.HoldLock();
         EXPECT_EQ(Pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     }
-    EXPECT_EQ(setting("DriverStatus"), 8u);
+    EXPECT_EQ(StoredSetting("DriverStatus"), 8u);
 }
 
 } // namespace

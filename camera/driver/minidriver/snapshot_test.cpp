@@ -34,13 +34,13 @@ protected:
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 3; ++i)
             reads.push_back(pin.StartRead(bytes));
-        for (int i = 0; i < most && setting("SnapShot") != snapShot; ++i) {
+        for (int i = 0; i < most && StoredSetting("SnapShot") != snapShot; ++i) {
             reads.front()->Wait();
             got.emplace_back(reads.front()->data().begin(), reads.front()->data().end());
             reads.erase(reads.begin());
             reads.push_back(pin.StartRead(bytes));
         }
-        return setting("SnapShot") == snapShot;
+        return StoredSetting("SnapShot") == snapShot;
     }
 
     // As user mode asks: SnapShot reset, then SnapShoot := 1.
@@ -75,13 +75,13 @@ std::vector<uint8_t> Bitmap(const uint8_t *pixels)
 
 TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMagick)
 {
-    auto pin = open(4);
+    auto pin = OpenCapturePin(4);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     Ask();
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(FramesUntil(*pin, Pixels, 1, frames));
-    EXPECT_EQ(setting("SnapShoot"), 0u);
+    EXPECT_EQ(StoredSetting("SnapShoot"), 0u);
     const std::vector<uint8_t> file = ReadFile(StillPath());
     ASSERT_EQ(file.size(), StillFileBytes);
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 0x40, file.begin() + 0x4B),
@@ -121,7 +121,7 @@ TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMag
 
 TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
 {
-    auto pin = open(2);
+    auto pin = OpenCapturePin(2);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     Ask();
@@ -149,7 +149,7 @@ TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
 
 TEST_F(SnapshotTest, FailuresUserModeMustSee)
 {
-    auto pin = open(4);
+    auto pin = OpenCapturePin(4);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     // SnapShot left at 1: no file, the request stays.
@@ -158,12 +158,12 @@ TEST_F(SnapshotTest, FailuresUserModeMustSee)
     std::vector<std::vector<uint8_t>> frames;
     FramesUntil(*pin, Pixels, 5, frames, 12);
     EXPECT_FALSE(std::filesystem::exists(StillPath()));
-    EXPECT_EQ(setting("SnapShoot"), 1u);
+    EXPECT_EQ(StoredSetting("SnapShoot"), 1u);
     // A file that cannot be written is reported as a failed still.
     machine().Files().FailNthCall(1, STATUS_ACCESS_DENIED);
     Ask();
     EXPECT_TRUE(FramesUntil(*pin, Pixels, 2, frames));
-    EXPECT_EQ(setting("SnapShoot"), 0u);
+    EXPECT_EQ(StoredSetting("SnapShoot"), 0u);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(StreamTest, EveryFormatCarriesTheScene)
     for (unsigned format = 0; format < 8; ++format) {
         const Size s = Sizes[format % 4];
         SCOPED_TRACE(::testing::Message() << (format < 4 ? "I420 " : "RGB24 ") << s.width << "x" << s.height);
-        auto pin = open(format);
+        auto pin = OpenCapturePin(format);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         const auto got = Frames(*pin, format, 4);
@@ -121,7 +121,7 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
         SCOPED_TRACE(c.what);
         camera_->SetFaults(c.faults);
         const uint32_t lostBefore = camera_->FramesLost();
-        auto pin = open(6);
+        auto pin = OpenCapturePin(6);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         const auto got = Frames(*pin, 6, 10);
@@ -145,7 +145,7 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
     // about every other one, 333333 (no pacing) nearly all.
     for (const auto &[interval, lowest, highest] : {std::tuple{666666LL, 0.3, 0.6}, {333333LL, 0.8, 1.0}}) {
         SCOPED_TRACE(interval);
-        auto pin = open(6, STATUS_SUCCESS, interval);
+        auto pin = OpenCapturePin(6, STATUS_SUCCESS, interval);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
@@ -180,7 +180,7 @@ TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
     usb::SimulatedCamera::Faults flagged;
     flagged.flagEvery = 1;
     camera_->SetFaults(flagged);
-    auto pin = open(kFormat);
+    auto pin = OpenCapturePin(kFormat);
     ASSERT_TRUE(pin);
     EXPECT_EQ(camera_->Reg(0x8700), 7) << "the fast clock";
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
@@ -206,7 +206,7 @@ TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
     // the header numbers, and the frame before is decoded first in mode 2
     // from the worker's copy while the packet path fills its own buffers.
     camera_->SetRegister(0x8101, 2);
-    auto pin = open(4);
+    auto pin = OpenCapturePin(4);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<uint8_t> last;

@@ -203,7 +203,7 @@ void ExposureEngine::Step(const FrameStatistics &statistics, bool statisticsBusy
     if (statisticsBusy || busy_.exchange(true))
         return;
     ++frames_;
-    const bool measuring = frames_ % kPeriod == Phase;
+    const bool measuring = frames_ % Period == Phase;
     if (measuring)
         Measure(statistics);
     if (measuring && AutoExposure()) {

@@ -93,7 +93,7 @@ private:
     static constexpr int OutdoorMinimum = 1;
     static constexpr int IndoorMinimum = 54;
     static constexpr int Maximum = 139;
-    static constexpr int kPeriod = 4;
+    static constexpr int Period = 4;
     static constexpr int Phase = 3;
 
     ExposureRegisters &registers_;

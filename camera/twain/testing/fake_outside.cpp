@@ -18,9 +18,9 @@ namespace {
 
 FakeOutside &Fake() { return *FakeOutside::current; }
 
-UiHandle uiHandle() { return reinterpret_cast<UiHandle>(0x5151); }
+UiHandle FakeUiHandle() { return reinterpret_cast<UiHandle>(0x5151); }
 
-std::string readFile(const char *path)
+std::string ReadWholeFile(const char *path)
 {
     if (Fake().filesInMemory) {
         const auto it = Fake().memoryFiles.find(path);
@@ -37,7 +37,7 @@ std::string readFile(const char *path)
     return std::string(buffer, got);
 }
 
-bool writeFile(const char *path, const std::string &bytes)
+bool WriteWholeFile(const char *path, const std::string &bytes)
 {
     if (Fake().filesInMemory) {
         Fake().memoryFiles[path] = bytes;
@@ -68,7 +68,10 @@ int LocalizeBtnStr(int index, const char *text)
     return 1;
 }
 
-UiHandle UiInit(uint32_t, int, int, const char *, const char *, int) { return Fake().uiFails ? nullptr : uiHandle(); }
+UiHandle UiInit(uint32_t, int, int, const char *, const char *, int)
+{
+    return Fake().uiFails ? nullptr : FakeUiHandle();
+}
 
 int UiSetCallback(UiHandle, UiEventHandler handler, void *control)
 {
@@ -187,16 +190,16 @@ int ClipFirstFrame(const char *clip, const char *picture)
 {
     int width = 0;
     int height = 0;
-    if (!ParsePicture(readFile(clip), "AVI", width, height))
+    if (!ParsePicture(ReadWholeFile(clip), "AVI", width, height))
         return 0;
-    return writeFile(picture, "JPEG " + std::to_string(width) + " " + std::to_string(height)) ? 1 : 0;
+    return WriteWholeFile(picture, "JPEG " + std::to_string(width) + " " + std::to_string(height)) ? 1 : 0;
 }
 
 HGLOBAL DecodeJpeg(const char *path)
 {
     int width = 0;
     int height = 0;
-    if (!ParsePicture(readFile(path), "JPEG", width, height))
+    if (!ParsePicture(ReadWholeFile(path), "JPEG", width, height))
         return nullptr;
     return rvcam::common::CreatePackedDib(width, height, 24, 0, 0);
 }
@@ -273,7 +276,7 @@ int StorageWalk(StorageHandle storage)
         Fake().popupTexts.emplace_back(static_cast<twain::TwainControl *>(s.value)->popup->text);
         if (progress.Skip || progress.OutputPath[0] == '\0')
             continue;
-        writeFile(progress.OutputPath, file.bytes);
+        WriteWholeFile(progress.OutputPath, file.bytes);
         progress.Status = ProgressFileSaved;
         s.callback(s.value, &progress);
     }

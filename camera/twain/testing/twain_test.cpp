@@ -104,7 +104,7 @@ void TwainTest::camera(const std::string &description)
     machine().Interfaces().SetState(link, true);
 }
 
-TwainControl *TwainTest::create(int interactive)
+TwainControl *TwainTest::MakeControl(int interactive)
 {
     WriteProfile();
     control = CreateControl(ModuleFile, nullptr, 0x1234, &previewStarted, interactive);
@@ -117,7 +117,7 @@ void TwainTest::Destroy()
     control = nullptr;
 }
 
-void TwainTest::advance(int milliseconds)
+void TwainTest::PassTime(int milliseconds)
 {
     machine().clock().Advance(std::chrono::milliseconds(milliseconds));
     win32::DispatchDueTimers();

@@ -35,11 +35,11 @@ protected:
     void camera(const std::string &description);
 
     // Writes the profile and makes the control: null when creation failed.
-    TwainControl *create(int interactive = 1);
+    TwainControl *MakeControl(int interactive = 1);
     void Destroy();
 
     // Moves the clock and runs the window timers that came due.
-    void advance(int milliseconds);
+    void PassTime(int milliseconds);
 
     std::filesystem::path HostPath(const std::string &userPath);
 

@@ -34,11 +34,11 @@ public:
         options.friendlyName = CameraName;
         NTSTATUS status;
         PDRIVER_OBJECT test = machine_.LoadDriver("TestCam", filters::testing::TestCameraDriverEntry, status);
-        pdo_ = bus_.plug(std::make_unique<usb::SimulatedCamera>(), options);
+        pdo_ = bus_.PlugIn(std::make_unique<usb::SimulatedCamera>(), options);
         machine_.Pnp().AddDevice(test, pdo_);
-        machine_.Pnp().send(pdo_, kernel::PnpRequest::Start);
+        machine_.Pnp().SendRequest(pdo_, kernel::PnpRequest::Start);
     }
-    ~TestCameraMachine() { machine_.Pnp().send(pdo_, kernel::PnpRequest::Remove); }
+    ~TestCameraMachine() { machine_.Pnp().SendRequest(pdo_, kernel::PnpRequest::Remove); }
 
 private:
     kernel::Machine machine_;

@@ -28,12 +28,12 @@ protected:
     {
         EXPECT_EQ(installed_.Why(), "");
         plugged_ = installed_.Cameras().empty() ? nullptr : installed_.Cameras().front();
-        adapter_ = host_.Bind(rvcamvd::kHardwareId);
+        adapter_ = host_.Bind(rvcamvd::HardwareId);
     }
 
     kernel::Machine &machine() { return installed_.machine(); }
 
-    std::optional<uint32_t> setting(const char *name)
+    std::optional<uint32_t> StoredSetting(const char *name)
     {
         const auto v = machine().Registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
@@ -58,7 +58,7 @@ protected:
     }
 
     // The camera leaves the bus: the system hears of its surprise removal.
-    void Unplug() { installed_.unplug(plugged_); }
+    void Unplug() { installed_.UnplugCamera(plugged_); }
 
     // A camera plugged in again: a new device of the bus, installed and
     // started by the driver already loaded.

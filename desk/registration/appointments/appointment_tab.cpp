@@ -51,7 +51,7 @@ AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page)
            [this](QChar letter, const QString &value) { return find(letter, value); }})
 {
     LayOut();
-    connect();
+    ConnectControls();
 }
 
 RecordMode &AppointmentTab::mode() const { return window_.AppMode; }
@@ -100,7 +100,7 @@ void AppointmentTab::LayOut()
         shown->SetEnabled(false);
 }
 
-void AppointmentTab::connect()
+void AppointmentTab::ConnectControls()
 {
     SetTabOrder(1, {&ComboApp_edit,     &ComboApp_Name,     &TxtApp_company,    &TxtApp_Contact, &TxtApp_Purpose,
                     &ComboApp_Person,   &TxtApp_Dept,       &DTPAppDate,        &txtAppDate,     &DTPAppTime,

@@ -129,7 +129,7 @@ public:
 
 private:
     void LayOut();
-    void connect();
+    void ConnectControls();
     RecordMode &mode() const;
     // (Re)opens rsApp on the pending appointments and fills the picker (Edit,
     // Delete) or the name list (any other mode) with their entries.

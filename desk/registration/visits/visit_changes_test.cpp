@@ -100,7 +100,7 @@ TEST_F(VisitChangeTest, ACheckOutByBadgeMovesTheVisitAndFreesTheBadge)
     EXPECT_EQ(Reg().ComboReg_Id.Text(), Card);
     EXPECT_EQ(Reg().TxtReg_Name.Text(), QStringLiteral("Tan Ah Kow"));
     EXPECT_TRUE(Reg().cmdPropertyRelease.Enabled());
-    clock->set(QDateTime(Today, QTime(17, 5, 59)));
+    clock->SetNow(QDateTime(Today, QTime(17, 5, 59)));
     SaveConfirmed(QStringLiteral("Confirm To Register Out?"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Id = ?"), {Card}).ToLong(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeOut FROM RegistrationOut")).ToTime(), QTime(17, 5));

@@ -54,7 +54,7 @@ void StopDevice(PDEVICE_OBJECT device, BOOLEAN wasStarted)
     Record(RigOf(device)->hooks, wasStarted ? "stop started" : "stop not started");
 }
 
-NTSTATUS removeDevice(PDEVICE_OBJECT device)
+NTSTATUS RemoveDevice(PDEVICE_OBJECT device)
 {
     Record(RigOf(device)->hooks, "remove");
     GenericExtension *pdx = GenericOf(device);
@@ -101,7 +101,7 @@ NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
     init.StartIo = StartIo;
     init.StartDevice = StartDevice;
     init.StopDevice = StopDevice;
-    init.RemoveDevice = removeDevice;
+    init.RemoveDevice = RemoveDevice;
     init.Options = adding->options;
     init.OkayToStop = OkayToStop;
     init.OkayToRemove = OkayToRemove;
@@ -138,7 +138,7 @@ GenericRig::GenericRig(Hooks &hooks, usb::PortOptions port) : hooks_(hooks)
     kernel::Machine &machine = kernel::Machine::Current();
     NTSTATUS status;
     driver_ = machine.LoadDriver("genericrig", entry, status);
-    pdo = bus.plug(std::make_unique<usb::testing::TestDevice>(), port);
+    pdo = bus.PlugIn(std::make_unique<usb::testing::TestDevice>(), port);
     adding = &hooks;
     machine.Pnp().AddDevice(driver_, pdo);
     adding = nullptr;
@@ -163,7 +163,7 @@ GenericRig::~GenericRig()
 
 NTSTATUS GenericRig::Pnp(kernel::PnpRequest request)
 {
-    const NTSTATUS status = kernel::Machine::Current().Pnp().send(pdo, request);
+    const NTSTATUS status = kernel::Machine::Current().Pnp().SendRequest(pdo, request);
     if (request == kernel::PnpRequest::Remove)
         removed_ = true;
     return status;
@@ -218,7 +218,7 @@ void GenericRig::CompleteCurrent(NTSTATUS status)
     QueueStartNext(queue, fdo);
 }
 
-Probe GenericRig::probe()
+Probe GenericRig::RunProbe()
 {
     const auto started = [this] {
         const std::lock_guard lock(hooks_.mutex);

@@ -55,7 +55,7 @@ public:
     // Ends the oldest request the start routine kept.
     void CompleteCurrent(NTSTATUS status);
     // Sends a read and reports what it met; a waiting one is cleaned up.
-    Probe probe();
+    Probe RunProbe();
 
     std::vector<std::string> Log();
     bool Removed() const { return removed_; }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (FieldType type : {FieldType::Text, FieldType::Integer, FieldType::Long, FieldType::Double, FieldType::Date,
                            FieldType::Time, FieldType::YesNo, FieldType::Binary}) {
         try {
-            const core::Value v = db::coerce(text, type);
+            const core::Value v = db::CoerceValue(text, type);
             const auto *date = std::get_if<QDate>(&v.storage());
             const auto *time = std::get_if<QTime>(&v.storage());
             if ((type == FieldType::Date && !v.IsNull() && !(date && date->isValid())) ||

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     try {
         const db::DataLink link = db::ParseInitString(QString::fromUtf8(bytes), QStringLiteral("/base"));
-        if (!(db::ParseInitString(db::initString(link), QStringLiteral("/base")) == link))
+        if (!(db::ParseInitString(db::FormatInitString(link), QStringLiteral("/base")) == link))
             std::abort();
     } catch (const core::RuntimeError &) {
     }

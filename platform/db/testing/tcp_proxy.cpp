@@ -110,12 +110,12 @@ TcpProxy::~TcpProxy()
     ::close(wake_[1]);
 }
 
-QString TcpProxy::connectionString() const
+QString TcpProxy::ProxyConnectionString() const
 {
     DataLink through = server_;
     through.host = QStringLiteral("127.0.0.1");
     through.port = port_;
-    return initString(through);
+    return FormatInitString(through);
 }
 
 void TcpProxy::DropAnswers(int n) { toDrop_ = n; }

@@ -27,7 +27,7 @@ public:
     TcpProxy &operator=(const TcpProxy &) = delete;
 
     // The init string that reaches the same database through the proxy.
-    QString connectionString() const;
+    QString ProxyConnectionString() const;
 
     // The answers to the next n statements sent are dropped, each with its
     // connection.

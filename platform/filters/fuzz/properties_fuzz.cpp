@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     com::Ptr<Scripted> filter(new Scripted(data, size));
     LONG range[5];
-    filter->getRange(filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 0, &range[0], &range[1], &range[2], &range[3], &range[4]);
+    filter->QueryRange(filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 0, &range[0], &range[1], &range[2], &range[3],
+                       &range[4]);
     return 0;
 }

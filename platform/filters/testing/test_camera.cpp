@@ -22,19 +22,19 @@ struct Values {
         {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof Range, 1, 0}, &Range},
         {{KSPROPERTY_MEMBER_VALUES, sizeof Fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &Fallback},
     };
-    static constexpr KSPROPERTY_VALUES values{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
+    static constexpr KSPROPERTY_VALUES Block{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };
 
 constexpr ULONG RecordBytes = sizeof(KSPROPERTY_VIDEOPROCAMP_S);
 
 const KSPROPERTY_ITEM ProcAmpItems[] = {
-    {0, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::values), 0,
+    {0, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::Block), 0,
      nullptr, nullptr, 0},
-    {7, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 20, 10>::values), 0,
+    {7, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 20, 10>::Block), 0,
      nullptr, nullptr, 0},
 };
 const KSPROPERTY_ITEM CameraItems[] = {
-    {4, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 1, 0>::values), 0, nullptr,
+    {4, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 1, 0>::Block), 0, nullptr,
      nullptr, 0},
 };
 const KSPROPERTY_ITEM CustomItems[] = {

@@ -41,7 +41,7 @@ public:
 
     // While the test holds it, the clock stands still (the test may move it
     // itself).
-    [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+    [[nodiscard]] std::unique_lock<std::mutex> HoldLock() { return std::unique_lock(mutex_); }
     // Ends the pump; the clock stands still from then on.
     void Stop();
 

@@ -22,7 +22,7 @@ public:
     ScriptedDriver(const ScriptedDriver &) = delete;
     ScriptedDriver &operator=(const ScriptedDriver &) = delete;
 
-    PDRIVER_OBJECT object() const { return driver_; }
+    PDRIVER_OBJECT Driver() const { return driver_; }
 
     // A device running the function, attached on top of below when given.
     PDEVICE_OBJECT AddDevice(Dispatch dispatch, PDEVICE_OBJECT below = nullptr, ULONG flags = 0);

@@ -52,7 +52,7 @@ public:
 
     std::optional<std::string> text(std::string_view section, std::string_view key) { return ini_.value(section, key); }
 
-    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0)
+    Bytes HexValue(std::string_view section, std::string_view key, size_t exactSize = 0)
     {
         const auto value = text(section, key);
         if (!value)
@@ -68,7 +68,7 @@ public:
 
     Block block(std::string_view section, std::string_view key)
     {
-        const Bytes b = hex(section, key, 8);
+        const Bytes b = HexValue(section, key, 8);
         Block out{};
         std::copy(b.begin(), b.end(), out.begin());
         return out;
@@ -132,7 +132,7 @@ void PutField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file,
         return;
     Bytes bytes;
     if (field.kind == FieldKind::Hex) {
-        bytes = r.hex(section, field.key, field.width);
+        bytes = r.HexValue(section, field.key, field.width);
     } else {
         bytes = ToBytes(*value);
         if (bytes.size() > field.width)
@@ -165,7 +165,7 @@ void ReadApplications(Reader &r, CardContents &card)
         if (!r.text(layout.section, "aid"))
             continue;
         Application app;
-        app.aid = r.hex(layout.section, "aid");
+        app.aid = r.HexValue(layout.section, "aid");
         for (const FileLayout &f : layout.files)
             app.files[f.file] = Bytes(f.size, 0);
         std::vector<std::string_view> known{"aid"};
@@ -195,8 +195,8 @@ uint32_t ReadBalance(Reader &r)
 SamContents ReadSam(Reader &r)
 {
     SamContents sam;
-    sam.atr = r.hex("sam", "atr");
-    const Bytes options = r.hex("sam", "options", 4);
+    sam.atr = r.HexValue("sam", "atr");
+    const Bytes options = r.HexValue("sam", "options", 4);
     std::copy(options.begin(), options.end(), sam.options.begin());
     sam.issuerCode = r.code("sam", "issuer_code");
     sam.codeValue1 = r.code("sam", "code_value_1");
@@ -220,7 +220,7 @@ std::optional<Profile> LoadProfile(const std::string &path, std::string &error)
         return std::nullopt;
     Reader r(*ini, std::filesystem::path(path).parent_path(), error);
     Profile profile;
-    profile.card.atr = r.hex("card", "atr");
+    profile.card.atr = r.HexValue("card", "atr");
     r.OnlyKnownKeys("card", {"atr", "text_padding"});
     ReadApplications(r, profile.card);
     r.OnlyKnownKeys("purse", {"balance"});

@@ -57,14 +57,14 @@ TEST_P(SimCardCommands, Answers)
     EXPECT_EQ(ToHex(Send(card, GetParam().command)), GetParam().expected);
 }
 
-const std::string select = "00 A4 04 00 0A A0 00 00 00 74 4A 50 4E 00 10";
+const std::string SelectCommand = "00 A4 04 00 0A A0 00 00 00 74 4A 50 4E 00 10";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SimCardCommands,
     testing::Values(
-        Case{"SelectAnnouncesFci", {}, select, "610E"},
+        Case{"SelectAnnouncesFci", {}, SelectCommand, "610E"},
         Case{"GetResponseGivesFciWithFillerData",
-             {select},
+             {SelectCommand},
              "00 C0 00 00 05 00 00 00 00 00",
              "6F0C84"
              "0A"
@@ -77,20 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KnownInsWrongCla", {}, "80 A4 04 00 0A A0 00 00 00 74 4A 50 4E 00 10", "6E00"},
         Case{"MalformedLength", {}, "CC 00 00 00 08 01", "6700"},
         Case{"ReadLengthNeedsApplication", {}, "C8 32 00 00 05 08 00 00 10 00", "6985"},
-        Case{"ReadLengthAccepted", {select}, "C8 32 00 00 05 08 00 00 10 00", "9000"},
-        Case{"PresentAnnouncesFirstPiece", {select}, PresentParam(1, 0, 300), "61FF"},
-        Case{"PresentShortRegion", {select}, PresentParam(1, 290, 4), "6104"},
-        Case{"PresentLengthPastEndIsCut", {select}, PresentParam(1, 290, 100), "610A"},
-        Case{"PresentOffsetAtEndIsEmpty", {select}, PresentParam(1, 300, 5), "9000"},
-        Case{"PresentOffsetPastEnd", {select}, PresentParam(1, 301, 5), "6B00"},
-        Case{"PresentUnknownFile", {select}, PresentParam(9, 0, 5), "6A82"},
-        Case{"GetDataWithoutRegion", {select}, "CC 06 00 00 04", "6985"},
+        Case{"ReadLengthAccepted", {SelectCommand}, "C8 32 00 00 05 08 00 00 10 00", "9000"},
+        Case{"PresentAnnouncesFirstPiece", {SelectCommand}, PresentParam(1, 0, 300), "61FF"},
+        Case{"PresentShortRegion", {SelectCommand}, PresentParam(1, 290, 4), "6104"},
+        Case{"PresentLengthPastEndIsCut", {SelectCommand}, PresentParam(1, 290, 100), "610A"},
+        Case{"PresentOffsetAtEndIsEmpty", {SelectCommand}, PresentParam(1, 300, 5), "9000"},
+        Case{"PresentOffsetPastEnd", {SelectCommand}, PresentParam(1, 301, 5), "6B00"},
+        Case{"PresentUnknownFile", {SelectCommand}, PresentParam(9, 0, 5), "6A82"},
+        Case{"GetDataWithoutRegion", {SelectCommand}, "CC 06 00 00 04", "6985"},
         Case{"GetDataLastPiece",
-             {select, PresentParam(1, 290, 4)},
+             {SelectCommand, PresentParam(1, 290, 4)},
              "CC 06 00 00 04",
              "2223242590"
              "00"},
-        Case{"GetDataAskingMoreGetsWhatIsLeft", {select, PresentParam(1, 298, 9)}, "CC 06 00 00 09", "2A2B9000"},
+        Case{"GetDataAskingMoreGetsWhatIsLeft", {SelectCommand, PresentParam(1, 298, 9)}, "CC 06 00 00 09", "2A2B9000"},
         Case{"PurseReadNeedsSelect", {}, "BC B0 00 00 08", "6985"},
         Case{"PurseSelectUnknownFile", {}, "BC A4 00 00 02 29 02", "6A82"},
         Case{"PurseRead", {"BC A4 00 00 02 29 01"}, "BC B0 00 00 08", "01234500000000009000"},
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
 {
     SimCard card(SmallCard());
-    Send(card, select);
+    Send(card, SelectCommand);
     Bytes answer = Send(card, PresentParam(1, 3, 297));
     Bytes read;
     int pieces = 0;
@@ -124,7 +124,7 @@ TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
 TEST(SimCard, ResetForgetsSelection)
 {
     SimCard card(SmallCard());
-    Send(card, select);
+    Send(card, SelectCommand);
     card.Reset();
     EXPECT_EQ(SwOf(Send(card, PresentParam(1, 0, 4))), sw::ConditionsNotSatisfied);
 }

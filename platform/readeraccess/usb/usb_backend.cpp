@@ -101,7 +101,7 @@ private:
     std::optional<Reader> Plug(sim::Profile profile)
     {
         Reader reader;
-        reader.pdo = machine_->bus().plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
+        reader.pdo = machine_->bus().PlugIn(std::make_unique<UsbReaderDevice>(std::move(profile)));
         if (reader.pdo == nullptr)
             return std::nullopt;
         if (!NT_SUCCESS(machine_->Attach(reader.pdo, DriverService))) {
@@ -175,7 +175,7 @@ private:
         if (!NT_SUCCESS(written.status) || written.information != command.size())
             return QR_E_TRANSMIT;
         Bytes buffer(frame::MaxAnswer);
-        const auto read = io.read(machine_.Process(), handle_, buffer);
+        const auto read = io.ReadInto(machine_.Process(), handle_, buffer);
         if (!NT_SUCCESS(read.status))
             return QR_E_TRANSMIT;
         buffer.resize(read.information);

@@ -56,7 +56,7 @@ std::vector<uint8_t> UsbReaderDevice::Descriptor(uint8_t type, uint8_t index)
 }
 
 // Under the lock: the answer frame of one command frame.
-Bytes UsbReaderDevice::answer(ByteView commandFrame)
+Bytes UsbReaderDevice::Respond(ByteView commandFrame)
 {
     const auto command = frame::DecodeCommand(commandFrame);
     if (!command)
@@ -85,12 +85,12 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
     return frame::Encode(a);
 }
 
-void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
+void UsbReaderDevice::OnTransfer(std::shared_ptr<usb::Transfer> transfer)
 {
     if (transfer->kind() == usb::Transfer::Kind::Control && !transfer->in() && transfer->setup().bRequest == 0) {
         {
             const std::lock_guard lock(mutex_);
-            answers_.push_back(answer(transfer->data()));
+            answers_.push_back(Respond(transfer->data()));
         }
         transfer->Complete(USBD_STATUS_SUCCESS, transfer->data().size());
         Serve();

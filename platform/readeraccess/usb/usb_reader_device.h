@@ -27,7 +27,7 @@ public:
     explicit UsbReaderDevice(sim::Profile profile);
 
     std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override;
-    void transfer(std::shared_ptr<usb::Transfer> transfer) override;
+    void OnTransfer(std::shared_ptr<usb::Transfer> transfer) override;
 
 private:
     struct Chip {
@@ -35,7 +35,7 @@ private:
         bool powered = false;
     };
 
-    Bytes answer(ByteView commandFrame);
+    Bytes Respond(ByteView commandFrame);
     void Serve();
 
     std::mutex mutex_;

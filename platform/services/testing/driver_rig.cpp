@@ -22,7 +22,7 @@ void DriverRig::Load(const std::string &service, const std::filesystem::path &li
 
 NTSTATUS DriverRig::Add(std::unique_ptr<usb::Device> device, usb::PortOptions port)
 {
-    pdo_ = bus_->plug(std::move(device), port);
+    pdo_ = bus_->PlugIn(std::move(device), port);
     const NTSTATUS status = machine().Pnp().AddDevice(driver_, pdo_);
     fdo_ = pdo_->AttachedDevice;
     return status;
@@ -32,7 +32,7 @@ NTSTATUS DriverRig::Pnp(kernel::PnpRequest request)
 {
     if (request == kernel::PnpRequest::Remove)
         removed_ = true;
-    return machine().Pnp().send(pdo_, request);
+    return machine().Pnp().SendRequest(pdo_, request);
 }
 
 void DriverRig::RemoveDevice()

@@ -25,7 +25,7 @@ TestMachine::~TestMachine()
     std::filesystem::remove_all(folder_, error);
 }
 
-ProcessMachine &TestMachine::boot()
+ProcessMachine &TestMachine::Booted()
 {
     if (ProcessMachine *running = ProcessMachine::Running())
         return *running;
@@ -39,12 +39,12 @@ ProcessMachine &TestMachine::boot()
 ProcessMachine &TestMachine::Reboot()
 {
     EXPECT_EQ(ProcessMachine::End(), "") << "pool blocks the drivers left";
-    return boot();
+    return Booted();
 }
 
 void TestMachine::InstallDriverService(const std::string &name, const std::string &image)
 {
-    boot();
+    Booted();
     SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
     const std::string path = "System32\\DRIVERS\\" + image + ".sys";
     SC_HANDLE service = win32::CreateServiceA(manager, name.c_str(), name.c_str(), win32::SERVICE_ALL_ACCESS,

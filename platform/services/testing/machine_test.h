@@ -25,7 +25,7 @@ public:
 
     const std::filesystem::path &folder() const { return folder_; }
     // The running machine, booted again when the test ended it.
-    ProcessMachine &boot();
+    ProcessMachine &Booted();
     // Ends the machine, checks the pool, and boots it again from the same
     // folder, as the next start of the system does.
     ProcessMachine &Reboot();
@@ -45,9 +45,9 @@ protected:
     {
     }
 
-    ProcessMachine &boot() { return testMachine_.boot(); }
-    ProcessMachine &processMachine() { return boot(); }
-    kernel::Machine &machine() { return boot().machine(); }
+    ProcessMachine &Booted() { return testMachine_.Booted(); }
+    ProcessMachine &processMachine() { return Booted(); }
+    kernel::Machine &machine() { return Booted().machine(); }
     ProcessMachine &Reboot() { return testMachine_.Reboot(); }
     void InstallDriverService(const std::string &name, const std::string &image)
     {

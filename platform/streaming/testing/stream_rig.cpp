@@ -30,7 +30,7 @@ StreamRig::~StreamRig()
     machine().Pnp().PhysicalDeviceGone(pdo_);
 }
 
-NTSTATUS StreamRig::start()
+NTSTATUS StreamRig::StartDevice()
 {
     NTSTATUS status;
     driver_ = machine().LoadDriver("StreamTestCam", TestMinidriverEntry, status);
@@ -40,8 +40,8 @@ NTSTATUS StreamRig::start()
     if (!NT_SUCCESS(status))
         return status;
     added_ = true;
-    status = machine().Pnp().send(pdo_, kernel::PnpRequest::Start);
-    adapter_ = host_.Bind(hardwareId);
+    status = machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::Start);
+    adapter_ = host_.Bind(HardwareId);
     return status;
 }
 
@@ -51,7 +51,7 @@ NTSTATUS StreamRig::Pnp(kernel::PnpRequest request)
         removed_ = true;
         adapter_ = nullptr;
     }
-    return machine().Pnp().send(pdo_, request);
+    return machine().Pnp().SendRequest(pdo_, request);
 }
 
 void StreamRig::Pass(std::chrono::nanoseconds span)

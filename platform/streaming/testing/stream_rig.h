@@ -21,7 +21,7 @@ namespace streaming::testing {
 
 class StreamRig : public kernel::testing::KernelTest {
 protected:
-    static constexpr const char *hardwareId = "USB\\VID_1D6B&PID_0C01";
+    static constexpr const char *HardwareId = "USB\\VID_1D6B&PID_0C01";
     static constexpr const char *InstancePath = "USB\\VID_1D6B&PID_0C01\\5&2A1F&0&1";
 
     StreamRig();
@@ -30,7 +30,7 @@ protected:
     // Loads the minidriver (with the script as it stands), adds the device
     // and starts it; the start's status. On success adapter_ is the bound
     // adapter.
-    NTSTATUS start();
+    NTSTATUS StartDevice();
     // A removal sent here is the test's: the end sends none. The adapter
     // goes with it.
     NTSTATUS Pnp(kernel::PnpRequest request);

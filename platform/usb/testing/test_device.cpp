@@ -83,7 +83,7 @@ std::vector<uint8_t> TestDevice::Descriptor(uint8_t type, uint8_t)
     return {};
 }
 
-void TestDevice::transfer(std::shared_ptr<Transfer> transfer)
+void TestDevice::OnTransfer(std::shared_ptr<Transfer> transfer)
 {
     if (!transfer->in()) {
         {

@@ -32,7 +32,7 @@ public:
     TestDevice();
 
     std::vector<uint8_t> Descriptor(uint8_t type, uint8_t index) override;
-    void transfer(std::shared_ptr<Transfer> transfer) override;
+    void OnTransfer(std::shared_ptr<Transfer> transfer) override;
     void Configured(uint8_t value) override { configuration_ = value; }
     // Each isochronous packet holds the frame's low byte, isoLength bytes
     // of it (all the room when larger).

@@ -36,7 +36,7 @@ Disk::~Disk()
     fs::remove_all(top, error);
 }
 
-kernel::MachineOptions Disk::machineOptions() const
+kernel::MachineOptions Disk::DiskOptions() const
 {
     kernel::MachineOptions options;
     options.systemRoot = windows;
@@ -58,7 +58,7 @@ std::string Disk::Read(const fs::path &path)
 }
 
 UserModeTest::UserModeTest()
-    : kernel::testing::KernelTest(disk_.machineOptions()), blocksBefore_(GlobalLedger::LiveCount())
+    : kernel::testing::KernelTest(disk_.DiskOptions()), blocksBefore_(GlobalLedger::LiveCount())
 {
 }
 

@@ -19,7 +19,7 @@ struct Disk {
     Disk &operator=(const Disk &) = delete;
 
     // A machine on this disk (with the given scheduler mode).
-    kernel::MachineOptions machineOptions() const;
+    kernel::MachineOptions DiskOptions() const;
     // Writes a file, making its folders.
     static void Write(const std::filesystem::path &path, const std::string &bytes);
     static std::string Read(const std::filesystem::path &path);

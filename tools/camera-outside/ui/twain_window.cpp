@@ -23,16 +23,16 @@ TwainWindow::TwainWindow(const QStringList &captions, const QString &logo, int l
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     auto *frame = new QLabel(this);
-    frame->setGeometry(videoView().adjusted(-2, -2, 2, 2));
+    frame->setGeometry(VideoArea().adjusted(-2, -2, 2, 2));
     frame->setStyleSheet("background: black");
     int row = 0;
     for (int i = 0; i < 5; ++i)
-        button(captions.value(i), i == 4 ? 5 : i + 1, row++);
+        AddButton(captions.value(i), i == 4 ? 5 : i + 1, row++);
     if (download) {
-        button("Download", 9, row++);
-        button("Save All", 10, row++);
+        AddButton("Download", 9, row++);
+        AddButton("Save All", 10, row++);
     }
-    button("Video", 11, row++);
+    AddButton("Video", 11, row++);
     if (!logo.isEmpty()) {
         auto *picture = new QLabel(this);
         picture->setPixmap(QPixmap(logo));
@@ -68,7 +68,7 @@ TwainWindow::TwainWindow(const QStringList &captions, const QString &logo, int l
     cameraCheck_.start();
 }
 
-QPushButton *TwainWindow::button(const QString &caption, int control, int row)
+QPushButton *TwainWindow::AddButton(const QString &caption, int control, int row)
 {
     auto *b = new QPushButton(caption, this);
     b->setObjectName(QString("Button%1").arg(control));

@@ -22,7 +22,7 @@ public:
     TwainWindow(const QStringList &captions, const QString &logo, int logoX, int logoY, bool download);
 
     void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
-    QRect videoView() const { return QRect(10, 10, 352, 288); }
+    QRect VideoArea() const { return QRect(10, 10, 352, 288); }
     void AddThumbnail(const QImage &picture, int kind);
     void SetState(int state);
     void SetTip(const QString &text);
@@ -32,7 +32,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPushButton *button(const QString &caption, int control, int row);
+    QPushButton *AddButton(const QString &caption, int control, int row);
     void Raise(int control, int action, int value1 = 0, int value2 = 0);
 
     EventSink sink_;

@@ -195,7 +195,7 @@ UI_EXPORT int KNTWNUI_GetVideoViewRect(UiHandle handle, RECT *view)
     Ui *ui = UiOf(handle);
     if (!ui || !view)
         return 0;
-    const QRect r = ui->window->videoView();
+    const QRect r = ui->window->VideoArea();
     *view = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return 1;
 }

@@ -41,11 +41,11 @@ void FramesThroughTheStack(benchmark::State &state)
     auto camera = std::make_unique<usb::SimulatedCamera>();
     const std::vector<uint8_t> frame(image, 0x5A);
     camera->SetFrameSource([&frame](uint32_t) { return frame; });
-    PDEVICE_OBJECT pdo = bus->plug(std::move(camera));
+    PDEVICE_OBJECT pdo = bus->PlugIn(std::move(camera));
     NTSTATUS status;
     PDRIVER_OBJECT driver = machine.LoadDriver("RvcamVd", StubDriverEntry, status);
     machine.Pnp().AddDevice(driver, pdo);
-    machine.Pnp().send(pdo, kernel::PnpRequest::Start);
+    machine.Pnp().SendRequest(pdo, kernel::PnpRequest::Start);
     streaming::CaptureHost host;
     auto pin = host.OpenPin(host.Bind("USB\\VID_F1C7&PID_401A"), 0, StubFormat(), status);
     pin->SetState(KSSTATE_RUN);
@@ -80,7 +80,7 @@ void FramesThroughTheStack(benchmark::State &state)
     pin->SetState(KSSTATE_STOP);
     reads.clear();
     pin->Close();
-    machine.Pnp().send(pdo, kernel::PnpRequest::Remove);
+    machine.Pnp().SendRequest(pdo, kernel::PnpRequest::Remove);
     down = true;
     pump.join();
     bus.reset();

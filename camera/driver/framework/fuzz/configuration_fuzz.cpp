@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         NTSTATUS status;
         return machine.LoadDriver("RvcamVd", camframe::testing::StubDriverEntry, status);
     }();
-    PDEVICE_OBJECT pdo = bus.plug(std::make_unique<FuzzedDevice>(std::vector<uint8_t>(data, data + size)));
+    PDEVICE_OBJECT pdo = bus.PlugIn(std::make_unique<FuzzedDevice>(std::vector<uint8_t>(data, data + size)));
     if (NT_SUCCESS(machine.Pnp().AddDevice(driver, pdo))) {
-        machine.Pnp().send(pdo, kernel::PnpRequest::Start);
-        machine.Pnp().send(pdo, kernel::PnpRequest::Remove);
+        machine.Pnp().SendRequest(pdo, kernel::PnpRequest::Start);
+        machine.Pnp().SendRequest(pdo, kernel::PnpRequest::Remove);
     }
-    bus.unplug(pdo);
+    bus.PullOut(pdo);
     return 0;
 }

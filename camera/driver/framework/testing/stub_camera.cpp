@@ -244,9 +244,9 @@ NTSTATUS OnFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
     return SelectSetting(cam, 0);
 }
 
-const CAMFRAME_CALLBACKS callbacks = {nullptr,        OnInitialize,        OnUninitialize, OnUsbPacket, OnNewFrame,
-                                      OnRawFrame,     OnStartCapture,      OnStopCapture,  OnConfigure, OnSaveState,
-                                      OnRestoreState, OnAllocateBandwidth, OnFreeBandwidth};
+const CAMFRAME_CALLBACKS StubCallbacks = {nullptr,        OnInitialize,        OnUninitialize, OnUsbPacket, OnNewFrame,
+                                          OnRawFrame,     OnStartCapture,      OnStopCapture,  OnConfigure, OnSaveState,
+                                          OnRestoreState, OnAllocateBandwidth, OnFreeBandwidth};
 
 KSDATAFORMAT formatEntry = {
     sizeof(KS_DATAFORMAT_VIDEOINFOHEADER), 0, 0, 0, ks::MediaTypeVideo, {}, ks::FormatVideoInfo};
@@ -300,7 +300,7 @@ void RequestHandler(PHW_STREAM_REQUEST_BLOCK srb)
     }
     if (srb->Command == SRB_INITIALIZE_DEVICE) {
         static_cast<CameraContext *>(cam)->bus = bus;
-        CamFrameRegisterCallbacks(cam, &callbacks, CAMFRAME_VERSION, controlFlags);
+        CamFrameRegisterCallbacks(cam, &StubCallbacks, CAMFRAME_VERSION, controlFlags);
     }
     if (srb->Command == SRB_GET_STREAM_INFO) {
         auto *d = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);

@@ -57,7 +57,7 @@ PDEVICE_OBJECT InstalledCameraMachine::Install(const std::string &friendlyName)
         return nullptr;
     }
     services::ProcessMachine &running = processMachine();
-    const services::HardwareLine hardware{rvcamvd::kHardwareId, CameraModel};
+    const services::HardwareLine hardware{rvcamvd::HardwareId, CameraModel};
     const services::BootDevice camera = running.Plug(hardware,
                                                      friendlyName.empty() ? package->description : friendlyName);
     if (camera.physicalDevice == nullptr) {
@@ -79,12 +79,12 @@ PDEVICE_OBJECT InstalledCameraMachine::Install(const std::string &friendlyName)
     return camera.physicalDevice;
 }
 
-void InstalledCameraMachine::unplug(PDEVICE_OBJECT camera)
+void InstalledCameraMachine::UnplugCamera(PDEVICE_OBJECT camera)
 {
     if (std::erase(cameras_, camera) == 0)
         return;
-    processMachine().bus().unplug(camera);
-    machine().Pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
+    processMachine().bus().PullOut(camera);
+    machine().Pnp().SendRequest(camera, kernel::PnpRequest::SurpriseRemoval);
 }
 
 } // namespace rvcam::testing

@@ -29,8 +29,8 @@ public:
     InstalledCameraMachine &operator=(const InstalledCameraMachine &) = delete;
 
     const std::string &Why() const { return why_; }
-    services::ProcessMachine &processMachine() { return machine_.boot(); }
-    kernel::Machine &machine() { return machine_.boot().machine(); }
+    services::ProcessMachine &processMachine() { return machine_.Booted(); }
+    kernel::Machine &machine() { return machine_.Booted().machine(); }
     // The cameras' devices, in the order installed.
     const std::vector<PDEVICE_OBJECT> &Cameras() const { return cameras_; }
     // One more camera plugged and installed, as the installer's next run
@@ -39,7 +39,7 @@ public:
     PDEVICE_OBJECT Install(const std::string &friendlyName = {});
     // The camera leaves the bus as an unplugged camera does: the system
     // hears of its surprise removal; the machine's end removes it.
-    void unplug(PDEVICE_OBJECT camera);
+    void UnplugCamera(PDEVICE_OBJECT camera);
 
 private:
     services::testing::TestMachine machine_{{false, kernel::SchedulerMode::Worker}};

@@ -16,7 +16,7 @@ constexpr double Floor = -0.5 + 1.0 / 64;
 // Luma weights in units of 1/32768, chroma scales of the blue and red
 // differences, the way the conversion to I420 works them out.
 constexpr double Yr = 9798.0 / 32768, Yg = 19235.0 / 32768, Yb = 3736.0 / 32768;
-constexpr double U = 18481.0 / 32768, kV = 23396.0 / 32768;
+constexpr double Ub = 18481.0 / 32768, Vr = 23396.0 / 32768;
 
 }
 
@@ -26,9 +26,9 @@ Conversion::Conversion(int width, int height, int strength)
       strength_(strength),
       tone_(1, 256, CV_8U),
       matrix_(3, 4, CV_32F),
-      yuvMatrix_((cv::Mat_<float>(3, 4) << Yb, Yg, Yr, Floor,  //
-                  U * (1 - Yb), -U * Yg, -U * Yr, 128 + Floor, //
-                  -kV * Yb, -kV * Yg, kV * (1 - Yr), 128 + Floor)),
+      yuvMatrix_((cv::Mat_<float>(3, 4) << Yb, Yg, Yr, Floor,     //
+                  Ub * (1 - Yb), -Ub * Yg, -Ub * Yr, 128 + Floor, //
+                  -Vr * Yb, -Vr * Yg, Vr * (1 - Yr), 128 + Floor)),
       kernel_((cv::Mat_<float>(4, 4) << 0, -1, -2, -1, -1, 2, 3, 0, -2, 3, 4, -1, -1, 0, -1, -2))
 {
     std::copy(ToneCurve.begin(), ToneCurve.end(), tone_.ptr<uint8_t>());
