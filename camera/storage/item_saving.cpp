@@ -81,7 +81,7 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
         LockedDib loaded(LoadBmpFile(work.c_str()));
         LockedDib resized(loaded.Dib() ? rvcam::common::ResizeDib(loaded.handle(), RawJpegWidth, RawJpegHeight)
                                        : nullptr);
-        const JpegLibrary *jpeg = jpegLibrary();
+        const JpegLibrary *jpeg = LoadJpegLibrary();
         if (resized.Dib() && static_cast<const BITMAPINFOHEADER *>(resized.Dib())->biBitCount == 24) {
             const bool saved = jpeg && jpeg->SaveBMPImg(outputPath, RawJpegQuality, RawJpegWidth, RawJpegHeight,
                                                         rvcam::common::GetDibBits(resized.Dib()));

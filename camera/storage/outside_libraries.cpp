@@ -7,7 +7,7 @@
 namespace storage {
 
 // Bound once it loads whole; a failed load is tried again by the next caller.
-const TransferLibrary *transferLibrary()
+const TransferLibrary *LoadTransferLibrary()
 {
     static std::mutex lock;
     static TransferLibrary calls;
@@ -40,7 +40,7 @@ const TransferLibrary *transferLibrary()
     return bound ? &calls : nullptr;
 }
 
-const JpegLibrary *jpegLibrary()
+const JpegLibrary *LoadJpegLibrary()
 {
     static std::mutex lock;
     static JpegLibrary calls;

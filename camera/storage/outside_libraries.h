@@ -34,7 +34,7 @@ struct JpegLibrary {
 };
 
 // Null when the library or one of its calls is missing.
-const TransferLibrary *transferLibrary();
-const JpegLibrary *jpegLibrary();
+const TransferLibrary *LoadTransferLibrary();
+const JpegLibrary *LoadJpegLibrary();
 
 } // namespace storage

@@ -43,7 +43,7 @@ std::string Upper(std::string_view text)
 
 std::unique_ptr<StorageContext> StorageContext::Create(DownloadCallback callback, void *value)
 {
-    const TransferLibrary *bulk = transferLibrary();
+    const TransferLibrary *bulk = LoadTransferLibrary();
     if (!bulk)
         return nullptr;
     std::unique_ptr<StorageContext> context(new StorageContext(*bulk, callback, value));

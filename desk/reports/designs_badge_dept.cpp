@@ -34,7 +34,7 @@ struct Listing {
     Column columns[3];
 };
 
-report::Design DesignListing(const Listing &l)
+report::Design DesignOf(const Listing &l)
 {
     report::Design design = NewReportDesign(QLatin1String(l.caption),
                                             {NumberedSections, l.headerHeight, l.detailsHeight, 15});
@@ -146,6 +146,6 @@ const NamedListing Listings[] = {
 
 QStringList ListingDesignNames() { return EntryNames(Listings); }
 
-report::Design ListingDesign(const QString &name) { return DesignListing(NamedEntry(Listings, name).layout); }
+report::Design ListingDesign(const QString &name) { return DesignOf(NamedEntry(Listings, name).layout); }
 
 } // namespace desk::reports

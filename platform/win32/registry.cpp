@@ -36,7 +36,7 @@ Keys &keys()
     return k;
 }
 
-registry::Store *store()
+registry::Store *CurrentStore()
 {
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     return machine != nullptr ? &machine->Registry() : nullptr;
@@ -96,7 +96,7 @@ LONG CheckedKey(HKEY key, REGSAM needs, OpenKey &out)
     const auto open = Resolve(key);
     if (!open)
         return ERROR_INVALID_HANDLE;
-    registry::Store *s = store();
+    registry::Store *s = CurrentStore();
     if (s == nullptr)
         return ERROR_FILE_NOT_FOUND;
     if (!s->KeyExists(open->path))
@@ -143,7 +143,7 @@ LONG Open(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPD
     const auto path = KeyBelow(parent.path, subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
-    registry::Store &s = *store();
+    registry::Store &s = *CurrentStore();
     const bool existed = s.KeyExists(*path);
     if (!existed && !create)
         return ERROR_FILE_NOT_FOUND;
@@ -236,7 +236,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
     OpenKey open;
     if (const LONG error = CheckedKey(key, KEY_QUERY_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    const auto value = store()->value(open.path, Utf8FromAnsi(name != nullptr ? name : ""));
+    const auto value = CurrentStore()->value(open.path, Utf8FromAnsi(name != nullptr ? name : ""));
     if (!value)
         return ERROR_FILE_NOT_FOUND;
     return HandOut(*value, type, data, size);
@@ -254,7 +254,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE *data, 
     registry::Value value;
     value.type = type;
     value.data = StoredData(type, data, size);
-    return StatusError(store()->SetValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
+    return StatusError(
+        CurrentStore()->SetValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
@@ -262,7 +263,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name)
     OpenKey open;
     if (const LONG error = CheckedKey(key, KEY_SET_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    return StatusError(store()->DeleteValue(open.path, Utf8FromAnsi(name != nullptr ? name : "")));
+    return StatusError(CurrentStore()->DeleteValue(open.path, Utf8FromAnsi(name != nullptr ? name : "")));
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
@@ -275,7 +276,7 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     const auto path = KeyBelow(open.path, subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
-    registry::Store &s = *store();
+    registry::Store &s = *CurrentStore();
     if (!s.KeyExists(*path))
         return ERROR_FILE_NOT_FOUND;
     if (!s.Subkeys(*path).empty())
@@ -289,7 +290,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
     OpenKey open;
     if (const LONG error = CheckedKey(key, KEY_ENUMERATE_SUB_KEYS, open); error != ERROR_SUCCESS)
         return error;
-    const std::vector<std::string> names = store()->Subkeys(open.path);
+    const std::vector<std::string> names = CurrentStore()->Subkeys(open.path);
     if (index >= names.size())
         return ERROR_NO_MORE_ITEMS;
     if (keyClass != nullptr && classSize != nullptr && *classSize > 0)
@@ -307,12 +308,12 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
     OpenKey open;
     if (const LONG error = CheckedKey(key, KEY_QUERY_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    const std::vector<std::string> names = store()->ValueNames(open.path);
+    const std::vector<std::string> names = CurrentStore()->ValueNames(open.path);
     if (index >= names.size())
         return ERROR_NO_MORE_ITEMS;
     if (const LONG error = CopyName(AnsiFromUtf8(names[index]), name, nameSize); error != ERROR_SUCCESS)
         return error;
-    const auto value = store()->value(open.path, names[index]);
+    const auto value = CurrentStore()->value(open.path, names[index]);
     if (!value)
         return ERROR_NO_MORE_ITEMS;
     return HandOut(*value, type, data, dataSize);
