@@ -158,7 +158,7 @@ QWidget *SettingsDialog()
     return nullptr;
 }
 
-void click(void *window, const char *button)
+void ClickButton(void *window, const char *button)
 {
     auto *b = reinterpret_cast<QWidget *>(window)->findChild<QPushButton *>(button);
     ASSERT_NE(b, nullptr) << button;
@@ -195,7 +195,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
         fifty->click();
         dialog->close();
     });
-    click(host.Calls().GetHWnd(control), "Button2");
+    ClickButton(host.Calls().GetHWnd(control), "Button2");
     EXPECT_TRUE(shown);
     EXPECT_EQ(rvcam::common::ReadHklmDword(CameraKey, "Flicker60"), 0);
     // The frames the driver makes once the setting has reached it: a frame
@@ -227,7 +227,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     ASSERT_NE(control, nullptr);
     void *window = host.Calls().GetHWnd(control);
 
-    click(window, "Button9");
+    ClickButton(window, "Button9");
     host.machine().clock().Advance(std::chrono::milliseconds(1000));
     win32::DispatchDueTimers();
     const auto *state = static_cast<twain::TwainControl *>(control);
@@ -239,7 +239,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     win32::SetFolderChooserHandler(
         [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
     win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDYES; });
-    click(window, "Button10");
+    ClickButton(window, "Button10");
     win32::SetFolderChooserHandler({});
     win32::SetMessageBoxHandler({});
     win32::FixLocalTime(std::nullopt);
@@ -333,7 +333,7 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
         boxes.push_back(text);
         return win32::IDYES;
     });
-    click(host.Calls().GetHWnd(control), "Button10");
+    ClickButton(host.Calls().GetHWnd(control), "Button10");
     win32::SetFolderChooserHandler({});
     win32::SetMessageBoxHandler({});
     win32::FixLocalTime(std::nullopt);
