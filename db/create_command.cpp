@@ -31,7 +31,7 @@ void RemoveIfThere(const QString &file)
 {
     if (QFileInfo::exists(file))
         if (const core::FileResult removed = core::RemoveFile(file); !removed)
-            Fail("Cannot remove " + file + ": " + removed.message());
+            Fail("Cannot remove " + file + ": " + removed.Message());
 }
 
 void RemoveJournals(const QString &database)
@@ -124,7 +124,7 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
         // its last checkpoint left it.
         RemoveJournals(target.dataSource);
         if (const core::FileResult moved = core::RenameFile(building.dataSource, target.dataSource); !moved)
-            Fail("Cannot move the new database to " + target.dataSource + ": " + moved.message());
+            Fail("Cannot move the new database to " + target.dataSource + ": " + moved.Message());
     }
     guard.Release();
 

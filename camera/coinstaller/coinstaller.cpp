@@ -56,7 +56,7 @@ public:
     DeviceSet &operator=(const DeviceSet &) = delete;
 
     bool Valid() const { return set_ != INVALID_HANDLE_VALUE; }
-    HDEVINFO handle() const { return set_; }
+    HDEVINFO Handle() const { return set_; }
     // The elements in enumeration order.
     std::vector<SP_DEVINFO_DATA> Devices() const
     {
@@ -85,7 +85,7 @@ public:
 
     bool Open() const { return key_ != nullptr && key_ != reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
     HKEY get() const { return key_; }
-    HKEY *out() { return &key_; }
+    HKEY *Out() { return &key_; }
 
 private:
     HKEY key_ = nullptr;
@@ -136,7 +136,7 @@ bool OpenCaptureInterfaceKey(HDEVINFO set, SP_DEVINFO_DATA *device, Key &key)
     SP_DEVICE_INTERFACE_DATA interfaceData{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
     if (!SetupDiEnumDeviceInterfaces(set, device, &ks::CategoryCapture, 0, &interfaceData))
         return false;
-    *key.out() = SetupDiOpenDeviceInterfaceRegKey(set, &interfaceData, 0, KEY_SET_VALUE);
+    *key.Out() = SetupDiOpenDeviceInterfaceRegKey(set, &interfaceData, 0, KEY_SET_VALUE);
     return key.Open();
 }
 
@@ -238,7 +238,7 @@ int PatchFriendlyNames()
     }
     std::vector<SP_DEVINFO_DATA> cameras;
     for (SP_DEVINFO_DATA device : set.Devices()) {
-        if (IsCamera(set.handle(), &device))
+        if (IsCamera(set.Handle(), &device))
             cameras.push_back(device);
     }
     const int count = static_cast<int>(cameras.size());
@@ -249,9 +249,9 @@ int PatchFriendlyNames()
     }
     // The first camera not yet handled is this installation's.
     for (SP_DEVINFO_DATA &device : cameras) {
-        const std::string description = TextProperty(set.handle(), &device, SPDRP_DEVICEDESC);
+        const std::string description = TextProperty(set.Handle(), &device, SPDRP_DEVICEDESC);
         Key driver(
-            SetupDiOpenDevRegKey(set.handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ | KEY_SET_VALUE));
+            SetupDiOpenDevRegKey(set.Handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ | KEY_SET_VALUE));
         if (!driver.Open()) {
             DebugTrace("cannot open a camera's driver key (error %u)", GetLastError());
             break;
@@ -269,12 +269,12 @@ int PatchFriendlyNames()
             name = WithCount(name, count);
         }
         Key captureKey;
-        if (!OpenCaptureInterfaceKey(set.handle(), &device, captureKey)) {
+        if (!OpenCaptureInterfaceKey(set.Handle(), &device, captureKey)) {
             DebugTrace("cannot open a camera's capture interface key (error %u)", GetLastError());
             continue;
         }
         WriteText(captureKey.get(), "FriendlyName", name);
-        if (!SetupDiSetDeviceRegistryPropertyA(set.handle(), &device, SPDRP_DEVICEDESC,
+        if (!SetupDiSetDeviceRegistryPropertyA(set.Handle(), &device, SPDRP_DEVICEDESC,
                                                reinterpret_cast<const BYTE *>(name.c_str()),
                                                static_cast<DWORD>(name.size() + 1)))
             DebugTrace("cannot set a camera's description (error %u)", GetLastError());
@@ -298,12 +298,12 @@ void SetStillImageLabels()
         return;
     DeviceSet set(&GUID_DEVCLASS_IMAGE, 0);
     for (SP_DEVINFO_DATA device : set.Devices()) {
-        std::string maker = TextProperty(set.handle(), &device, SPDRP_MFG);
+        std::string maker = TextProperty(set.Handle(), &device, SPDRP_MFG);
         for (char &c : maker)
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        if (!IsCamera(set.handle(), &device) || maker != "ORVANTA LABS")
+        if (!IsCamera(set.Handle(), &device) || maker != "ORVANTA LABS")
             continue;
-        Key driver(SetupDiOpenDevRegKey(set.handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ));
+        Key driver(SetupDiOpenDevRegKey(set.Handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ));
         if (!driver.Open())
             continue;
         const std::pair<UINT, const char *> labels[] = {{LaunchAppLabel, "Events\\LaunchApp"},
@@ -313,7 +313,7 @@ void SetStillImageLabels()
             Key event;
             // The sub-keys come with the driver package; they are never made here.
             if (LoadStringA(resources, id, text, sizeof text) > 0 &&
-                RegOpenKeyExA(driver.get(), subKey, 0, KEY_SET_VALUE, event.out()) == ERROR_SUCCESS)
+                RegOpenKeyExA(driver.get(), subKey, 0, KEY_SET_VALUE, event.Out()) == ERROR_SUCCESS)
                 WriteText(event.get(), nullptr, text);
         }
     }
@@ -350,7 +350,7 @@ int QueryCameraStatus()
 {
     DeviceSet set(nullptr, DIGCF_ALLCLASSES);
     for (SP_DEVINFO_DATA device : set.Devices()) {
-        if (!IsCamera(set.handle(), &device))
+        if (!IsCamera(set.Handle(), &device))
             continue;
         ULONG status = 0, problem = 0;
         if (CM_Get_DevNode_Status(&status, &problem, device.DevInst, 0) != CR_SUCCESS) {
@@ -369,7 +369,7 @@ void RunOnceOrStart(int status, int count)
 {
     if (status == 1) {
         Key key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, KEY_SET_VALUE, key.out()) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, KEY_SET_VALUE, key.Out()) == ERROR_SUCCESS) {
             const std::string path = SystemProgramPath(WizardProgram);
             if (!path.empty())
                 WriteText(key.get(), RunOnceName, "\"" + path + "\" /d:" + std::to_string(count));

@@ -54,7 +54,7 @@ Events\LaunchApp
 Events\NewPicture
 )";
 
-constexpr const char *name = "Orvanta WebCam Halo";
+constexpr const char *Name = "Orvanta WebCam Halo";
 constexpr const char *CameraOne = "USB\\VID_F1C7&PID_401A\\1";
 constexpr const char *CameraTwo = "USB\\VID_F1C7&PID_401A\\2";
 
@@ -117,7 +117,7 @@ protected:
         return devices::RunDeviceInstall(package_, instance, start_.Hooks());
     }
 
-    std::string text(const std::string &storePath, const char *value = "")
+    std::string Text(const std::string &storePath, const char *value = "")
     {
         const auto v = machine().Registry().value(storePath, value);
         const auto t = v ? v->AsString() : std::nullopt;
@@ -162,27 +162,27 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     const auto first = Install(CameraOne);
     ASSERT_EQ(first.error, NO_ERROR);
     // The first camera keeps its names and is marked.
-    EXPECT_EQ(text(InstanceKey(CameraOne), "DeviceDesc"), name);
-    EXPECT_EQ(text(first.driverKey, "FriendlyName"), name);
+    EXPECT_EQ(Text(InstanceKey(CameraOne), "DeviceDesc"), Name);
+    EXPECT_EQ(Text(first.driverKey, "FriendlyName"), Name);
     EXPECT_EQ(machine().Registry().value(first.driverKey, "DescPatched")->AsDword(), 1u);
-    EXPECT_EQ(text(InterfaceKey(CameraOne), "FriendlyName"), "(none)");
+    EXPECT_EQ(Text(InterfaceKey(CameraOne), "FriendlyName"), "(none)");
     EXPECT_TRUE(HalServiceOpens());
 
     const auto second = Install(CameraTwo);
     ASSERT_EQ(second.error, NO_ERROR);
-    const std::string numbered = std::string(name) + " #2";
-    EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), numbered);
-    EXPECT_EQ(text(InstanceKey(CameraTwo), "DeviceDesc"), numbered);
-    EXPECT_EQ(text(second.driverKey, "FriendlyName"), numbered);
-    EXPECT_EQ(text(second.driverKey, "DriverDesc"), numbered);
+    const std::string numbered = std::string(Name) + " #2";
+    EXPECT_EQ(Text(InterfaceKey(CameraTwo), "FriendlyName"), numbered);
+    EXPECT_EQ(Text(InstanceKey(CameraTwo), "DeviceDesc"), numbered);
+    EXPECT_EQ(Text(second.driverKey, "FriendlyName"), numbered);
+    EXPECT_EQ(Text(second.driverKey, "DriverDesc"), numbered);
     EXPECT_EQ(machine().Registry().value(second.driverKey, "DescPatched")->AsDword(), 1u);
     // The marked first camera kept its names.
-    EXPECT_EQ(text(InstanceKey(CameraOne), "DeviceDesc"), name);
+    EXPECT_EQ(Text(InstanceKey(CameraOne), "DeviceDesc"), Name);
 
     EXPECT_EQ(Launched(WizardProgram),
               (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
-    EXPECT_EQ(text(second.driverKey + "\\Events\\LaunchApp"), "Start the camera program");
-    EXPECT_EQ(text(second.driverKey + "\\Events\\NewPicture"), "Take the new picture");
+    EXPECT_EQ(Text(second.driverKey + "\\Events\\LaunchApp"), "Start the camera program");
+    EXPECT_EQ(Text(second.driverKey + "\\Events\\NewPicture"), "Take the new picture");
     EXPECT_EQ(registrations, 2);
     EXPECT_TRUE(HalServiceOpens());
     EXPECT_EQ(ServiceManager::Starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
@@ -195,7 +195,7 @@ TEST_F(CoInstallerTest, AnUnpluggedCameraStillCountsForTheNextOnesNumber)
     ASSERT_EQ(Install(CameraOne).error, NO_ERROR);
     start_.Unplug(CameraOne);
     ASSERT_EQ(Install(CameraTwo).error, NO_ERROR);
-    EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), std::string(name) + " #2");
+    EXPECT_EQ(Text(InterfaceKey(CameraTwo), "FriendlyName"), std::string(Name) + " #2");
     // The status read is the first camera's: unplugged, it has none, so the
     // second installation starts no wizard.
     EXPECT_EQ(Launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
@@ -211,8 +211,8 @@ TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
     ASSERT_EQ(devices::RunDeviceInstall(renamed, CameraTwo, start_.Hooks()).error, NO_ERROR);
     // One camera's description equals its friendly name only when setup left
     // them so; this one was named by hand and keeps that name, unnumbered.
-    EXPECT_EQ(text(InterfaceKey(CameraTwo), "FriendlyName"), "Front desk camera");
-    EXPECT_EQ(text(InstanceKey(CameraTwo), "DeviceDesc"), "Front desk camera");
+    EXPECT_EQ(Text(InterfaceKey(CameraTwo), "FriendlyName"), "Front desk camera");
+    EXPECT_EQ(Text(InstanceKey(CameraTwo), "DeviceDesc"), "Front desk camera");
     start_.Unplug(CameraOne);
     start_.Unplug(CameraTwo);
 }
@@ -235,7 +235,7 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
               ERROR_SUCCESS);
     RegCloseKey(key);
     RunOnceOrStart(1, 2);
-    EXPECT_EQ(text("Machine\\" + std::string(RunOnceKey), RunOnceName), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
+    EXPECT_EQ(Text("Machine\\" + std::string(RunOnceKey), RunOnceName), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
     EXPECT_TRUE(Launched(WizardProgram).empty());
 
     // A camera whose status cannot be read gets nothing.
@@ -322,7 +322,7 @@ TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
                                                   package_.classGuid,
                                                   "Image",
                                                   package_.hardwareIds,
-                                                  name,
+                                                  Name,
                                                   "Orvanta Labs",
                                                   "RvcamVd",
                                                   {ks::CategoryCapture}});
@@ -380,7 +380,7 @@ TEST_F(CoInstallerWithoutResourcesTest, NoWaitBoxAndNoLabelsButTheRestRuns)
     EXPECT_TRUE(ModelessDialogs::Open().empty());
     const auto outcome = Install(CameraOne);
     EXPECT_EQ(outcome.error, NO_ERROR);
-    EXPECT_EQ(text(outcome.driverKey + "\\Events\\LaunchApp"), "(none)");
+    EXPECT_EQ(Text(outcome.driverKey + "\\Events\\LaunchApp"), "(none)");
     EXPECT_EQ(Launched(WizardProgram).size(), 1u);
     EXPECT_FALSE(trace_.empty());
     EXPECT_EQ(trace_.front().rfind("RvcamPn: RvcamPn.crl is missing", 0), 0u) << trace_.front();

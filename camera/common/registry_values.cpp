@@ -43,7 +43,7 @@ public:
         if (key_ != nullptr)
             RegCloseKey(key_);
     }
-    HKEY *out() { return &key_; }
+    HKEY *Out() { return &key_; }
     HKEY get() const { return key_; }
 
 private:
@@ -118,7 +118,7 @@ int ReadHklmDwordWin9x(const char *subKey, const char *name)
     if (!Acceptable(subKey, name))
         return Refused;
     Key key;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.Out()) != ERROR_SUCCESS)
         return -1;
     return FirstFourBytes(key.get(), name);
 }
@@ -128,7 +128,7 @@ int ReadHklmDwordNT(const char *subKey, const char *name)
     if (!Acceptable(subKey, name))
         return Refused;
     Key key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
         return -1;
     return FirstFourBytes(key.get(), name);
 }
@@ -143,7 +143,7 @@ int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
     if (!Acceptable(subKey, name) || buffer == nullptr)
         return Refused;
     Key key;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.Out()) != ERROR_SUCCESS)
         return 0;
     DWORD type = 0;
     const auto data = ReadValue(key.get(), name, type);
@@ -157,7 +157,7 @@ int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
     if (!Acceptable(subKey, name) || buffer == nullptr)
         return Refused;
     Key key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
         return -1;
     DWORD type = 0;
     const auto data = ReadValue(key.get(), name, type);
@@ -176,7 +176,7 @@ int WriteHklmStringWin9x(const char *subKey, const char *name, const char *text)
     if (!Acceptable(subKey, name) || text == nullptr)
         return Refused;
     Key key;
-    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey, key.Out()) != ERROR_SUCCESS)
         return 0;
     return WriteString(key.get(), name, text, false);
 }
@@ -187,7 +187,7 @@ int WriteHklmStringNT(const char *subKey, const char *name, const char *text)
         return Refused;
     Key key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                        key.out(), nullptr) != ERROR_SUCCESS)
+                        key.Out(), nullptr) != ERROR_SUCCESS)
         return 0;
     return WriteString(key.get(), name, text, true);
 }

@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(machine().Registry().SetValue(StoreKey, name, std::move(value)), registry::Status::Ok);
     }
 
-    std::optional<registry::Value> stored(const char *name) { return machine().Registry().value(StoreKey, name); }
+    std::optional<registry::Value> Stored(const char *name) { return machine().Registry().value(StoreKey, name); }
 };
 
 TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
@@ -77,12 +77,12 @@ TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
 
 TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
 {
-    Set("Name", registry::Value::string(u"Halo"));
+    Set("Name", registry::Value::String(u"Halo"));
     Set("Number", registry::Value::Dword(0x41424344));
-    Set("Fits127", registry::Value::string(std::u16string(127, u'a')));
-    Set("Over127", registry::Value::string(std::u16string(128, u'a')));
-    Set("Fits259", registry::Value::string(std::u16string(259, u'b')));
-    Set("Over259", registry::Value::string(std::u16string(260, u'b')));
+    Set("Fits127", registry::Value::String(std::u16string(127, u'a')));
+    Set("Over127", registry::Value::String(std::u16string(128, u'a')));
+    Set("Fits259", registry::Value::String(std::u16string(259, u'b')));
+    Set("Over259", registry::Value::String(std::u16string(260, u'b')));
     const struct {
         const char *subKey;
         const char *name;
@@ -133,11 +133,11 @@ TEST_F(RegistryValuesTest, WritesKeepOrLeaveOutTheTerminatorByForm)
 
     win32::SetOsVersion(win32::OsVersion::Windows9x(4, 10, 1998));
     WriteHklmString(CameraKey, "Family", "9x");
-    EXPECT_EQ(stored("Family")->data.size(), 4u);
+    EXPECT_EQ(Stored("Family")->data.size(), 4u);
     EXPECT_EQ(ReadHklmString(CameraKey, "Family", buffer), 1);
     win32::SetOsVersion({});
     WriteHklmString(CameraKey, "Family", "NT");
-    EXPECT_EQ(stored("Family")->data.size(), 6u);
+    EXPECT_EQ(Stored("Family")->data.size(), 6u);
     EXPECT_EQ(ReadHklmString(CameraKey, "Family", buffer), 1);
     EXPECT_STREQ(buffer, "NT");
 }

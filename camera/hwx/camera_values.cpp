@@ -17,7 +17,7 @@ using UseCameraFunction = LONG (*)(HANDLE, const char *description, const char *
 using SetRegistryFunction = LONG (*)(HANDLE, const char *name, LONG value);
 
 template <typename F>
-F entry(HMODULE module, const char *name)
+F Entry(HMODULE module, const char *name)
 {
     return reinterpret_cast<F>(win32::GetProcAddress(module, name));
 }
@@ -31,10 +31,10 @@ bool WriteCameraValue(const char *name, LONG value)
     HMODULE bridge = win32::LoadLibraryA(BridgeLibrary);
     if (bridge == nullptr)
         return false;
-    const auto init = entry<InitFunction>(bridge, "DS2WDM_Init");
-    const auto reset = entry<ResetFunction>(bridge, "DS2WDM_Reset");
-    const auto useCamera = entry<UseCameraFunction>(bridge, "DS2WDM_UseCamera");
-    const auto setRegistry = entry<SetRegistryFunction>(bridge, "DS2WDM_Set_Registry");
+    const auto init = Entry<InitFunction>(bridge, "DS2WDM_Init");
+    const auto reset = Entry<ResetFunction>(bridge, "DS2WDM_Reset");
+    const auto useCamera = Entry<UseCameraFunction>(bridge, "DS2WDM_UseCamera");
+    const auto setRegistry = Entry<SetRegistryFunction>(bridge, "DS2WDM_Set_Registry");
     bool written = false;
     if (init != nullptr && reset != nullptr && useCamera != nullptr && setRegistry != nullptr) {
         if (HANDLE handle = init()) {

@@ -96,7 +96,7 @@ uint32_t Unsubscribe(HwxInstance *instance, const HwxParam &block)
     return HwxSuccess;
 }
 
-uint32_t command(HwxInstance *instance, uint32_t number, HwxParam &block)
+uint32_t Command(HwxInstance *instance, uint32_t number, HwxParam &block)
 {
     switch (number) {
     case KVH_HWX_QUERY_VERSION: block.words.Value = HwxVersion; return HwxSuccess;
@@ -138,7 +138,7 @@ rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::Hw
         return hwx::HwxFailed;
     uint32_t result;
     try {
-        result = hwx::command(instance, command, *block);
+        result = hwx::Command(instance, command, *block);
     } catch (...) {
         result = hwx::HwxFailed;
     }

@@ -20,7 +20,7 @@ public:
     // Waits, in real time, until the event was set at least that often.
     bool WaitForSets(uint32_t count, std::chrono::milliseconds limit) const;
 
-    HANDLE handle() { return this; }
+    HANDLE Handle() { return this; }
 
 private:
     mutable std::mutex mutex_;

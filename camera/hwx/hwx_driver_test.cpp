@@ -155,7 +155,7 @@ TEST_F(PluginOnTheDriver, TheButtonTriggerIsResetThroughTheDriver)
     HwxInstance *instance = OpenPlugin();
     HostEvent capture;
     HwxParam block{};
-    block.subscription.Event = capture.handle();
+    block.subscription.Event = capture.Handle();
     block.subscription.Kind = KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC;
     ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_EVENT_SUBSCRIBE, &block), HwxSuccess);
     SetSetting("TimerTrigger", 1);

@@ -157,7 +157,7 @@ protected:
     static uint32_t Subscribe(HwxInstance *instance, uint32_t kind, HostEvent *event)
     {
         HwxParam block{};
-        block.subscription.Event = event->handle();
+        block.subscription.Event = event->Handle();
         block.subscription.Kind = kind;
         return Call(instance, KVH_HWX_EVENT_SUBSCRIBE, block);
     }

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel)
 {
-    ASSERT_EQ(Frame().pages().size(), 3u);
+    ASSERT_EQ(Frame().Pages().size(), 3u);
     dialogs::DialogModel &page = show(0);
     EXPECT_TRUE(page.Enabled(1008)) << "brightness is served";
     EXPECT_EQ(page.RangeMax(1008), 255);
@@ -205,9 +205,9 @@ TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)
     disk.Write(disk.drive / "WINDOWS" / "SYSTEM32" / "kn680vex.LOC",
                "[LOCALIZE_STR]\r\nLOC_ID_DeviceSettings=Bildeinstellungen\r\nLOC_ID_Brightness=Helligkeit\r\n"
                "LOC_ID_60HZ=60 Hertz\r\n");
-    ASSERT_EQ(Frame().pages().size(), 3u);
-    EXPECT_EQ(Frame().pages()[0].title, u"Bildeinstellungen");
-    EXPECT_EQ(Frame().pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
+    ASSERT_EQ(Frame().Pages().size(), 3u);
+    EXPECT_EQ(Frame().Pages()[0].title, u"Bildeinstellungen");
+    EXPECT_EQ(Frame().Pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
     EXPECT_EQ(show(0).Text(1000), "Helligkeit");
     EXPECT_EQ(show(2).Text(IDC_FLICKER_60HZ), "60 Hertz");
 }

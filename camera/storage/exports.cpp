@@ -72,7 +72,7 @@ STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, co
             return 0;
         StorageContext *c = Context(h);
         const int index = c->MapFileNameToIndex(media, name);
-        DownloadProgress &progress = c->progress();
+        DownloadProgress &progress = c->Progress();
         if (index < 0 || strnlen(name, sizeof progress.OutputPath) == sizeof progress.OutputPath)
             return 0;
         std::memset(progress.OutputPath, 0, sizeof progress.OutputPath);
@@ -281,7 +281,7 @@ STORAGE_EXPORT int KNPPCAPI_SetDownloadPath(StorageHandle h, const char *text)
     return Guarded(0, [&] {
         if (!h || !text)
             return 0;
-        DownloadProgress &progress = Context(h)->progress();
+        DownloadProgress &progress = Context(h)->Progress();
         const size_t length = strnlen(text, sizeof progress.CameraPath - 1);
         std::memset(progress.CameraPath, 0, sizeof progress.CameraPath);
         std::memcpy(progress.CameraPath, text, length);

@@ -12,7 +12,7 @@ namespace storage {
 namespace {
 
 // A 32-byte entry from 11 name bytes, an attribute and a size.
-std::array<uint8_t, 32> entry(const char (&name)[12], uint8_t attr, uint32_t size)
+std::array<uint8_t, 32> Entry(const char (&name)[12], uint8_t attr, uint32_t size)
 {
     std::array<uint8_t, 32> e{};
     std::memcpy(e.data(), name, 11);
@@ -36,7 +36,7 @@ class EntryTest : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(EntryTest, AcceptsOnlyListedEntriesAndNamesThem)
 {
     const EntryCase &c = GetParam();
-    const auto e = entry(c.name, c.attr, c.size);
+    const auto e = Entry(c.name, c.attr, c.size);
     EXPECT_EQ(IsListedFile(e.data()), c.file);
     EXPECT_EQ(IsListedFolder(e.data()), c.folder);
     EXPECT_EQ(FatNameText(e.data(), c.folder), c.text);
@@ -100,17 +100,17 @@ TEST(FatTableTest, CountsByKindAndRoundsSizesToBlocks)
 {
     std::vector<uint8_t> table;
     auto add = [&](const std::array<uint8_t, 32> &e) { table.insert(table.end(), e.begin(), e.end()); };
-    add(entry(".          ", 0x10, 0));
-    add(entry("MOV0001 AVI", 0x20, 1));
-    add(entry("QDV00001JPG", 0x20, 512));
-    add(entry("QDB00001JPG", 0x20, 513));
-    add(entry("PIC0001 JPG", 0x20, 1000));
-    add(entry("RAW0001 RAW", 0x20, 2));
-    add(entry("SND0001 WAV", 0x20, 3));
-    add(entry("NOTE    TXT", 0x20, 4));
-    add(entry("\xE5OLD    JPG", 0x20, 5000));
-    add(entry("pic0002 JPG", 0x20, 5000));
-    add(entry("SKIPPED JPG", 0x00, 5000));
+    add(Entry(".          ", 0x10, 0));
+    add(Entry("MOV0001 AVI", 0x20, 1));
+    add(Entry("QDV00001JPG", 0x20, 512));
+    add(Entry("QDB00001JPG", 0x20, 513));
+    add(Entry("PIC0001 JPG", 0x20, 1000));
+    add(Entry("RAW0001 RAW", 0x20, 2));
+    add(Entry("SND0001 WAV", 0x20, 3));
+    add(Entry("NOTE    TXT", 0x20, 4));
+    add(Entry("\xE5OLD    JPG", 0x20, 5000));
+    add(Entry("pic0002 JPG", 0x20, 5000));
+    add(Entry("SKIPPED JPG", 0x00, 5000));
     table.resize(table.size() + 17, 0); // an odd tail is no entry
 
     const TableCounts counts = CountTable(table.data(), table.size());

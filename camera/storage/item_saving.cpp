@@ -59,7 +59,7 @@ public:
     }
     LockedDib(const LockedDib &) = delete;
     LockedDib &operator=(const LockedDib &) = delete;
-    HGLOBAL handle() const { return block_; }
+    HGLOBAL Handle() const { return block_; }
     const void *Dib() const { return bits_; }
 
 private:
@@ -79,7 +79,7 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
     int result = errorRawWork;
     {
         LockedDib loaded(LoadBmpFile(work.c_str()));
-        LockedDib resized(loaded.Dib() ? rvcam::common::ResizeDib(loaded.handle(), RawJpegWidth, RawJpegHeight)
+        LockedDib resized(loaded.Dib() ? rvcam::common::ResizeDib(loaded.Handle(), RawJpegWidth, RawJpegHeight)
                                        : nullptr);
         const JpegLibrary *jpeg = LoadJpegLibrary();
         if (resized.Dib() && static_cast<const BITMAPINFOHEADER *>(resized.Dib())->biBitCount == 24) {

@@ -40,7 +40,7 @@ TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
     const size_t blocks = win32::GlobalLedger::LiveCount();
     {
         Recorder recorder;
-        StorageHandle h = KNPPCAPI_NewInit(&Recorder::callback, &recorder);
+        StorageHandle h = KNPPCAPI_NewInit(&Recorder::Callback, &recorder);
         ASSERT_EQ(KNPPCAPI_Download(h), 0);
         KNPPCAPI_Reset(h);
     }
@@ -112,7 +112,7 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
             << c.label;
         const std::string file = std::strrchr(c.path, '\\') ? std::strrchr(c.path, '\\') + 1 : "";
         if (c.result == errorNone && c.type != DSC_IMGTYPE_RAWDATA) {
-            EXPECT_EQ(memory.output(file), c.data) << c.label;
+            EXPECT_EQ(memory.Output(file), c.data) << c.label;
         }
         if (c.result != errorNone && !file.empty()) {
             EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / file)) << c.label;

@@ -29,7 +29,7 @@ public:
     StorageContext(const StorageContext &) = delete;
     StorageContext &operator=(const StorageContext &) = delete;
 
-    DownloadProgress &progress() { return cbParam_; }
+    DownloadProgress &Progress() { return cbParam_; }
     const MediaRecord *media(int media) const;
     BulkHandle Transfer() const { return h_; }
     const TransferLibrary &Bulk() const { return bulk_; }

@@ -67,7 +67,7 @@ CameraMemory::CameraMemory()
     std::random_device random;
     root_ = fs::temp_directory_path() / ("rvcamap-" + std::to_string(random()));
     drive_ = root_ / "c";
-    fs::create_directories(media());
+    fs::create_directories(Media());
     fs::create_directories(Outputs());
     transfer::SetFixture(root_.c_str());
     win32::SetDriveFolder('C', drive_);
@@ -82,29 +82,29 @@ CameraMemory::~CameraMemory()
 
 void CameraMemory::File(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    fs::create_directories((media() / path).parent_path());
-    std::ofstream out(media() / path, std::ios::binary);
+    fs::create_directories((Media() / path).parent_path());
+    std::ofstream out(Media() / path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-void CameraMemory::folder(const std::string &path) { fs::create_directories(media() / path); }
+void CameraMemory::Folder(const std::string &path) { fs::create_directories(Media() / path); }
 
 void CameraMemory::Manifest(const std::string &folder, const std::string &line)
 {
-    fs::create_directories(media() / folder);
-    std::ofstream out(media() / folder / ".manifest", std::ios::app);
+    fs::create_directories(Media() / folder);
+    std::ofstream out(Media() / folder / ".manifest", std::ios::app);
     out << line << '\n';
 }
 
-bool CameraMemory::Exists(const std::string &path) const { return fs::exists(media() / path); }
+bool CameraMemory::Exists(const std::string &path) const { return fs::exists(Media() / path); }
 
-std::vector<uint8_t> CameraMemory::output(const std::string &name) const
+std::vector<uint8_t> CameraMemory::Output(const std::string &name) const
 {
     std::ifstream in(Outputs() / name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Recorder::callback(void *value, DownloadProgress *progress)
+void Recorder::Callback(void *value, DownloadProgress *progress)
 {
     auto *self = static_cast<Recorder *>(value);
     self->calls.push_back(Call{progress->Status, progress->Name, progress->CameraPath, progress->wImgType,

@@ -38,15 +38,15 @@ public:
 
     // Paths relative to the on-board memory ("QD120/PIC0001.JPG").
     void File(const std::string &path, const std::vector<uint8_t> &bytes);
-    void folder(const std::string &path);
+    void Folder(const std::string &path);
     // A manifest line of a folder ("" the root).
     void Manifest(const std::string &folder, const std::string &line);
     bool Exists(const std::string &path) const;
 
-    std::filesystem::path media() const { return root_ / "0"; }
+    std::filesystem::path Media() const { return root_ / "0"; }
     // The host folder behind C:\OUT, where the recorder saves.
     std::filesystem::path Outputs() const { return drive_ / "OUT"; }
-    std::vector<uint8_t> output(const std::string &name) const;
+    std::vector<uint8_t> Output(const std::string &name) const;
 
 private:
     std::filesystem::path root_;
@@ -71,7 +71,7 @@ public:
     bool choosePath = true;
     std::vector<Call> calls;
 
-    static void callback(void *value, DownloadProgress *progress);
+    static void Callback(void *value, DownloadProgress *progress);
     std::vector<uint16_t> Statuses() const;
     // The names of the files that began (status 1), in order.
     std::vector<std::string> Begun() const;

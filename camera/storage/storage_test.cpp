@@ -20,7 +20,7 @@ using testing::Recorder;
 // The handle for a test, released at its end.
 struct Storage {
     explicit Storage(Recorder *recorder = nullptr)
-        : h(KNPPCAPI_NewInit(recorder ? &Recorder::callback : nullptr, recorder))
+        : h(KNPPCAPI_NewInit(recorder ? &Recorder::Callback : nullptr, recorder))
     {
     }
     ~Storage() { KNPPCAPI_Reset(h); }
@@ -126,7 +126,7 @@ TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsT
 
     EXPECT_EQ(KNPPCAPI_Download(s.h), 0);
     EXPECT_EQ(recorder.Begun(), (std::vector<std::string>{"PIC0001.JPG", "NOTE.TXT"}));
-    EXPECT_EQ(memory.output("NOTE.TXT"), PatternBytes(100));
+    EXPECT_EQ(memory.Output("NOTE.TXT"), PatternBytes(100));
     for (const auto &call : recorder.calls) {
         if (call.status == statusFileBegins) {
             EXPECT_EQ(call.type, DSC_IMGTYPE_OTHER) << call.name;
@@ -154,7 +154,7 @@ TEST_P(StorageReadTest, ReadsBlocksThenPacketsAndKeepsOnlyTheFile)
     transfer::SetReadLimit(c.readLimit);
 
     ASSERT_EQ(KNPPCAPI_Download(s.h), 0);
-    EXPECT_EQ(memory.output("PIC0001.JPG"), PatternBytes(c.size, 3));
+    EXPECT_EQ(memory.Output("PIC0001.JPG"), PatternBytes(c.size, 3));
     std::vector<uint32_t> blocks;
     uint32_t lastRead = 0;
     bool inFile = false;
@@ -223,7 +223,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
         const std::vector<uint16_t> kinds = {23, 23, 23, DSC_IMGTYPE_HIRES, DSC_IMGTYPE_AUDIO, 23};
         EXPECT_EQ(where, std::vector<std::string>(paths.begin(), paths.begin() + long(c.files.size())));
         EXPECT_EQ(types, std::vector<uint16_t>(kinds.begin(), kinds.begin() + long(c.files.size())));
-        EXPECT_EQ(memory.output("Y.JPG"), PatternBytes(30));
+        EXPECT_EQ(memory.Output("Y.JPG"), PatternBytes(30));
         EXPECT_EQ(Collapsed(recorder.Statuses()).back(), statusFileSaved);
     }
 }
@@ -251,8 +251,8 @@ TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
     EXPECT_EQ(
         Collapsed(std::vector<uint16_t>(first, files.end())),
         (std::vector<uint16_t>{statusFileBegins, statusFileSkipped, statusFileBegins, statusData, statusFileSaved}));
-    EXPECT_TRUE(memory.output("PIC0001.JPG").empty());
-    EXPECT_EQ(memory.output("PIC0002.JPG"), PatternBytes(600));
+    EXPECT_TRUE(memory.Output("PIC0001.JPG").empty());
+    EXPECT_EQ(memory.Output("PIC0002.JPG"), PatternBytes(600));
     // Both files counted in the walk's bytes, each walk from its own start.
     EXPECT_EQ(recorder.calls.back().bytesDone, 1200u);
     EXPECT_EQ(recorder.calls.back().totalBytes, 2048u);
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"folderNotPrepared", nullptr, [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 1); },
                   nullptr, errorDirectory},
         // An empty folder before the picture folder: its ".." fails.
-        FaultCase{"parentNotPrepared", [](CameraMemory &m) { m.folder("AAA"); },
+        FaultCase{"parentNotPrepared", [](CameraMemory &m) { m.Folder("AAA"); },
                   [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 2); }, nullptr, errorDirectory},
         FaultCase{"loop", [](CameraMemory &m) { m.Manifest("AAA", "loop AGAIN AAA"); }, nullptr, nullptr,
                   errorDirectory},
@@ -361,7 +361,7 @@ TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
     };
     Storage s(&recorder);
     EXPECT_EQ(KNPPCAPI_Download(s.h), errorAborted);
-    EXPECT_EQ(memory.output("PIC0001.JPG"), PatternBytes(700));
+    EXPECT_EQ(memory.Output("PIC0001.JPG"), PatternBytes(700));
     EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / "PIC0002.JPG"));
     EXPECT_TRUE(memory.Exists("QD120/PIC0002.JPG"));
 }
@@ -383,7 +383,7 @@ TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
 {
     CameraMemory memory;
     memory.File("QD120/PIC0001.JPG", PatternBytes(10));
-    std::filesystem::create_directories(memory.media().parent_path() / "1");
+    std::filesystem::create_directories(memory.Media().parent_path() / "1");
     Recorder recorder;
     Storage s(&recorder);
     EXPECT_EQ(transfer::CallCount("BULK_SwitchMedia"), 1);
@@ -412,7 +412,7 @@ TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswe
 {
     CameraMemory memory;
     memory.File("QD120/PIC0001.JPG", PatternBytes(10));
-    std::filesystem::create_directories(memory.media().parent_path() / "1");
+    std::filesystem::create_directories(memory.Media().parent_path() / "1");
     Storage s;
     transfer::SetSuccessAnswer("BULK_SwitchMedia", 7);
     transfer::SetSuccessAnswer("BULK_GenerateFileHeaderTable", 5);
@@ -490,7 +490,7 @@ TEST(StorageItemTest, DownloadsByExactName)
         recorder.choosePath = false;
         EXPECT_EQ(KNPPCAPI_DownloadOneFileByName(s.h, 0, c.name), c.saved ? 1 : 0) << c.name;
         if (c.saved) {
-            EXPECT_EQ(memory.output(c.saved), c.bytes) << c.name;
+            EXPECT_EQ(memory.Output(c.saved), c.bytes) << c.name;
         }
     }
     CameraMemory memory;

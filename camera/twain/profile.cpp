@@ -21,7 +21,7 @@ bool CopyText(const std::string &value, char *out, size_t size)
     return true;
 }
 
-int number(const char *path, const char *section, const char *key, int missing)
+int Number(const char *path, const char *section, const char *key, int missing)
 {
     std::string value;
     return ReadProfileValue(path, section, key, MAX_PATH, value) ? ProfileNumber(value) : missing;
@@ -90,11 +90,11 @@ bool ReadCameraProfile(TwainControl &control, const std::string &folder)
         !required("USB_CAMERA", "DEVICE_NAME", control.deviceName) ||
         !required("VFW_LOC", "VFW_LOC_NAME", control.locName))
         return false;
-    control.download = number(pro, "USB_CAMERA", "DOWNLOAD_DSC", 0);
-    control.clipWidth = number(pro, "USB_CAMERA", "VIDEO_CLIP_WIDTH", 1);
-    control.clipHeight = number(pro, "USB_CAMERA", "VIDEO_CLIP_HEIGHT", 1);
-    control.burstWidth = number(pro, "USB_CAMERA", "BURST_WIDTH", 1);
-    control.burstHeight = number(pro, "USB_CAMERA", "BURST_HEIGHT", 1);
+    control.download = Number(pro, "USB_CAMERA", "DOWNLOAD_DSC", 0);
+    control.clipWidth = Number(pro, "USB_CAMERA", "VIDEO_CLIP_WIDTH", 1);
+    control.clipHeight = Number(pro, "USB_CAMERA", "VIDEO_CLIP_HEIGHT", 1);
+    control.burstWidth = Number(pro, "USB_CAMERA", "BURST_WIDTH", 1);
+    control.burstHeight = Number(pro, "USB_CAMERA", "BURST_HEIGHT", 1);
     if (!ReadProfileValue(pro, "VIDEO_FORMAT", "WIDTH", MAX_PATH, value))
         return false;
     control.width = static_cast<uint32_t>(ProfileNumber(value));
@@ -102,9 +102,9 @@ bool ReadCameraProfile(TwainControl &control, const std::string &folder)
         return false;
     control.height = static_cast<uint32_t>(ProfileNumber(value));
     control.fourCc = ReadProfileValue(pro, "VIDEO_FORMAT", "FOUR_CC", MAX_PATH, value) ? FourCcValue(value) : 0;
-    control.cameraButton = number(pro, "SNAPSHOT_BTN", "CAM_SNAP_BTN", 0);
-    control.snapWidth = number(pro, "SNAPSHOT_BTN", "SNAP_WIDTH", 640);
-    control.snapHeight = number(pro, "SNAPSHOT_BTN", "SNAP_HEIGHT", 480);
+    control.cameraButton = Number(pro, "SNAPSHOT_BTN", "CAM_SNAP_BTN", 0);
+    control.snapWidth = Number(pro, "SNAPSHOT_BTN", "SNAP_WIDTH", 640);
+    control.snapHeight = Number(pro, "SNAPSHOT_BTN", "SNAP_HEIGHT", 480);
     if (ReadProfileValue(pro, "RAW_DATA", "MODE", MAX_PATH, value)) {
         control.rawMode = ProfileNumber(value);
         if (ReadProfileValue(pro, "RAW_DATA", "FILE_NAME", MAX_PATH, value))

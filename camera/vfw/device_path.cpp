@@ -44,7 +44,7 @@ public:
     DeviceSet &operator=(const DeviceSet &) = delete;
 
     bool Valid() const { return set_ != INVALID_HANDLE_VALUE; }
-    HDEVINFO handle() const { return set_; }
+    HDEVINFO Handle() const { return set_; }
 
     // The next element; FALSE past the last.
     bool Device(DWORD index, win32::SP_DEVINFO_DATA &device) const
@@ -77,16 +77,16 @@ bool DriverLoaded(const win32::SP_DEVINFO_DATA &device)
 std::optional<std::string> FirstInterfacePath(const DeviceSet &set, win32::SP_DEVINFO_DATA &device)
 {
     win32::SP_DEVICE_INTERFACE_DATA found{sizeof found, {}, 0, 0};
-    if (!win32::SetupDiEnumDeviceInterfaces(set.handle(), &device, &ks::CategoryCapture, 0, &found))
+    if (!win32::SetupDiEnumDeviceInterfaces(set.Handle(), &device, &ks::CategoryCapture, 0, &found))
         return std::nullopt;
     DWORD required = 0;
-    win32::SetupDiGetDeviceInterfaceDetailA(set.handle(), &found, nullptr, 0, &required, nullptr);
+    win32::SetupDiGetDeviceInterfaceDetailA(set.Handle(), &found, nullptr, 0, &required, nullptr);
     if (required <= offsetof(win32::SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath))
         return std::nullopt;
     std::vector<uint8_t> block(std::max<size_t>(required, sizeof(win32::SP_DEVICE_INTERFACE_DETAIL_DATA_A)));
     auto *detail = reinterpret_cast<win32::SP_DEVICE_INTERFACE_DETAIL_DATA_A *>(block.data());
     detail->cbSize = sizeof *detail;
-    if (!win32::SetupDiGetDeviceInterfaceDetailA(set.handle(), &found, detail, required, nullptr, nullptr))
+    if (!win32::SetupDiGetDeviceInterfaceDetailA(set.Handle(), &found, detail, required, nullptr, nullptr))
         return std::nullopt;
     const char *path = detail->DevicePath;
     const size_t room = block.size() - offsetof(win32::SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
@@ -104,7 +104,7 @@ std::optional<std::string> HalServiceName()
     for (DWORD i = 0; set.Valid() && set.Device(i, device); ++i) {
         if (!set.HoldsCamera(device))
             continue;
-        HKEY key = win32::SetupDiOpenDevRegKey(set.handle(), &device, win32::DICS_FLAG_GLOBAL, 0, win32::DIREG_DRV,
+        HKEY key = win32::SetupDiOpenDevRegKey(set.Handle(), &device, win32::DICS_FLAG_GLOBAL, 0, win32::DIREG_DRV,
                                                KEY_READ);
         if (key == reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE))
             return std::nullopt;

@@ -94,7 +94,7 @@ public:
     }
     ~VfwDriver() override
     {
-        DriverProc(1, driver(), DRV_FREE, 0, 0);
+        DriverProc(1, Driver(), DRV_FREE, 0, 0);
         EXPECT_TRUE(win32::Modules::Loaded().empty());
         EXPECT_EQ(machine().Io().OpenHandles(), 0u);
         EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
@@ -122,7 +122,7 @@ public:
                                                                                     {ks::CategoryCapture}});
         if (c.serviceName)
             machine().Registry().SetValue(driverKey, "RvHalServiceName",
-                                          registry::Value::string(registry::ToUtf16(*c.serviceName)));
+                                          registry::Value::String(registry::ToUtf16(*c.serviceName)));
         if (!c.plugged)
             return std::nullopt;
         PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, c.instance);
@@ -137,7 +137,7 @@ public:
         return "\\\\?\\" + link.substr(4);
     }
 
-    static HDRVR driver() { return reinterpret_cast<HDRVR>(0x51); }
+    static HDRVR Driver() { return reinterpret_cast<HDRVR>(0x51); }
     static bool MapperLoaded() { return win32::Modules::Loaded().count("vfwwdm32.dll") == 1; }
 
     win32::FakeModule mapper_{"Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&FakeMapperProc)}}};
@@ -151,7 +151,7 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
 {
     const auto path = Install({});
     mapperAnswer = 0x77;
-    EXPECT_EQ(DriverProc(3, driver(), DRV_LOAD, 10, 20), 0x77);
+    EXPECT_EQ(DriverProc(3, Driver(), DRV_LOAD, 10, 20), 0x77);
     ASSERT_EQ(mapperCalls.size(), 1u);
     EXPECT_EQ(mapperCalls[0].message, DRV_LOAD);
     EXPECT_EQ(mapperCalls[0].devicePath, registry::ToUtf16(*path));
@@ -164,18 +164,18 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
 TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
 {
     const auto path = Install({});
-    ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    ASSERT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     registry::UserView(machine().Registry()).DeleteValue(MapperUserKey, "DevicePath");
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(mapperCalls.size(), 2u);
     EXPECT_FALSE(DevicePath());
 
     mapperAnswer = 0;
-    EXPECT_EQ(DriverProc(1, driver(), DRV_FREE, 0, 0), 1) << "a free answers 1 whatever the mapper says";
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_FREE, 0, 0), 1) << "a free answers 1 whatever the mapper says";
     EXPECT_EQ(mapperCalls.back().message, DRV_FREE);
     EXPECT_FALSE(MapperLoaded());
     mapperAnswer = 1;
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(DevicePath(), registry::ToUtf16(*path));
 }
 
@@ -186,16 +186,16 @@ TEST_F(VfwDriver, OtherMessagesGoToTheMapperOrToTheDefaultProcedure)
     const std::pair<UINT, LRESULT> unloaded[] = {
         {DRV_ENABLE, 1}, {DRV_OPEN, 0}, {DRV_QUERYCONFIGURE, 0}, {DRV_FREE, 1}, {0x4000, 0}};
     for (const auto &[message, answer] : unloaded)
-        EXPECT_EQ(DriverProc(1, driver(), message, 5, 6), answer) << message;
+        EXPECT_EQ(DriverProc(1, Driver(), message, 5, 6), answer) << message;
     EXPECT_TRUE(mapperCalls.empty());
     EXPECT_FALSE(MapperLoaded());
 
-    ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    ASSERT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     mapperAnswer = 0x1234;
-    EXPECT_EQ(DriverProc(9, driver(), DRV_OPEN, -5, 0x7FFF0000), 0x1234);
+    EXPECT_EQ(DriverProc(9, Driver(), DRV_OPEN, -5, 0x7FFF0000), 0x1234);
     const MapperCall &call = mapperCalls.back();
     EXPECT_EQ(call.driverId, 9u);
-    EXPECT_EQ(call.driver, driver());
+    EXPECT_EQ(call.driver, Driver());
     EXPECT_EQ(call.message, DRV_OPEN);
     EXPECT_EQ(call.parameter1, -5);
     EXPECT_EQ(call.parameter2, 0x7FFF0000);
@@ -245,7 +245,7 @@ TEST_P(VfwRefusedLoad, UnloadsTheMapperAndWritesNothing)
     Install(GetParam().camera);
     if (GetParam().arrange)
         GetParam().arrange(*this);
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 0);
     EXPECT_TRUE(mapperCalls.empty());
     EXPECT_FALSE(MapperLoaded());
     EXPECT_FALSE(DevicePath());
@@ -283,7 +283,7 @@ TEST_F(VfwDriver, TheFirstPresentLoadedCameraGivesThePathAndTheService)
         c.hardwareIds = {"usb\\vid_f1c7&pid_401a"};
     }));
     Install(With([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(DevicePath(), registry::ToUtf16(*path));
 }
 
@@ -365,7 +365,7 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     recorded.clear();
     const std::string path = *Install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(recorded.size(), 3u);
     const std::string key =
         "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
@@ -395,7 +395,7 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     EXPECT_EQ(recorded[2].code, 0x234014u);
     EXPECT_EQ(std::memcmp(&recorded[2].request, &close, sizeof close), 0);
 
-    DriverProc(1, driver(), DRV_FREE, 0, 0);
+    DriverProc(1, Driver(), DRV_FREE, 0, 0);
     machine().UnloadDriver(recorder);
 }
 
@@ -408,15 +408,15 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     const std::string path = *Install(With([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     setValueResult = halservice::HalResultFailed;
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 0);
     EXPECT_FALSE(MapperLoaded());
     ASSERT_EQ(recorded.size(), 3u) << "the key is closed after a refused set";
     EXPECT_EQ(recorded[2].code, halservice::IOCTL_HALSVC_CLOSE_KEY);
 
     setValueResult = halservice::HalResultDone;
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    EXPECT_EQ(DriverProc(1, Driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(recorded.size(), 6u);
-    DriverProc(1, driver(), DRV_FREE, 0, 0);
+    DriverProc(1, Driver(), DRV_FREE, 0, 0);
     machine().UnloadDriver(recorder);
 }
 

@@ -39,7 +39,7 @@ protected:
     }
     ~WizardTest() override { EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u); }
 
-    filters::testing::SimulatedCamera &camera(const char16_t *name = u"Orvanta WebCam Halo")
+    filters::testing::SimulatedCamera &Camera(const char16_t *name = u"Orvanta WebCam Halo")
     {
         return cameras_.Add(name, filters::testing::TestCameraAnswer());
     }
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(WizardTest, WithoutItsResourceModuleTheProgramEndsWithOneAndShowsNothing)
 {
-    camera();
+    Camera();
     loader_.fails = true;
     SetRunValue(Program, 1);
     Wizard &w = Launch("/s /first");
@@ -136,7 +136,7 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
 
 TEST_F(WizardTest, ThePreviewSitsInsideThePreviewControlByTheFrameMetrics)
 {
-    camera();
+    Camera();
     Wizard &w = Launch("");
     Loop();
     const dialogs::ControlTemplate *preview = w.Frame()->Template().Control(IDC_PREVIEW);
@@ -150,7 +150,7 @@ TEST_F(WizardTest, ThePreviewSitsInsideThePreviewControlByTheFrameMetrics)
 
 TEST_F(WizardTest, TheWaitBoxShowsFiveSecondsBeforeTheFrame)
 {
-    camera();
+    Camera();
     Wizard &w = Launch("/s");
     ASSERT_NE(w.WaitBox(), nullptr);
     EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_WAIT_BOX, 5000}}));
@@ -233,7 +233,7 @@ TEST_F(WizardTest, TheSwitchTogglesBetween50And60Hz)
 
 TEST_F(WizardTest, AFailedFlickerRequestIsNotReported)
 {
-    filters::testing::SimulatedCamera &halo = camera();
+    filters::testing::SimulatedCamera &halo = Camera();
     Wizard &w = Launch("");
     Loop();
     halo.failing = STATUS_UNSUCCESSFUL;
@@ -245,7 +245,7 @@ TEST_F(WizardTest, AFailedFlickerRequestIsNotReported)
 
 TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsks)
 {
-    filters::testing::SimulatedCamera &halo = camera();
+    filters::testing::SimulatedCamera &halo = Camera();
     Wizard &w = Launch("/first");
     Loop();
     ASSERT_TRUE(w.Running());
@@ -285,7 +285,7 @@ TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsk
 
 TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
 {
-    filters::testing::SimulatedCamera &halo = camera();
+    filters::testing::SimulatedCamera &halo = Camera();
     Wizard &w = Launch("");
     Loop();
     boxes_.Expect({LostText, forms::VbOK, forms::VbExclamation, forms::VbOKCancel, QStringLiteral("Halo Setup")});
@@ -303,7 +303,7 @@ TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
 
 TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 {
-    camera();
+    Camera();
     Wizard &w = Launch("");
     Loop();
     graphs_.Raise(0x01);
@@ -330,7 +330,7 @@ TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 
 TEST_F(WizardTest, BackAndNextChangeNothingOnTheOnlyPage)
 {
-    camera();
+    Camera();
     Wizard &w = Launch("");
     Loop();
     const WizardDialog *page = w.Page();
@@ -347,7 +347,7 @@ TEST_F(WizardTest, BackAndNextChangeNothingOnTheOnlyPage)
 TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)
 {
     for (bool closeBox : {false, true}) {
-        camera();
+        Camera();
         Wizard &w = Launch("");
         Loop();
         if (closeBox)
@@ -365,7 +365,7 @@ TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)
 // The windows as a user sees them.
 TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
 {
-    camera();
+    Camera();
     wizard_ = std::make_unique<Wizard>(Services{loader_.Loader(), graphs_.Factory(), Program, {4, 3}});
     WizardWindows windows(*wizard_);
     bool ended = false;
@@ -401,7 +401,7 @@ TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
 // the run is dropped with them.
 TEST_F(WizardTest, APostedRunDoesNotOutliveTheWindows)
 {
-    camera();
+    Camera();
     wizard_ = std::make_unique<Wizard>(Services{loader_.Loader(), graphs_.Factory(), Program, {4, 3}});
     auto windows = std::make_unique<WizardWindows>(*wizard_);
     ASSERT_EQ(wizard_->Start(""), 0);

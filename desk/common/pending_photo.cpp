@@ -40,7 +40,7 @@ QString Marked(const QString &photo, const QString &mark)
 [[noreturn]] void Refused(const core::FileResult &result)
 {
     throw core::RuntimeError(core::errors::PathFileAccess,
-                             QStringLiteral("Path/File access error (") + result.message() + u')');
+                             QStringLiteral("Path/File access error (") + result.Message() + u')');
 }
 
 // Makes a new name in the folder survive a power cut.

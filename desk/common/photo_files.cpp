@@ -134,7 +134,7 @@ void RenamePhotoFile(const QString &oldIdNumber, const QString &newIdNumber)
         if (QFileInfo::exists(newPath) || !QFileInfo::exists(oldPath))
             return;
         if (const core::FileResult renamed = core::RenameFile(oldPath, newPath); !renamed)
-            throw core::RuntimeError(PermissionDenied, renamed.message());
+            throw core::RuntimeError(PermissionDenied, renamed.Message());
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }

@@ -24,7 +24,7 @@ namespace {
 
 [[noreturn]] void FileError(const QString &what, const core::FileResult &result)
 {
-    throw core::RuntimeError(core::errors::PathFileAccess, what + QStringLiteral(": ") + result.message());
+    throw core::RuntimeError(core::errors::PathFileAccess, what + QStringLiteral(": ") + result.Message());
 }
 
 WorkFileState StateOf(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size)}; }

@@ -65,7 +65,7 @@ void ExcelFile::CloseFile()
     // Owner-only whatever the umask: the file holds every employee's contacts.
     if (const core::FileResult written = core::WriteFile(fileName_, bytes_, 0600); !written)
         throw core::RuntimeError(core::errors::PathFileAccess,
-                                 QStringLiteral("Path/File access error: ") + written.message());
+                                 QStringLiteral("Path/File access error: ") + written.Message());
 }
 
 void ExcelFile::CellHeader(quint16 record, quint16 length, int row, int column)

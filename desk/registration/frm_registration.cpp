@@ -42,7 +42,7 @@ void FrmRegistration::Form_Load()
         BadgeDeptMode = RecordMode::Normal;
         tabBadge.CmdButton();
         tabBadge.Initial();
-        tabDept.cmdbuttondept();
+        tabDept.Cmdbuttondept();
         tabDept.initialdept();
         AppMode = RecordMode::Normal;
         tabApp.cmdbuttonApp();
@@ -137,7 +137,7 @@ void FrmRegistration::ResetDepartment()
     PassOver([this] { tabDept.ComboDept_code.Clear(); });
     PassOver([this] { tabDept.rsDept.Close(); });
     BadgeDeptMode = RecordMode::Cancel;
-    PassOver([this] { tabDept.cmdbuttondept(); });
+    PassOver([this] { tabDept.Cmdbuttondept(); });
     PassOver([this] { tabDept.initialdept(); });
 }
 

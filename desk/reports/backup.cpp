@@ -26,7 +26,7 @@ namespace {
 void Check(const core::FileResult &result, const QString &what)
 {
     if (!result)
-        Fail(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
+        Fail(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.Message()));
 }
 
 // A backup holds every table of this system.

@@ -25,7 +25,7 @@ void count(report::Section &s, const QString &name, int top)
 }
 
 // A heading and its total, then the six bands under it; returns the next top.
-int block(report::Section &s, const QString &heading, const QString &totalLabel, bool open, int top)
+int Block(report::Section &s, const QString &heading, const QString &totalLabel, bool open, int top)
 {
     const QString prefix = open ? QStringLiteral("lblBandIn") : QStringLiteral("lblBandOut");
     s.AddLabel(prefix, heading, {0, top, 5400, 240}).SetFont(ReportBold, true);
@@ -67,9 +67,9 @@ report::Design SummaryDesign()
     s.AddLabel(QStringLiteral("lblTo"), QStringLiteral("To:"), {2400, 600, 400, 240}).SetFont(ReportRegular, true);
     s.AddLabel(QStringLiteral("txtdateto"), QString(), {2860, 600, 1500, 240});
     s.AddLine(QStringLiteral("Line1"), {0, 960, RuleLength, 0});
-    int top = block(s, QStringLiteral("Number of Visitor/Contractor/Vendor In Plant:"), QStringLiteral("txt_countin"),
+    int top = Block(s, QStringLiteral("Number of Visitor/Contractor/Vendor In Plant:"), QStringLiteral("txt_countin"),
                     true, 1080);
-    top = block(s, QStringLiteral("Number of Visitor/Contractor/Vendor Checked Out:"), QStringLiteral("txt_countout"),
+    top = Block(s, QStringLiteral("Number of Visitor/Contractor/Vendor Checked Out:"), QStringLiteral("txt_countout"),
                 false, top);
     s.AddLine(QStringLiteral("Line2"), {0, top, RuleLength, 0});
     s.AddLabel(QStringLiteral("lblTotal"), QStringLiteral("Total:"), {0, top + 120, 2000, 240})

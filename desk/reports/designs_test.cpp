@@ -52,10 +52,10 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
             if (setup.exceptionalText) {
                 EXPECT_TRUE(HasControl(design.Sections("section2"), "lblexceptional"));
             }
-            const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
+            const int printable = design.page().Width() - design.page().leftMargin - design.page().rightMargin;
             for (const report::Section &s : design.AllSections()) {
                 for (const report::Control &c : s.ControlsInOrder())
-                    EXPECT_LE(c.Rect().right(), printable) << c.name().toStdString();
+                    EXPECT_LE(c.Rect().right(), printable) << c.Name().toStdString();
             }
         }
     }
@@ -76,7 +76,7 @@ TEST(Designs, EachPrintsWithinItsReportWidth)
         const report::Design design = MakeDesign(c.design);
         const report::PageSetup &page = design.page();
         if (c.printable) {
-            EXPECT_NEAR(page.width() - page.leftMargin - page.rightMargin, c.width, 1); // odd widths: whole twips
+            EXPECT_NEAR(page.Width() - page.leftMargin - page.rightMargin, c.width, 1); // odd widths: whole twips
             EXPECT_EQ(page.leftMargin, page.rightMargin);
         }
         int right = 0;

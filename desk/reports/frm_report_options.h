@@ -23,7 +23,7 @@ class FrmReportOptions : public forms::Window {
 public:
     explicit FrmReportOptions(OptionWindowSetup setup);
 
-    const OptionWindowSetup &setup() const { return setup_; }
+    const OptionWindowSetup &Setup() const { return setup_; }
 
     // Hide the range controls, or show those that fit the chosen key.
     void OptionAllChecked();

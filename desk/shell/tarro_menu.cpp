@@ -284,10 +284,10 @@ void TarroMenu::hideall()
     SetGroupsEnabled(false);
     for (const menu::Item &item : menu::Items)
         Button(QLatin1String(item.name)).SetVisible(false);
-    hidereportlevel2();
+    Hidereportlevel2();
 }
 
-void TarroMenu::hidereportlevel2() { ShowAll(menu::RegReportsList, false); }
+void TarroMenu::Hidereportlevel2() { ShowAll(menu::RegReportsList, false); }
 
 void TarroMenu::hidereport() { ShowAll(menu::ReportsList, false); }
 

@@ -68,7 +68,7 @@ public:
     std::function<void(const QUrl &)> OpenBrowser;
 
     void hideall();
-    void hidereportlevel2();
+    void Hidereportlevel2();
     void hidereport();
     void hideutil();
 

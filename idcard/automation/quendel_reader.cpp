@@ -18,7 +18,7 @@ constexpr int32_t DefaultPort = QR_USB;
 // A record field at its full width: the text, then the zeros filling it.
 // The card's 8-bit text is in the desk's single-byte code page.
 template <std::size_t W>
-QString text(const char (&field)[W])
+QString Text(const char (&field)[W])
 {
     return core::FromAnsi(QByteArray(field, qsizetype(W)));
 }
@@ -33,9 +33,9 @@ Record Cleared()
 
 void FillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry)
 {
-    number = text(g.Number);
-    type = text(g.Type);
-    expiry = CardDate(text(g.ExpiryDate));
+    number = Text(g.Number);
+    type = Text(g.Type);
+    expiry = CardDate(Text(g.ExpiryDate));
 }
 
 } // namespace
@@ -123,34 +123,34 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
         if (lastResult_ != 0)
             throw ToReaderError(AutomationError::JpnReadFailed);
         // The card's second version is its card version; the first reaches no argument.
-        mVersionNo = text(info.CardVerNo);
-        mSize = text(info.Size);
-        mOName = text(info.OName);
-        mName = text(info.Name);
-        mKSName = text(info.KSName);
-        mIDNo = text(info.IDNo);
-        mGender = text(info.Gender);
-        mOldIDNo = text(info.OldIDNo);
-        mBirthPlace = text(info.BirthPlace);
-        mBirthDate = CardDate(text(info.BirthDate));
-        mIssueDate = ConvertCardDate(text(info.IssueDate));
-        mCitizenship = text(info.Citizenship);
-        mRace = text(info.Race);
-        mReligion = text(info.Religion);
-        mEMOrigine = text(info.EMOrigine);
-        mRJ = text(info.RJ);
-        mKT = text(info.KT);
-        mOtherID = text(info.OtherID);
-        mCategory = text(info.Category);
-        mGCExpiryDate = ConvertCardDate(text(info.GCExpiryDate));
-        mGCHNation = text(info.GCHNation);
-        mAddress1 = text(info.Address1);
-        mAddress2 = text(info.Address2);
-        mAddress3 = text(info.Address3);
-        mPostCode = text(info.PostCode);
-        mCity = text(info.City);
-        mState = text(info.State);
-        mSocsoNo = text(info.SocsoNo);
+        mVersionNo = Text(info.CardVerNo);
+        mSize = Text(info.Size);
+        mOName = Text(info.OName);
+        mName = Text(info.Name);
+        mKSName = Text(info.KSName);
+        mIDNo = Text(info.IDNo);
+        mGender = Text(info.Gender);
+        mOldIDNo = Text(info.OldIDNo);
+        mBirthPlace = Text(info.BirthPlace);
+        mBirthDate = CardDate(Text(info.BirthDate));
+        mIssueDate = ConvertCardDate(Text(info.IssueDate));
+        mCitizenship = Text(info.Citizenship);
+        mRace = Text(info.Race);
+        mReligion = Text(info.Religion);
+        mEMOrigine = Text(info.EMOrigine);
+        mRJ = Text(info.RJ);
+        mKT = Text(info.KT);
+        mOtherID = Text(info.OtherID);
+        mCategory = Text(info.Category);
+        mGCExpiryDate = ConvertCardDate(Text(info.GCExpiryDate));
+        mGCHNation = Text(info.GCHNation);
+        mAddress1 = Text(info.Address1);
+        mAddress2 = Text(info.Address2);
+        mAddress3 = Text(info.Address3);
+        mPostCode = Text(info.PostCode);
+        mCity = Text(info.City);
+        mState = Text(info.State);
+        mSocsoNo = Text(info.SocsoNo);
         return info.Value;
     });
 }
@@ -171,27 +171,27 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
         lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
         if (lastResult_ != 0)
             throw ToReaderError(AutomationError::JpjReadFailed);
-        mVerNo = text(info.VerNo);
-        mSize = text(info.Size);
-        mOwnerCategory = text(info.OwnerCategory);
-        mLicenseType = text(info.LicenseType);
-        mVehicleClass = text(info.VehicleClass);
-        mPSVClass = text(info.PSVClass);
-        mPSVDesc = text(info.PSVDesc);
-        mGDLClass = text(info.GDLClass);
-        mPDLDesc = text(info.PDLDesc);
-        std::tie(mPDLDateStart, mPDLDateEnd) = ConvertCardDateRange(text(info.PDLValidity));
-        std::tie(mCDLDateStart, mCDLDateEnd) = ConvertCardDateRange(text(info.CDLValidity));
-        std::tie(mPSVDateStart, mPSVDateEnd) = ConvertCardDateRange(text(info.PSVValidity));
-        std::tie(mGDLDateStart, mGDLDateEnd) = ConvertCardDateRange(text(info.GDLValidity));
-        mHandiRegNo = text(info.HandiRegNo);
-        mKejaraPoint = text(info.KejaraPoint);
-        mSuspenGenNo = text(info.SuspenGenNo);
-        mKejaraPointDate = CardDate(text(info.KejaraPointDate));
-        mSuspensionInfo = text(info.SuspensionInfo);
-        mCELicenseType = text(info.CELicenseType);
-        mCERemark = text(info.CERemark);
-        mSummonData = text(info.SummonData);
+        mVerNo = Text(info.VerNo);
+        mSize = Text(info.Size);
+        mOwnerCategory = Text(info.OwnerCategory);
+        mLicenseType = Text(info.LicenseType);
+        mVehicleClass = Text(info.VehicleClass);
+        mPSVClass = Text(info.PSVClass);
+        mPSVDesc = Text(info.PSVDesc);
+        mGDLClass = Text(info.GDLClass);
+        mPDLDesc = Text(info.PDLDesc);
+        std::tie(mPDLDateStart, mPDLDateEnd) = ConvertCardDateRange(Text(info.PDLValidity));
+        std::tie(mCDLDateStart, mCDLDateEnd) = ConvertCardDateRange(Text(info.CDLValidity));
+        std::tie(mPSVDateStart, mPSVDateEnd) = ConvertCardDateRange(Text(info.PSVValidity));
+        std::tie(mGDLDateStart, mGDLDateEnd) = ConvertCardDateRange(Text(info.GDLValidity));
+        mHandiRegNo = Text(info.HandiRegNo);
+        mKejaraPoint = Text(info.KejaraPoint);
+        mSuspenGenNo = Text(info.SuspenGenNo);
+        mKejaraPointDate = CardDate(Text(info.KejaraPointDate));
+        mSuspensionInfo = Text(info.SuspensionInfo);
+        mCELicenseType = Text(info.CELicenseType);
+        mCERemark = Text(info.CERemark);
+        mSummonData = Text(info.SummonData);
         return info.Value;
     });
 }

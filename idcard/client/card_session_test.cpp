@@ -44,7 +44,7 @@ protected:
     }
 
     test::TempFolder dir;
-    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.path()};
+    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.Path()};
     test::FakeReader reader;
     int32_t handle = 0;
     CCardSession session{reader, handle};

@@ -83,7 +83,7 @@ public:
     ~TempFolder();
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
-    const std::string &path() const { return path_; }
+    const std::string &Path() const { return path_; }
     std::string File(const std::string &name) const { return path_ + "/" + name; }
     std::string Read(const std::string &name) const;
     std::string DemoProvisioning(unsigned mode = 0600) const;

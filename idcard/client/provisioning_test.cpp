@@ -36,7 +36,7 @@ TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles)
     TempFolder dir;
     EXPECT_FALSE(ReadProvisioning(dir.File("absent")));
     EXPECT_FALSE(ReadProvisioning(""));
-    EXPECT_FALSE(ReadProvisioning(dir.path())) << "a folder";
+    EXPECT_FALSE(ReadProvisioning(dir.Path())) << "a folder";
     const std::string complete =
         "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\ncode_value_2=CODEVAL2\n";
     const std::string bodies[] = {

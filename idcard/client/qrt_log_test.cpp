@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 class LogFixture : public testing::Test {
 protected:
     test::TempFolder dir;
-    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.path()};
+    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.Path()};
     std::string log = dir.File("QRTLog.txt");
 };
 

@@ -24,7 +24,7 @@ void Put(Bytes &file, std::size_t at, std::initializer_list<uint8_t> bytes)
 template <typename Record>
 struct Expected {
     Bytes bytes = Bytes(sizeof(Record), 0);
-    void text(std::size_t at, const std::string &t) { std::memcpy(bytes.data() + at, t.data(), t.size()); }
+    void Text(std::size_t at, const std::string &t) { std::memcpy(bytes.data() + at, t.data(), t.size()); }
 };
 
 template <typename Record>
@@ -67,28 +67,28 @@ TEST(RecordFormat, IdentityPersonalDataIsByteExact)
     JPNCardInfo info{};
     FormatJPNPersonal(PersonalFile().data(), info);
     Expected<JPNCardInfo> e;
-    e.text(0, "01");
-    e.text(3, "01a8");
-    e.text(8, "ALI BIN ABU");
-    e.text(160, "ALI BIN ABU");
-    e.text(242, "ALI");
-    e.text(284, "800513145001");
-    e.text(299, "L");
-    e.text(304, "A1234567");
-    e.text(314, "13/05/1980");
-    e.text(326, "KUALA LUMPUR");
-    e.text(353, "31/12/2001");
-    e.text(365, "WARGANEGARA");
-    e.text(385, "MELAYU");
-    e.text(412, "ISLAM");
-    e.text(425, "1");
-    e.text(428, "AB");
-    e.text(433, "CD");
-    e.text(438, "OTHER");
-    e.text(451, "B");
-    e.text(456, "0a");
-    e.text(460, "00/00/0000");
-    e.text(472, "NONE      ");
+    e.Text(0, "01");
+    e.Text(3, "01a8");
+    e.Text(8, "ALI BIN ABU");
+    e.Text(160, "ALI BIN ABU");
+    e.Text(242, "ALI");
+    e.Text(284, "800513145001");
+    e.Text(299, "L");
+    e.Text(304, "A1234567");
+    e.Text(314, "13/05/1980");
+    e.Text(326, "KUALA LUMPUR");
+    e.Text(353, "31/12/2001");
+    e.Text(365, "WARGANEGARA");
+    e.Text(385, "MELAYU");
+    e.Text(412, "ISLAM");
+    e.Text(425, "1");
+    e.Text(428, "AB");
+    e.Text(433, "CD");
+    e.Text(438, "OTHER");
+    e.Text(451, "B");
+    e.Text(456, "0a");
+    e.Text(460, "00/00/0000");
+    e.Text(472, "NONE      ");
     ExpectBytes(info, e);
 }
 
@@ -106,12 +106,12 @@ TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone)
     FormatJPNAddress(a.data(), info);
     Expected<JPNCardInfo> e;
     std::memset(e.bytes.data(), 'x', e.bytes.size());
-    e.text(494, std::string("NO 1 JALAN SATU") + '\0');
-    e.text(526, std::string("TAMAN DUA") + '\0');
-    e.text(558, std::string(1, '\0'));
-    e.text(590, std::string("050470") + '\0');
-    e.text(598, std::string("KUALA LUMPUR") + '\0');
-    e.text(625, std::string("WILAYAH PERSEKUTUAN") + '\0');
+    e.Text(494, std::string("NO 1 JALAN SATU") + '\0');
+    e.Text(526, std::string("TAMAN DUA") + '\0');
+    e.Text(558, std::string(1, '\0'));
+    e.Text(590, std::string("050470") + '\0');
+    e.Text(598, std::string("KUALA LUMPUR") + '\0');
+    e.Text(625, std::string("WILAYAH PERSEKUTUAN") + '\0');
     ExpectBytes(info, e);
 }
 
@@ -158,23 +158,23 @@ TEST(RecordFormat, DrivingLicenceIsByteExact)
     JPJCardInfo info{};
     FormatJPJ(l.data(), info);
     Expected<JPJCardInfo> e;
-    e.text(0, "02");
-    e.text(3, "01a0");
-    e.text(8, "07");
-    e.text(11, "PDLCDLPSV");
-    e.text(25, "B2 D");
-    e.text(57, "PSV1");
-    e.text(65, "BAS");
-    e.text(217, "GDL9");
-    e.text(225, "MOTOKAR");
-    e.text(377, "02/01/201004/03/2020");
-    e.text(399, "00/00/000000/00/0000");
-    e.text(421, "00/00/000000/00/0000");
-    e.text(443, "00/00/000000/00/0000");
-    e.text(465, "H123");
-    e.text(487, "0c");
-    e.text(490, "ff");
-    e.text(493, "30/06/2021");
+    e.Text(0, "02");
+    e.Text(3, "01a0");
+    e.Text(8, "07");
+    e.Text(11, "PDLCDLPSV");
+    e.Text(25, "B2 D");
+    e.Text(57, "PSV1");
+    e.Text(65, "BAS");
+    e.Text(217, "GDL9");
+    e.Text(225, "MOTOKAR");
+    e.Text(377, "02/01/201004/03/2020");
+    e.Text(399, "00/00/000000/00/0000");
+    e.Text(421, "00/00/000000/00/0000");
+    e.Text(443, "00/00/000000/00/0000");
+    e.Text(465, "H123");
+    e.Text(487, "0c");
+    e.Text(490, "ff");
+    e.Text(493, "30/06/2021");
     ExpectBytes(info, e);
 }
 
@@ -210,16 +210,16 @@ TEST(RecordFormat, ImmigrationGroupsFillTheirOwnFields)
     IMMCardInfo info{};
     FormatIMMGroup(2, i.data(), info);
     Expected<IMMCardInfo> e;
-    e.text(39, "A12345678");
-    e.text(53, "P");
-    e.text(58, "01/12/2030");
+    e.Text(39, "A12345678");
+    e.Text(53, "P");
+    e.Text(58, "01/12/2030");
     ExpectBytes(info, e);
     FormatIMMGroup(1, i.data(), info);
-    e.text(0, "03");
-    e.text(3, "0016");
-    e.text(8, "A12345678");
-    e.text(22, "P");
-    e.text(27, "01/12/2030");
+    e.Text(0, "03");
+    e.Text(3, "0016");
+    e.Text(8, "A12345678");
+    e.Text(22, "P");
+    e.Text(27, "01/12/2030");
     ExpectBytes(info, e);
 }
 

@@ -54,14 +54,14 @@ protected:
         Add(std::move(device), port);
         return Pnp(PnpRequest::Start);
     }
-    std::u16string path(std::u16string_view name) const
+    std::u16string Path(std::u16string_view name) const
     {
         const auto paths = machine_->Interfaces().Paths(ReaderDeviceInterface);
         return paths.empty() ? std::u16string(u"\\\\?\\none") : registry::ToUtf16(paths.front()) + std::u16string(name);
     }
     kernel::IoManager::OpenResult Open(PEPROCESS process, std::u16string_view name)
     {
-        const auto result = machine().Io().Open(process, path(name));
+        const auto result = machine().Io().Open(process, Path(name));
         if (NT_SUCCESS(result.status))
             open_.emplace_back(process, result.handle);
         return result;
@@ -129,7 +129,7 @@ TEST(USBDevEPAsyncRW, AnEndpointPastTheTableSendsNothing)
 
 TEST_F(QuendelTest, StartReadsTheDescriptorsAndKeepsTheEndpoints)
 {
-    SetDebugSetting(registry::Value::string(u"0-99.3"));
+    SetDebugSetting(registry::Value::String(u"0-99.3"));
     ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     EXPECT_EQ(ext_->VendorId, 0x0B97);
     EXPECT_EQ(ext_->ProductId, 0x7762);
@@ -158,12 +158,12 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
         bool infoLines;
     } cases[] = {
         {"missing", std::nullopt, "DrvCfgQuery[DebugSetting] failed(0xC0000034) => Debug Level Set to [0-99.1]", false},
-        {"everything", registry::Value::string(u"0-99.3"), "DriverEntry: Debug Level Set to [0-99.3]", true},
-        {"the device unit only", registry::Value::string(u"6.3"), "Debug Level Set to [6.3]", true},
+        {"everything", registry::Value::String(u"0-99.3"), "DriverEntry: Debug Level Set to [0-99.3]", true},
+        {"the device unit only", registry::Value::String(u"6.3"), "Debug Level Set to [6.3]", true},
         {"a number", registry::Value::Dword(3), "failed(0xC0000024) => Debug Level Set to [0-99.1]", false},
-        {"too long", registry::Value::string(std::u16string(256, u'3')),
+        {"too long", registry::Value::String(std::u16string(256, u'3')),
          "failed(0xC0000023) => Debug Level Set to [0-99.1]", false},
-        {"the longest", registry::Value::string(u"6.3" + std::u16string(252, u',')), "Debug Level Set to [6.3,,,",
+        {"the longest", registry::Value::String(u"6.3" + std::u16string(252, u',')), "Debug Level Set to [6.3,,,",
          true},
         {"no terminator room", registry::Value{registry::RegSz, {'6'}}, "failed(0xC0000024)", false},
     };
@@ -191,7 +191,7 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
 
 TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
 {
-    SetDebugSetting(registry::Value::string(u"6.3"));
+    SetDebugSetting(registry::Value::String(u"6.3"));
     ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto first = Open(desk_, u"\\0");
     ASSERT_EQ(first.status, STATUS_SUCCESS);
@@ -307,7 +307,7 @@ TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
 
 TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
 {
-    SetDebugSetting(registry::Value::string(u"6.3"));
+    SetDebugSetting(registry::Value::String(u"6.3"));
     ASSERT_EQ(StartReader(), STATUS_SUCCESS);
     const auto h = Open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
@@ -473,7 +473,7 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
 
 TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
 {
-    SetDebugSetting(registry::Value::string(u"0-99.1"));
+    SetDebugSetting(registry::Value::String(u"0-99.1"));
     std::vector<usb::testing::EndpointLayout> twelve;
     for (uint8_t i = 1; i <= 12; ++i)
         twelve.push_back({static_cast<uint8_t>(0x80 | i), 2, 64});

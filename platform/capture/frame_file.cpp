@@ -44,7 +44,7 @@ void WriteFrameFile(const QImage &frame, const QString &path, const JpegSettings
     const QByteArray bytes = Encode(frame, path, settings);
     // A photo is personal data: owner-only, whatever the umask.
     if (const core::FileResult written = core::WriteFile(path, bytes, 0600); !written)
-        Fail(path, written.message());
+        Fail(path, written.Message());
 }
 
 } // namespace capture

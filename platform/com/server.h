@@ -47,7 +47,7 @@ public:
     ServerObject &operator=(const ServerObject &) = delete;
 
     IUnknown *nonDelegating() { return &inner_; }
-    IUnknown *owner() const { return owner_; }
+    IUnknown *Owner() const { return owner_; }
     bool Aggregated() const { return owner_ != &inner_; }
 
 protected:
@@ -80,9 +80,9 @@ template <class... Faces>
 class Aggregatable : public ServerObject, public Faces... {
 public:
     using ServerObject::ServerObject;
-    HRESULT QueryInterface(const GUID &wanted, void **out) override { return owner()->QueryInterface(wanted, out); }
-    ULONG AddRef() override { return owner()->AddRef(); }
-    ULONG Release() override { return owner()->Release(); }
+    HRESULT QueryInterface(const GUID &wanted, void **out) override { return Owner()->QueryInterface(wanted, out); }
+    ULONG AddRef() override { return Owner()->AddRef(); }
+    ULONG Release() override { return Owner()->Release(); }
 };
 
 // Makes an object of a class: its non-delegating unknown, or null after

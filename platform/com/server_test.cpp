@@ -15,7 +15,7 @@ using com::testing::CLSID_TestFailing;
 using com::testing::CLSID_TestInner;
 using com::testing::ITestInner;
 
-constexpr HRESULT DeniedByRoutine = code(0x80070005);
+constexpr HRESULT DeniedByRoutine = Code(0x80070005);
 
 struct IOuterFace : IUnknown {
     static constexpr GUID Iid = {0x0c3f6a10, 0x27d4, 0x4b8e, {0x8f, 0x51, 0x6e, 0x12, 0x9a, 0x40, 0x77, 0x01}};

@@ -111,7 +111,7 @@ public:
 
     int Error() const { return error_; }
     int Descriptor() const { return fd_.get(); }
-    const QByteArray &path() const { return path_; }
+    const QByteArray &Path() const { return path_; }
     void Renamed() { path_.clear(); }
 
 private:
@@ -144,12 +144,12 @@ FileResult WriteThrough(const QString &path, int mode, Placement placement, cons
     if (!e)
         e = Step([&] { return ::fsync(temp.Descriptor()) == 0; });
     if (!e && placement == Placement::Replace) {
-        e = Step([&] { return ::rename(temp.path().constData(), target.constData()) == 0; });
+        e = Step([&] { return ::rename(temp.Path().constData(), target.constData()) == 0; });
         if (!e)
             temp.Renamed();
     } else if (!e) {
         // link() never replaces: the loser of a race keeps the winner's file.
-        e = Step([&] { return ::link(temp.path().constData(), target.constData()) == 0; });
+        e = Step([&] { return ::link(temp.Path().constData(), target.constData()) == 0; });
     }
     if (e)
         return FileResult(e);
@@ -169,7 +169,7 @@ bool FileExists(const QString &path)
 
 bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-QString FileResult::message() const { return error_ == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error_)); }
+QString FileResult::Message() const { return error_ == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error_)); }
 
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode)
 {

@@ -22,7 +22,7 @@ public:
     explicit operator bool() const { return error_ == 0; }
     int Error() const { return error_; }
     // The system's text for the error, "" on success.
-    QString message() const;
+    QString Message() const;
 
 private:
     int error_ = 0;

@@ -46,7 +46,7 @@ TEST(FileHelpers, OnlyVisiblePlainFilesCount)
 // A folder with "old" (the file a helper replaces) and "src" (what it takes).
 class FileWrites : public ::testing::Test {
 public:
-    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
 protected:
     void SetUp() override
@@ -56,13 +56,13 @@ protected:
     }
     void Put(const char *name, const QByteArray &bytes) const
     {
-        QFile f(path(name));
+        QFile f(Path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
     QByteArray Contents(const char *name) const
     {
-        QFile f(path(name));
+        QFile f(Path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // Every name in the folder, hidden ones included.
@@ -87,14 +87,14 @@ TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
 {
     const WriteCase &c = GetParam();
     if (c.before.isNull())
-        QFile::remove(path("old"));
+        QFile::remove(Path("old"));
     const QStringList start = Names();
     int n = 1;
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
         const core::FileResult result = c.run(*this);
         if (!fail.Fired()) {
-            ASSERT_TRUE(result) << result.message().toStdString();
+            ASSERT_TRUE(result) << result.Message().toStdString();
             break;
         }
         EXPECT_FALSE(result) << "step " << n;
@@ -110,37 +110,37 @@ TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Helpers, EveryFailingStep,
     ::testing::Values(WriteCase{"WriteReplaces",
-                                [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written"); },
+                                [](const FileWrites &f) { return core::WriteFile(f.Path("old"), "written"); },
                                 "old contents",
                                 "written",
                                 {"old", "src"}},
                       WriteCase{"WriteMakes",
-                                [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written", 0600); },
+                                [](const FileWrites &f) { return core::WriteFile(f.Path("old"), "written", 0600); },
                                 QByteArray(),
                                 "written",
                                 {"old", "src"}},
                       WriteCase{"WriteNewMakes",
-                                [](const FileWrites &f) { return core::WriteNewFile(f.path("old"), "written", 0640); },
+                                [](const FileWrites &f) { return core::WriteNewFile(f.Path("old"), "written", 0640); },
                                 QByteArray(),
                                 "written",
                                 {"old", "src"}},
                       WriteCase{"Copy",
-                                [](const FileWrites &f) { return core::CopyFile(f.path("src"), f.path("old")); },
+                                [](const FileWrites &f) { return core::CopyFile(f.Path("src"), f.Path("old")); },
                                 "old contents",
                                 "new contents",
                                 {"old", "src"}},
                       WriteCase{"Rename",
-                                [](const FileWrites &f) { return core::RenameFile(f.path("src"), f.path("old")); },
+                                [](const FileWrites &f) { return core::RenameFile(f.Path("src"), f.Path("old")); },
                                 "old contents",
                                 "new contents",
                                 {"old"}},
                       WriteCase{"Remove",
-                                [](const FileWrites &f) { return core::RemoveFile(f.path("old")); },
+                                [](const FileWrites &f) { return core::RemoveFile(f.Path("old")); },
                                 "old contents",
                                 "<missing>",
                                 {"src"}},
                       WriteCase{"Sync",
-                                [](const FileWrites &f) { return core::SyncFile(f.path("old")); },
+                                [](const FileWrites &f) { return core::SyncFile(f.Path("old")); },
                                 "old contents",
                                 "old contents",
                                 {"old", "src"}}),
@@ -161,17 +161,17 @@ TEST_F(FileWrites, ModesHoldWhateverTheUmask)
         {"new file", -1, [](const QString &to) { return core::WriteFile(to, "x"); }, 0600},
         {"replaced open file", 0666, [](const QString &to) { return core::WriteFile(to, "y"); }, 0660},
         {"replaced private file", 0640, [](const QString &to) { return core::WriteFile(to, "y"); }, 0640},
-        {"new copy of an open file", -1, [this](const QString &to) { return core::CopyFile(path("open"), to); }, 0600},
-        {"copy over a private file", 0600, [this](const QString &to) { return core::CopyFile(path("open"), to); },
+        {"new copy of an open file", -1, [this](const QString &to) { return core::CopyFile(Path("open"), to); }, 0600},
+        {"copy over a private file", 0600, [this](const QString &to) { return core::CopyFile(Path("open"), to); },
          0600},
     };
     Put("open", "open to all");
-    ASSERT_EQ(::chmod(QFile::encodeName(path("open")).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("open")).constData(), 0666), 0);
     const ScopedUmask mask(0);
     int n = 0;
     for (const auto &c : cases) {
         const QByteArray name = "t" + QByteArray::number(++n);
-        const QString target = path(name.constData());
+        const QString target = Path(name.constData());
         if (c.before >= 0) {
             Put(name.constData(), "before");
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.before)), 0) << c.name;
@@ -183,28 +183,28 @@ TEST_F(FileWrites, ModesHoldWhateverTheUmask)
 
 TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)
 {
-    ASSERT_TRUE(QFile::link(path("old"), path("link")));
-    ASSERT_TRUE(core::WriteFile(path("link"), "through the link"));
-    EXPECT_TRUE(QFileInfo(path("link")).isSymLink());
+    ASSERT_TRUE(QFile::link(Path("old"), Path("link")));
+    ASSERT_TRUE(core::WriteFile(Path("link"), "through the link"));
+    EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
     EXPECT_EQ(Contents("old"), "through the link");
 }
 
 TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
 {
-    const core::FileResult result = core::WriteNewFile(path("old"), "other", 0600);
+    const core::FileResult result = core::WriteNewFile(Path("old"), "other", 0600);
     EXPECT_EQ(result.Error(), EEXIST);
-    EXPECT_FALSE(result.message().isEmpty());
+    EXPECT_FALSE(result.Message().isEmpty());
     EXPECT_EQ(Contents("old"), "old contents");
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }
 
 TEST_F(FileWrites, MissingFolderOrSourceIsReported)
 {
-    EXPECT_EQ(core::WriteFile(path("none/a"), "x").Error(), ENOENT);
-    EXPECT_EQ(core::CopyFile(path("none"), path("a")).Error(), ENOENT);
-    EXPECT_EQ(core::CopyFile(dir_.path(), path("a")).Error(), EISDIR);
-    EXPECT_EQ(core::RenameFile(path("none"), path("a")).Error(), ENOENT);
-    EXPECT_EQ(core::RemoveFile(path("none")).Error(), ENOENT);
+    EXPECT_EQ(core::WriteFile(Path("none/a"), "x").Error(), ENOENT);
+    EXPECT_EQ(core::CopyFile(Path("none"), Path("a")).Error(), ENOENT);
+    EXPECT_EQ(core::CopyFile(dir_.path(), Path("a")).Error(), EISDIR);
+    EXPECT_EQ(core::RenameFile(Path("none"), Path("a")).Error(), ENOENT);
+    EXPECT_EQ(core::RemoveFile(Path("none")).Error(), ENOENT);
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }
 

@@ -206,7 +206,7 @@ private:
 // file system's clock tick of that read would not show in its times.
 class ReadCache {
 public:
-    static ReadCache &instance()
+    static ReadCache &Instance()
     {
         static ReadCache cache;
         return cache;
@@ -214,7 +214,7 @@ public:
 
     // The value of key in section as the file holds it now; nullopt when the
     // file, the section or the key is missing.
-    std::optional<QString> value(const QString &path, const QString &section, const QString &key)
+    std::optional<QString> Value(const QString &path, const QString &section, const QString &key)
     {
         struct stat st {};
         const bool there = ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -293,7 +293,7 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 {
     if (bufferSize < 1)
         return {};
-    const std::optional<QString> found = ReadCache::instance().value(path, section, key);
+    const std::optional<QString> found = ReadCache::Instance().Value(path, section, key);
     QString v = found ? Unquoted(*found) : def;
     if (!found) {
         while (v.endsWith(QLatin1Char(' ')))
@@ -330,7 +330,7 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
     }
 
     const bool written = bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
-    ReadCache::instance().Forget(path);
+    ReadCache::Instance().Forget(path);
     return written;
 }
 

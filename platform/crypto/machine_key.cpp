@@ -72,7 +72,7 @@ void CreateKey(const QString &path)
         path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), KeyMode);
     sodium_memzero(key, sizeof key);
     if (!made && made.Error() != EEXIST)
-        AccessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));
+        AccessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.Message()));
 }
 
 // A key that another user could have written, or that every user can read,

@@ -18,7 +18,7 @@ namespace {
 
 class Watcher {
 public:
-    static Watcher &instance()
+    static Watcher &Instance()
     {
         static Watcher watcher;
         return watcher;
@@ -94,11 +94,11 @@ private:
 AnswerWatch::AnswerWatch(int socket, std::chrono::milliseconds bound)
     : entry_(std::make_shared<Entry>(Entry{socket, std::chrono::steady_clock::now() + bound}))
 {
-    Watcher::instance().Add(entry_);
+    Watcher::Instance().Add(entry_);
 }
 
-AnswerWatch::~AnswerWatch() { Watcher::instance().Remove(entry_); }
+AnswerWatch::~AnswerWatch() { Watcher::Instance().Remove(entry_); }
 
-bool AnswerWatch::Cut() const { return Watcher::instance().Cut(*entry_); }
+bool AnswerWatch::Cut() const { return Watcher::Instance().Cut(*entry_); }
 
 } // namespace db

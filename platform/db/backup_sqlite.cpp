@@ -22,7 +22,7 @@ namespace {
 void Check(const core::FileResult &result, const QString &what)
 {
     if (!result)
-        Raise(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
+        Raise(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.Message()));
 }
 
 // A restored database and the file it replaced are owner-only; the group

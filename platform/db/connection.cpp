@@ -28,7 +28,7 @@ QString NextQtName()
     return QStringLiteral("calvane_db_%1").arg(++counter);
 }
 
-QString message(const QSqlError &e)
+QString Message(const QSqlError &e)
 {
     const QString text = e.databaseText().trimmed();
     return text.isEmpty() ? e.text().trimmed() : text;
@@ -77,7 +77,7 @@ void Connection::Open(const QString &connectionString, OpenMode mode)
         Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     testing::CountCall();
     const DataLink link = ResolveConnectionString(connectionString);
-    const Dialect &dialect = Dialect::of(link.engine);
+    const Dialect &dialect = Dialect::Of(link.engine);
     dialect.PrepareOpen(link, mode);
     dialect_ = &dialect;
     link_ = link;
@@ -99,7 +99,7 @@ void Connection::OpenDriver()
                                                       : QSqlDatabase::addDatabase(dialect_->DriverName(), qtName_);
     dialect_->Configure(db, link_, bounds_);
     const bool opened = db.open();
-    const QString failure = opened ? dialect_->CheckOpened(db) : message(db.lastError());
+    const QString failure = opened ? dialect_->CheckOpened(db) : Message(db.lastError());
     if (opened && failure.isEmpty())
         return;
     db.close();

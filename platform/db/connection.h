@@ -150,7 +150,7 @@ private:
     QString qtName_;
     QString connectionString_;
     DataLink link_;
-    const Dialect *dialect_ = &Dialect::of(Engine::SQLite);
+    const Dialect *dialect_ = &Dialect::Of(Engine::SQLite);
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<DatabaseLock> hold_; // while open (Dialect::HoldWhileOpen)
     bool inTransaction_ = false;

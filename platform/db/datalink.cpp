@@ -229,7 +229,7 @@ void WriteDataLinkFile(const QString &path, const DataLink &link)
         bytes.append(char(c.unicode() >> 8));
     }
     if (const core::FileResult written = core::WriteFile(path, bytes, 0600); !written)
-        Bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.message()));
+        Bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.Message()));
 }
 
 DataLink ResolveConnectionString(const QString &connectionString)

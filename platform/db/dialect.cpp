@@ -12,7 +12,7 @@
 
 namespace db {
 
-const Dialect &Dialect::of(Engine engine) { return engine == Engine::SQLite ? sqliteDialect() : postgresDialect(); }
+const Dialect &Dialect::Of(Engine engine) { return engine == Engine::SQLite ? sqliteDialect() : postgresDialect(); }
 
 QString Dialect::Rewrite(const QString &sql) const
 {

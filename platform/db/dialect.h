@@ -81,7 +81,7 @@ public:
     Dialect &operator=(const Dialect &) = delete;
 
     // The dialect of an engine: one object per engine, for the program's life.
-    static const Dialect &of(Engine engine);
+    static const Dialect &Of(Engine engine);
 
     Engine engine() const { return engine_; }
 

@@ -145,8 +145,8 @@ TEST(DialectBackupName, IsTheFilesNameOrTheDatabasesWithDumpAndNeverAPath)
 {
     DataLink file;
     file.dataSource = "/data/desk/zw.db";
-    EXPECT_EQ(Dialect::of(Engine::SQLite).BackupFileName(file), "zw.db");
-    const Dialect &server = Dialect::of(Engine::PostgreSQL);
+    EXPECT_EQ(Dialect::Of(Engine::SQLite).BackupFileName(file), "zw.db");
+    const Dialect &server = Dialect::Of(Engine::PostgreSQL);
     DataLink named;
     named.database = "calvane";
     EXPECT_EQ(server.BackupFileName(named), "calvane.dump");

@@ -146,7 +146,7 @@ public:
         const core::FileResult made = core::WriteNewFile(link.dataSource, {}, 0600);
         if (!made && made.Error() != EEXIST)
             Raise(core::errors::Unspecified,
-                  QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.message()));
+                  QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.Message()));
     }
 
     void Configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override

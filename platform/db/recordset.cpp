@@ -56,14 +56,14 @@ void Recordset::ConnectionGone()
 
 const core::Value &Recordset::Row::operator[](const QString &name) const
 {
-    return set_.stored(row_, set_.FieldIndex(name));
+    return set_.Stored(row_, set_.FieldIndex(name));
 }
 
 const core::Value &Recordset::Row::operator[](int index) const
 {
     if (index < 0 || index >= set_.FieldCount())
         Raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
-    return set_.stored(row_, index);
+    return set_.Stored(row_, index);
 }
 
 void Recordset::Open(const QString &sql, const Params &params, Connection &connection, CursorType, LockType)
@@ -321,7 +321,7 @@ const core::Value &Recordset::Field(int index) const
     FieldName(index);
     if (edit_ != Edit::None)
         return buffer_[size_t(index)];
-    return stored(CurrentRow(), index);
+    return Stored(CurrentRow(), index);
 }
 
 const core::Value &Recordset::Field(const QString &name) const { return Field(FieldIndex(name)); }
@@ -479,7 +479,7 @@ const core::Value &Recordset::ValueAt(qint64 row, int column) const
     RequireOpen();
     if (row < 0 || row >= qint64(visible_.size()) || column < 0 || column >= FieldCount())
         Raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
-    return stored(visible_[size_t(row)], column);
+    return Stored(visible_[size_t(row)], column);
 }
 
 } // namespace db

@@ -149,7 +149,7 @@ private:
     const WriteBack &writeBack();
     // Runs a write-back statement; RowChanged when it matched no row.
     void WriteRow(const QString &sql, const Params &params);
-    const core::Value &stored(qint64 row, int column) const
+    const core::Value &Stored(qint64 row, int column) const
     {
         return values_[size_t(row) * names_.size() + size_t(column)];
     }

@@ -47,7 +47,7 @@ void MakeEmptyOwnerOnly(const QString &path, const QString &what)
 {
     const auto failed = [&](int error) {
         throw core::RuntimeError(core::errors::PathFileAccess,
-                                 QStringLiteral("%1: %2").arg(what, core::FileResult(error).message()));
+                                 QStringLiteral("%1: %2").arg(what, core::FileResult(error).Message()));
     };
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)

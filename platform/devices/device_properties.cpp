@@ -16,7 +16,7 @@ std::string InstanceWithDriver(const registry::Store &store, const std::string &
         for (const auto &id : store.Subkeys(root + "\\" + enumerator)) {
             for (const auto &instance : store.Subkeys(root + "\\" + enumerator + "\\" + id)) {
                 const std::string path = enumerator + "\\" + id + "\\" + instance;
-                if (registry::Store::SameName(store.text(root + "\\" + path, "Driver"), driver))
+                if (registry::Store::SameName(store.Text(root + "\\" + path, "Driver"), driver))
                     return path;
             }
         }

@@ -86,7 +86,7 @@ std::vector<GUID> InterfaceClasses(const registry::Store &store, const std::stri
         if (!guid)
             continue;
         for (const auto &entry : store.Subkeys(root + "\\" + cls)) {
-            if (registry::Store::SameName(store.text(root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
+            if (registry::Store::SameName(store.Text(root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
                 out.push_back(*guid);
                 break;
             }
@@ -116,7 +116,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
     const std::string classPath = std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(cls);
     const std::string_view keyPrefix = "##?#";
     for (const auto &entry : store.Subkeys(classPath)) {
-        const std::string instance = store.text(classPath + "\\" + entry, "DeviceInstance");
+        const std::string instance = store.Text(classPath + "\\" + entry, "DeviceInstance");
         if (instance.empty() || !entry.starts_with(keyPrefix) ||
             !store.value(std::string(devices::EnumKey) + "\\" + instance, "ClassGUID"))
             continue;
@@ -127,7 +127,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
 
 GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 {
-    const auto guid = devices::ParseGuid(store.text(std::string(devices::EnumKey) + "\\" + instance, "ClassGUID"));
+    const auto guid = devices::ParseGuid(store.Text(std::string(devices::EnumKey) + "\\" + instance, "ClassGUID"));
     return guid ? *guid : GUID{};
 }
 
@@ -429,7 +429,7 @@ HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD
     const std::string enumPath = std::string(devices::EnumKey) + "\\" + instance;
     if (keyType == DIREG_DEV)
         return OpenUserKey(enumPath + "\\Device Parameters", access);
-    const std::string driver = machine->Registry().text(enumPath, "Driver");
+    const std::string driver = machine->Registry().Text(enumPath, "Driver");
     if (driver.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return InvalidKey();

@@ -24,7 +24,7 @@ constexpr const char *CameraOne = "USB\\VID_F1C7&PID_401A\\1";
 constexpr const char *CameraTwo = "USB\\VID_F1C7&PID_401A\\2";
 constexpr const char *Speaker = "USB\\VID_1111&PID_2222\\1";
 
-devices::DeviceRecord camera(const char *instance, const char *description)
+devices::DeviceRecord Camera(const char *instance, const char *description)
 {
     return {instance,    ImageClass, "Image",   {"USB\\VID_F1C7&PID_401A", "USB\\VID_F1C7"},
             description, "Orvanta",  "RvcamVd", {ks::CategoryCapture}};
@@ -37,8 +37,8 @@ protected:
     DeviceSetsTest()
     {
         registry::Store &store = machine().Registry();
-        driverKey_ = devices::InstallDevice(store, camera(CameraOne, "Orvanta WebCam Halo"));
-        devices::InstallDevice(store, camera(CameraTwo, "Orvanta WebCam Halo #2"));
+        driverKey_ = devices::InstallDevice(store, Camera(CameraOne, "Orvanta WebCam Halo"));
+        devices::InstallDevice(store, Camera(CameraTwo, "Orvanta WebCam Halo #2"));
         devices::InstallDevice(
             store,
             {Speaker, MediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::CategoryCapture}});
@@ -173,7 +173,7 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
     const std::string keyPath = std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(ks::CategoryCapture) +
                                 "\\" + devices::InterfaceKeyName(CameraOne, ks::CategoryCapture) +
                                 "\\Device Parameters";
-    machine().Registry().SetValue(keyPath, "FriendlyName", registry::Value::string(u"Orvanta WebCam Halo"));
+    machine().Registry().SetValue(keyPath, "FriendlyName", registry::Value::String(u"Orvanta WebCam Halo"));
 
     for (const DWORD flags : {DIGCF_DEVICEINTERFACE | DIGCF_PRESENT, DIGCF_PRESENT}) {
         HDEVINFO set = SetupDiGetClassDevsA(flags & DIGCF_DEVICEINTERFACE ? &ks::CategoryCapture : &ImageClass, nullptr,
@@ -266,7 +266,7 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
 
 TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
 {
-    machine().Registry().SetValue(driverKey_, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
+    machine().Registry().SetValue(driverKey_, "RvHalServiceName", registry::Value::String(u"RVCAM_CDI"));
     HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, 0);
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
@@ -296,7 +296,7 @@ TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
 TEST_F(DeviceSetsTest, NodeStatusTellsLoadedStartedAndGone)
 {
     PDEVICE_OBJECT driverless = nullptr;
-    devices::InstallDevice(machine().Registry(), camera("USB\\VID_F1C7&PID_401A\\3", "Bare"));
+    devices::InstallDevice(machine().Registry(), Camera("USB\\VID_F1C7&PID_401A\\3", "Bare"));
     driverless = Plug("USB\\VID_F1C7&PID_401A\\3", false);
 
     HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, 0);

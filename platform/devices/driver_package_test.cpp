@@ -7,7 +7,7 @@
 namespace devices {
 namespace {
 
-constexpr const char *camera = R"(; the camera's package
+constexpr const char *Camera = R"(; the camera's package
 [Version]
 Class = Image
 ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}
@@ -39,7 +39,7 @@ twain_32\Orvanta\RV2040B
 TEST(DriverPackageTest, APackageGivesEverySectionInOrder)
 {
     PackageError error;
-    const auto package = ParseDriverPackage(camera, &error);
+    const auto package = ParseDriverPackage(Camera, &error);
     ASSERT_TRUE(package) << error.line << ": " << error.reason;
     EXPECT_EQ(package->className, "Image");
     EXPECT_EQ(GuidText(package->classGuid), "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}");

@@ -11,7 +11,7 @@ namespace {
 
 void SetText(registry::Store &store, const std::string &key, std::string_view name, const std::string &text)
 {
-    store.SetValue(key, name, registry::Value::string(registry::ToUtf16(text)));
+    store.SetValue(key, name, registry::Value::String(registry::ToUtf16(text)));
 }
 
 } // namespace
@@ -56,7 +56,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     store.CreateKey(instance + "\\Device Parameters");
 
     // The first free number of the class, unless the device has a key.
-    std::string driver = store.text(instance, "Driver");
+    std::string driver = store.Text(instance, "Driver");
     if (driver.empty()) {
         const std::vector<std::string> taken = store.Subkeys(std::string(ClassKey) + "\\" + classText);
         for (int n = 0;; ++n) {
@@ -100,13 +100,13 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
 void RemoveDevice(registry::Store &store, const std::string &instancePath)
 {
     const std::string instance = std::string(EnumKey) + "\\" + instancePath;
-    const std::string driver = store.text(instance, "Driver");
+    const std::string driver = store.Text(instance, "Driver");
     if (!driver.empty())
         store.DeleteKey(std::string(ClassKey) + "\\" + driver);
     for (const auto &cls : store.Subkeys(std::string(DeviceClassesKey))) {
         const std::string classPath = std::string(DeviceClassesKey) + "\\" + cls;
         for (const auto &entry : store.Subkeys(classPath)) {
-            if (registry::Store::SameName(store.text(classPath + "\\" + entry, "DeviceInstance"), instancePath))
+            if (registry::Store::SameName(store.Text(classPath + "\\" + entry, "DeviceInstance"), instancePath))
                 store.DeleteKey(classPath + "\\" + entry);
         }
     }

@@ -17,7 +17,7 @@ namespace {
 
 using namespace win32;
 
-constexpr const char *instance = "USB\\VID_F1C7&PID_401A\\1";
+constexpr const char *Instance = "USB\\VID_F1C7&PID_401A\\1";
 
 constexpr const char *PackageText = R"([Version]
 Class=Image
@@ -86,7 +86,7 @@ protected:
 
     std::optional<registry::Value> InstanceValue(const char *name)
     {
-        return machine().Registry().value(std::string(EnumKey) + "\\" + instance, name);
+        return machine().Registry().value(std::string(EnumKey) + "\\" + Instance, name);
     }
 
     DriverPackage package_ = *ParseDriverPackage(PackageText);
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
 {
-    const InstallOutcome outcome = RunDeviceInstall(package_, instance, start_.Hooks());
+    const InstallOutcome outcome = RunDeviceInstall(package_, Instance, start_.Hooks());
     EXPECT_EQ(outcome.error, NO_ERROR);
     EXPECT_EQ(outcome.calls, (std::vector<std::string>{"Naming.dll 2 pre", "Quiet.dll 2 pre", "Naming.dll 2 post",
                                                        "Naming.dll 12 pre", "Quiet.dll 12 pre"}));
@@ -116,7 +116,7 @@ TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
     EXPECT_NE(service, nullptr);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    start_.Unplug(instance);
+    start_.Unplug(Instance);
 }
 
 TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstallersStillRun)
@@ -129,7 +129,7 @@ TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstalle
         DriverPackage package = package_;
         package.restart = packageAsks;
         bool startCalled = false;
-        const InstallOutcome outcome = RunDeviceInstall(package, instance, {[&](const std::string &) {
+        const InstallOutcome outcome = RunDeviceInstall(package, Instance, {[&](const std::string &) {
                                                             startCalled = true;
                                                             return packageAsks ? StartOutcome::Started
                                                                                : StartOutcome::NeedsRestart;
@@ -141,13 +141,13 @@ TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstalle
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->AsDword(), 1u);
         EXPECT_EQ(seen.status, DN_NEED_RESTART) << "what the co-installers read of the device";
-        RemoveDevice(machine().Registry(), instance);
+        RemoveDevice(machine().Registry(), Instance);
     }
 }
 
 TEST_F(SimulatedInstallTest, AFailingStartReachesThePostProcessingPass)
 {
-    const InstallOutcome outcome = RunDeviceInstall(package_, instance,
+    const InstallOutcome outcome = RunDeviceInstall(package_, Instance,
                                                     {[](const std::string &) { return StartOutcome::Failed; }});
     EXPECT_EQ(outcome.error, ERROR_GEN_FAILURE);
     EXPECT_EQ(seen.installResult, ERROR_GEN_FAILURE);
@@ -169,7 +169,7 @@ TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
         DriverPackage package = package_;
         package.coInstallers.push_back({std::string(c.coInstaller).substr(0, std::string(c.coInstaller).find(',')),
                                         std::string(c.coInstaller).substr(std::string(c.coInstaller).find(',') + 1)});
-        const InstallOutcome outcome = RunDeviceInstall(package, instance, start_.Hooks());
+        const InstallOutcome outcome = RunDeviceInstall(package, Instance, start_.Hooks());
         EXPECT_EQ(outcome.error, c.error) << c.coInstaller;
         EXPECT_EQ(outcome.calls.size(), c.calls) << c.coInstaller;
         EXPECT_FALSE(InstanceValue("FriendlyName")) << c.coInstaller;
@@ -178,7 +178,7 @@ TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
 
 TEST_F(SimulatedInstallTest, OnlyTheDescriptionAndFriendlyNameAreWritable)
 {
-    ASSERT_EQ(RunDeviceInstall(package_, instance, start_.Hooks()).error, NO_ERROR);
+    ASSERT_EQ(RunDeviceInstall(package_, Instance, start_.Hooks()).error, NO_ERROR);
     HDEVINFO set = SetupDiGetClassDevsA(&package_.classGuid, nullptr, nullptr, 0);
     SP_DEVINFO_DATA device{sizeof device, {}, 0, 0};
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
@@ -193,7 +193,7 @@ TEST_F(SimulatedInstallTest, OnlyTheDescriptionAndFriendlyNameAreWritable)
                                                    sizeof text));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     SetupDiDestroyDeviceInfoList(set);
-    start_.Unplug(instance);
+    start_.Unplug(Instance);
 }
 
 } // namespace

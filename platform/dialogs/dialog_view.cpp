@@ -150,7 +150,7 @@ ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint o
             return;
         }
         if (auto it = items_.find(id); it != items_.end())
-            show(*it->second);
+            Show(*it->second);
     };
     Refresh();
 }
@@ -170,7 +170,7 @@ QWidget *ControlSet::Widget(int id) const
     return it == items_.end() ? nullptr : it->second->widget();
 }
 
-void ControlSet::show(Item &item)
+void ControlSet::Show(Item &item)
 {
     const int id = item.tmpl->id;
     const bool enabled = model_.Enabled(id);
@@ -207,7 +207,7 @@ void ControlSet::Refresh()
 {
     const bool reached = model_.TabReachesInside() && (!enclosing_ || enclosing_->TabReachesInside());
     for (auto &[id, item] : items_) {
-        show(*item);
+        Show(*item);
         if (item->control)
             item->control->SetTabStop(reached);
     }

@@ -44,7 +44,7 @@ public:
 
 private:
     struct Item;
-    void show(Item &item);
+    void Show(Item &item);
 
     DialogModel &model_;
     const StyledWindow *enclosing_;

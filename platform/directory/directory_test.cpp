@@ -39,7 +39,7 @@ public:
     }
     SilentServer(const SilentServer &) = delete;
     SilentServer &operator=(const SilentServer &) = delete;
-    int port() const { return port_; }
+    int Port() const { return port_; }
 
 private:
     int fd_ = -1;
@@ -104,12 +104,12 @@ TEST_F(DirectoryTest, SmallPagesGiveTheSameObjects)
 TEST_F(DirectoryTest, UnreachableServersAndBadNamesRaiseAfterTheTimeout)
 {
     SilentServer silent;
-    ASSERT_NE(silent.port(), 0);
+    ASSERT_NE(silent.Port(), 0);
     const struct {
         QString host;
         int port;
     } cases[] = {
-        {QStringLiteral("127.0.0.1"), silent.port()},
+        {QStringLiteral("127.0.0.1"), silent.Port()},
         {QStringLiteral("127.0.0.1"), 1},
         {QStringLiteral("host/../x"), port},
         {QStringLiteral("a b"), port},

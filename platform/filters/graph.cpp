@@ -168,7 +168,7 @@ private:
     }
 
     static constexpr HRESULT VFW_E_NOT_FOUND_IN_GRAPH = com::VFW_E_NOT_FOUND;
-    static constexpr HRESULT VFW_E_NOT_CONNECTED = com::code(0x80040209);
+    static constexpr HRESULT VFW_E_NOT_CONNECTED = com::Code(0x80040209);
 
     struct Event {
         long code;

@@ -41,9 +41,9 @@ inline constexpr GUID MEDIATYPE_Interleaved = {
 inline constexpr GUID MEDIATYPE_Video = ks::MediaTypeVideo;
 
 // Rendered, through the capture pin: the filter has no preview pin.
-constexpr HRESULT VFW_S_NOPREVIEWPIN = com::code(0x0004027E);
+constexpr HRESULT VFW_S_NOPREVIEWPIN = com::Code(0x0004027E);
 // No event waited within the time-out.
-constexpr HRESULT E_ABORT = com::code(0x80004004);
+constexpr HRESULT E_ABORT = com::Code(0x80004004);
 
 constexpr long EC_COMPLETE = 0x01;
 constexpr long EC_ERRORABORT = 0x03;

@@ -65,10 +65,10 @@ TEST(SyncDeviceIoControl, ReportsEachEndingAsAResultCode)
     };
     const Case cases[] = {
         {"done at once", Ending::AtOnce, 0, com::S_OK},
-        {"refused at once", Ending::FailsAtOnce, 87, com::code(0x80070057)},
+        {"refused at once", Ending::FailsAtOnce, 87, com::Code(0x80070057)},
         {"refused with no reason left", Ending::FailsAtOnce, 0, com::E_FAIL},
         {"pending, then done", Ending::PendsThenSucceeds, 0, com::S_OK},
-        {"pending, then failed", Ending::PendsThenFails, 1617, com::code(0x80070651)},
+        {"pending, then failed", Ending::PendsThenFails, 1617, com::Code(0x80070651)},
     };
     for (const Case &c : cases) {
         ScriptedObject object(c.ending, c.error);

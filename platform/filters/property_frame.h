@@ -36,7 +36,7 @@ public:
         std::u16string title;
         SIZE size;
     };
-    const std::vector<Page> &pages() const { return pages_; }
+    const std::vector<Page> &Pages() const { return pages_; }
 
     // Shows a page in the area: the page shown before leaves it first.
     HRESULT ActivatePage(int index, PageArea &area, const RECT &place);

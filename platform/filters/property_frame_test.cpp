@@ -108,9 +108,9 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
         calls.clear();
         ASSERT_EQ(frame.Open(), com::S_OK);
         RecordingPage *pageB = RecordingPage::last;
-        ASSERT_EQ(frame.pages().size(), 2u) << "the page that refused its object is left out";
-        EXPECT_EQ(frame.pages()[1].title, u"B");
-        EXPECT_EQ(frame.pages()[0].size.cx, 100);
+        ASSERT_EQ(frame.Pages().size(), 2u) << "the page that refused its object is left out";
+        EXPECT_EQ(frame.Pages()[1].title, u"B");
+        EXPECT_EQ(frame.Pages()[0].size.cx, 100);
         EXPECT_EQ(calls,
                   (std::vector<std::string>{"A: site", "A: objects 1", "A: info", "C: site", "C: objects 1",
                                             "C: objects 0", "C: site released", "B: site", "B: objects 1", "B: info"}));

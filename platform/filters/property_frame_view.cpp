@@ -39,7 +39,7 @@ void PropertyFrameView::Form_Load()
     using forms::ToTwips;
     QStringList titles;
     SIZE largest{};
-    for (const PropertyFrame::Page &page : frame_.pages()) {
+    for (const PropertyFrame::Page &page : frame_.Pages()) {
         titles << FromWide(page.title);
         largest.cx = std::max(largest.cx, page.size.cx);
         largest.cy = std::max(largest.cy, page.size.cy);
@@ -81,7 +81,7 @@ void PropertyFrameView::Form_Load()
     SetClientSize(ToTwips(Margin + width + Margin), ToTwips(y + button.height() + Margin));
 
     tabs_->Click = [this](int) { Activate(tabs_->Tab()); };
-    if (!frame_.pages().empty())
+    if (!frame_.Pages().empty())
         Activate(0);
 }
 

@@ -71,7 +71,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : columns_; }
 
-    QString text(int row, int column) const
+    QString Text(int row, int column) const
     {
         const db::Recordset *set = grid_.recordset_;
         if (!set || !set->IsOpen() || row >= set->RecordCount() || column >= set->FieldCount())
@@ -83,7 +83,7 @@ public:
     {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return text(index.row(), index.column());
+        return Text(index.row(), index.column());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -150,7 +150,7 @@ QString DataGrid::TextMatrix(int row, int column) const
 {
     CheckIndex(row, 0, Rows());
     CheckIndex(column, 0, Cols());
-    return model_->text(row, column);
+    return model_->Text(row, column);
 }
 
 int DataGrid::ColumnWidth(int column) const

@@ -59,7 +59,7 @@ protected:
         }
     }
 
-    std::u16string path(const char16_t *rest) const
+    std::u16string Path(const char16_t *rest) const
     {
         return registry::ToUtf16(machine_->Interfaces().Paths(TestInterface).at(0)) + rest;
     }
@@ -101,7 +101,7 @@ TEST_F(IoManagerTest, OnlyEnabledInterfacesAreListedAndOpened)
 TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
-    const auto opened = machine().Io().Open(process_, path(u"\\pipe3"));
+    const auto opened = machine().Io().Open(process_, Path(u"\\pipe3"));
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
     EXPECT_EQ(openedName_, u"\\pipe3") << "the name behind the interface path";
     EXPECT_EQ(opener_, process_);
@@ -132,7 +132,7 @@ TEST_F(IoManagerTest, AFailedOpenLeavesNoFileBehind)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
     createStatus_ = STATUS_DEVICE_BUSY;
-    EXPECT_EQ(machine().Io().Open(process_, path(u"\\0")).status, STATUS_DEVICE_BUSY);
+    EXPECT_EQ(machine().Io().Open(process_, Path(u"\\0")).status, STATUS_DEVICE_BUSY);
     EXPECT_EQ(function_->ReferenceCount, 0);
     EXPECT_EQ(machine().Io().OpenHandles(), 0u);
     EXPECT_EQ(log_, std::vector<UCHAR>{IRP_MJ_CREATE}) << "no cleanup or close for a file never opened";
@@ -141,7 +141,7 @@ TEST_F(IoManagerTest, AFailedOpenLeavesNoFileBehind)
 TEST_F(IoManagerTest, CloseWaitsForTheFilesLastRequestAndTheDeviceForItsLastFile)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
-    const auto opened = machine().Io().Open(process_, path(u"\\0"));
+    const auto opened = machine().Io().Open(process_, Path(u"\\0"));
     hold_ = true;
     std::vector<uint8_t> buffer(4);
     NTSTATUS status;
@@ -163,7 +163,7 @@ TEST_F(IoManagerTest, CloseWaitsForTheFilesLastRequestAndTheDeviceForItsLastFile
 TEST_F(IoManagerTest, CancellingAPendingRequestCallsItsCancelRoutine)
 {
     IoSetDeviceInterfaceState(&link_, TRUE);
-    const auto opened = machine().Io().Open(process_, path(u"\\0"));
+    const auto opened = machine().Io().Open(process_, Path(u"\\0"));
     hold_ = true;
     std::vector<uint8_t> buffer(4);
     NTSTATUS status;

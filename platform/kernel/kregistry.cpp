@@ -26,7 +26,7 @@ std::map<HANDLE, std::string> &Handles()
     return table;
 }
 
-std::string text(PCUNICODE_STRING s)
+std::string Text(PCUNICODE_STRING s)
 {
     if (s == nullptr || s->Buffer == nullptr)
         return {};
@@ -43,7 +43,7 @@ std::optional<std::string> RequestedPath(POBJECT_ATTRIBUTES attributes)
         auto root = KeyHandlePath(attributes->RootDirectory);
         if (!root)
             return std::nullopt;
-        const std::string name = text(attributes->ObjectName);
+        const std::string name = Text(attributes->ObjectName);
         return name.empty() ? *root : *root + '\\' + name;
     }
     const auto &name = *attributes->ObjectName;
@@ -192,7 +192,7 @@ NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORM
     const auto path = kernel::KeyHandlePath(key);
     if (!path)
         return STATUS_INVALID_HANDLE;
-    const auto value = Machine::Current().Registry().value(*path, kernel::text(valueName));
+    const auto value = Machine::Current().Registry().value(*path, kernel::Text(valueName));
     if (!value)
         return STATUS_OBJECT_NAME_NOT_FOUND;
     constexpr ULONG header = offsetof(KEY_VALUE_PARTIAL_INFORMATION, Data);
@@ -218,7 +218,7 @@ NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG, ULONG type,
         return STATUS_INVALID_HANDLE;
     const auto *bytes = static_cast<const uint8_t *>(data);
     registry::Value value{type, dataSize > 0 ? std::vector<uint8_t>(bytes, bytes + dataSize) : std::vector<uint8_t>{}};
-    return kernel::StatusOf(Machine::Current().Registry().SetValue(*path, kernel::text(valueName), std::move(value)));
+    return kernel::StatusOf(Machine::Current().Registry().SetValue(*path, kernel::Text(valueName), std::move(value)));
 }
 
 NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGISTRY_TABLE table, PVOID, PVOID)

@@ -41,11 +41,11 @@ protected:
 TEST_F(KernelRegistry, DirectStringEntriesAndTheirFailures)
 {
     auto &store = machine().Registry();
-    store.SetValue(Parameters, "Text", Value::string(u"6-7.3,2.2"));
+    store.SetValue(Parameters, "Text", Value::String(u"6-7.3,2.2"));
     store.SetValue(Parameters, "Number", Value::Dword(3));
     store.SetValue(Parameters, "Odd", Value{registry::RegSz, {'a', 0, 'b'}});
     store.SetValue(Parameters, "Empty", Value{registry::RegSz, {}});
-    store.SetValue(Parameters, "Long", Value::string(std::u16string(300, u'9')));
+    store.SetValue(Parameters, "Long", Value::String(std::u16string(300, u'9')));
 
     struct Case {
         const char16_t *name;
@@ -126,17 +126,17 @@ TEST_F(KernelRegistry, KeysOpenByKernelPath)
 
 class MachineFolder : public KernelTest {
 protected:
-    static std::filesystem::path folder()
+    static std::filesystem::path Folder()
     {
         static const auto f = std::filesystem::temp_directory_path() / ("kernel-machine-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f);
         return f;
     }
-    MachineFolder() : KernelTest(kernel::SchedulerMode::Worker, folder()) {}
+    MachineFolder() : KernelTest(kernel::SchedulerMode::Worker, Folder()) {}
     ~MachineFolder() override
     {
         EndMachine();
-        std::filesystem::remove_all(folder());
+        std::filesystem::remove_all(Folder());
     }
 };
 
@@ -156,7 +156,7 @@ TEST_F(MachineFolder, WhatTheKernelWritesIsInTheMachineFoldersStore)
     ZwSetValueKey(key, &name, 0, REG_DWORD, &number, sizeof number);
     ZwClose(key);
     std::string error;
-    const auto store = registry::Store::Open(folder(), error);
+    const auto store = registry::Store::Open(Folder(), error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(store->value(Parameters, "Level"), Value::Dword(5));
 }

@@ -20,7 +20,7 @@ bool IsAbsolute(std::u16string_view name) { return name.size() > 1 && name.front
 
 } // namespace
 
-std::u16string ObjectNames::key(std::u16string_view name)
+std::u16string ObjectNames::Key(std::u16string_view name)
 {
     std::u16string upper(name);
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -35,7 +35,7 @@ NTSTATUS ObjectNames::AddDevice(std::u16string_view name, PDEVICE_OBJECT device)
     if (!IsAbsolute(name))
         return STATUS_OBJECT_NAME_INVALID;
     const std::lock_guard lock(mutex_);
-    return devices_.emplace(key(name), device).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
+    return devices_.emplace(Key(name), device).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
 }
 
 void ObjectNames::ForgetDevice(PDEVICE_OBJECT device)
@@ -49,19 +49,19 @@ NTSTATUS ObjectNames::AddLink(std::u16string_view link, std::u16string_view targ
     if (!IsAbsolute(link) || !IsAbsolute(target))
         return STATUS_OBJECT_NAME_INVALID;
     const std::lock_guard lock(mutex_);
-    return links_.emplace(key(link), key(target)).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
+    return links_.emplace(Key(link), Key(target)).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
 }
 
 NTSTATUS ObjectNames::RemoveLink(std::u16string_view link)
 {
     const std::lock_guard lock(mutex_);
-    return links_.erase(key(link)) > 0 ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
+    return links_.erase(Key(link)) > 0 ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
 std::optional<PDEVICE_OBJECT> ObjectNames::Device(std::u16string_view name) const
 {
     const std::lock_guard lock(mutex_);
-    const auto it = devices_.find(key(name));
+    const auto it = devices_.find(Key(name));
     if (it == devices_.end())
         return std::nullopt;
     return it->second;
@@ -75,7 +75,7 @@ std::optional<PDEVICE_OBJECT> ObjectNames::ResolveUserPath(std::u16string_view p
     std::u16string target;
     {
         const std::lock_guard lock(mutex_);
-        const auto it = links_.find(key(u"\\DosDevices\\" + std::u16string(path.substr(prefix.size()))));
+        const auto it = links_.find(Key(u"\\DosDevices\\" + std::u16string(path.substr(prefix.size()))));
         if (it == links_.end())
             return std::nullopt;
         target = it->second;

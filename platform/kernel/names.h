@@ -41,7 +41,7 @@ public:
 
 private:
     // Upper case; the "\??\" spelling of a link becomes "\DosDevices\".
-    static std::u16string key(std::u16string_view name);
+    static std::u16string Key(std::u16string_view name);
 
     mutable std::mutex mutex_;
     std::map<std::u16string, PDEVICE_OBJECT> devices_;

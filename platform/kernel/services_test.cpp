@@ -20,7 +20,7 @@ using kernel::testing::Dispatch;
 using kernel::testing::KernelTest;
 using kernel::testing::ScriptedDriver;
 
-UNICODE_STRING text(const char16_t *s)
+UNICODE_STRING Text(const char16_t *s)
 {
     UNICODE_STRING u;
     RtlInitUnicodeString(&u, s);
@@ -31,7 +31,7 @@ class NamedDevice : public KernelTest {
 protected:
     NamedDevice()
     {
-        UNICODE_STRING name = text(u"\\Device\\Echo0");
+        UNICODE_STRING name = Text(u"\\Device\\Echo0");
         EXPECT_EQ(IoCreateDevice(driver_.Driver(), sizeof(Dispatch *), &name, 0x23, 0, FALSE, &device_),
                   STATUS_SUCCESS);
         *static_cast<Dispatch **>(device_->DeviceExtension) = &dispatch_;
@@ -64,28 +64,28 @@ protected:
 
 TEST_F(NamedDevice, NamesAndLinksDecideWhatUserModeOpens)
 {
-    UNICODE_STRING name = text(u"\\device\\ECHO0");
+    UNICODE_STRING name = Text(u"\\device\\ECHO0");
     PDEVICE_OBJECT twin = nullptr;
     EXPECT_EQ(IoCreateDevice(driver_.Driver(), 0, &name, 0x23, 0, FALSE, &twin), STATUS_OBJECT_NAME_COLLISION);
     EXPECT_EQ(machine().Io().Open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
 
-    UNICODE_STRING link = text(u"\\DosDevices\\Echo");
-    UNICODE_STRING target = text(u"\\Device\\Echo0");
+    UNICODE_STRING link = Text(u"\\DosDevices\\Echo");
+    UNICODE_STRING target = Text(u"\\Device\\Echo0");
     ASSERT_EQ(IoCreateSymbolicLink(&link, &target), STATUS_SUCCESS);
     EXPECT_EQ(IoCreateSymbolicLink(&link, &target), STATUS_OBJECT_NAME_COLLISION);
     const auto opened = machine().Io().Open(process_, u"\\\\.\\ECHO");
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
     EXPECT_EQ(machine().Io().Close(process_, opened.handle), STATUS_SUCCESS);
 
-    UNICODE_STRING otherSpelling = text(u"\\??\\echo");
+    UNICODE_STRING otherSpelling = Text(u"\\??\\echo");
     EXPECT_EQ(IoDeleteSymbolicLink(&otherSpelling), STATUS_SUCCESS);
     EXPECT_EQ(machine().Io().Open(process_, u"\\\\.\\Echo").status, STATUS_OBJECT_NAME_NOT_FOUND);
 }
 
 TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
 {
-    UNICODE_STRING link = text(u"\\DosDevices\\Echo");
-    UNICODE_STRING target = text(u"\\Device\\Echo0");
+    UNICODE_STRING link = Text(u"\\DosDevices\\Echo");
+    UNICODE_STRING target = Text(u"\\Device\\Echo0");
     ASSERT_EQ(IoCreateSymbolicLink(&link, &target), STATUS_SUCCESS);
     const auto opened = machine().Io().Open(process_, u"\\\\.\\Echo");
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
@@ -249,7 +249,7 @@ protected:
 
     NTSTATUS Create(const char16_t *path, HANDLE &file, ULONG share = 0)
     {
-        UNICODE_STRING name = text(path);
+        UNICODE_STRING name = Text(path);
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
         IO_STATUS_BLOCK status{};

@@ -73,7 +73,7 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
     EXPECT_EQ(info.CardStatus, QR_CARD_POWERED);
 
     EXPECT_EQ(SelectIdentity(card), 0x610E) << "61xx reaches the client unchanged";
-    ApduRecord r = command(0x00, 0xC0, 0, 0, {0, 0, 0, 0, 0});
+    ApduRecord r = Command(0x00, 0xC0, 0, 0, {0, 0, 0, 0, 0});
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x9000);
     EXPECT_EQ(r.Le, 14);
@@ -87,7 +87,7 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
 
     // A reset is a new session: the selection is gone.
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
-    r = command(0xCC, 0x00, 0, 0, {1, 0, 1, 0, 0, 0, 8, 0});
+    r = Command(0xCC, 0x00, 0, 0, {1, 0, 1, 0, 0, 0, 8, 0});
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x6985);
 

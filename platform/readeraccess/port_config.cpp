@@ -19,14 +19,14 @@ int32_t ReadPortConfig(int32_t port, PortConfig &config)
     if (!ini)
         return QR_E_CONFIG;
     const std::string section = "port." + std::to_string(port);
-    const auto backend = ini->value(section, "backend");
+    const auto backend = ini->Value(section, "backend");
     if (!backend)
         return QR_E_CONFIG;
     config.backend = *backend;
-    if (const auto profile = ini->value(section, "profile"))
+    if (const auto profile = ini->Value(section, "profile"))
         config.profile = (std::filesystem::path(path).parent_path() / *profile).string();
-    config.cardReader = ini->value(section, "card_reader").value_or("");
-    config.samReader = ini->value(section, "sam_reader").value_or("");
+    config.cardReader = ini->Value(section, "card_reader").value_or("");
+    config.samReader = ini->Value(section, "sam_reader").value_or("");
     return QR_OK;
 }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace qrt::test;
 
 constexpr int32_t AnyType = 0xFF;
-constexpr int32_t port = 15;
+constexpr int32_t Port = 15;
 
 const std::string DemoConfig = "[port.15]\nbackend = simulated\nprofile = " + DemoProfilePath() + "\n";
 
@@ -33,8 +33,8 @@ protected:
 
 TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)
 {
-    const int32_t card = QR_Open(AnyType, port);
-    const int32_t sam = QR_Open(AnyType, port);
+    const int32_t card = QR_Open(AnyType, Port);
+    const int32_t sam = QR_Open(AnyType, Port);
     ASSERT_EQ(card, 0);
     ASSERT_EQ(sam, 1);
 
@@ -55,32 +55,32 @@ TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)
     // With both closed the next pair starts again at 0 with the card.
     EXPECT_EQ(QR_Close(sam), QR_OK);
     EXPECT_EQ(QR_Close(card), QR_OK);
-    EXPECT_EQ(QR_Open(AnyType, port), 0);
+    EXPECT_EQ(QR_Open(AnyType, Port), 0);
     ASSERT_EQ(QR_StartSession(0, &session), QR_OK);
     EXPECT_EQ(session.AtrLength, 13);
 }
 
 TEST_F(SimulatedReader, LowestFreeHandleIsReused)
 {
-    ASSERT_EQ(QR_Open(AnyType, port), 0);
-    ASSERT_EQ(QR_Open(AnyType, port), 1);
-    ASSERT_EQ(QR_Open(AnyType, port), 2);
+    ASSERT_EQ(QR_Open(AnyType, Port), 0);
+    ASSERT_EQ(QR_Open(AnyType, Port), 1);
+    ASSERT_EQ(QR_Open(AnyType, Port), 2);
     EXPECT_EQ(QR_Close(0), QR_OK);
-    EXPECT_EQ(QR_Open(AnyType, port), 0);
+    EXPECT_EQ(QR_Open(AnyType, Port), 0);
 }
 
 TEST_F(SimulatedReader, HandlesRunOut)
 {
     int32_t last = 0;
     for (int i = 0; i < 16; ++i)
-        last = QR_Open(AnyType, port);
+        last = QR_Open(AnyType, Port);
     EXPECT_EQ(last, 15);
-    EXPECT_EQ(QR_Open(AnyType, port), QR_E_HANDLES);
+    EXPECT_EQ(QR_Open(AnyType, Port), QR_E_HANDLES);
 }
 
 TEST_F(SimulatedReader, StateAndHandleErrors)
 {
-    ApduRecord select = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
+    ApduRecord select = Command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
     CardSessionRecord session{};
     ReaderInfoRecord info{};
     EXPECT_EQ(QR_ExchangeAPDU(0, &select), QR_E_HANDLE) << "nothing open";
@@ -89,7 +89,7 @@ TEST_F(SimulatedReader, StateAndHandleErrors)
     EXPECT_EQ(QR_StartSession(3, &session), QR_E_HANDLE);
     EXPECT_EQ(QR_GetInfo(3, &info), QR_E_HANDLE);
 
-    const int32_t card = QR_Open(AnyType, port);
+    const int32_t card = QR_Open(AnyType, Port);
     EXPECT_EQ(QR_ExchangeAPDU(card, &select), QR_E_NO_SESSION);
     EXPECT_EQ(QR_GetInfo(card, &info), QR_OK);
     EXPECT_EQ(info.CardStatus, QR_CARD_PRESENT);
@@ -105,7 +105,7 @@ TEST_F(SimulatedReader, StateAndHandleErrors)
     EXPECT_EQ(QR_GetInfo(card, nullptr), QR_E_ARGUMENT);
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
     for (const auto &[lc, le] : {std::pair{256, 0}, {-1, 0}, {0, 257}, {0, -1}}) {
-        ApduRecord bad = command(0x00, 0xC0, 0, 0);
+        ApduRecord bad = Command(0x00, 0xC0, 0, 0);
         bad.Lc = lc;
         bad.Le = le;
         EXPECT_EQ(QR_ExchangeAPDU(card, &bad), QR_E_ARGUMENT) << lc << " " << le;
@@ -117,22 +117,22 @@ TEST_F(SimulatedReader, StateAndHandleErrors)
 TEST(QrOpen, FailsWithoutUsableConfiguration)
 {
     ::unsetenv("QRTAPI_CONFIG");
-    EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG);
+    EXPECT_EQ(QR_Open(AnyType, Port), QR_E_CONFIG);
     {
         ScopedConfig other("[port.3]\nbackend = simulated\nprofile = x.ini\n");
-        EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG) << "port not configured";
+        EXPECT_EQ(QR_Open(AnyType, Port), QR_E_CONFIG) << "port not configured";
     }
     {
         ScopedConfig unknown("[port.15]\nbackend = parallel\n");
-        EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG);
+        EXPECT_EQ(QR_Open(AnyType, Port), QR_E_CONFIG);
     }
     {
         ScopedConfig missing("[port.15]\nbackend = simulated\nprofile = /nonexistent/profile.ini\n");
-        EXPECT_EQ(QR_Open(AnyType, port), QR_E_BACKEND);
+        EXPECT_EQ(QR_Open(AnyType, Port), QR_E_BACKEND);
     }
     {
         ScopedConfig NoReaders("[port.15]\nbackend = pcsc\ncard_reader = 0\n");
-        EXPECT_EQ(QR_Open(AnyType, port), QR_E_CONFIG) << "both readers must be named";
+        EXPECT_EQ(QR_Open(AnyType, Port), QR_E_CONFIG) << "both readers must be named";
     }
 }
 
@@ -146,7 +146,7 @@ TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile)
         std::ofstream(profile) << "[card]\natr = 3B 00\n[sam]\natr = 3B 00\n[identity]\naid = A0\nphoto = " << photo
                                << "\n";
         const ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + profile.string() + "\n");
-        EXPECT_EQ(QR_Open(AnyType, port), QR_E_BACKEND) << "photo = " << photo;
+        EXPECT_EQ(QR_Open(AnyType, Port), QR_E_BACKEND) << "photo = " << photo;
     }
     std::filesystem::remove(profile);
 }
@@ -156,12 +156,12 @@ TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile)
 // SW2 of the answer before.
 TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
 {
-    const int32_t card = QR_Open(AnyType, port);
+    const int32_t card = QR_Open(AnyType, Port);
     CardSessionRecord session{};
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
     QRX_ResetCommandCount();
 
-    ApduRecord r = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
+    ApduRecord r = Command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     EXPECT_EQ(r.SW >> 8, 0x61);
     r.CLA = 0x00;
@@ -171,17 +171,17 @@ TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
     std::memset(r.Data, 0, 5);
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     EXPECT_EQ(r.Response[0], 0x6F);
-    r = command(0xC8, 0x32, 0, 0, {0x08, 0x00, 0x00, 0xA8, 0x01});
+    r = Command(0xC8, 0x32, 0, 0, {0x08, 0x00, 0x00, 0xA8, 0x01});
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x9000);
-    r = command(0xCC, 0x00, 0, 0, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA8, 0x01});
+    r = Command(0xCC, 0x00, 0, 0, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA8, 0x01});
     ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
     ASSERT_EQ(r.SW, 0x61FF);
 
     std::vector<uint8_t> personal;
     while ((r.SW >> 8) == 0x61) {
         const int32_t next = r.SW & 0xFF;
-        r = command(0xCC, 0x06, 0, 0, {}, next);
+        r = Command(0xCC, 0x06, 0, 0, {}, next);
         ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
         ASSERT_EQ(r.Le, next);
         personal.insert(personal.end(), r.Response, r.Response + r.Le);
@@ -196,22 +196,22 @@ TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
 // keys the client derives from its demo key source texts.
 TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
 {
-    QR_Open(AnyType, port);
-    const int32_t sam = QR_Open(AnyType, port);
+    QR_Open(AnyType, Port);
+    const int32_t sam = QR_Open(AnyType, Port);
     CardSessionRecord session{};
     ASSERT_EQ(QR_StartSession(sam, &session), QR_OK);
 
-    ApduRecord r = command(0x80, 0xA4, 0, 0, {0xFF, 0x02});
+    ApduRecord r = Command(0x80, 0xA4, 0, 0, {0xFF, 0x02});
     ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x9000);
-    r = command(0x80, 0xB2, 0, 0, {}, 4);
+    r = Command(0x80, 0xB2, 0, 0, {}, 4);
     ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x9000);
     EXPECT_EQ(r.Le, 4);
 
     EXPECT_TRUE(AuthenticateDemoSam(sam));
 
-    r = command(0x80, 0x20, 0x07, 0x00, {'D', 'E', 'M', 'O', 'I', 'S', 'S', 'U'});
+    r = Command(0x80, 0x20, 0x07, 0x00, {'D', 'E', 'M', 'O', 'I', 'S', 'S', 'U'});
     ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
     EXPECT_EQ(r.SW, 0x9000) << "demo issuer code";
 }

@@ -9,7 +9,7 @@
 
 namespace qrt::test {
 
-ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data, int32_t le)
+ApduRecord Command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data, int32_t le)
 {
     ApduRecord r{};
     r.CLA = cla;
@@ -24,7 +24,7 @@ ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initia
 
 uint16_t SelectIdentity(int32_t card)
 {
-    ApduRecord r = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
+    ApduRecord r = Command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
     return QR_ExchangeAPDU(card, &r) == 0 ? r.SW : 0;
 }
 
@@ -32,14 +32,14 @@ std::vector<uint8_t> ReadRegion(int32_t card, uint16_t file, uint16_t offset, ui
 {
     const auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
     const auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
-    ApduRecord r = command(0xCC, 0x00, 0, 0,
+    ApduRecord r = Command(0xCC, 0x00, 0, 0,
                            {lo(file), hi(file), 0x01, 0x00, lo(offset), hi(offset), lo(length), hi(length)});
     std::vector<uint8_t> bytes;
     *exchanges = 1;
     if (QR_ExchangeAPDU(card, &r) != 0)
         return bytes;
     while ((r.SW >> 8) == 0x61) {
-        r = command(0xCC, 0x06, 0, 0, {}, r.SW & 0xFF);
+        r = Command(0xCC, 0x06, 0, 0, {}, r.SW & 0xFF);
         ++*exchanges;
         if (QR_ExchangeAPDU(card, &r) != 0 || ((r.SW >> 8) != 0x61 && r.SW != 0x9000))
             return {};
@@ -59,19 +59,19 @@ bool AuthenticateDemoSam(int32_t sam)
     const Block rightKt{0x7C, 0xBB, 0x7F, 0xB7, 0x6F, 0x32, 0x06, 0xE8};
     const Block rndt{1, 2, 3, 4, 5, 6, 7, 8};
 
-    ApduRecord r = command(0x80, 0x84, 0, 0, {}, 8);
+    ApduRecord r = Command(0x80, 0x84, 0, 0, {}, 8);
     if (QR_ExchangeAPDU(sam, &r) != 0 || r.SW != 0x9000 || r.Le != 8)
         return false;
     Block rndc{};
     std::memcpy(rndc.data(), r.Response, 8);
     const Block x = TripleDes(rndc, leftKt, rightKt);
-    r = command(0x80, 0x82, 0, 0);
+    r = Command(0x80, 0x82, 0, 0);
     r.Lc = 16;
     std::memcpy(r.Data, x.data(), 8);
     std::memcpy(r.Data + 8, rndt.data(), 8);
     if (QR_ExchangeAPDU(sam, &r) != 0 || r.SW != 0x6108)
         return false;
-    r = command(0x80, 0xC0, 0, 0, {}, 8);
+    r = Command(0x80, 0xC0, 0, 0, {}, 8);
     if (QR_ExchangeAPDU(sam, &r) != 0 || r.SW != 0x9000 || r.Le != 8)
         return false;
     const Block leftKs = TripleDes(TripleDes(rndc, leftKc, rightKc), leftKt, rightKt);

@@ -14,7 +14,7 @@
 
 namespace qrt::test {
 
-ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data = {},
+ApduRecord Command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data = {},
                    int32_t le = 0);
 
 // SELECT of the identity application; its status word.

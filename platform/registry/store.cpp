@@ -90,7 +90,7 @@ std::optional<std::vector<uint8_t>> Unhex(std::string_view text)
     return data;
 }
 
-std::optional<uint32_t> number(std::string_view text)
+std::optional<uint32_t> Number(std::string_view text)
 {
     if (text.empty() || text.size() > 10)
         return std::nullopt;
@@ -257,7 +257,7 @@ std::optional<Value> Store::value(std::string_view path, std::string_view name) 
     return it->second.second;
 }
 
-std::string Store::text(std::string_view path, std::string_view name) const
+std::string Store::Text(std::string_view path, std::string_view name) const
 {
     const auto found = value(path, name);
     const auto string = found ? found->AsString() : std::nullopt;
@@ -352,7 +352,7 @@ std::optional<std::string> ParseStore(std::string_view text, Store &store)
         const size_t typeEnd = line.find(' ');
         if (typeEnd == std::string_view::npos)
             return fail("no value data");
-        const auto type = number(line.substr(0, typeEnd));
+        const auto type = Number(line.substr(0, typeEnd));
         line.remove_prefix(typeEnd + 1);
         const size_t dataEnd = line.find(' ');
         const auto data = Unhex(line.substr(0, dataEnd));

@@ -55,7 +55,7 @@ public:
     std::optional<Value> value(std::string_view path, std::string_view name) const;
     // A string value as UTF-8 text; empty when there is none or it holds no
     // string.
-    std::string text(std::string_view path, std::string_view name) const;
+    std::string Text(std::string_view path, std::string_view name) const;
     Status DeleteValue(std::string_view path, std::string_view name);
 
     std::vector<std::string> Subkeys(std::string_view path) const;

@@ -49,12 +49,12 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
     {
         auto store = OpenStore();
         ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
-        ASSERT_EQ(store->SetValue(Parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
+        ASSERT_EQ(store->SetValue(Parameters, "DebugSetting", Value::String(u"6-7.3,2.2")), Status::Ok);
         ASSERT_EQ(store->SetValue(Parameters, "", Value::Dword(5)), Status::Ok) << "the default value";
         ASSERT_EQ(store->SetValue(Parameters, "Blob", Value::Binary(std::vector<uint8_t>{})), Status::Ok);
     }
     auto store = OpenStore();
-    EXPECT_EQ(store->value(Parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
+    EXPECT_EQ(store->value(Parameters, "debugsetting"), Value::String(u"6-7.3,2.2")) << "names fold case";
     EXPECT_EQ(store->value(Parameters, ""), Value::Dword(5));
     EXPECT_EQ(store->value(Parameters, "Blob"), Value::Binary(std::vector<uint8_t>{}));
     EXPECT_EQ(store->ValueNames(Parameters), (std::vector<std::string>{"", "Blob", "DebugSetting"}));
@@ -123,12 +123,12 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     ASSERT_EQ(user.CreateKey("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Quendel\\Parameters"),
               Status::Ok);
     ASSERT_EQ(user.SetValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
-                            Value::string(u"0-99.3")),
+                            Value::String(u"0-99.3")),
               Status::Ok);
     const auto kernelPath = registry::KernelView::StorePath(
         u"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters");
     ASSERT_TRUE(kernelPath);
-    EXPECT_EQ(store->value(*kernelPath, "DebugSetting"), Value::string(u"0-99.3"));
+    EXPECT_EQ(store->value(*kernelPath, "DebugSetting"), Value::String(u"0-99.3"));
 
     EXPECT_EQ(registry::KernelView::StorePath(u"\\Registry\\User\\S-1"), "User\\S-1");
     EXPECT_EQ(registry::KernelView::StorePath(u"\\Registry\\Machinery"), std::nullopt);
@@ -141,16 +141,16 @@ TEST(RegistryText, StringValuesAsUtf8AndEverythingElseEmpty)
 {
     auto store = Store::InMemory();
     ASSERT_EQ(store->CreateKey(Parameters), Status::Ok);
-    store->SetValue(Parameters, "FriendlyName", Value::string(u"Cam\u00E9ra"));
-    store->SetValue(Parameters, "ImagePath", Value::string(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
+    store->SetValue(Parameters, "FriendlyName", Value::String(u"Cam\u00E9ra"));
+    store->SetValue(Parameters, "ImagePath", Value::String(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
     store->SetValue(Parameters, "Start", Value::Dword(3));
-    store->SetValue(Parameters, "Blank", Value::string(u""));
-    EXPECT_EQ(store->text(Parameters, "friendlyname"), "Cam\xC3\xA9ra");
-    EXPECT_EQ(store->text(Parameters, "ImagePath"), "%SystemRoot%\\x.sys");
-    EXPECT_EQ(store->text(Parameters, "Start"), "") << "no string";
-    EXPECT_EQ(store->text(Parameters, "Blank"), "");
-    EXPECT_EQ(store->text(Parameters, "Missing"), "");
-    EXPECT_EQ(store->text("Machine\\NoSuchKey", "FriendlyName"), "");
+    store->SetValue(Parameters, "Blank", Value::String(u""));
+    EXPECT_EQ(store->Text(Parameters, "friendlyname"), "Cam\xC3\xA9ra");
+    EXPECT_EQ(store->Text(Parameters, "ImagePath"), "%SystemRoot%\\x.sys");
+    EXPECT_EQ(store->Text(Parameters, "Start"), "") << "no string";
+    EXPECT_EQ(store->Text(Parameters, "Blank"), "");
+    EXPECT_EQ(store->Text(Parameters, "Missing"), "");
+    EXPECT_EQ(store->Text("Machine\\NoSuchKey", "FriendlyName"), "");
 }
 
 TEST(RegistryNames, OneNameWhateverTheCaseOfItsLetters)

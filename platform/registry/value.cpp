@@ -25,7 +25,7 @@ std::u16string UnitsOf(const std::vector<uint8_t> &data)
 
 } // namespace
 
-Value Value::string(std::u16string_view text, uint32_t type)
+Value Value::String(std::u16string_view text, uint32_t type)
 {
     Value v{type, {}};
     AppendUtf16(v.data, text);

@@ -28,7 +28,7 @@ struct Value {
     uint32_t type = RegNone;
     std::vector<uint8_t> data;
 
-    static Value string(std::u16string_view text, uint32_t type = RegSz);
+    static Value String(std::u16string_view text, uint32_t type = RegSz);
     static Value Dword(uint32_t number);
     static Value Binary(std::span<const uint8_t> bytes);
     static Value MultiString(const std::vector<std::u16string> &texts);

@@ -8,11 +8,11 @@ using registry::Value;
 
 TEST(RegistryValue, TypedValuesReadBackOnlyAsTheirType)
 {
-    EXPECT_EQ(Value::string(u"0-99.1").AsString(), u"0-99.1");
-    EXPECT_EQ(Value::string(u"0-99.1").data.size(), 14u) << "UTF-16 with its terminator";
+    EXPECT_EQ(Value::String(u"0-99.1").AsString(), u"0-99.1");
+    EXPECT_EQ(Value::String(u"0-99.1").data.size(), 14u) << "UTF-16 with its terminator";
     EXPECT_EQ(Value::Dword(0x12345678).AsDword(), 0x12345678u);
     EXPECT_EQ(Value::Dword(7).AsString(), std::nullopt);
-    EXPECT_EQ(Value::string(u"7").AsDword(), std::nullopt);
+    EXPECT_EQ(Value::String(u"7").AsDword(), std::nullopt);
     const std::vector<std::u16string> texts{u"a", u"bc"};
     EXPECT_EQ(Value::MultiString(texts).AsMultiString(), texts);
 }

@@ -27,7 +27,7 @@ Control &Control::SetFont(double points, bool bold)
 Control &Section::Controls(const QString &name)
 {
     for (Control &c : controls_) {
-        if (SameName(c.name(), name))
+        if (SameName(c.Name(), name))
             return c;
     }
     NotFound(name);
@@ -70,7 +70,7 @@ const Section *Design::Find(Section::Kind kind) const
 Section &Design::Sections(const QString &name)
 {
     for (Section &s : sections_) {
-        if (SameName(s.name(), name))
+        if (SameName(s.Name(), name))
             return s;
     }
     NotFound(name);
@@ -84,7 +84,7 @@ Control &Design::FindControl(const QString &name, Control::Kind kind)
 {
     for (Section &s : sections_) {
         for (Control &c : s.controls_) {
-            if (c.kind() == kind && SameName(c.name(), name))
+            if (c.kind() == kind && SameName(c.Name(), name))
                 return c;
         }
     }

@@ -42,7 +42,7 @@ public:
     Control(Kind kind, const QString &name, const QRect &rect) : kind_(kind), name_(name), rect_(rect) {}
 
     Kind kind() const { return kind_; }
-    const QString &name() const { return name_; }
+    const QString &Name() const { return name_; }
     const QRect &Rect() const { return rect_; }
 
     // Labels: the fixed text, which may hold the page codes (see value_format.h).
@@ -128,7 +128,7 @@ public:
     Section(Kind kind, const QString &name, int height) : kind_(kind), name_(name), height_(height) {}
 
     Kind kind() const { return kind_; }
-    const QString &name() const { return name_; }
+    const QString &Name() const { return name_; }
     int height() const { return height_; }
     // Every control of the section, in the order they were added: the
     // order they print in.
@@ -159,7 +159,7 @@ struct PageSetup {
     bool landscape = false;
     int leftMargin = 288, topMargin = 576, rightMargin = 288, bottomMargin = 576;
 
-    int width() const { return landscape ? A4Long : A4Short; }
+    int Width() const { return landscape ? A4Long : A4Short; }
     int height() const { return landscape ? A4Short : A4Long; }
 };
 

@@ -19,15 +19,15 @@ TEST(Design, KeptSectionStaysValidWhenSectionsAreAddedAroundIt)
     for (int n = 0; n < 20; ++n)
         d.AddSection(Kind::GroupHeader, QStringLiteral("Group%1").arg(n), 300);
 
-    EXPECT_EQ(detail.name(), "Details");
-    EXPECT_EQ(header.name(), "Section2");
+    EXPECT_EQ(detail.Name(), "Details");
+    EXPECT_EQ(header.Name(), "Section2");
     detail.AddTextBox("txtid", {165, 90, 1290, 210}, "id");
     header.AddLabel("lblid", "Identification #", {165, 630, 1290, 195});
     EXPECT_EQ(d.Sections("Details").ControlsInOrder().size(), 1u);
     EXPECT_EQ(d.TextBox("txtid").DataField(), "id");
     EXPECT_EQ(d.Label("lblid").Caption(), "Identification #");
     EXPECT_EQ(&d.Sections("details"), &detail);
-    EXPECT_EQ(d.AllSections().front().name(), "Section4");
+    EXPECT_EQ(d.AllSections().front().Name(), "Section4");
 }
 
 TEST(Design, KeptControlStaysValidWhenControlsAreAdded)

@@ -102,7 +102,7 @@ Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     Band band{{}, s.height()};
     bool opaque = false;
     for (const Control &c : s.ControlsInOrder()) {
-        Item item{c.kind(), c.name(), {}, c.Rect(), c.font(), c.align(), c.CanGrow()};
+        Item item{c.kind(), c.Name(), {}, c.Rect(), c.font(), c.align(), c.CanGrow()};
         if (c.kind() == Control::Kind::Label)
             item.text = c.Caption();
         else if (c.kind() == Control::Kind::TextBox)
@@ -181,7 +181,7 @@ public:
           progress_(progress)
     {
         out_.caption = design.Caption();
-        out_.paper = {design.page().width(), design.page().height()};
+        out_.paper = {design.page().Width(), design.page().height()};
     }
 
     Layout Run(const QDateTime &now)

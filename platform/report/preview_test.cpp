@@ -38,10 +38,10 @@ protected:
         design_.SetDataSource(rows_.get());
     }
 
-    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
     // Shows the listing over `owner_` with `script` run against the preview.
-    void show(std::function<void(Preview &)> script)
+    void Show(std::function<void(Preview &)> script)
     {
         windows_.On<Preview>(std::move(script));
         ShowPreview(design_, &owner_);
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(PreviewTest, ShowsTheCaptionAndPagesThroughTheReport)
 {
-    show([](Preview &p) {
+    Show([](Preview &p) {
         EXPECT_EQ(p.Caption(), "Triggering Report");
         EXPECT_EQ(p.lblPage.Caption(), "Page 1 of 2");
         EXPECT_FALSE(p.cmdPrevious.Enabled());
@@ -89,18 +89,18 @@ TEST_F(PreviewTest, ShowsTheCaptionAndPagesThroughTheReport)
 
 TEST_F(PreviewTest, ExportAndPrintButtonsWriteTheReport)
 {
-    show([this](Preview &p) {
-        p.ChoosePdfPath = [this] { return path("export.pdf"); };
+    Show([this](Preview &p) {
+        p.ChoosePdfPath = [this] { return Path("export.pdf"); };
         Click(p.cmdExport);
         p.ChoosePrinter = [this](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(path("printed.pdf"));
+            printer.setOutputFileName(Path("printed.pdf"));
             return true;
         };
         Click(p.cmdPrint);
     });
     for (const char *file : {"export.pdf", "printed.pdf"}) {
-        QFile f(path(file));
+        QFile f(Path(file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
         EXPECT_TRUE(f.read(5).startsWith("%PDF-")) << file;
     }
@@ -108,7 +108,7 @@ TEST_F(PreviewTest, ExportAndPrintButtonsWriteTheReport)
 
 TEST_F(PreviewTest, CancelledDialogsWriteNothing)
 {
-    show([](Preview &p) {
+    Show([](Preview &p) {
         p.ChoosePdfPath = [] { return QString(); };
         p.ChoosePrinter = [](QPrinter &) { return false; };
         Click(p.cmdExport);
@@ -121,11 +121,11 @@ TEST_F(PreviewTest, ExportFailureShowsTheErrorBoxAndKeepsThePreviewOpen)
 {
     forms::testing::ExpectedBox box;
     box.text =
-        QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
+        QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(Path("missing/export.pdf"));
     box.icon = forms::VbCritical;
     forms::testing::ScriptedMessageBoxes boxes({box});
-    show([this](Preview &p) {
-        p.ChoosePdfPath = [this] { return path("missing/export.pdf"); };
+    Show([this](Preview &p) {
+        p.ChoosePdfPath = [this] { return Path("missing/export.pdf"); };
         Click(p.cmdExport);
         EXPECT_TRUE(p.IsLoaded());
     });

@@ -38,7 +38,7 @@ protected:
         design_.SetDataSource(rows_.get());
     }
 
-    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString Path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
     // Checks the PDF at `file` holds both pages of the 50-row listing.
     void ExpectListing(const QString &file) const
@@ -67,34 +67,34 @@ protected:
 
 TEST_F(RenderTest, ExportPdfWritesEveryPageWithItsTexts)
 {
-    ExportPdf(LayOut(design_, KNow), path("listing.pdf"));
-    ExpectListing(path("listing.pdf"));
+    ExportPdf(LayOut(design_, KNow), Path("listing.pdf"));
+    ExpectListing(Path("listing.pdf"));
 }
 
 TEST_F(RenderTest, PrintPaintsEveryPageOnThePrinter)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path("printed.pdf"));
+    printer.setOutputFileName(Path("printed.pdf"));
     Print(LayOut(design_, KNow), printer);
-    ExpectListing(path("printed.pdf"));
+    ExpectListing(Path("printed.pdf"));
 }
 
 TEST_F(RenderTest, ExportedFileIsTheOwnersOnlyWhateverTheUmask)
 {
     const mode_t old = ::umask(0);
-    ExportPdf(LayOut(design_, KNow), path("listing.pdf"));
+    ExportPdf(LayOut(design_, KNow), Path("listing.pdf"));
     ::umask(old);
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(path("listing.pdf")).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(Path("listing.pdf")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ExpectListing(path("listing.pdf"));
+    ExpectListing(Path("listing.pdf"));
 }
 
 TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
 {
     try {
-        ExportPdf(LayOut(design_, KNow), path("missing/listing.pdf"));
+        ExportPdf(LayOut(design_, KNow), Path("missing/listing.pdf"));
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), errors::FileAccess);

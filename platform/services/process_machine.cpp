@@ -249,7 +249,7 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
         // as the installation did, so the instance key is known beforehand.
         const std::string instance = line.hardwareId + "\\" + std::to_string(++plugged_);
         usb::PortOptions port;
-        port.friendlyName = friendlyName.empty() ? machine_->Registry().text(EnumKey + instance, "FriendlyName")
+        port.friendlyName = friendlyName.empty() ? machine_->Registry().Text(EnumKey + instance, "FriendlyName")
                                                  : friendlyName;
         device.physicalDevice = bus_->PlugIn(std::move(simulated), port);
     }
@@ -261,7 +261,7 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
 
 NTSTATUS ProcessMachine::Start(PDEVICE_OBJECT physicalDevice)
 {
-    const std::string service = machine_->Registry().text(EnumKey + machine_->Pnp().InstancePath(physicalDevice),
+    const std::string service = machine_->Registry().Text(EnumKey + machine_->Pnp().InstancePath(physicalDevice),
                                                           "Service");
     const NTSTATUS status = service.empty() ? STATUS_NO_SUCH_DEVICE : Attach(physicalDevice, service);
     for (BootDevice &device : devices_) {

@@ -108,7 +108,7 @@ public:
 
     kernel::Machine &machine() { return *machine_; }
     usb::Bus &bus() { return *bus_; }
-    const std::filesystem::path &folder() const { return folder_; }
+    const std::filesystem::path &Folder() const { return folder_; }
     const std::vector<BootDevice> &Devices() const { return devices_; }
     // Counts the machines booted in this process, so that what a component
     // keeps of a machine ended can be told from the running one.

@@ -18,7 +18,7 @@
 namespace services {
 namespace {
 
-constexpr const char *camera = "USB\\VID_F1C7&PID_401A";
+constexpr const char *Camera = "USB\\VID_F1C7&PID_401A";
 
 class ProcessMachineTest : public testing::MachineTest {
 protected:
@@ -31,8 +31,8 @@ protected:
         InstallDriverService(service, image);
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
         machine().Registry().CreateKey(key);
-        machine().Registry().SetValue(key, "Service", registry::Value::string(registry::ToUtf16(service)));
-        machine().Registry().SetValue(key, "FriendlyName", registry::Value::string(u"Gate Camera"));
+        machine().Registry().SetValue(key, "Service", registry::Value::String(registry::ToUtf16(service)));
+        machine().Registry().SetValue(key, "FriendlyName", registry::Value::String(u"Gate Camera"));
     }
 
     void Describe(const std::string &text) { std::ofstream(folder_ / "hardware") << text; }
@@ -41,28 +41,28 @@ protected:
 TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameAtEachBoot)
 {
     Booted();
-    Install(std::string(camera) + "\\1", "RvcamVd", "RvcamVd");
-    Describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
+    Install(std::string(Camera) + "\\1", "RvcamVd", "RvcamVd");
+    Describe(std::string(Camera) + "=RvcamSim\n" + Camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
 
     for (int boot = 0; boot < 2; ++boot) {
         ProcessMachine &booted = Reboot();
         const std::vector<BootDevice> &devices = booted.Devices();
         ASSERT_EQ(devices.size(), 3u);
-        EXPECT_EQ(devices[0].instancePath, std::string(camera) + "\\1");
+        EXPECT_EQ(devices[0].instancePath, std::string(Camera) + "\\1");
         EXPECT_EQ(devices[0].status, STATUS_SUCCESS) << "installed for RvcamVd";
         EXPECT_EQ(devices[1].physicalDevice, nullptr) << "no model, no device";
-        EXPECT_EQ(devices[2].instancePath, std::string(camera) + "\\2") << "numbered in the order plugged";
+        EXPECT_EQ(devices[2].instancePath, std::string(Camera) + "\\2") << "numbered in the order plugged";
         EXPECT_EQ(devices[2].status, STATUS_NO_SUCH_DEVICE) << "not installed: no driver takes it";
         EXPECT_NE(win32::ServiceManager::driver("RvcamVd"), nullptr);
         const auto name = booted.machine().Registry().value(
             "Machine\\System\\CurrentControlSet\\Enum\\" + devices[0].instancePath, "FriendlyName");
-        EXPECT_EQ(name, registry::Value::string(u"Gate Camera")) << "the installation's name stays";
+        EXPECT_EQ(name, registry::Value::String(u"Gate Camera")) << "the installation's name stays";
     }
 }
 
 TEST_F(ProcessMachineTest, AServiceThatIsNotInstalledOrHasNoImageStartsNoDriver)
 {
-    Install(std::string(camera) + "\\1", "Missing", "NoSuchDriver");
+    Install(std::string(Camera) + "\\1", "Missing", "NoSuchDriver");
     NTSTATUS status = STATUS_SUCCESS;
     EXPECT_EQ(processMachine().Driver("NotInstalled", status), nullptr);
     EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);

@@ -23,12 +23,12 @@ using core::testing::ErrorOf;
 class Biff2 {
 public:
     Biff2() { Record(0x0009, QByteArray("\x02\x00\x10\x00", 4)); }
-    Biff2 &text(int row, int column, const QByteArray &ansi)
+    Biff2 &Text(int row, int column, const QByteArray &ansi)
     {
         return Record(0x0004, Cell(row, column) + char(ansi.size()) + ansi);
     }
-    Biff2 &integer(int row, int column, quint16 value) { return Record(0x0002, Cell(row, column) + Word(value)); }
-    Biff2 &number(int row, int column, double value)
+    Biff2 &Integer(int row, int column, quint16 value) { return Record(0x0002, Cell(row, column) + Word(value)); }
+    Biff2 &Number(int row, int column, double value)
     {
         QByteArray bytes(8, '\0');
         quint64 bits;
@@ -76,16 +76,16 @@ protected:
 TEST_F(WorkbookTest, ABiff2SheetIsNamedAfterItsFileAndReadsItsKindsOfCell)
 {
     const QString path = Write(QStringLiteral("Employee.xls"), Biff2()
-                                                                   .text(0, 0, "empNo")
-                                                                   .text(0, 1, "empName")
-                                                                   .text(0, 2, "Qty")
-                                                                   .text(1, 0, "00123")
-                                                                   .text(1, 1, "Ren\xE9 \x80")
-                                                                   .number(1, 2, 123.0)
+                                                                   .Text(0, 0, "empNo")
+                                                                   .Text(0, 1, "empName")
+                                                                   .Text(0, 2, "Qty")
+                                                                   .Text(1, 0, "00123")
+                                                                   .Text(1, 1, "Ren\xE9 \x80")
+                                                                   .Number(1, 2, 123.0)
                                                                    .Blank(2, 0) // a row of empty cells is no row
-                                                                   .integer(3, 0, 300)
-                                                                   .number(3, 2, -4.5)
-                                                                   .text(3, 7, "beyond the header")
+                                                                   .Integer(3, 0, 300)
+                                                                   .Number(3, 2, -4.5)
+                                                                   .Text(3, 7, "beyond the header")
                                                                    .end());
     const Table table = ReadSheet(path, QStringLiteral("EMPLOYEE"));
     EXPECT_EQ(table.columns, QStringList({"empNo", "empName", "Qty"}));
@@ -120,20 +120,20 @@ TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
     };
     for (const auto &c : cases) {
         const QString path = Write(QStringLiteral("employee.xls"),
-                                   Biff2().CodePage(c.page).text(0, 0, "empName").text(1, 0, c.bytes).end());
+                                   Biff2().CodePage(c.page).Text(0, 0, "empName").Text(1, 0, c.bytes).end());
         const Table table = ReadSheet(path, QStringLiteral("employee"));
         ASSERT_EQ(table.rows.size(), 1u) << c.name;
         EXPECT_EQ(table.rows[0][0], core::Value(c.text)) << c.name;
     }
     // One the reader cannot decode is not read as another.
-    const QString unknown = Write(QStringLiteral("employee.xls"), Biff2().CodePage(1200).text(0, 0, "empName").end());
+    const QString unknown = Write(QStringLiteral("employee.xls"), Biff2().CodePage(1200).Text(0, 0, "empName").end());
     EXPECT_EQ(ErrorOf([&] { ReadSheet(unknown, QStringLiteral("employee")); }), core::errors::Unspecified);
 
     // The office suite reads the declared page the same way.
     if (!testing::OfficeAvailable())
         GTEST_SKIP() << "the office suite is not installed";
     const QString path = Write(QStringLiteral("polish.xls"),
-                               Biff2().CodePage(1250).text(0, 0, "empName").text(1, 0, cases[0].bytes).end());
+                               Biff2().CodePage(1250).Text(0, 0, "empName").Text(1, 0, cases[0].bytes).end());
     const QString csv = testing::Convert(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path());
     ASSERT_FALSE(csv.isEmpty());
     QFile text(csv);
@@ -146,12 +146,12 @@ TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
 TEST_F(WorkbookTest, WholeNumbersReadAsIntegersWithoutAnExponent)
 {
     const QString path = Write(QStringLiteral("employee.xls"), Biff2()
-                                                                   .text(0, 0, "n")
-                                                                   .number(1, 0, 1e15)
-                                                                   .number(2, 0, 123456789012345678.0)
-                                                                   .number(3, 0, -9.2e18)
-                                                                   .number(4, 0, 1e19)
-                                                                   .number(5, 0, 2.5)
+                                                                   .Text(0, 0, "n")
+                                                                   .Number(1, 0, 1e15)
+                                                                   .Number(2, 0, 123456789012345678.0)
+                                                                   .Number(3, 0, -9.2e18)
+                                                                   .Number(4, 0, 1e19)
+                                                                   .Number(5, 0, 2.5)
                                                                    .end());
     const Table table = ReadSheet(path, QStringLiteral("employee"));
     QStringList read;
@@ -164,7 +164,7 @@ TEST_F(WorkbookTest, WholeNumbersReadAsIntegersWithoutAnExponent)
 
 TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
 {
-    const QByteArray sheet = Biff2().text(0, 0, "empNo").end();
+    const QByteArray sheet = Biff2().Text(0, 0, "empNo").end();
     struct Case {
         const char *name;
         QByteArray bytes; // null: no file at all
@@ -214,7 +214,7 @@ TEST_F(WorkbookTest, AMissingWorkbookOrAFolderInItsPlaceIsNamed)
 
 TEST_F(WorkbookTest, AnUnendedBiff2StreamStillGivesItsCells)
 {
-    const QString path = Write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").Unended());
+    const QString path = Write(QStringLiteral("employee.xls"), Biff2().Text(0, 0, "empNo").Text(1, 0, "7").Unended());
     const Table table = ReadSheet(path, QStringLiteral("employee"));
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("7")));

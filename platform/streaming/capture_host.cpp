@@ -142,7 +142,7 @@ Pin::~Pin()
         Close();
 }
 
-NTSTATUS Pin::control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill, ULONG *returned,
+NTSTATUS Pin::Control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill, ULONG *returned,
                       const std::function<void(const HW_STREAM_REQUEST_BLOCK &)> &answer)
 {
     if (stream_ == nullptr)
@@ -159,14 +159,14 @@ NTSTATUS Pin::control(SRB_COMMAND command, const std::function<void(HW_STREAM_RE
 
 NTSTATUS Pin::SetState(KSSTATE state)
 {
-    return control(SRB_SET_STREAM_STATE,
+    return Control(SRB_SET_STREAM_STATE,
                    [state](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.StreamState = state; });
 }
 
 NTSTATUS Pin::GetState(KSSTATE &state)
 {
     KSSTATE answer = KSSTATE_STOP;
-    const NTSTATUS status = control(SRB_GET_STREAM_STATE, {}, nullptr, [&answer](const HW_STREAM_REQUEST_BLOCK &srb) {
+    const NTSTATUS status = Control(SRB_GET_STREAM_STATE, {}, nullptr, [&answer](const HW_STREAM_REQUEST_BLOCK &srb) {
         answer = srb.CommandData.StreamState;
     });
     state = answer;
@@ -175,11 +175,11 @@ NTSTATUS Pin::GetState(KSSTATE &state)
 
 NTSTATUS Pin::IndicateMasterClock(HANDLE clock)
 {
-    return control(SRB_INDICATE_MASTER_CLOCK,
+    return Control(SRB_INDICATE_MASTER_CLOCK,
                    [clock](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.MasterClockHandle = clock; });
 }
 
-NTSTATUS Pin::SendControl(SRB_COMMAND command) { return control(command, {}); }
+NTSTATUS Pin::SendControl(SRB_COMMAND command) { return Control(command, {}); }
 
 NTSTATUS Pin::SendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
 {
@@ -187,7 +187,7 @@ NTSTATUS Pin::SendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
     if (copy.size() < sizeof(KSDATAFORMAT) ||
         reinterpret_cast<const KSDATAFORMAT *>(copy.data())->FormatSize > copy.size())
         return STATUS_INVALID_PARAMETER;
-    return control(command, [&copy](HW_STREAM_REQUEST_BLOCK &srb) {
+    return Control(command, [&copy](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.CommandData.OpenFormat = reinterpret_cast<KSDATAFORMAT *>(copy.data());
     });
 }
@@ -218,7 +218,7 @@ NTSTATUS Pin::Property(bool set, const GUID &propertySet, ULONG id, ULONG instan
         return found;
     std::vector<uint8_t> instance(instanceSize, 0);
     STREAM_PROPERTY_DESCRIPTOR descriptor = PropertyDescriptor(set, propertySet, id, setIndex, instance, data);
-    const NTSTATUS status = control(
+    const NTSTATUS status = Control(
         set ? SRB_SET_STREAM_PROPERTY : SRB_GET_STREAM_PROPERTY,
         [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &returned);
     // A minidriver never makes the client read past its own buffer.

@@ -91,7 +91,7 @@ private:
     Pin() = default;
     NTSTATUS Property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
                       ULONG &returned);
-    NTSTATUS control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
+    NTSTATUS Control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
                      ULONG *returned = nullptr,
                      const std::function<void(const HW_STREAM_REQUEST_BLOCK &)> &answer = {});
 

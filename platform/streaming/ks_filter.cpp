@@ -105,7 +105,7 @@ void PublishFilter(Adapter *adapter)
         machine.Registry().CreateKey(key);
         // What the installation wrote into the interface key stands.
         if (!machine.Registry().value(key, "FriendlyName"))
-            machine.Registry().SetValue(key, "FriendlyName", registry::Value::string(friendlyName));
+            machine.Registry().SetValue(key, "FriendlyName", registry::Value::String(friendlyName));
         entry.links.push_back(text);
     }
     const std::lock_guard lock(PublishedLock());

@@ -83,7 +83,7 @@ TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
 {
     machine().Registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath);
     machine().Registry().SetValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + InstancePath,
-                                  "FriendlyName", registry::Value::string(u"Gate Camera"));
+                                  "FriendlyName", registry::Value::String(u"Gate Camera"));
     ASSERT_EQ(StartDevice(), STATUS_SUCCESS);
     const auto listed = host_.Filters(ks::CategoryVideo);
     ASSERT_EQ(listed.size(), 1u);

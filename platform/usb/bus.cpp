@@ -1054,7 +1054,7 @@ PDEVICE_OBJECT Bus::PlugIn(std::unique_ptr<Device> device, PortOptions options)
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
         machine.Registry().CreateKey(key);
         machine.Registry().SetValue(key, "FriendlyName",
-                                    registry::Value::string(registry::ToUtf16(port->options_.friendlyName)));
+                                    registry::Value::String(registry::ToUtf16(port->options_.friendlyName)));
     }
     // A wake that comes after the removal finds no port.
     machine.Power().SetWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {

@@ -39,8 +39,8 @@ public:
     Kind kind() const { return kind_; }
     // The endpoint's address (0 for the default control pipe).
     uint8_t Endpoint() const { return endpoint_; }
-    bool in() const { return in_; }
-    const SetupPacket &setup() const { return setup_; }
+    bool In() const { return in_; }
+    const SetupPacket &Setup() const { return setup_; }
     // IN: where the device's bytes go; OUT: the host's bytes.
     std::span<uint8_t> data() const { return data_; }
 

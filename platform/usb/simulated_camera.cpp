@@ -209,8 +209,8 @@ void SimulatedCamera::WriteBridgeRegister(uint16_t address, uint8_t value)
 
 void SimulatedCamera::OnTransfer(std::shared_ptr<Transfer> transfer)
 {
-    const SetupPacket &setup = transfer->setup();
-    if (transfer->kind() == Transfer::Kind::Interrupt && transfer->in()) {
+    const SetupPacket &setup = transfer->Setup();
+    if (transfer->kind() == Transfer::Kind::Interrupt && transfer->In()) {
         std::unique_lock lock(mutex_);
         if (presses_ == 0) {
             interruptRead_ = std::move(transfer);
@@ -222,7 +222,7 @@ void SimulatedCamera::OnTransfer(std::shared_ptr<Transfer> transfer)
         transfer->Complete(USBD_STATUS_SUCCESS, 1);
         return;
     }
-    if (transfer->kind() == Transfer::Kind::Bulk && transfer->in()) {
+    if (transfer->kind() == Transfer::Kind::Bulk && transfer->In()) {
         std::unique_lock lock(mutex_);
         if (!source_) {
             // Held until the removal ends it, or a cancel.
@@ -239,7 +239,7 @@ void SimulatedCamera::OnTransfer(std::shared_ptr<Transfer> transfer)
         transfer->Complete(USBD_STATUS_SUCCESS, n);
         return;
     }
-    if (transfer->kind() == Transfer::Kind::Bulk && !transfer->in() && options_.bulkDescriptors) {
+    if (transfer->kind() == Transfer::Kind::Bulk && !transfer->In() && options_.bulkDescriptors) {
         {
             const std::lock_guard lock(mutex_);
             bulkOut_.insert(bulkOut_.end(), transfer->data().begin(), transfer->data().end());
@@ -254,11 +254,11 @@ void SimulatedCamera::OnTransfer(std::shared_ptr<Transfer> transfer)
     const std::span<uint8_t> data = transfer->data();
     {
         const std::lock_guard lock(mutex_);
-        if (data.empty() && !transfer->in() && options_.bridgeRegisters)
+        if (data.empty() && !transfer->In() && options_.bridgeRegisters)
             WriteRegister(setup.wIndex, static_cast<uint8_t>(setup.wValue));
         for (size_t i = 0; i < data.size(); ++i) {
             const auto address = static_cast<uint16_t>(setup.wIndex + i);
-            if (transfer->in())
+            if (transfer->In())
                 data[i] = ReadRegister(address);
             else
                 WriteRegister(address, data[i]);

@@ -49,12 +49,12 @@ TEST(ErrorTextTest, KnownNumbersGiveTheirTextAndTheRestFailWithoutWriting)
 }
 
 const ResourceString strings[] = {{1200, "Launch the camera program"}, {1201, "A new picture"}};
-const ResourceTable table = {RESOURCE_TABLE_VERSION, strings, 2, nullptr, 0};
+const ResourceTable Table = {RESOURCE_TABLE_VERSION, strings, 2, nullptr, 0};
 const ResourceTable FutureTable = {RESOURCE_TABLE_VERSION + 1, strings, 2, nullptr, 0};
 
 TEST(ResourceModuleTest, ARegisteredTableGivesItsStringsCutToTheBufferAndCountsItsLoads)
 {
-    ResourceModules::RegisterTable("Strings.crl", &table);
+    ResourceModules::RegisterTable("Strings.crl", &Table);
     HINSTANCE module = LoadResourceModule("C:\\Program Files\\STRINGS.CRL");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(LoadResourceModule("strings.crl"), module);

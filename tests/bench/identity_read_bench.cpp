@@ -34,7 +34,7 @@ public:
     }
     ProvisioningCopy(const ProvisioningCopy &) = delete;
     ProvisioningCopy &operator=(const ProvisioningCopy &) = delete;
-    const fs::path &path() const { return path_; }
+    const fs::path &Path() const { return path_; }
 
 private:
     fs::path path_;
@@ -43,7 +43,7 @@ private:
 void ProvisionClient()
 {
     static const ProvisioningCopy copy;
-    ::setenv("KRD45_PROVISIONING", copy.path().c_str(), 1);
+    ::setenv("KRD45_PROVISIONING", copy.Path().c_str(), 1);
 }
 
 void ReadIdentity(benchmark::State &state, const std::string &config)

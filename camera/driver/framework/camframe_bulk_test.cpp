@@ -175,7 +175,7 @@ TEST_F(BulkCamera, Chunking)
 // the capture stream's, never opened), the bulk OUT pipe for writes.
 class BulkStill : public BulkCamera {
 protected:
-    static constexpr uint32_t width = 64, height = 48, image = width * height;
+    static constexpr uint32_t Width = 64, Height = 48, Image = Width * Height;
 
     BulkStill()
         : BulkCamera({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL),
@@ -184,7 +184,7 @@ protected:
                      kernel::SchedulerMode::Worker)
     {
         NTSTATUS status;
-        still_ = host_.OpenPin(adapter_, 1, StubFormat(width, height), status);
+        still_ = host_.OpenPin(adapter_, 1, StubFormat(Width, Height), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
     }
     ~BulkStill() override
@@ -216,22 +216,22 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     EXPECT_EQ(still_->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_INVALID_PARAMETER)
         << "no still read waits";
-    camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
-    auto picture = still_->StartRead(image);
+    camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, Image); });
+    auto picture = still_->StartRead(Image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     ASSERT_EQ(picture->Wait(), STATUS_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), SourceFrame(0, image))
+    EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), SourceFrame(0, Image))
         << "the camera's frame, its header taken off by the camera";
 
     camera_->SetFrameSource(nullptr);
-    auto cancelled = still_->StartRead(image);
+    auto cancelled = still_->StartRead(Image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     cancelled->Cancel();
     EXPECT_EQ(cancelled->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(cancelled->header().DataUsed, 0u);
     EXPECT_EQ(stubCounters().cancelledFrames, 1) << "the camera drops its frame state";
 
-    auto stopped = still_->StartRead(image);
+    auto stopped = still_->StartRead(Image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(still_->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(stopped->Wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
@@ -253,7 +253,7 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         const size_t aborts = bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
         const size_t resets = bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE);
         const size_t timeouts = adapter_->Timeouts();
-        auto late = still_->StartRead(image);
+        auto late = still_->StartRead(Image);
         if (!c.started)
             machine().pool().FailAllocation(1, camframe::PoolTagWdm);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
@@ -275,8 +275,8 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         }
 
         // The stream goes on.
-        camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
-        auto next = still_->StartRead(image);
+        camera_->SetFrameSource([](uint32_t n) { return SourceFrame(n, Image); });
+        auto next = still_->StartRead(Image);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
         EXPECT_EQ(next->Wait(), STATUS_SUCCESS);
     }

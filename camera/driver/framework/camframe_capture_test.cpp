@@ -27,14 +27,14 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
 
     std::vector<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
-        reads.push_back(pin->StartRead(image));
+        reads.push_back(pin->StartRead(Image));
     std::set<std::vector<uint8_t>> sent;
     for (uint32_t n = 0; n < 16; ++n)
-        sent.insert(SourceFrame(n, image));
+        sent.insert(SourceFrame(n, Image));
     LONGLONG last = -1;
     for (auto &read : reads) {
         ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
-        EXPECT_EQ(read->header().DataUsed, image);
+        EXPECT_EQ(read->header().DataUsed, Image);
         EXPECT_TRUE(sent.count(std::vector<uint8_t>(read->data().begin(), read->data().end())))
             << "a frame the camera sent, byte for byte";
         EXPECT_GT(read->header().PresentationTime.Time, last);
@@ -51,9 +51,9 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
               STATUS_SUCCESS);
     EXPECT_EQ(returned, sizeof framing);
     EXPECT_EQ(framing.Frames, 3u);
-    EXPECT_EQ(framing.FrameSize, image);
+    EXPECT_EQ(framing.FrameSize, Image);
 
-    auto waiting = pin->StartRead(image);
+    auto waiting = pin->StartRead(Image);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(waiting->Wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
     EXPECT_EQ(pin->Close(), STATUS_SUCCESS);
@@ -71,7 +71,7 @@ TEST_F(CamFrameTest, OpenRules)
     };
     const Case cases[] = {
         {"a still pin without the capture pin", 1, StubFormat(), STATUS_INVALID_PARAMETER},
-        {"a bitmap header under 40 bytes", 0, StubFormat(width, height, 36), STATUS_INVALID_PARAMETER},
+        {"a bitmap header under 40 bytes", 0, StubFormat(Width, Height, 36), STATUS_INVALID_PARAMETER},
         {"a stream past the count", 2, StubFormat(), STATUS_INVALID_PARAMETER},
     };
     for (const Case &c : cases) {
@@ -102,13 +102,13 @@ TEST_F(CamFrameTest, ReadRulesAndThePausedState)
 {
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    auto stopped = pin->StartRead(image);
+    auto stopped = pin->StartRead(Image);
     EXPECT_EQ(stopped->Wait(), STATUS_SUCCESS) << "a read in stop completes at once";
     EXPECT_EQ(stopped->header().DataUsed, 0u);
     EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
-    auto small = pin->StartRead(image - 1);
+    auto small = pin->StartRead(Image - 1);
     EXPECT_EQ(small->Wait(), STATUS_INSUFFICIENT_RESOURCES);
-    auto cancelled = pin->StartRead(image);
+    auto cancelled = pin->StartRead(Image);
     cancelled->Cancel();
     EXPECT_EQ(cancelled->Wait(), STATUS_CANCELLED);
     ULONG returned = 0;
@@ -159,7 +159,7 @@ TEST_F(CamFrameTest, PowerDownSavesAndPowerUpRestores)
     EXPECT_EQ(stubCounters().saveState, 1);
     EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().restoreState, 1);
-    auto read = pin->StartRead(image);
+    auto read = pin->StartRead(Image);
     EXPECT_EQ(read->Wait(), STATUS_SUCCESS) << "the stream runs again";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }
@@ -169,10 +169,10 @@ TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->StartRead(image);
+    auto first = pin->StartRead(Image);
     EXPECT_EQ(first->Wait(), STATUS_SUCCESS);
-    auto second = pin->StartRead(image);
-    auto third = pin->StartRead(image);
+    auto second = pin->StartRead(Image);
+    auto third = pin->StartRead(Image);
     bus_->PullOut(pdo_);
     EXPECT_EQ(machine().Pnp().SendRequest(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(second->Wait(), STATUS_CANCELLED);
@@ -189,7 +189,7 @@ TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto read = pin->StartRead(image);
+    auto read = pin->StartRead(Image);
     EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 0);
     EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
@@ -206,7 +206,7 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->StartRead(image);
+    auto first = pin->StartRead(Image);
     ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
     const size_t resets = bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE);
@@ -214,8 +214,8 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
     stall.action = usb::Fault::Action::Stall;
     stall.function = URB_FUNCTION_ISOCH_TRANSFER;
     bus_->InjectFault(pdo_, stall);
-    auto second = pin->StartRead(image);
-    auto third = pin->StartRead(image);
+    auto second = pin->StartRead(Image);
+    auto third = pin->StartRead(Image);
     EXPECT_EQ(second->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(third->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery restarts the capture once";
@@ -228,17 +228,17 @@ TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->StartRead(image);
+    auto first = pin->StartRead(Image);
     ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
     bus_->DisablePort(pdo_);
-    auto second = pin->StartRead(image);
+    auto second = pin->StartRead(Image);
     EXPECT_EQ(second->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(bus_->PortResets(pdo_), 1u);
 
     bus_->PullOut(pdo_);
-    auto third = pin->StartRead(image);
+    auto third = pin->StartRead(Image);
     EXPECT_EQ(third->Wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
-    auto late = pin->StartRead(image);
+    auto late = pin->StartRead(Image);
     EXPECT_EQ(late->Wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_DEVICE_NOT_CONNECTED) << "a stop answers its abort's status";
 }
@@ -278,7 +278,7 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
         EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 4; ++i)
-            reads.push_back(pin->StartRead(image));
+            reads.push_back(pin->StartRead(Image));
         for (auto &read : reads) {
             ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
             const auto n = SourceNumber(read->data(), camera_->FramesSent() + 1);
@@ -303,10 +303,10 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
     EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(capture->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(still->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto picture = still->StartRead(image);
+    auto picture = still->StartRead(Image);
     std::vector<std::unique_ptr<streaming::Read>> frames;
     for (int i = 0; i < 3; ++i)
-        frames.push_back(capture->StartRead(image));
+        frames.push_back(capture->StartRead(Image));
     ASSERT_EQ(picture->Wait(), STATUS_SUCCESS);
     bool matched = false;
     for (auto &frame : frames) {
@@ -342,8 +342,8 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     std::unique_ptr<streaming::Read> a, b;
     {
         const auto still = pump_.HoldLock();
-        a = pin->StartRead(image);
-        b = pin->StartRead(image);
+        a = pin->StartRead(Image);
+        b = pin->StartRead(Image);
     }
     ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [&] { return adapter_->Timeouts() >= timeouts + 2; }));
     // The recovery the first one queued has ended.
@@ -373,7 +373,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->StartRead(image);
+    auto first = pin->StartRead(Image);
     ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
 
     const LONGLONG before = machine().clock().Now();
@@ -386,7 +386,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     interval.QuadPart = -300 * 10000;
     EXPECT_EQ(KeDelayExecutionThread(KernelMode, FALSE, &interval), STATUS_SUCCESS);
     EXPECT_GE(machine().clock().Now(), before + 300 * 10000);
-    auto next = pin->StartRead(image);
+    auto next = pin->StartRead(Image);
     EXPECT_EQ(next->Wait(), STATUS_SUCCESS) << "the camera streams on";
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
 }

@@ -127,7 +127,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
     EXPECT_EQ(camframe::SetIsoStreamState(cam, FALSE), STATUS_INVALID_PARAMETER) << "already running";
     EXPECT_EQ(camframe::SetIsoStreamState(cam, TRUE), STATUS_SUCCESS);
     EXPECT_EQ(camframe::SetIsoStreamState(cam, TRUE), STATUS_INVALID_PARAMETER) << "already stopped";
-    auto waiting = pin->StartRead(image);
+    auto waiting = pin->StartRead(Image);
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
         EXPECT_EQ(camframe::SetIsoStreamState(cam, FALSE), STATUS_PENDING);

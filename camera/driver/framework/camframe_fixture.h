@@ -33,12 +33,12 @@ inline std::vector<uint8_t> SourceFrame(uint32_t number, size_t bytes)
 
 class CamFrameTest : public services::testing::DriverRig {
 protected:
-    static constexpr uint32_t width = 352, height = 288, image = width * height;
+    static constexpr uint32_t Width = 352, Height = 288, Image = Width * Height;
 
     CamFrameTest()
     {
         auto camera = std::make_unique<usb::SimulatedCamera>();
-        camera->SetFrameSource([](uint32_t n) { return SourceFrame(n, image); });
+        camera->SetFrameSource([](uint32_t n) { return SourceFrame(n, Image); });
         camera_ = camera.get();
         Load("RvcamVd", StubDriverEntry);
         EXPECT_EQ(Add(std::move(camera)), STATUS_SUCCESS);

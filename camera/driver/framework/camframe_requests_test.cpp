@@ -16,7 +16,7 @@ TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
     const int control = stubCounters().cameraControl, data = stubCounters().cameraData;
     EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().cameraControl, control + 1);
-    auto read = pin->StartRead(image);
+    auto read = pin->StartRead(Image);
     EXPECT_EQ(stubCounters().cameraData, data + 1);
     read->Cancel();
     EXPECT_EQ(read->Wait(), STATUS_CANCELLED);
@@ -262,7 +262,7 @@ TEST_F(CamFrameTest, ControlRequests)
     EXPECT_EQ(returned, sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S));
     KSPROPERTY_DROPPEDFRAMES_CURRENT_S answer;
     std::memcpy(&answer, dropped.data(), sizeof answer);
-    EXPECT_EQ(answer.AverageFrameSize, image);
+    EXPECT_EQ(answer.AverageFrameSize, Image);
 
     // A still stream fed from the capture pipe refuses a state once the
     // capture stream is gone.
@@ -328,7 +328,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->StartRead(image);
+    auto first = pin->StartRead(Image);
     ASSERT_EQ(first->Wait(), STATUS_SUCCESS);
     EXPECT_EQ(camera_->FramesLost(), 0u) << "the ring covers every frame";
     // One ring slot stays with the bus: the other alone leaves gaps.

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 class ManualRing : public kernel::testing::KernelTest {
 protected:
-    static constexpr uint32_t image = 352 * 288;
+    static constexpr uint32_t Image = 352 * 288;
 
     // One millisecond on, then whatever it made due.
     void Step()
@@ -53,7 +53,7 @@ protected:
     ManualRing() : KernelTest(kernel::SchedulerMode::Manual)
     {
         auto camera = std::make_unique<usb::SimulatedCamera>();
-        camera->SetFrameSource([](uint32_t n) { return std::vector<uint8_t>(image, static_cast<uint8_t>(n)); });
+        camera->SetFrameSource([](uint32_t n) { return std::vector<uint8_t>(Image, static_cast<uint8_t>(n)); });
         pdo_ = bus_->PlugIn(std::move(camera));
         NTSTATUS status;
         driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
@@ -123,8 +123,8 @@ protected:
 // after its 8 seconds with a read being filled and one waiting.
 TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
 {
-    auto first = pin_->StartRead(image);
-    auto second = pin_->StartRead(image);
+    auto first = pin_->StartRead(Image);
+    auto second = pin_->StartRead(Image);
     while (chan_->Current == nullptr)
         Step();
     HoldTheRing();
@@ -151,8 +151,8 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
 // being filled goes back ahead of the one waiting, and the close ends both.
 TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
 {
-    auto first = pin_->StartRead(image);
-    auto second = pin_->StartRead(image);
+    auto first = pin_->StartRead(Image);
+    auto second = pin_->StartRead(Image);
     while (chan_->Current == nullptr)
         Step();
     camframe::Read *filled = chan_->Current;
@@ -217,7 +217,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     Step();
     Step();
     ASSERT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER), posted) << "no request goes out twice";
-    auto read = pin_->StartRead(image);
+    auto read = pin_->StartRead(Image);
     while (!read->Done())
         Step();
     EXPECT_EQ(read->Wait(), STATUS_SUCCESS) << "the restarted ring delivers";

@@ -103,7 +103,7 @@ NTSTATUS GetProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_NOT_IMPLEMENTED;
 }
 
-NTSTATUS control(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS Control(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
 {
     switch (srb->Command) {
     case SRB_GET_STREAM_STATE:
@@ -224,7 +224,7 @@ void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb)
     KeReleaseSpinLock(&dev->ControlLock, old);
     for (;;) {
         if (!TakenByCamera(chan->CameraControl, srb, dev))
-            CompleteStream(srb, control(chan, srb));
+            CompleteStream(srb, Control(chan, srb));
         KeAcquireSpinLock(&dev->ControlLock, &old);
         if (IsListEmpty(&dev->ControlQueue[stream])) {
             dev->ControlBusy[stream] = FALSE;

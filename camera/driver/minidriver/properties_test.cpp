@@ -31,7 +31,7 @@ protected:
         p.Flags = flags;
         return Put(set, id, p);
     }
-    ControlProperty control(const GUID &set, ULONG id)
+    ControlProperty Control(const GUID &set, ULONG id)
     {
         ControlProperty p{};
         ULONG returned = 0;
@@ -57,13 +57,13 @@ TEST_F(PropertyTest, ProcAmpValuesAndTheirRanges)
                           {4, 5, 6, 0, 2},       {5, 9, 10, 0, 2},      {7, 20, 21, 10, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(control(VideoProcAmpSet, c.id).Value, c.initial);
-        EXPECT_EQ(control(VideoProcAmpSet, c.id).Capabilities, c.caps);
+        EXPECT_EQ(Control(VideoProcAmpSet, c.id).Value, c.initial);
+        EXPECT_EQ(Control(VideoProcAmpSet, c.id).Capabilities, c.caps);
         EXPECT_EQ(SetControl(VideoProcAmpSet, c.id, c.tooHigh), STATUS_INVALID_PARAMETER);
         EXPECT_EQ(SetControl(VideoProcAmpSet, c.id, -1), STATUS_INVALID_PARAMETER) << "compared unsigned";
-        EXPECT_EQ(control(VideoProcAmpSet, c.id).Value, c.initial) << "nothing changed";
+        EXPECT_EQ(Control(VideoProcAmpSet, c.id).Value, c.initial) << "nothing changed";
         EXPECT_EQ(SetControl(VideoProcAmpSet, c.id, c.inRange), STATUS_SUCCESS);
-        EXPECT_EQ(control(VideoProcAmpSet, c.id).Value, c.inRange);
+        EXPECT_EQ(Control(VideoProcAmpSet, c.id).Value, c.inRange);
     }
     EXPECT_EQ(SetControl(VideoProcAmpSet, 6, 1), STATUS_NOT_FOUND) << "not in the table";
 }
@@ -87,7 +87,7 @@ TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
         }
         EXPECT_EQ(red, c.red);
         EXPECT_EQ(blue, c.blue);
-        EXPECT_EQ(control(VideoProcAmpSet, 7).Flags, c.flags);
+        EXPECT_EQ(Control(VideoProcAmpSet, 7).Flags, c.flags);
     }
 }
 
@@ -95,12 +95,12 @@ TEST_F(PropertyTest, CameraControlExposure)
 {
     EXPECT_EQ(SetControl(CameraControlSet, 4, 2), STATUS_NOT_SUPPORTED);
     EXPECT_EQ(SetControl(CameraControlSet, 4, 1, 2), STATUS_SUCCESS);
-    ControlProperty p = control(CameraControlSet, 4);
+    ControlProperty p = Control(CameraControlSet, 4);
     EXPECT_EQ(p.Value, 1);
     EXPECT_EQ(p.Flags, 2u) << "manual: auto exposure off";
     EXPECT_EQ(p.Capabilities, 3u);
     EXPECT_EQ(SetControl(CameraControlSet, 4, 0, 1), STATUS_SUCCESS);
-    EXPECT_EQ(control(CameraControlSet, 4).Flags, 1u);
+    EXPECT_EQ(Control(CameraControlSet, 4).Flags, 1u);
     CustomCameraProperty q{};
     EXPECT_EQ(Custom(false, kCustomAutoExposure, q), STATUS_SUCCESS);
     EXPECT_EQ(q.Value, 1);

@@ -67,7 +67,7 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
 
 TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
 {
-    machine().Registry().SetValue(SettingsKey, "Brightness", registry::Value::string(u"200"));
+    machine().Registry().SetValue(SettingsKey, "Brightness", registry::Value::String(u"200"));
     SetSetting("Flicker60", 3);
     StartAndStop();
     EXPECT_EQ(StoredSetting("Brightness"), 128u);

@@ -37,7 +37,7 @@ void BM_PlainFileCopy(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
     memory.File("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
-    const auto from = memory.media() / "QD120" / "MOV0001.AVI";
+    const auto from = memory.Media() / "QD120" / "MOV0001.AVI";
     const auto to = memory.Outputs() / "MOV0001.AVI";
     for (auto _ : state)
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);

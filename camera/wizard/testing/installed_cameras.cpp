@@ -21,8 +21,8 @@ void InstalledCameras::Install(const std::string &instance, std::vector<std::str
                                                                  "Orvanta",
                                                                  "RvcamVd",
                                                                  {ks::CategoryCapture}});
-    store.SetValue(driverKey, "RvProductName", registry::Value::string(QString(product).toStdU16String()));
-    store.SetValue(driverKey, "FriendlyName", registry::Value::string(QString(friendly).toStdU16String()));
+    store.SetValue(driverKey, "RvProductName", registry::Value::String(QString(product).toStdU16String()));
+    store.SetValue(driverKey, "FriendlyName", registry::Value::String(QString(friendly).toStdU16String()));
     if (!plugged)
         return;
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::Succeed, instance);

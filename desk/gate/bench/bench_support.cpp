@@ -63,7 +63,7 @@ int Statement::ReadAll()
 
 void CreateTables(sqlite3 *db)
 {
-    for (const QString &create : schema::CreateStatements(db::Dialect::of(db::Engine::SQLite)))
+    for (const QString &create : schema::CreateStatements(db::Dialect::Of(db::Engine::SQLite)))
         Check(sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr), db);
 }
 

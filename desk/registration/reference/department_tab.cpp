@@ -34,7 +34,7 @@ DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
                   QStringLiteral("Search And Department Entry cannot be performed at the same time!"),
                   QStringLiteral("Please Enter Value!")},
                  CodeTabSteps({[this] { Deptopen(); }, [this] { CloseDepartments(); }, [this] { return &rsDept; },
-                               [this] { cmdbuttondept(); }, [this] { initialdept(); },
+                               [this] { Cmdbuttondept(); }, [this] { initialdept(); },
                                [this]() -> db::Recordset & { return rsDept; }},
                               DeptTable, Boxes(), ComboSearchDept))
 {
@@ -72,7 +72,7 @@ void DepartmentTab::initialdept()
     txtdept_date.SetText(QString());
 }
 
-void DepartmentTab::cmdbuttondept()
+void DepartmentTab::Cmdbuttondept()
 {
     Trapped([&] { ApplyCodeTabMode(window_.BadgeDeptMode, Boxes(), Buttons(), true, [this] { initialdept(); }); });
 }

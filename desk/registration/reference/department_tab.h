@@ -34,7 +34,7 @@ public:
     void initialdept();
     // Sets the fields and buttons from BadgeDeptMode; an entry also locks
     // Exit. Errors show the common box.
-    void cmdbuttondept();
+    void Cmdbuttondept();
     void DeptNavigationDisable();
     void Deptopen();
 

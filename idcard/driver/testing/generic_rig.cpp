@@ -116,7 +116,7 @@ NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
+NTSTATUS Entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
     driver->DriverExtension->AddDevice = AddDevice;
     driver->MajorFunction[IRP_MJ_READ] = DispatchRead;
@@ -137,7 +137,7 @@ GenericRig::GenericRig(Hooks &hooks, usb::PortOptions port) : hooks_(hooks)
 {
     kernel::Machine &machine = kernel::Machine::Current();
     NTSTATUS status;
-    driver_ = machine.LoadDriver("genericrig", entry, status);
+    driver_ = machine.LoadDriver("genericrig", Entry, status);
     pdo = bus.PlugIn(std::make_unique<usb::testing::TestDevice>(), port);
     adding = &hooks;
     machine.Pnp().AddDevice(driver_, pdo);

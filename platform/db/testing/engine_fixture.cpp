@@ -66,14 +66,14 @@ void EngineTest::TearDown()
     admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase_));
 }
 
-QString EngineTest::type(Column kind) const { return Dialect::of(engine()).DeclaredType(kind); }
+QString EngineTest::Type(Column kind) const { return Dialect::Of(engine()).DeclaredType(kind); }
 
 void EngineTest::CreateTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
                              const QString &primaryKey)
 {
     QStringList defs;
     for (const auto &[column, kind] : columns)
-        defs << column + u' ' + type(kind);
+        defs << column + u' ' + Type(kind);
     if (!primaryKey.isEmpty())
         defs << QStringLiteral("PRIMARY KEY (%1)").arg(primaryKey);
     conn.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, defs.join(QStringLiteral(", "))));

@@ -26,7 +26,7 @@ protected:
 
     Engine engine() const { return GetParam(); }
     // The declared type of a column kind on this engine.
-    QString type(Column kind) const;
+    QString Type(Column kind) const;
     // Creates a table: columns is "name kind" pairs, e.g. {{"Id", Column::Text}}.
     void CreateTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
                      const QString &primaryKey = {});

@@ -82,7 +82,7 @@ public:
     SimulatedCameras &operator=(const SimulatedCameras &) = delete;
 
     SimulatedCamera &Add(std::u16string friendlyName, PropertyAnswer answer);
-    SimulatedCamera &camera(size_t i) { return *cameras_.at(i); }
+    SimulatedCamera &Camera(size_t i) { return *cameras_.at(i); }
 
 private:
     std::vector<std::shared_ptr<SimulatedCamera>> cameras_;

@@ -12,7 +12,7 @@ NTSTATUS DispatchAny(PDEVICE_OBJECT device, PIRP irp)
     return (**static_cast<Dispatch **>(device->DeviceExtension))(device, irp);
 }
 
-NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
+NTSTATUS Entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
     for (auto &major : driver->MajorFunction)
         major = DispatchAny;
@@ -24,7 +24,7 @@ NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 ScriptedDriver::ScriptedDriver(const std::string &service)
 {
     NTSTATUS status;
-    driver_ = Machine::Current().LoadDriver(service, entry, status);
+    driver_ = Machine::Current().LoadDriver(service, Entry, status);
 }
 
 ScriptedDriver::~ScriptedDriver()

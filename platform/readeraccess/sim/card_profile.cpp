@@ -50,11 +50,11 @@ public:
             error_ = what;
     }
 
-    std::optional<std::string> text(std::string_view section, std::string_view key) { return ini_.value(section, key); }
+    std::optional<std::string> Text(std::string_view section, std::string_view key) { return ini_.Value(section, key); }
 
     Bytes HexValue(std::string_view section, std::string_view key, size_t exactSize = 0)
     {
-        const auto value = text(section, key);
+        const auto value = Text(section, key);
         if (!value)
             return Bytes(exactSize, 0);
         auto bytes = ParseHex(*value);
@@ -74,9 +74,9 @@ public:
         return out;
     }
 
-    Bytes code(std::string_view section, std::string_view key)
+    Bytes Code(std::string_view section, std::string_view key)
     {
-        const auto value = text(section, key).value_or(std::string(8, '\0'));
+        const auto value = Text(section, key).value_or(std::string(8, '\0'));
         if (value.size() != 8)
             Fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
         return ToBytes(value);
@@ -127,7 +127,7 @@ private:
 
 void PutField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file, std::string_view section)
 {
-    const auto value = r.text(section, field.key);
+    const auto value = r.Text(section, field.key);
     if (!value)
         return;
     Bytes bytes;
@@ -145,7 +145,7 @@ void PutField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file,
 
 void ReadPhoto(Reader &r, Application &app)
 {
-    const auto name = r.text("identity", "photo");
+    const auto name = r.Text("identity", "photo");
     if (!name)
         return;
     const Bytes jpeg = r.File("identity", "photo", *name, PhotoMaxSize);
@@ -156,13 +156,13 @@ void ReadPhoto(Reader &r, Application &app)
 
 void ReadApplications(Reader &r, CardContents &card)
 {
-    const auto padding = r.text("card", "text_padding").value_or("zero");
+    const auto padding = r.Text("card", "text_padding").value_or("zero");
     if (padding != "zero" && padding != "space")
         r.Fail("card.text_padding is neither zero nor space");
     const uint8_t pad = padding == "space" ? ' ' : 0;
 
     for (const AppLayout &layout : CardLayout()) {
-        if (!r.text(layout.section, "aid"))
+        if (!r.Text(layout.section, "aid"))
             continue;
         Application app;
         app.aid = r.HexValue(layout.section, "aid");
@@ -184,7 +184,7 @@ void ReadApplications(Reader &r, CardContents &card)
 
 uint32_t ReadBalance(Reader &r)
 {
-    const std::string text = r.text("purse", "balance").value_or("0");
+    const std::string text = r.Text("purse", "balance").value_or("0");
     uint32_t balance = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), balance);
     if (ec != std::errc{} || end != text.data() + text.size() || balance > 0xFFFFFF)
@@ -198,9 +198,9 @@ SamContents ReadSam(Reader &r)
     sam.atr = r.HexValue("sam", "atr");
     const Bytes options = r.HexValue("sam", "options", 4);
     std::copy(options.begin(), options.end(), sam.options.begin());
-    sam.issuerCode = r.code("sam", "issuer_code");
-    sam.codeValue1 = r.code("sam", "code_value_1");
-    sam.codeValue2 = r.code("sam", "code_value_2");
+    sam.issuerCode = r.Code("sam", "issuer_code");
+    sam.codeValue1 = r.Code("sam", "code_value_1");
+    sam.codeValue2 = r.Code("sam", "code_value_2");
     sam.leftKc = r.block("sam", "left_kc");
     sam.rightKc = r.block("sam", "right_kc");
     sam.leftKt = r.block("sam", "left_kt");

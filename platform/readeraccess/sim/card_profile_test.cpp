@@ -10,7 +10,7 @@ namespace {
 
 const std::string DemoProfile = QRTAPI_PROFILE_DIR "/demo-card.ini";
 
-std::string text(const Bytes &file, size_t offset, size_t width)
+std::string Text(const Bytes &file, size_t offset, size_t width)
 {
     std::string out(file.begin() + static_cast<std::ptrdiff_t>(offset),
                     file.begin() + static_cast<std::ptrdiff_t>(offset + width));
@@ -26,20 +26,20 @@ TEST(CardProfile, DemoPlacesValuesInCardLayout)
     const Application &identity = profile->card.applications[0];
     const Bytes &personal = identity.files.at(1);
     ASSERT_EQ(personal.size(), 424u);
-    EXPECT_EQ(text(personal, 153, 80), "NURUL DEMO BINTI CONTOH");
-    EXPECT_EQ(text(personal, 273, 13), "800513990001");
+    EXPECT_EQ(Text(personal, 153, 80), "NURUL DEMO BINTI CONTOH");
+    EXPECT_EQ(Text(personal, 273, 13), "800513990001");
     EXPECT_EQ(ToHex(ByteView(personal).subspan(295, 4)), "19800513");
-    EXPECT_EQ(text(personal, 404, 20), "CONTOHLAND");
+    EXPECT_EQ(Text(personal, 404, 20), "CONTOHLAND");
     const Bytes &address = identity.files.at(4);
     ASSERT_EQ(address.size(), 151u);
     EXPECT_EQ(ToHex(ByteView(address).subspan(93, 3)), "040480");
-    EXPECT_EQ(text(address, 121, 30), "SELANGOR");
+    EXPECT_EQ(Text(address, 121, 30), "SELANGOR");
     const Bytes &photo = identity.files.at(2);
     ASSERT_GT(photo.size(), 5u);
     EXPECT_EQ(photo.size() - 3, static_cast<size_t>(photo[1] << 8 | photo[2]));
     EXPECT_EQ(photo[3], 0xFF);
     EXPECT_EQ(photo[4], 0xD8) << "a JPEG";
-    EXPECT_EQ(text(profile->card.applications[1].files.at(1), 4, 12), "PDLCDLXXXPSV");
+    EXPECT_EQ(Text(profile->card.applications[1].files.at(1), 4, 12), "PDLCDLXXXPSV");
     EXPECT_EQ(profile->card.applications[2].files.at(1).size(), 22u);
     EXPECT_EQ(profile->card.purseBalance, 12345u);
 }

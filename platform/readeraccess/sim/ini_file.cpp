@@ -74,7 +74,7 @@ const IniFile::Section *IniFile::section(std::string_view name) const
     return it == sections_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view key) const
+std::optional<std::string> IniFile::Value(std::string_view sectionName, std::string_view key) const
 {
     const Section *s = section(sectionName);
     if (s == nullptr)

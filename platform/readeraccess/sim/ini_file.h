@@ -23,7 +23,7 @@ public:
 
     // Nothing when the section is missing.
     const Section *section(std::string_view name) const;
-    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
 private:
     std::map<std::string, Section> sections_;

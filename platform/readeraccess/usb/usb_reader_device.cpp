@@ -87,7 +87,7 @@ Bytes UsbReaderDevice::Respond(ByteView commandFrame)
 
 void UsbReaderDevice::OnTransfer(std::shared_ptr<usb::Transfer> transfer)
 {
-    if (transfer->kind() == usb::Transfer::Kind::Control && !transfer->in() && transfer->setup().bRequest == 0) {
+    if (transfer->kind() == usb::Transfer::Kind::Control && !transfer->In() && transfer->Setup().bRequest == 0) {
         {
             const std::lock_guard lock(mutex_);
             answers_.push_back(Respond(transfer->data()));
@@ -96,7 +96,7 @@ void UsbReaderDevice::OnTransfer(std::shared_ptr<usb::Transfer> transfer)
         Serve();
         return;
     }
-    if (transfer->kind() == usb::Transfer::Kind::Bulk && transfer->in() && transfer->Endpoint() == AnswerEndpoint) {
+    if (transfer->kind() == usb::Transfer::Kind::Bulk && transfer->In() && transfer->Endpoint() == AnswerEndpoint) {
         {
             const std::lock_guard lock(mutex_);
             reads_.push_back(std::move(transfer));

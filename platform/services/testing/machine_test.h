@@ -23,7 +23,7 @@ public:
     TestMachine(const TestMachine &) = delete;
     TestMachine &operator=(const TestMachine &) = delete;
 
-    const std::filesystem::path &folder() const { return folder_; }
+    const std::filesystem::path &Folder() const { return folder_; }
     // The running machine, booted again when the test ended it.
     ProcessMachine &Booted();
     // Ends the machine, checks the pool, and boots it again from the same
@@ -41,7 +41,7 @@ private:
 class MachineTest : public ::testing::Test {
 protected:
     explicit MachineTest(BootSettings settings = {false, kernel::SchedulerMode::Manual})
-        : testMachine_(settings), folder_(testMachine_.folder())
+        : testMachine_(settings), folder_(testMachine_.Folder())
     {
     }
 

@@ -85,10 +85,10 @@ std::vector<uint8_t> TestDevice::Descriptor(uint8_t type, uint8_t)
 
 void TestDevice::OnTransfer(std::shared_ptr<Transfer> transfer)
 {
-    if (!transfer->in()) {
+    if (!transfer->In()) {
         {
             const std::lock_guard lock(mutex_);
-            written_.push_back({transfer->setup(), transfer->Endpoint(),
+            written_.push_back({transfer->Setup(), transfer->Endpoint(),
                                 std::vector<uint8_t>(transfer->data().begin(), transfer->data().end())});
         }
         transfer->Complete(USBD_STATUS_SUCCESS, transfer->data().size());

@@ -23,7 +23,7 @@ SharedPreview::SharedPreview()
     timer_.setInterval(66);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         if (!paused_ && NextFrame())
-            show();
+            Show();
     });
 }
 
@@ -63,7 +63,7 @@ bool SharedPreview::Start()
     if (width_ == 0 || !NextFrame())
         return false;
     running_ = true;
-    show();
+    Show();
     timer_.start();
     return true;
 }
@@ -79,7 +79,7 @@ bool SharedPreview::NextFrame()
     return true;
 }
 
-void SharedPreview::show()
+void SharedPreview::Show()
 {
     if (!view_ || frame_.empty())
         return;

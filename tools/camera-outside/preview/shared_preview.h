@@ -42,7 +42,7 @@ public:
 
 private:
     bool NextFrame();
-    void show();
+    void Show();
 
     int width_ = 0;
     int height_ = 0;

@@ -41,8 +41,8 @@ const win32::ResourceDialog dialogs[] = {
     {110, "Camera Setup", 180, 36, "MS Sans Serif", 8, WaitControls, 1},
 };
 
-const win32::ResourceTable table = {win32::RESOURCE_TABLE_VERSION, strings, 3, dialogs, 3};
+const win32::ResourceTable Table = {win32::RESOURCE_TABLE_VERSION, strings, 3, dialogs, 3};
 
 } // namespace
 
-extern "C" RESOURCE_MODULE_EXPORT const win32::ResourceTable *ResourceModuleTable() { return &table; }
+extern "C" RESOURCE_MODULE_EXPORT const win32::ResourceTable *ResourceModuleTable() { return &Table; }

@@ -22,8 +22,8 @@ const win32::ResourceDialog dialogs[] = {
     {106, "Camera installation", 180, 36, "MS Sans Serif", 8, WaitControls, 1},
 };
 
-const win32::ResourceTable table = {win32::RESOURCE_TABLE_VERSION, strings, 2, dialogs, 1};
+const win32::ResourceTable Table = {win32::RESOURCE_TABLE_VERSION, strings, 2, dialogs, 1};
 
 } // namespace
 
-extern "C" RESOURCE_MODULE_EXPORT const win32::ResourceTable *ResourceModuleTable() { return &table; }
+extern "C" RESOURCE_MODULE_EXPORT const win32::ResourceTable *ResourceModuleTable() { return &Table; }

@@ -13,7 +13,7 @@ namespace {
 using PluginEntry = DWORD (*)(HWND, UINT, void *);
 
 constexpr UINT Hello = 0x101, HelloAnswer = 0x102, PostInstall = 0x106, BeforeInstall = 0x108, AfterInstall = 0x109,
-               progress = 0x10A;
+               Progress = 0x10A;
 constexpr DWORD ProgressDone = 0x2000;
 
 } // namespace
@@ -116,7 +116,7 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
             result = 1;
     }
     DWORD done = ProgressDone;
-    tell(progress, &done);
+    tell(Progress, &done);
     tell(AfterInstall, nullptr);
     if (options.postInstall)
         tell(PostInstall, nullptr);

@@ -65,7 +65,7 @@ protected:
         return wizard;
     }
 
-    std::string text(const std::string &key, const char *name)
+    std::string Text(const std::string &key, const char *name)
     {
         const auto v = machine().Registry().value(key, name);
         const auto t = v ? v->AsString() : std::nullopt;
@@ -90,18 +90,18 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
 
         const std::string second = "USB\\VID_F1C7&PID_401A\\2";
         const std::string instanceKey = std::string(devices::EnumKey) + "\\" + second;
-        const std::string driverKey = std::string(devices::ClassKey) + "\\" + text(instanceKey, "Driver");
+        const std::string driverKey = std::string(devices::ClassKey) + "\\" + Text(instanceKey, "Driver");
         const std::string interfaceKey = std::string(devices::DeviceClassesKey) + "\\" + CaptureClass + "\\" +
                                          devices::InterfaceKeyName(second, *devices::ParseGuid(CaptureClass)) +
                                          "\\Device Parameters";
         const std::string numbered = "Orvanta WebCam Halo #2";
-        EXPECT_EQ(text(interfaceKey, "FriendlyName"), numbered);
-        EXPECT_EQ(text(instanceKey, "DeviceDesc"), numbered);
-        EXPECT_EQ(text(driverKey, "FriendlyName"), numbered);
-        EXPECT_EQ(text(driverKey, "DriverDesc"), numbered);
-        EXPECT_EQ(text(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
+        EXPECT_EQ(Text(interfaceKey, "FriendlyName"), numbered);
+        EXPECT_EQ(Text(instanceKey, "DeviceDesc"), numbered);
+        EXPECT_EQ(Text(driverKey, "FriendlyName"), numbered);
+        EXPECT_EQ(Text(driverKey, "DriverDesc"), numbered);
+        EXPECT_EQ(Text(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
                   "Orvanta WebCam Halo");
-        EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
+        EXPECT_EQ(Text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
         // The driver's own settings key and still folder, from the package.
         EXPECT_TRUE(machine().Registry().KeyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
         EXPECT_TRUE(std::filesystem::is_directory(folder_ / "WINDOWS" / "twain_32" / "Orvanta" / "RV2040B"));
@@ -111,7 +111,7 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
         EXPECT_TRUE(HalServiceOpens());
 
         // The camera application was registered through RVRegApp.
-        EXPECT_EQ(text("Machine\\Software\\Orvanta Labs\\Registered Applications\\Lumeo Center", "Id"),
+        EXPECT_EQ(Text("Machine\\Software\\Orvanta Labs\\Registered Applications\\Lumeo Center", "Id"),
                   "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}");
     }
     EXPECT_EQ(report,
@@ -150,8 +150,8 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
         const std::string interfaceKey = std::string(devices::DeviceClassesKey) + "\\" + CaptureClass + "\\" +
                                          devices::InterfaceKeyName(second, *devices::ParseGuid(CaptureClass)) +
                                          "\\Device Parameters";
-        EXPECT_EQ(text(interfaceKey, "FriendlyName"), "Orvanta WebCam Halo #2");
-        EXPECT_EQ(text(runOnce, "RV2040 Config Applet"), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
+        EXPECT_EQ(Text(interfaceKey, "FriendlyName"), "Orvanta WebCam Halo #2");
+        EXPECT_EQ(Text(runOnce, "RV2040 Config Applet"), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
         EXPECT_TRUE(WizardLaunches().empty());
         EXPECT_EQ(win32::ServiceManager::Starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
         EXPECT_TRUE(HalServiceOpens());
@@ -170,7 +170,7 @@ TEST_F(DriverInstallerTest, APackageInstalledWithoutCamerasLeavesItsServicesOnly
     std::vector<std::string> report;
     ASSERT_EQ(InstallCameras(options, processMachine(), report), 0) << (report.empty() ? "" : report.back());
     EXPECT_TRUE(processMachine().Devices().empty());
-    EXPECT_EQ(text("Machine\\System\\CurrentControlSet\\Services\\Quendel", "ImagePath"),
+    EXPECT_EQ(Text("Machine\\System\\CurrentControlSet\\Services\\Quendel", "ImagePath"),
               "System32\\DRIVERS\\Quendel.sys");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     EXPECT_NE(processMachine().Driver("Quendel", status), nullptr) << "its driver starts by its name";

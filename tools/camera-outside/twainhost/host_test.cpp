@@ -282,7 +282,7 @@ public:
         std::filesystem::remove_all(root_, error);
     }
 
-    const std::filesystem::path &root() const { return root_; }
+    const std::filesystem::path &Root() const { return root_; }
     std::filesystem::path File(const std::string &path) const { return root_ / "0" / path; }
     const std::vector<std::string> &Files() const { return files_; }
 
@@ -317,7 +317,7 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
     TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
     ASSERT_TRUE(host.Load()) << host.Why();
     const CameraMemory memory;
-    FixtureStorage storage(memory.root());
+    FixtureStorage storage(memory.Root());
     ASSERT_TRUE(storage.Ready());
     win32::SetSleepMode(win32::SleepMode::AdvanceClock);
     int started = 0;

@@ -22,7 +22,7 @@
 namespace {
 
 using namespace camframe::testing;
-constexpr uint32_t image = 352 * 288;
+constexpr uint32_t Image = 352 * 288;
 constexpr size_t PacketBytes = 1022; // setting 13 less the sequence byte
 
 // One millisecond on, and what it made due run before the next: a clock
@@ -39,7 +39,7 @@ void FramesThroughTheStack(benchmark::State &state)
     kernel::Machine machine;
     auto bus = std::make_unique<usb::Bus>();
     auto camera = std::make_unique<usb::SimulatedCamera>();
-    const std::vector<uint8_t> frame(image, 0x5A);
+    const std::vector<uint8_t> frame(Image, 0x5A);
     camera->SetFrameSource([&frame](uint32_t) { return frame; });
     PDEVICE_OBJECT pdo = bus->PlugIn(std::move(camera));
     NTSTATUS status;
@@ -54,13 +54,13 @@ void FramesThroughTheStack(benchmark::State &state)
     // Three reads in flight, as a capture client keeps them.
     std::deque<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
-        reads.push_back(pin->StartRead(image));
+        reads.push_back(pin->StartRead(Image));
     for (auto _ : state) {
         while (!reads.front()->Done())
             Tick(machine);
         reads.front()->Wait();
         reads.pop_front();
-        reads.push_back(pin->StartRead(image));
+        reads.push_back(pin->StartRead(Image));
         ++frames;
     }
     const double seconds = static_cast<double>(machine.clock().Now() - virtualStart) / 1e7;
@@ -68,7 +68,7 @@ void FramesThroughTheStack(benchmark::State &state)
     state.counters["vs_camera_30fps"] = benchmark::Counter(static_cast<double>(frames) / 30.0,
                                                            benchmark::Counter::kIsRate);
     state.counters["virtual_seconds"] = seconds;
-    state.counters["packets_per_frame"] = static_cast<double>(image + 16 + PacketBytes - 1) / PacketBytes;
+    state.counters["packets_per_frame"] = static_cast<double>(Image + 16 + PacketBytes - 1) / PacketBytes;
     // The clock runs until the pin is down: the stop waits on it for the
     // ring's requests, and a clock that stopped first would leave it, or
     // the reads, waiting for good.
@@ -90,11 +90,11 @@ BENCHMARK(FramesThroughTheStack)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The copy a packet's bytes need at least.
 void BarePacketCopy(benchmark::State &state)
 {
-    std::vector<uint8_t> packet(PacketBytes + 1, 0x5A), frame(image + PacketBytes);
+    std::vector<uint8_t> packet(PacketBytes + 1, 0x5A), frame(Image + PacketBytes);
     size_t at = 0;
     for (auto _ : state) {
         std::memcpy(frame.data() + at, packet.data() + 1, PacketBytes);
-        at = at + PacketBytes > image ? 0 : at + PacketBytes;
+        at = at + PacketBytes > Image ? 0 : at + PacketBytes;
         benchmark::DoNotOptimize(frame.data());
     }
 }
