@@ -57,7 +57,7 @@ void UpgradeDatabase(db::Connection &connection)
         try {
             connection.Execute(statement);
         } catch (const core::RuntimeError &e) {
-            if (e.number() != db::errors::DuplicateKey)
+            if (e.Number() != db::errors::DuplicateKey)
                 throw;
             throw core::RuntimeError(core::errors::Unspecified,
                                      "Cannot run \"" + statement +

@@ -205,7 +205,7 @@ TEST_P(CreatedDatabase, UpgradeRefusesVisitsThatShareABadgeAndChangesNothing)
         UpgradeDatabase(conn);
         FAIL() << "upgraded";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::Unspecified);
+        EXPECT_EQ(e.Number(), core::errors::Unspecified);
         EXPECT_TRUE(e.Description().contains("one badge")) << e.Description().toStdString();
     }
     // The earlier plain indexes are still there.

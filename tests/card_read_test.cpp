@@ -150,7 +150,7 @@ TEST(CardRead, ErrorsReachTheCallerAcrossTheLibrary)
         reader->OpenReader(-1);
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), 10006);
+        EXPECT_EQ(e.Number(), 10006);
     }
 }
 

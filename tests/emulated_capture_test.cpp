@@ -173,7 +173,7 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
             w.V_Video.Connect(0);
             ADD_FAILURE() << "connected";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), errors::ConnectFailed);
+            EXPECT_EQ(e.Number(), errors::ConnectFailed);
             EXPECT_TRUE(e.Description().endsWith(": " + c.why)) << e.Description().toStdString();
         }
         camera.Install();

@@ -151,8 +151,8 @@ protected:
     }
 
     devices::DriverPackage package_ = *devices::ParseDriverPackage(PackageText);
-    FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::entry(CoInstallerEntryPoint)}}};
-    FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}}};
+    FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::EntryOf(CoInstallerEntryPoint)}}};
+    FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::EntryOf(RegisterApplication)}}};
     devices::testing::ScriptedStart start_{{ks::CategoryCapture}};
     std::vector<std::string> trace_;
 };
@@ -273,7 +273,7 @@ TEST_F(CoInstallerTest, TheRegistrationRecordCarriesTheApplicationOverTheDefault
     EXPECT_EQ(std::memcmp(&registered, &record, sizeof record), 0);
     Modules::RemoveFake("RVRegApp.dll");
     EXPECT_EQ(RunDLL32EP(nullptr, nullptr, command, 1), 0);
-    Modules::RegisterFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}});
+    Modules::RegisterFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::EntryOf(RegisterApplication)}});
 }
 
 TEST_F(CoInstallerTest, RundllCommandsAreTheLeadingNumber)

@@ -183,10 +183,10 @@ protected:
 
     std::filesystem::path root_ = TestRoot();
     win32::FakeModule bridgeModule_{"RvcamIf",
-                                    {{"DS2WDM_Init", win32::Modules::entry(&FakeInit)},
-                                     {"DS2WDM_Reset", win32::Modules::entry(&FakeReset)},
-                                     {"DS2WDM_UseCamera", win32::Modules::entry(&FakeUseCamera)},
-                                     {"DS2WDM_Set_Registry", win32::Modules::entry(&FakeSetRegistry)}}};
+                                    {{"DS2WDM_Init", win32::Modules::EntryOf(&FakeInit)},
+                                     {"DS2WDM_Reset", win32::Modules::EntryOf(&FakeReset)},
+                                     {"DS2WDM_UseCamera", win32::Modules::EntryOf(&FakeUseCamera)},
+                                     {"DS2WDM_Set_Registry", win32::Modules::EntryOf(&FakeSetRegistry)}}};
 };
 
 TEST_F(Plugin, QueriesFillTheBlock)

@@ -32,7 +32,7 @@ DeviceSettingsPage::DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QStr
 {
 }
 
-QString DeviceSettingsPage::text(unsigned index) const { return PageText(localizationPath_, index); }
+QString DeviceSettingsPage::CaptionText(unsigned index) const { return PageText(localizationPath_, index); }
 
 const SettingsRow *DeviceSettingsPage::RowOfSlot(int slot) const
 {
@@ -82,16 +82,16 @@ bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
 void DeviceSettingsPage::Initialise()
 {
     font_.Make();
-    font_.SetText(*this, IDC_HEADER_VALUE, text(13));
-    font_.SetText(*this, IDC_HEADER_AUTO, text(14));
-    font_.SetText(*this, IDC_SET_DEFAULT, text(3));
+    font_.SetText(*this, IDC_HEADER_VALUE, CaptionText(13));
+    font_.SetText(*this, IDC_HEADER_AUTO, CaptionText(14));
+    font_.SetText(*this, IDC_SET_DEFAULT, CaptionText(3));
     for (int k = 0; k < 8; ++k) {
         Slot &slot = slots_[size_t(k)];
         slot.available = bridge_.GetVideoProcAmpRange(handle_, uint32_t(k), slot.range) == 0;
         const SettingsRow *row = RowOfSlot(k);
         if (!row)
             continue; // colour enable has no row here
-        font_.SetText(*this, row->label, text(row->textIndex));
+        font_.SetText(*this, row->label, CaptionText(row->textIndex));
         if (slot.available)
             slot.available = bridge_.GetVideoProcAmp(handle_, uint32_t(k), slot.value, slot.mode) == 0;
         if (slot.available)
@@ -109,7 +109,7 @@ void DeviceSettingsPage::Initialise()
     Slot &exposure = slots_[ExposureSlot];
     exposure.available = bridge_.GetCameraControlRange(handle_, ExposureProperty, exposure.range) == 0 &&
                          bridge_.GetCameraControl(handle_, ExposureProperty, exposure.value, exposure.mode) == 0;
-    font_.SetText(*this, row.label, text(row.textIndex));
+    font_.SetText(*this, row.label, CaptionText(row.textIndex));
     if (exposure.available)
         InitialiseRow(row, exposure);
     else

@@ -46,7 +46,7 @@ private:
     void RestoreStart();
     const SettingsRow *RowOfSlot(int slot) const;
     const SettingsRow *RowOfSlider(int id) const;
-    QString text(unsigned index) const;
+    QString CaptionText(unsigned index) const;
 
     Bridge &bridge_;
     BridgeHandle handle_;

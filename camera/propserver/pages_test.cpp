@@ -37,7 +37,7 @@ protected:
         }
         return *frame_;
     }
-    dialogs::DialogModel &show(int index)
+    dialogs::DialogModel &ShowPage(int index)
     {
         EXPECT_EQ(Frame().ActivatePage(index, area_, Place), com::S_OK);
         return area_.Current();
@@ -66,7 +66,7 @@ protected:
 TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel)
 {
     ASSERT_EQ(Frame().Pages().size(), 3u);
-    dialogs::DialogModel &page = show(0);
+    dialogs::DialogModel &page = ShowPage(0);
     EXPECT_TRUE(page.Enabled(1008)) << "brightness is served";
     EXPECT_EQ(page.RangeMax(1008), 255);
     EXPECT_EQ(page.Position(1008), 128);
@@ -86,7 +86,7 @@ TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel
 // An upright trackbar's scroll reaches the camera as a lying one's does.
 TEST_F(FrameTest, BothScrollDirectionsSetTheProperty)
 {
-    dialogs::DialogModel &page = show(0);
+    dialogs::DialogModel &page = ShowPage(0);
     const struct {
         dialogs::MessageKind kind;
         int position;
@@ -101,18 +101,18 @@ TEST_F(FrameTest, BothScrollDirectionsSetTheProperty)
 
 TEST_F(FrameTest, TheCameraControlPageReadsTheCameraAgainAtEachActivation)
 {
-    dialogs::DialogModel &first = show(1);
+    dialogs::DialogModel &first = ShowPage(1);
     EXPECT_TRUE(first.Enabled(1051)) << "exposure";
     EXPECT_FALSE(first.Enabled(1050)) << "no zoom";
-    show(0);
+    ShowPage(0);
     testCameraState().exposure = 1;
-    EXPECT_EQ(show(1).Position(1051), 1);
+    EXPECT_EQ(ShowPage(1).Position(1051), 1);
 }
 
 TEST_F(FrameTest, LeavingTheFlickerPageWithoutApplyPutsBackTheModeReadAtOpening)
 {
     testCameraState().custom = 0;
-    dialogs::DialogModel &page = show(2);
+    dialogs::DialogModel &page = ShowPage(2);
     EXPECT_TRUE(page.Checked(IDC_FLICKER_50HZ));
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
     EXPECT_EQ(testCameraState().custom, 1);
@@ -122,13 +122,13 @@ TEST_F(FrameTest, LeavingTheFlickerPageWithoutApplyPutsBackTheModeReadAtOpening)
 
 TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
 {
-    dialogs::DialogModel &page = show(2);
+    dialogs::DialogModel &page = ShowPage(2);
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
     EXPECT_EQ(Frame().ApplyPages(), com::S_OK);
-    show(0);
+    ShowPage(0);
     EXPECT_EQ(FlickerSets(), (std::vector<int32_t>{1, 1, 1})) << "click, apply, leave";
     // The outdoor command has no button; nothing is checked for it.
-    dialogs::DialogModel &again = show(2);
+    dialogs::DialogModel &again = ShowPage(2);
     again.Send({dialogs::MessageKind::Command, IDC_FLICKER_OUTDOOR, dialogs::BN_CLICKED});
     EXPECT_EQ(testCameraState().custom, 2);
 }
@@ -136,22 +136,22 @@ TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
 TEST_F(FrameTest, AModeWithoutAButtonOrAFailedReadChecksNothing)
 {
     testCameraState().custom = 2;
-    dialogs::DialogModel &outdoor = show(2);
+    dialogs::DialogModel &outdoor = ShowPage(2);
     EXPECT_FALSE(outdoor.Checked(IDC_FLICKER_50HZ));
     EXPECT_FALSE(outdoor.Checked(IDC_FLICKER_60HZ));
-    show(0);
+    ShowPage(0);
     camera().failing = STATUS_DEVICE_REMOVED;
-    dialogs::DialogModel &unread = show(2);
+    dialogs::DialogModel &unread = ShowPage(2);
     EXPECT_FALSE(unread.Checked(IDC_FLICKER_50HZ) || unread.Checked(IDC_FLICKER_60HZ));
     const size_t sets = FlickerSets().size();
-    show(0);
+    ShowPage(0);
     EXPECT_EQ(FlickerSets().size(), sets) << "no mode held, none restored";
 }
 
 TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
 {
     for (int index : {0, 1, 2}) {
-        const dialogs::DialogModel &page = show(index);
+        const dialogs::DialogModel &page = ShowPage(index);
         EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_STYLE)), dialogs::WS_CHILD) << index;
         EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_EXSTYLE)), dialogs::WS_EX_CONTROLPARENT) << index;
     }
@@ -164,16 +164,16 @@ TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectio
     const size_t before = win32::FontLedger::LiveFonts();
     Frame();
     EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1) << "made at connection";
-    const dialogs::DialogModel &flicker = show(2);
+    const dialogs::DialogModel &flicker = ShowPage(2);
     for (int id : {IDC_FLICKER_GROUP, IDC_FLICKER_50HZ, IDC_FLICKER_60HZ})
         EXPECT_TRUE(flicker.Font(id)) << id;
     for (int index : {0, 1}) {
-        const dialogs::DialogModel &ranged = show(index);
+        const dialogs::DialogModel &ranged = ShowPage(index);
         for (int id : {1000, 1040, IDC_HEADER_VALUE, IDC_HEADER_AUTO})
             EXPECT_FALSE(ranged.Font(id)) << index << " " << id;
     }
     // Shown again, the flicker page sends the same font.
-    EXPECT_TRUE(show(2).Font(IDC_FLICKER_GROUP));
+    EXPECT_TRUE(ShowPage(2).Font(IDC_FLICKER_GROUP));
     EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1);
     Frame().Close();
     EXPECT_EQ(win32::FontLedger::LiveFonts(), before) << "deleted at disconnection";
@@ -208,8 +208,8 @@ TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)
     ASSERT_EQ(Frame().Pages().size(), 3u);
     EXPECT_EQ(Frame().Pages()[0].title, u"Bildeinstellungen");
     EXPECT_EQ(Frame().Pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
-    EXPECT_EQ(show(0).Text(1000), "Helligkeit");
-    EXPECT_EQ(show(2).Text(IDC_FLICKER_60HZ), "60 Hertz");
+    EXPECT_EQ(ShowPage(0).Text(1000), "Helligkeit");
+    EXPECT_EQ(ShowPage(2).Text(IDC_FLICKER_60HZ), "60 Hertz");
 }
 
 TEST_F(FrameTest, TheFrameWindowShowsThePagesOnTabsAndEnablesApplyOnAChange)

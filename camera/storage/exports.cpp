@@ -31,7 +31,7 @@ int CountOf(StorageHandle h, int *count, int media, uint32_t storage::TableCount
 {
     if (!h || !count || !GoodMedia(media))
         return 1;
-    *count = int(Context(h)->media(media)->counts.*kind);
+    *count = int(Context(h)->MediaAt(media)->counts.*kind);
     return 0;
 }
 
@@ -122,7 +122,7 @@ STORAGE_EXPORT int KNPPCAPI_AbortProcess(StorageHandle h)
 STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
 {
     return Guarded(0, [&] {
-        if (!h || !GoodMedia(media) || n < 0 || n >= int(Context(h)->media(media)->counts.valid))
+        if (!h || !GoodMedia(media) || n < 0 || n >= int(Context(h)->MediaAt(media)->counts.valid))
             return 0;
         StorageContext *c = Context(h);
         if (!ReadyItems(c, media))
@@ -195,12 +195,12 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalFileSize(StorageHandle h, int media)
 {
-    return h && GoodMedia(media) ? Context(h)->media(media)->counts.totalSize : 0;
+    return h && GoodMedia(media) ? Context(h)->MediaAt(media)->counts.totalSize : 0;
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetFileCount(StorageHandle h, int media)
 {
-    return h && GoodMedia(media) ? Context(h)->media(media)->counts.valid : 0;
+    return h && GoodMedia(media) ? Context(h)->MediaAt(media)->counts.valid : 0;
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumVdoClip(StorageHandle h, int *count, int media)
@@ -236,7 +236,7 @@ STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void 
         const int index = Context(h)->FindNthValidFile(media, n, nullptr);
         if (index < 0)
             return 0;
-        std::memcpy(entry, &Context(h)->media(media)->table[size_t(index) * storage::FatEntrySize],
+        std::memcpy(entry, &Context(h)->MediaAt(media)->table[size_t(index) * storage::FatEntrySize],
                     storage::FatEntrySize);
         return 1;
     });

@@ -67,7 +67,7 @@ StorageContext::~StorageContext()
     }
 }
 
-const MediaRecord *StorageContext::media(int media) const
+const MediaRecord *StorageContext::MediaAt(int media) const
 {
     return media == 0 || media == 1 ? &media_[size_t(media)] : nullptr;
 }
@@ -366,7 +366,7 @@ int StorageContext::WalkTable(int depth)
 
 int StorageContext::FindNthValidFile(int media, int n, uint16_t *type)
 {
-    const MediaRecord *record = this->media(media);
+    const MediaRecord *record = this->MediaAt(media);
     if (!record || record->table.empty() || n < 0)
         return -1;
     std::memset(cbParam_.Name, 0, sizeof cbParam_.Name);
@@ -387,7 +387,7 @@ int StorageContext::FindNthValidFile(int media, int n, uint16_t *type)
 
 int StorageContext::MapFileNameToIndex(int media, const char *name)
 {
-    const MediaRecord *record = this->media(media);
+    const MediaRecord *record = this->MediaAt(media);
     if (!record || !name)
         return -1;
     // The file part of a name or path; its extension, when given, must match too.

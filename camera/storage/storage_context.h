@@ -30,7 +30,7 @@ public:
     StorageContext &operator=(const StorageContext &) = delete;
 
     DownloadProgress &Progress() { return cbParam_; }
-    const MediaRecord *media(int media) const;
+    const MediaRecord *MediaAt(int media) const;
     BulkHandle Transfer() const { return h_; }
     const TransferLibrary &Bulk() const { return bulk_; }
 

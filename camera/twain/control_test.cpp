@@ -51,7 +51,7 @@ TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         if (c.cameraPresent && !plugged) {
-            camera("Orvanta WebCam Halo");
+            InstallCamera("Orvanta WebCam Halo");
             plugged = true;
         }
         SetDword("DriverStatus", c.status);
@@ -71,9 +71,9 @@ TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
 
 TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsItsDescription)
 {
-    camera("Other camera");
-    camera("Orvanta WebCam Halo");
-    camera("Orvanta WebCam Halo #2");
+    InstallCamera("Other camera");
+    InstallCamera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo #2");
     SetDword("DriverStatus", 3);
     outside.failingDevices = {"Orvanta WebCam Halo"};
     ASSERT_NE(MakeControl(), nullptr);
@@ -88,7 +88,7 @@ TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsIts
 
 TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothing)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     const size_t blocks = win32::GlobalLedger::LiveCount();
     outside.uiFails = true;
@@ -104,7 +104,7 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
 
 TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     // The fake window's client area starts at (300, 200) on the screen; the
     // video view lies at (10, 20) in it.
@@ -126,7 +126,7 @@ TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
 
 TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 5);
     ASSERT_NE(MakeControl(), nullptr);
     static std::vector<int> codes;

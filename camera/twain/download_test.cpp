@@ -17,7 +17,7 @@ class DownloadTest : public testing::TwainTest {
 protected:
     DownloadTest()
     {
-        camera("Orvanta WebCam Halo");
+        InstallCamera("Orvanta WebCam Halo");
         SetDword("DriverStatus", 5);
         profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
         win32::LaunchLedger::SetRecording(true);

@@ -72,7 +72,7 @@ using ProfileTest = testing::TwainTest;
 
 TEST_F(ProfileTest, RequiredValuesThatAreMissingNullOrTooLongFailTheCreation)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     const struct {
         const char *key;
@@ -95,7 +95,7 @@ TEST_F(ProfileTest, RequiredValuesThatAreMissingNullOrTooLongFailTheCreation)
 
 TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     const struct {
         const char *fileName;
@@ -126,7 +126,7 @@ TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
 
 TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     WriteLocalization("ID_LOC_BTN_SNAPSHOT=Foto\nID_LOC_BTN_EXIT=" + std::string(300, 'E') + "\n");
     ASSERT_NE(MakeControl(), nullptr);
@@ -140,7 +140,7 @@ TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
 
 TEST_F(ProfileTest, ThumbnailTooltipsFormatTheirKindsSize)
 {
-    camera("Orvanta WebCam Halo");
+    InstallCamera("Orvanta WebCam Halo");
     SetDword("DriverStatus", 3);
     profile["USB_CAMERA/BURST_WIDTH"] = "320";
     profile["USB_CAMERA/BURST_HEIGHT"] = "240";

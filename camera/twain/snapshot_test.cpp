@@ -13,7 +13,7 @@ class SnapshotTest : public testing::TwainTest {
 protected:
     SnapshotTest()
     {
-        camera("Orvanta WebCam Halo");
+        InstallCamera("Orvanta WebCam Halo");
         SetDword("DriverStatus", 5);
     }
 

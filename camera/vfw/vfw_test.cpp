@@ -140,7 +140,7 @@ public:
     static HDRVR Driver() { return reinterpret_cast<HDRVR>(0x51); }
     static bool MapperLoaded() { return win32::Modules::Loaded().count("vfwwdm32.dll") == 1; }
 
-    win32::FakeModule mapper_{"Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&FakeMapperProc)}}};
+    win32::FakeModule mapper_{"Vfwwdm32.dll", {{"DriverProc", win32::Modules::EntryOf(&FakeMapperProc)}}};
     PDRIVER_OBJECT halService_ = nullptr;
     kernel::testing::ScriptedDriver bus_{"usbbus"};
     kernel::testing::ScriptedDriver function_{"RvcamVd"};

@@ -35,7 +35,7 @@ int32_t UseCamera(void *handle, const char *text, const char *key, int32_t prese
 win32::Modules::Exports BridgeExports()
 {
     auto exports = pages::testing::FakeBridgeExports();
-    exports["DS2WDM_UseCamera"] = win32::Modules::entry(&UseCamera);
+    exports["DS2WDM_UseCamera"] = win32::Modules::EntryOf(&UseCamera);
     return exports;
 }
 

@@ -77,7 +77,7 @@ TEST_F(ComboProceduresTest, SetControlValueSetsTheDefaultPropertyNullAsEmpty)
         desk::SetControlValue(window.button, "x");
         ADD_FAILURE() << "a button has no default property";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), 438);
+        EXPECT_EQ(e.Number(), 438);
     }
 }
 

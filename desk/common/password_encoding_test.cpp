@@ -48,7 +48,7 @@ TEST(DecodePasswordTest, AGroupThatIsNoNumberIsARunTimeError)
         DecodePassword(QStringLiteral("09x"));
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::TypeMismatch);
+        EXPECT_EQ(e.Number(), core::errors::TypeMismatch);
     }
 }
 

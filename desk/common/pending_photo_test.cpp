@@ -127,7 +127,7 @@ TEST_F(PendingPhotoTest, AFailingStepLeavesTheFolderAsItWas)
                     Write(Grabbed(), "new");
                     photo.PutInPlace(Grabbed());
                 } catch (const core::RuntimeError &e) {
-                    EXPECT_EQ(e.number(), core::errors::PathFileAccess);
+                    EXPECT_EQ(e.Number(), core::errors::PathFileAccess);
                     error = e.Description();
                 }
                 fired = fail.Fired();
@@ -209,7 +209,7 @@ TEST_F(PendingPhotoTest, BlankAndDotLedNumbersNameNoPhoto)
             photo.Begin(ImagesFolder(), number);
             ADD_FAILURE() << "no error for '" << number.toStdString() << "'";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), BadFileName);
+            EXPECT_EQ(e.Number(), BadFileName);
         }
         EXPECT_EQ(Files(), QStringList());
     }

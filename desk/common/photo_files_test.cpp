@@ -69,7 +69,7 @@ TEST_F(PhotoFilesTest, PhotoFilePathRefusesPathsOutsideTheFolder)
             desk::PhotoFilePath(folder, id);
             ADD_FAILURE() << folder.toStdString() << " " << id;
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), desk::BadFileName) << folder.toStdString() << " " << id;
+            EXPECT_EQ(e.Number(), desk::BadFileName) << folder.toStdString() << " " << id;
             EXPECT_EQ(e.Description(), "Bad file name or number");
         }
     }

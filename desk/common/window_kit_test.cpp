@@ -22,7 +22,7 @@ const core::RuntimeError Failure(3021,
 
 TEST_F(WindowKit, ATrappedHandlerShowsTheCommonBoxAndEndsThere)
 {
-    boxes->Expect(ErrorBox(Failure.number(), Failure.Description()));
+    boxes->Expect(ErrorBox(Failure.Number(), Failure.Description()));
     QStringList done;
     EXPECT_FALSE(Trapped([&] {
         done << QStringLiteral("first");
@@ -33,7 +33,7 @@ TEST_F(WindowKit, ATrappedHandlerShowsTheCommonBoxAndEndsThere)
     EXPECT_TRUE(Trapped([] {}));
 
     // A step with a value gives its fallback after the box.
-    boxes->Expect(ErrorBox(Failure.number(), Failure.Description()));
+    boxes->Expect(ErrorBox(Failure.Number(), Failure.Description()));
     EXPECT_EQ(Trapped(-1, [&]() -> int { throw Failure; }), -1);
     EXPECT_EQ(Trapped(-1, [] { return 7; }), 7);
 }
@@ -53,7 +53,7 @@ TEST_F(WindowKit, AStepPassedOverShowsNothingAndTheHandlerGoesOn)
 TEST_F(WindowKit, AHandlerOfItsOwnGetsTheErrorInsteadOfTheBox)
 {
     long number = 0;
-    EXPECT_FALSE(OnError([&] { throw Failure; }, [&](const core::RuntimeError &e) { number = e.number(); }));
+    EXPECT_FALSE(OnError([&] { throw Failure; }, [&](const core::RuntimeError &e) { number = e.Number(); }));
     EXPECT_EQ(number, 3021);
     EXPECT_TRUE(boxes->Shown().empty());
     // Without an error the handler is not called.

@@ -74,7 +74,7 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
             file.AddRow(values, kinds);
         } catch (const ExcelFile::CellError &e) {
             // Which employee and column would not go, so that it can be mended.
-            throw core::RuntimeError(e.number(), QStringLiteral("%1 (employee %2, column %3)")
+            throw core::RuntimeError(e.Number(), QStringLiteral("%1 (employee %2, column %3)")
                                                      .arg(e.Description(), values[2].ToString(),
                                                           QLatin1String(Columns[size_t(e.column - 1)].sheet)));
         }

@@ -103,7 +103,7 @@ TEST_F(ExcelFileTest, ValuesThatDoNotFitRaiseOverflowAndWriteNothingOfTheCell)
             c.write(file);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), c.error) << c.what;
+            EXPECT_EQ(e.Number(), c.error) << c.what;
             EXPECT_EQ(e.Description(), c.description) << c.what;
         }
         EXPECT_EQ(file.Bytes().size(), 8) << c.what;
@@ -116,7 +116,7 @@ TEST_F(ExcelFileTest, ValuesThatDoNotFitRaiseOverflowAndWriteNothingOfTheCell)
         ADD_FAILURE() << "no error";
     } catch (const ExcelFile::CellError &e) {
         EXPECT_EQ(e.column, 2);
-        EXPECT_EQ(e.number(), core::errors::Overflow);
+        EXPECT_EQ(e.Number(), core::errors::Overflow);
     }
 }
 

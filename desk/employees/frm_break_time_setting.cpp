@@ -112,7 +112,7 @@ void frmBreakTimeSetting::SelectStored(forms::ComboBox &list, int entry, const Q
     OnError([&] { list.SetListIndex(entry); },
             [&](const core::RuntimeError &e) {
                 forms::ShowError(
-                    e.number(),
+                    e.Number(),
                     QStringLiteral("%1 (%2 is %3 in the settings file)").arg(e.Description(), key).arg(stored));
             });
 }

@@ -432,10 +432,10 @@ void FrmEmployeeProfile::cmdImport_Click()
     // A file that is missing or of another version says so in words.
     OnError([&] { sheet = ReadEmployeeSheet(ImportFilePath()); },
             [](const core::RuntimeError &e) {
-                if (e.number() == core::errors::ErrorsOccurred)
+                if (e.Number() == core::errors::ErrorsOccurred)
                     Warn(QStringLiteral("Please make sure the source file named employee.xls is stored under the "
                                         "application folder!"));
-                else if (e.number() == core::errors::Unspecified)
+                else if (e.Number() == core::errors::Unspecified)
                     Warn(QStringLiteral("Wrong Excel file version detected."));
                 else
                     forms::ShowError(e);

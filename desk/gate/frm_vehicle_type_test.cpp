@@ -169,7 +169,7 @@ TEST_F(VehicleTypeTest, NoToAQuestionOrAStoredCodeChangesNothing)
     try {
         DbConnection().Execute("INSERT INTO preVehicleType (VehicleType, VehicleDesc) VALUES ('VAN', 'x')");
     } catch (const core::RuntimeError &e) {
-        number = e.number();
+        number = e.Number();
         description = e.Description();
     }
     boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));

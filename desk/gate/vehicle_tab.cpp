@@ -432,7 +432,7 @@ records::VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const 
     } catch (const core::RuntimeError &e) {
         // A write whose storing is not known keeps its photo for the
         // start-up to settle from what the database holds.
-        if (e.number() == db::errors::OutcomeUnknown)
+        if (e.Number() == db::errors::OutcomeUnknown)
             pending.Leave();
         else
             pending.Withdraw();
@@ -530,7 +530,7 @@ void VehicleTab::DeletePhotoOfLastRow(const QString &idNo)
     } catch (const core::RuntimeError &e) {
         // A number stored before such numbers were refused names no photo
         // file, so it has none; the row is gone already.
-        if (e.number() == BadFileName)
+        if (e.Number() == BadFileName)
             return;
         throw;
     }

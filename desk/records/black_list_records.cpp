@@ -82,7 +82,7 @@ BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
                                           "KeyedBy) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                            {e.id, Purge(e), e.action, e.listed, e.listedAt, e.releasedOn, e.keyedBy});
     } catch (const core::RuntimeError &error) {
-        if (error.number() == db::errors::DuplicateKey)
+        if (error.Number() == db::errors::DuplicateKey)
             return BlackSaveOutcome::AlreadyListed;
         throw;
     }
@@ -108,7 +108,7 @@ BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const
         if (connection.Execute(sql + QStringLiteral(" WHERE RowId = ? AND PURGE = 'N'"), params) == 0)
             return BlackSaveOutcome::NotListed;
     } catch (const core::RuntimeError &error) {
-        if (error.number() == db::errors::DuplicateKey)
+        if (error.Number() == db::errors::DuplicateKey)
             return BlackSaveOutcome::AlreadyListed;
         throw;
     }

@@ -112,7 +112,7 @@ VehicleOutcome GuardedByTheIndexes(db::Connection &connection, const VehicleValu
     try {
         return write();
     } catch (const core::RuntimeError &error) {
-        if (error.number() != db::errors::DuplicateKey)
+        if (error.Number() != db::errors::DuplicateKey)
             throw;
         if (const std::optional<VehicleOutcome> refused = EntryRefusal(connection, e, exceptVrId))
             return *refused;

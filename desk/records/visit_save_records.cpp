@@ -111,7 +111,7 @@ SaveResult GuardedByTheIndexes(db::Connection &connection, const VisitValues &v,
         try {
             return save();
         } catch (const core::RuntimeError &e) {
-            if (e.number() != db::errors::DuplicateKey)
+            if (e.Number() != db::errors::DuplicateKey)
                 throw;
             if (std::optional<SaveResult> refused = Refusal(connection, v, row))
                 return *refused;
@@ -131,7 +131,7 @@ SaveResult LookedUpWhenUnknown(Save save, Stored stored)
     try {
         return save();
     } catch (const core::RuntimeError &e) {
-        if (e.number() != db::errors::OutcomeUnknown)
+        if (e.Number() != db::errors::OutcomeUnknown)
             throw;
         bool kept = false;
         try {

@@ -150,7 +150,7 @@ TEST_F(BackupTest, RestoreRefusesABadCopyOrASecondDeskAndChangesNothing)
         RestoreDatabase(DbConnection(), Backup(), ImagesFolder());
         ADD_FAILURE() << "restored from a copy that is not a database";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::Unspecified);
+        EXPECT_EQ(e.Number(), core::errors::Unspecified);
     }
     EXPECT_EQ(Badges(), QStringList({"B1", "B2"}));
     EXPECT_EQ(Files(ImagesFolder()), QStringList({"A1.jpg", "B2.JPG", "notes.png"}));

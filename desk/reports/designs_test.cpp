@@ -142,7 +142,7 @@ TEST(Designs, TheSummaryIsOnePageHeaderNamedDetailsWithItsSeventeenLabels)
     report::Design d = MakeDesign("summary");
     report::Section &header = d.Sections("Details");
     EXPECT_EQ(header.kind(), report::Section::Kind::PageHeader);
-    EXPECT_EQ(d.Sections("Detail1").height(), 0);
+    EXPECT_EQ(d.Sections("Detail1").Height(), 0);
     QStringList labels{"txtdatefrom", "txtdateto", "txt_countin", "txt_countout", "txt_counttotal"};
     for (const Band &b : Bands())
         labels << b.openLabel << b.doneLabel;

@@ -184,7 +184,7 @@ TEST_F(MaintenanceTest, TheServiceRefusesAUserBelowLevelOne)
             records::PurgeRange(DbConnection(), records::PurgeKind::FinishedVisits, Day, Day.addDays(2), level);
             ADD_FAILURE() << "purged as level " << level.toStdString();
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), records::PermissionDenied);
+            EXPECT_EQ(e.Number(), records::PermissionDenied);
         }
         EXPECT_THROW(MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(2), level),
                      core::RuntimeError);

@@ -173,7 +173,7 @@ TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
         probe.Open(QStringLiteral("File Name=") + udl);
         FAIL() << "the database opened";
     } catch (const core::RuntimeError &e) {
-        ASSERT_EQ(e.number(), core::errors::Unspecified);
+        ASSERT_EQ(e.Number(), core::errors::Unspecified);
         description = e.Description();
     }
     ASSERT_FALSE(description.isEmpty());

@@ -48,7 +48,7 @@ void ReportStartupError(const core::RuntimeError &e)
     const auto withDescription = [&e](const QString &text) {
         return e.Description().isEmpty() ? text : text + QStringLiteral("\n\n") + e.Description();
     };
-    switch (e.number()) {
+    switch (e.Number()) {
     case core::errors::Unspecified:
         Warn(withDescription(QStringLiteral("Please check your connection UDL setup")));
         break;

@@ -45,9 +45,9 @@ auto WithMemberHandler(const char *member, Body &&body) -> decltype(body())
     try {
         return body();
     } catch (const ReaderError &e) {
-        throw ReaderError(e.number(), e.Description(), e.Source() + suffix);
+        throw ReaderError(e.Number(), e.Description(), e.Source() + suffix);
     } catch (const core::RuntimeError &e) {
-        throw ReaderError(e.number(), e.Description(), QLatin1String(DefaultSource) + suffix);
+        throw ReaderError(e.Number(), e.Description(), QLatin1String(DefaultSource) + suffix);
     }
 }
 

@@ -30,7 +30,7 @@ TEST(CardDate, ConvertsOrFallsBack)
                 CardDate(text);
                 ADD_FAILURE() << c.text;
             } catch (const core::RuntimeError &e) {
-                EXPECT_EQ(e.number(), core::errors::TypeMismatch);
+                EXPECT_EQ(e.Number(), core::errors::TypeMismatch);
             }
         }
     }

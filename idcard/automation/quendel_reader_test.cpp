@@ -111,7 +111,7 @@ long ErrorOf(const std::function<void()> &call, QString *description = nullptr, 
             const auto *sourced = dynamic_cast<const ReaderError *>(&e);
             *source = sourced ? sourced->Source() : QStringLiteral("none");
         }
-        return e.number();
+        return e.Number();
     }
     return 0;
 }

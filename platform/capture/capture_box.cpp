@@ -282,7 +282,7 @@ void CaptureBox::AutoSaveFrame()
     try {
         CaptureFrame();
     } catch (const core::RuntimeError &e) {
-        forms::Fire(CaptureMessage, e.number(), e.Description());
+        forms::Fire(CaptureMessage, e.Number(), e.Description());
     }
 }
 

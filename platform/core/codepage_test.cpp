@@ -42,7 +42,7 @@ TEST(CodePage, CodeOutsideTheRangeRaises)
             core::AnsiChar(code);
             ADD_FAILURE() << code;
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::InvalidProcedureCall);
+            EXPECT_EQ(e.Number(), core::errors::InvalidProcedureCall);
         }
     }
 }

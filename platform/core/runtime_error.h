@@ -15,7 +15,7 @@ public:
     {
     }
 
-    long number() const { return number_; }
+    long Number() const { return number_; }
     const QString &Description() const { return description_; }
 
 private:

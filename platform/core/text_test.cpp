@@ -54,7 +54,7 @@ TEST(TextSlices, InvalidArgumentsRaise)
             call(s);
             ADD_FAILURE() << "no error raised";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::InvalidProcedureCall);
+            EXPECT_EQ(e.Number(), core::errors::InvalidProcedureCall);
         }
     }
 }

@@ -28,7 +28,7 @@ protected:
             crypto::UnprotectText(stored);
         } catch (const core::RuntimeError &e) {
             EXPECT_FALSE(e.Description().contains(QLatin1String("mail-secret")));
-            return e.number();
+            return e.Number();
         }
         return 0;
     }
@@ -112,7 +112,7 @@ protected:
         try {
             crypto::ProtectText(QStringLiteral("mail-secret"));
         } catch (const core::RuntimeError &e) {
-            number = e.number();
+            number = e.Number();
             EXPECT_TRUE(e.Description().contains(KeyPath())) << e.Description().toStdString();
         }
         EXPECT_EQ(ModeOf(KeyPath()), mode);
@@ -169,7 +169,7 @@ TEST_F(DataProtection, DamagedKeyFileRaisesAndIsKept)
         crypto::ProtectText(QStringLiteral("x"));
         ADD_FAILURE() << "no error raised";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::BadData);
+        EXPECT_EQ(e.Number(), core::errors::BadData);
     }
     EXPECT_EQ(QFileInfo(KeyPath()).size(), 5);
 }
@@ -181,7 +181,7 @@ TEST_F(DataProtection, KeyThatCannotBeMadeRaises)
         crypto::ProtectText(QStringLiteral("x"));
         ADD_FAILURE() << "no error raised";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::PathFileAccess);
+        EXPECT_EQ(e.Number(), core::errors::PathFileAccess);
     }
 }
 

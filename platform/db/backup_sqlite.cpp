@@ -94,7 +94,7 @@ QStringList BackupTables(const QString &file)
     try {
         probe.Open(FormatInitString(link));
     } catch (const core::RuntimeError &e) {
-        Raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.Description()));
+        Raise(e.Number(), QStringLiteral("The backup is not a database: %1").arg(e.Description()));
     }
     const QString verdict = probe.ExecuteScalar(QStringLiteral("PRAGMA integrity_check")).ToString();
     if (verdict != QLatin1String("ok"))

@@ -112,7 +112,7 @@ TEST_P(ConnectionTest, AWriteTransactionWaitsForAnotherToEnd)
             other.Execute("INSERT INTO Visit (Id, Pax) VALUES (?, ?)", {"second", seen});
             other.CommitTrans();
         } catch (const core::RuntimeError &e) {
-            secondError = e.number();
+            secondError = e.Number();
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -183,7 +183,7 @@ TEST_P(ConnectionTest, FailNthCallFailsExactlyThatCallAndNothingIsHalfDone)
             save();
             ADD_FAILURE() << "step " << step << " did not fail";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::Unspecified);
+            EXPECT_EQ(e.Number(), core::errors::Unspecified);
             EXPECT_EQ(e.Description(), "Injected failure");
         }
         EXPECT_TRUE(fail.Fired());
@@ -233,7 +233,7 @@ TEST(ConnectionOpen, FailuresAreUnspecifiedErrors)
             conn.Open(c.connectionString);
             ADD_FAILURE() << c.connectionString.toStdString();
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::Unspecified) << c.connectionString.toStdString();
+            EXPECT_EQ(e.Number(), core::errors::Unspecified) << c.connectionString.toStdString();
             EXPECT_FALSE(e.Description().isEmpty());
             if (!c.description.isEmpty()) {
                 EXPECT_EQ(e.Description(), c.description);
@@ -410,7 +410,7 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
         conn.Execute(insert, {"lost too"});
         ADD_FAILURE() << "the statement ran";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::Unspecified);
+        EXPECT_EQ(e.Number(), core::errors::Unspecified);
         EXPECT_TRUE(e.Description().contains("lost")) << e.Description().toStdString();
     }
     EXPECT_TRUE(conn.InTransaction());
@@ -491,7 +491,7 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
             c.change();
             ADD_FAILURE() << c.name << ": no error";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), errors::OutcomeUnknown) << c.name << ": " << e.Description().toStdString();
+            EXPECT_EQ(e.Number(), errors::OutcomeUnknown) << c.name << ": " << e.Description().toStdString();
             EXPECT_TRUE(e.Description().contains("may have saved")) << e.Description().toStdString();
         }
         if (desk.InTransaction())
@@ -575,7 +575,7 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
             c.call();
             ADD_FAILURE() << c.name << ": no error";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), c.number) << c.name;
+            EXPECT_EQ(e.Number(), c.number) << c.name;
             EXPECT_TRUE(e.Description().startsWith("The database server did not answer within 6 seconds"))
                 << e.Description().toStdString();
         }
@@ -617,7 +617,7 @@ TEST_P(ConnectionTest, AWaitForAnotherDeskEndsLockedWithNothingSaved)
             t.Commit();
             ADD_FAILURE() << "no wait";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), errors::Locked);
+            EXPECT_EQ(e.Number(), errors::Locked);
             EXPECT_EQ(e.Description().toStdString(),
                       engine() == Engine::SQLite
                           ? "The database is in use by another desk and stayed locked for 2 "
@@ -633,7 +633,7 @@ TEST_P(ConnectionTest, AWaitForAnotherDeskEndsLockedWithNothingSaved)
             other.ExecuteScalar("SELECT pg_sleep(6)");
             ADD_FAILURE() << "no statement bound";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), errors::Locked);
+            EXPECT_EQ(e.Number(), errors::Locked);
             EXPECT_EQ(e.Description().toStdString(), "The database server took more than 4 seconds over this step and "
                                                      "stopped it; nothing was saved. Try again.");
         }
@@ -671,7 +671,7 @@ protected:
         try {
             c.Open(FormatInitString(link));
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::Unspecified);
+            EXPECT_EQ(e.Number(), core::errors::Unspecified);
             return e.Description();
         }
         return {};

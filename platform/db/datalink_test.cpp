@@ -37,7 +37,7 @@ protected:
         try {
             ReadDataLinkFile(path);
         } catch (const core::RuntimeError &e) {
-            return e.number();
+            return e.Number();
         }
         return 0;
     }
@@ -137,7 +137,7 @@ TEST(InitStringErrors, RefusesPasswordBadPortMissingKeysAndBadQuotes)
             ParseInitString(QString::fromUtf8(bad), QStringLiteral("/"));
             ADD_FAILURE() << bad;
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::Unspecified);
+            EXPECT_EQ(e.Number(), core::errors::Unspecified);
             EXPECT_FALSE(e.Description().contains(QLatin1StringView("secret"))) << bad;
         }
     }

@@ -87,7 +87,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
         dialect().Restore(conn, BackupFile(), [](const QString &) { Raise(77, "refused"); });
         ADD_FAILURE() << "restored a refused copy";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), 77);
+        EXPECT_EQ(e.Number(), 77);
     }
     ASSERT_TRUE(conn.IsOpen());
     EXPECT_EQ(Names(), "2:B");
@@ -98,7 +98,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
             dialect().Restore(conn, BackupFile(), [](const QString &) {});
             ADD_FAILURE() << "restored under another program";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), errors::InUse);
+            EXPECT_EQ(e.Number(), errors::InUse);
         }
     }
     ASSERT_TRUE(conn.IsOpen());

@@ -49,14 +49,14 @@ TEST(CoerceErrors, MismatchAndOverflow)
             CoerceValue(v, t);
             ADD_FAILURE() << v.ToString().toStdString();
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::TypeMismatch);
+            EXPECT_EQ(e.Number(), core::errors::TypeMismatch);
         }
     }
     try {
         CoerceValue(qint64(40000), FieldType::Integer);
         ADD_FAILURE();
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::Overflow);
+        EXPECT_EQ(e.Number(), core::errors::Overflow);
     }
 }
 

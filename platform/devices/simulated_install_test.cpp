@@ -90,8 +90,8 @@ protected:
     }
 
     DriverPackage package_ = *ParseDriverPackage(PackageText);
-    FakeModule naming_{"Naming.dll", {{"Entry", Modules::entry(Naming)}}};
-    FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::entry(Quiet)}}};
+    FakeModule naming_{"Naming.dll", {{"Entry", Modules::EntryOf(Naming)}}};
+    FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::EntryOf(Quiet)}}};
     testing::ScriptedStart start_{{ks::CategoryCapture}};
 };
 
@@ -164,7 +164,7 @@ TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
         {"Missing.dll,Entry", ERROR_MOD_NOT_FOUND, 0},
         {"Refuse.dll,NoSuchEntry", ERROR_PROC_NOT_FOUND, 0},
     };
-    FakeModule refusing{"Refuse.dll", {{"Entry", Modules::entry(Refuse)}}};
+    FakeModule refusing{"Refuse.dll", {{"Entry", Modules::EntryOf(Refuse)}}};
     for (const auto &c : cases) {
         DriverPackage package = package_;
         package.coInstallers.push_back({std::string(c.coInstaller).substr(0, std::string(c.coInstaller).find(',')),

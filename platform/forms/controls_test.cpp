@@ -58,7 +58,7 @@ protected:
             action();
             ADD_FAILURE() << "no error " << number;
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), number);
+            EXPECT_EQ(e.Number(), number);
         }
     }
 

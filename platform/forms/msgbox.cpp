@@ -10,6 +10,6 @@ void ShowError(long number, const QString &description)
            ProductTitle);
 }
 
-void ShowError(const core::RuntimeError &error) { ShowError(error.number(), error.Description()); }
+void ShowError(const core::RuntimeError &error) { ShowError(error.Number(), error.Description()); }
 
 } // namespace forms

@@ -217,7 +217,7 @@ TEST(Focus, SetFocusWhereTheUserCouldNotRaisesError5)
             c.target(w).SetFocus();
             ADD_FAILURE() << c.name << ": no error";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), 5) << c.name;
+            EXPECT_EQ(e.Number(), 5) << c.name;
             EXPECT_EQ(e.Description(), "Invalid procedure call or argument") << c.name;
         }
         EXPECT_EQ(w.ActiveControl(), &w.txtUser) << c.name;

@@ -85,7 +85,7 @@ TEST(Smtp, RefusedLoginCarriesTheServersReply)
     START_SINK(sink, SmtpSink::Kind::RefusedLogin);
     const core::RuntimeError e = SendError(ServerAt(sink->Address(), QStringLiteral("desk"), sink->CertificateFile()),
                                            QStringLiteral("wrong-secret"));
-    EXPECT_EQ(e.number(), mail::SendFailed);
+    EXPECT_EQ(e.Number(), mail::SendFailed);
     EXPECT_TRUE(e.Description().contains(QStringLiteral("535"))) << e.Description().toStdString();
     EXPECT_FALSE(e.Description().contains(QStringLiteral("wrong-secret")));
     EXPECT_TRUE(sink->Messages().empty());
@@ -95,7 +95,7 @@ TEST(Smtp, UntrustedCertificateIsRefused)
 {
     START_SINK(sink, SmtpSink::Kind::Login);
     const core::RuntimeError e = SendError(ServerAt(sink->Address(), QStringLiteral("desk")), QStringLiteral("secret"));
-    EXPECT_EQ(e.number(), mail::SendFailed);
+    EXPECT_EQ(e.Number(), mail::SendFailed);
     EXPECT_TRUE(sink->Logins().isEmpty());
 }
 
@@ -103,7 +103,7 @@ TEST(Smtp, PasswordIsNotSentWithoutTls)
 {
     START_SINK(sink, SmtpSink::Kind::Plain);
     const core::RuntimeError e = SendError(ServerAt(sink->Address(), QStringLiteral("desk")), QStringLiteral("secret"));
-    EXPECT_EQ(e.number(), mail::SendFailed);
+    EXPECT_EQ(e.Number(), mail::SendFailed);
     EXPECT_TRUE(e.Description().contains(QStringLiteral("offers no encrypted connection")))
         << e.Description().toStdString();
     EXPECT_TRUE(sink->Messages().empty());
@@ -115,18 +115,18 @@ TEST(Smtp, DeadServersTimeOut)
     mail::Server server = ServerAt(QStringLiteral("127.0.0.1:%1").arg(silent.Port()));
     server.totalTimeout = std::chrono::milliseconds(800);
     const core::RuntimeError e = SendError(server);
-    EXPECT_EQ(e.number(), mail::SendFailed);
+    EXPECT_EQ(e.Number(), mail::SendFailed);
     EXPECT_TRUE(e.Description().contains(QStringLiteral("Timeout"), Qt::CaseInsensitive))
         << e.Description().toStdString();
 
     const core::RuntimeError closed = SendError(
         ServerAt(QStringLiteral("127.0.0.1:%1").arg(mail::testing::FreePort())));
-    EXPECT_EQ(closed.number(), mail::SendFailed);
+    EXPECT_EQ(closed.Number(), mail::SendFailed);
 }
 
 TEST(Smtp, BadServerAddressIsRefusedBeforeAnyConnection)
 {
-    EXPECT_EQ(SendError(ServerAt(QStringLiteral("mail.test/x"))).number(), core::errors::InvalidProcedureCall);
+    EXPECT_EQ(SendError(ServerAt(QStringLiteral("mail.test/x"))).Number(), core::errors::InvalidProcedureCall);
 }
 
 // Text that decodes to a line break and a Bcc header for a reader that
@@ -203,7 +203,7 @@ TEST(Smtp, ARefusedRecipientNamesTheServersReason)
         mail::Send(ServerAt(sink->Address()), m, [] { return QString(); });
         ADD_FAILURE() << "sent";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), mail::SendFailed);
+        EXPECT_EQ(e.Number(), mail::SendFailed);
         EXPECT_TRUE(e.Description().endsWith(
             "The server said: 550 5.1.1 <nobody@calvane.test>: Recipient address rejected: User unknown in local "
             "recipient table"))
@@ -218,10 +218,10 @@ TEST(Smtp, NoLoginGoesOverAPlainConnection)
 {
     START_SINK(sink, SmtpSink::Kind::PlainLogin);
     const mail::Server server = ServerAt(sink->Address(), QStringLiteral("desk"));
-    EXPECT_EQ(SendError(server, QString()).number(), 0);
+    EXPECT_EQ(SendError(server, QString()).Number(), 0);
     EXPECT_EQ(sink->Messages().size(), 1u);
     const core::RuntimeError refused = SendError(server, QStringLiteral("secret"));
-    EXPECT_EQ(refused.number(), mail::SendFailed);
+    EXPECT_EQ(refused.Number(), mail::SendFailed);
     EXPECT_TRUE(refused.Description().contains("offers no encrypted connection"))
         << refused.Description().toStdString();
     EXPECT_EQ(sink->Logins(), QString());

@@ -129,7 +129,7 @@ public:
 
     Kind kind() const { return kind_; }
     const QString &Name() const { return name_; }
-    int height() const { return height_; }
+    int Height() const { return height_; }
     // Every control of the section, in the order they were added: the
     // order they print in.
     const std::deque<Control> &ControlsInOrder() const { return controls_; }
@@ -160,7 +160,7 @@ struct PageSetup {
     int leftMargin = 288, topMargin = 576, rightMargin = 288, bottomMargin = 576;
 
     int Width() const { return landscape ? A4Long : A4Short; }
-    int height() const { return landscape ? A4Short : A4Long; }
+    int Height() const { return landscape ? A4Short : A4Long; }
 };
 
 // A report design: its caption (the preview's title), page setup, sections

@@ -67,7 +67,7 @@ void PushDown(std::vector<Item> &items, const std::vector<int> &growth, const Se
         items[i].rect.translate(0, shift[i]);
         deepest = std::max(deepest, shift[i] + growth[i]);
     }
-    band.height = s.height() + deepest;
+    band.height = s.Height() + deepest;
 }
 
 // An opaque field that prints text hides the texts it wholly covers.
@@ -99,7 +99,7 @@ void ShrinkToFit(Item &item, const TextMeasure &measure)
 
 Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
 {
-    Band band{{}, s.height()};
+    Band band{{}, s.Height()};
     bool opaque = false;
     for (const Control &c : s.ControlsInOrder()) {
         Item item{c.kind(), c.Name(), {}, c.Rect(), c.font(), c.align(), c.CanGrow()};
@@ -181,7 +181,7 @@ public:
           progress_(progress)
     {
         out_.caption = design.Caption();
-        out_.paper = {design.page().Width(), design.page().height()};
+        out_.paper = {design.page().Width(), design.page().Height()};
     }
 
     Layout Run(const QDateTime &now)
@@ -232,7 +232,7 @@ private:
     int BodyBottom() const
     {
         const Section *footer = design_.Find(Section::Kind::PageFooter);
-        return design_.page().height() - design_.page().bottomMargin - (footer ? footer->height() : 0);
+        return design_.page().Height() - design_.page().bottomMargin - (footer ? footer->Height() : 0);
     }
 
     // Prints the band of `s` for `row`, on a new page when it and `keepWith`

@@ -247,7 +247,7 @@ TEST(Layout, GroupHeaderNeverStandsAloneAtThePageFoot)
     design.SetDetailMember("ItemDetail");
     // Group 1 leaves between 600 and 1100 at the page foot: room for the next
     // header (600) alone, not for it and its first line (500).
-    const int firstLines = (design.page().height() - 600 - 100 - 600) / 500;
+    const int firstLines = (design.page().Height() - 600 - 100 - 600) / 500;
     TableRows masters({"IDNo"}, {{"G1"}, {"G2"}, {"G3"}});
     std::vector<std::vector<core::Value>> many(size_t(firstLines), std::vector<core::Value>{"L"});
     masters.AddChild(0, "ItemDetail", std::make_unique<TableRows>(QStringList{"Model"}, many));

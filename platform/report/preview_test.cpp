@@ -139,7 +139,7 @@ TEST_F(PreviewTest, LayoutErrorRaisesBeforeAnyWindowIsShown)
         ShowPreview(design_, &owner_);
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), errors::ItemNotFound);
+        EXPECT_EQ(e.Number(), errors::ItemNotFound);
     }
     EXPECT_TRUE(windows_.Shown().isEmpty());
 }

@@ -68,7 +68,7 @@ TEST(RecordsetSource, RelatesDetailLinesToTheirMasterRows)
         source.Relate("Other", lines, "IDId", "NoColumn");
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), db::errors::ItemNotFound);
+        EXPECT_EQ(e.Number(), db::errors::ItemNotFound);
     }
 }
 

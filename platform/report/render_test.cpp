@@ -97,7 +97,7 @@ TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
         ExportPdf(LayOut(design_, KNow), Path("missing/listing.pdf"));
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), errors::FileAccess);
+        EXPECT_EQ(e.Number(), errors::FileAccess);
     }
 }
 

@@ -53,7 +53,7 @@ TEST(FormatValue, UnknownFormatRaises)
         FormatValue(core::Value(1), QStringLiteral("yyyy-qq"));
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
-        EXPECT_EQ(e.number(), core::errors::InvalidProcedureCall);
+        EXPECT_EQ(e.Number(), core::errors::InvalidProcedureCall);
     }
 }
 

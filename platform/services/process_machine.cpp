@@ -307,7 +307,7 @@ std::string ProcessMachine::Stop()
 
 PDRIVER_OBJECT ProcessMachine::Driver(const std::string &service, NTSTATUS &status)
 {
-    if (PDRIVER_OBJECT driver = win32::ServiceManager::driver(service)) {
+    if (PDRIVER_OBJECT driver = win32::ServiceManager::DriverOf(service)) {
         status = STATUS_SUCCESS;
         return driver;
     }
@@ -322,7 +322,7 @@ PDRIVER_OBJECT ProcessMachine::Driver(const std::string &service, NTSTATUS &stat
         win32::CloseServiceHandle(handle);
     if (manager != nullptr)
         win32::CloseServiceHandle(manager);
-    PDRIVER_OBJECT driver = win32::ServiceManager::driver(service);
+    PDRIVER_OBJECT driver = win32::ServiceManager::DriverOf(service);
     if (driver != nullptr)
         status = STATUS_SUCCESS;
     return driver;

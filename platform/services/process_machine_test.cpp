@@ -53,7 +53,7 @@ TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameA
         EXPECT_EQ(devices[1].physicalDevice, nullptr) << "no model, no device";
         EXPECT_EQ(devices[2].instancePath, std::string(Camera) + "\\2") << "numbered in the order plugged";
         EXPECT_EQ(devices[2].status, STATUS_NO_SUCH_DEVICE) << "not installed: no driver takes it";
-        EXPECT_NE(win32::ServiceManager::driver("RvcamVd"), nullptr);
+        EXPECT_NE(win32::ServiceManager::DriverOf("RvcamVd"), nullptr);
         const auto name = booted.machine().Registry().value(
             "Machine\\System\\CurrentControlSet\\Enum\\" + devices[0].instancePath, "FriendlyName");
         EXPECT_EQ(name, registry::Value::String(u"Gate Camera")) << "the installation's name stays";

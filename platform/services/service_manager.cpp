@@ -361,7 +361,7 @@ std::vector<std::string> ServiceManager::Starts()
     return s.starts;
 }
 
-PDRIVER_OBJECT ServiceManager::driver(const std::string &name)
+PDRIVER_OBJECT ServiceManager::DriverOf(const std::string &name)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);

@@ -95,7 +95,7 @@ public:
     static std::vector<std::string> Starts();
     // The driver of a running kernel service (none when it does not run),
     // for the machine's boot, which hands it the devices installed for it.
-    static PDRIVER_OBJECT driver(const std::string &name);
+    static PDRIVER_OBJECT DriverOf(const std::string &name);
     // The running kernel services; one stopped as SERVICE_CONTROL_STOP does.
     static std::vector<std::string> RunningDrivers();
     static void StopDriver(const std::string &name);

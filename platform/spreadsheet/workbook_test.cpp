@@ -206,7 +206,7 @@ TEST_F(WorkbookTest, AMissingWorkbookOrAFolderInItsPlaceIsNamed)
             ReadSheet(c.path, QStringLiteral("employee"));
             ADD_FAILURE() << "no error";
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::ErrorsOccurred);
+            EXPECT_EQ(e.Number(), core::errors::ErrorsOccurred);
             EXPECT_EQ(e.Description(), c.description);
         }
     }

@@ -62,7 +62,7 @@ public:
 
     // An export table entry from any function.
     template <typename F>
-    static FARPROC entry(F *function)
+    static FARPROC EntryOf(F *function)
     {
         return reinterpret_cast<FARPROC>(function);
     }

@@ -13,7 +13,7 @@ intptr_t FakeDriverProc() { return 7; }
 
 TEST(ModulesTest, FakeIsFoundByNameWithoutCaseFolderOrExtension)
 {
-    const FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", Modules::entry(&FakeDriverProc)}});
+    const FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", Modules::EntryOf(&FakeDriverProc)}});
     for (const char *name : {"Vfwwdm32.dll", "VFWWDM32.DLL", "vfwwdm32", "C:\\WINDOWS\\SYSTEM\\vfwwdm32.dll"}) {
         HMODULE module = LoadLibraryA(name);
         ASSERT_NE(module, nullptr) << name;

@@ -216,7 +216,7 @@ int DrvLoad(kernel::Machine &machine)
 {
     // The platform's mapper is outside the package: a stand-in that
     // accepts every message.
-    const win32::FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&StandInMapper)}});
+    const win32::FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", win32::Modules::EntryOf(&StandInMapper)}});
     const Library driver("RvcamVf");
     const auto proc = driver.get<LRESULT (*)(DWORD_PTR, void *, UINT, LPARAM, LPARAM)>("DriverProc");
     constexpr UINT load = 1, release = 6;

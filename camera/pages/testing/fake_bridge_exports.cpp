@@ -48,17 +48,17 @@ win32::Modules::Exports FakeBridgeExports()
 {
     using win32::Modules;
     return {
-        {"DS2WDM_Init", Modules::entry(&Init)},
-        {"DS2WDM_Reset", Modules::entry(&Reset)},
-        {"DS2WDM_UseCamera2", Modules::entry(&UseCamera2)},
-        {"DS2WDM_GetVideoProcAmpRange", Modules::entry(&ProcAmpRange)},
-        {"DS2WDM_GetVideoProcAmp", Modules::entry(&GetProcAmp)},
-        {"DS2WDM_SetVideoProcAmp", Modules::entry(&SetProcAmp)},
-        {"DS2WDM_GetCameraControlRange", Modules::entry(&CameraControlRange)},
-        {"DS2WDM_GetCameraControl", Modules::entry(&GetCameraControl)},
-        {"DS2WDM_SetCameraControl", Modules::entry(&SetCameraControl)},
-        {"DS2WDM_Get_FLICKER", Modules::entry(&GetFlicker)},
-        {"DS2WDM_Set_FLICKER", Modules::entry(&SetFlicker)},
+        {"DS2WDM_Init", Modules::EntryOf(&Init)},
+        {"DS2WDM_Reset", Modules::EntryOf(&Reset)},
+        {"DS2WDM_UseCamera2", Modules::EntryOf(&UseCamera2)},
+        {"DS2WDM_GetVideoProcAmpRange", Modules::EntryOf(&ProcAmpRange)},
+        {"DS2WDM_GetVideoProcAmp", Modules::EntryOf(&GetProcAmp)},
+        {"DS2WDM_SetVideoProcAmp", Modules::EntryOf(&SetProcAmp)},
+        {"DS2WDM_GetCameraControlRange", Modules::EntryOf(&CameraControlRange)},
+        {"DS2WDM_GetCameraControl", Modules::EntryOf(&GetCameraControl)},
+        {"DS2WDM_SetCameraControl", Modules::EntryOf(&SetCameraControl)},
+        {"DS2WDM_Get_FLICKER", Modules::EntryOf(&GetFlicker)},
+        {"DS2WDM_Set_FLICKER", Modules::EntryOf(&SetFlicker)},
     };
 }
 

@@ -304,39 +304,39 @@ FakeOutside::FakeOutside() : grab(GradientGrab)
     const auto add = [this](const char *name, Modules::Exports exports) {
         modules_.push_back(std::make_unique<win32::FakeModule>(name, std::move(exports)));
     };
-    add("RvcamUi.dll", {{"KNTWNUI_LocalizeBtnStr", Modules::entry(LocalizeBtnStr)},
-                        {"KNTWNUI_Init", Modules::entry(UiInit)},
-                        {"KNTWNUI_SetCallback", Modules::entry(UiSetCallback)},
-                        {"KNTWNUI_GetInstanceHandle", Modules::entry(UiInstance)},
-                        {"KNTWNUI_GetWndHandle", Modules::entry(UiWindow)},
-                        {"KNTWNUI_GetVideoViewRect", Modules::entry(UiViewRect)},
-                        {"KNTWNUI_AddImage", Modules::entry(UiAddImage)},
-                        {"KNTWNUI_ChangeUIState", Modules::entry(UiChangeState)},
-                        {"KNTWNUI_ShowToolTip", Modules::entry(UiShowToolTip)},
-                        {"KNTWNUI_Reset", Modules::entry(UiReset)},
-                        {"KNTWNUI_Show", Modules::entry(UiShow)},
-                        {"KNTWNUI_GetImgDim", Modules::entry(UiImgDim)},
-                        {"KNTWNUI_GetDIB", Modules::entry(UiGetDib)},
-                        {"KNTWNUI_GetTotalSelectedImg", Modules::entry(UiTotalSelected)}});
-    add("RvcamCa.dll", {{"KNCAP_Init", Modules::entry(CapInit)},
-                        {"KNCAP_SetViewWnd", Modules::entry(CapSetViewWnd)},
-                        {"KNCAP_BuildPreview", Modules::entry(CapBuild)},
-                        {"KNCAP_StartPreview", Modules::entry(CapStart)},
-                        {"KNCAP_Reset", Modules::entry(CapReset)}});
-    add("RvcamGr.dll", {{"MCG_GetStreamFromVideoText", Modules::entry(Grab)},
-                        {"MCG_Play", Modules::entry(Play)},
-                        {"MCG_Stop", Modules::entry(Stop)},
-                        {"MJPGAvi2JPG", Modules::entry(ClipFirstFrame)}});
-    add("RvcamJp.dll", {{"JPEG_2Dib", Modules::entry(DecodeJpeg)}});
-    add("RvcamDp.dll", {{"KNDSEXPG_Open", Modules::entry(OpenSettings)}});
-    add("RvcamIf.dll", {{"DS2WDM_Init", Modules::entry(BridgeInit)},
-                        {"DS2WDM_Reset", Modules::entry(BridgeReset)},
-                        {"DS2WDM_UseCamera2", Modules::entry(BridgeUseCamera2)},
-                        {"DS2WDM_Set_Registry", Modules::entry(BridgeSetRegistry)}});
-    add("RvcamAp.dll", {{"KNPPCAPI_NewInit", Modules::entry(StorageNewInit)},
-                        {"KNPPCAPI_Reset", Modules::entry(StorageReset)},
-                        {"KNPPCAPI_Download", Modules::entry(StorageWalk)},
-                        {"KNPPCAPI_DownloadAll", Modules::entry(StorageWalk)}});
+    add("RvcamUi.dll", {{"KNTWNUI_LocalizeBtnStr", Modules::EntryOf(LocalizeBtnStr)},
+                        {"KNTWNUI_Init", Modules::EntryOf(UiInit)},
+                        {"KNTWNUI_SetCallback", Modules::EntryOf(UiSetCallback)},
+                        {"KNTWNUI_GetInstanceHandle", Modules::EntryOf(UiInstance)},
+                        {"KNTWNUI_GetWndHandle", Modules::EntryOf(UiWindow)},
+                        {"KNTWNUI_GetVideoViewRect", Modules::EntryOf(UiViewRect)},
+                        {"KNTWNUI_AddImage", Modules::EntryOf(UiAddImage)},
+                        {"KNTWNUI_ChangeUIState", Modules::EntryOf(UiChangeState)},
+                        {"KNTWNUI_ShowToolTip", Modules::EntryOf(UiShowToolTip)},
+                        {"KNTWNUI_Reset", Modules::EntryOf(UiReset)},
+                        {"KNTWNUI_Show", Modules::EntryOf(UiShow)},
+                        {"KNTWNUI_GetImgDim", Modules::EntryOf(UiImgDim)},
+                        {"KNTWNUI_GetDIB", Modules::EntryOf(UiGetDib)},
+                        {"KNTWNUI_GetTotalSelectedImg", Modules::EntryOf(UiTotalSelected)}});
+    add("RvcamCa.dll", {{"KNCAP_Init", Modules::EntryOf(CapInit)},
+                        {"KNCAP_SetViewWnd", Modules::EntryOf(CapSetViewWnd)},
+                        {"KNCAP_BuildPreview", Modules::EntryOf(CapBuild)},
+                        {"KNCAP_StartPreview", Modules::EntryOf(CapStart)},
+                        {"KNCAP_Reset", Modules::EntryOf(CapReset)}});
+    add("RvcamGr.dll", {{"MCG_GetStreamFromVideoText", Modules::EntryOf(Grab)},
+                        {"MCG_Play", Modules::EntryOf(Play)},
+                        {"MCG_Stop", Modules::EntryOf(Stop)},
+                        {"MJPGAvi2JPG", Modules::EntryOf(ClipFirstFrame)}});
+    add("RvcamJp.dll", {{"JPEG_2Dib", Modules::EntryOf(DecodeJpeg)}});
+    add("RvcamDp.dll", {{"KNDSEXPG_Open", Modules::EntryOf(OpenSettings)}});
+    add("RvcamIf.dll", {{"DS2WDM_Init", Modules::EntryOf(BridgeInit)},
+                        {"DS2WDM_Reset", Modules::EntryOf(BridgeReset)},
+                        {"DS2WDM_UseCamera2", Modules::EntryOf(BridgeUseCamera2)},
+                        {"DS2WDM_Set_Registry", Modules::EntryOf(BridgeSetRegistry)}});
+    add("RvcamAp.dll", {{"KNPPCAPI_NewInit", Modules::EntryOf(StorageNewInit)},
+                        {"KNPPCAPI_Reset", Modules::EntryOf(StorageReset)},
+                        {"KNPPCAPI_Download", Modules::EntryOf(StorageWalk)},
+                        {"KNPPCAPI_DownloadAll", Modules::EntryOf(StorageWalk)}});
 }
 
 FakeOutside::~FakeOutside()

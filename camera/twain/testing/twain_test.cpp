@@ -88,7 +88,7 @@ int32_t TwainTest::Dword(const char *name)
     return value;
 }
 
-void TwainTest::camera(const std::string &description)
+void TwainTest::InstallCamera(const std::string &description)
 {
     const std::string instance = "USB\\VID_F1C7&PID_401A\\" + std::to_string(++devices_);
     devices::InstallDevice(machine().Registry(), {instance,

@@ -32,7 +32,7 @@ protected:
     void SetDword(const char *name, int32_t value);
     int32_t Dword(const char *name);
     // A present imaging device of that description.
-    void camera(const std::string &description);
+    void InstallCamera(const std::string &description);
 
     // Writes the profile and makes the control: null when creation failed.
     TwainControl *MakeControl(int interactive = 1);

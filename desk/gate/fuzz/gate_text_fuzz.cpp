@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!day.isValid() || DayOfShown(ShownDay(day)) != day)
             std::abort();
     } catch (const core::RuntimeError &e) {
-        if (e.number() != core::errors::TypeMismatch)
+        if (e.Number() != core::errors::TypeMismatch)
             std::abort();
     }
     try {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!time.isValid() || TimeOfShown(ShownTime(time)) != time)
             std::abort();
     } catch (const core::RuntimeError &e) {
-        if (e.number() != core::errors::TypeMismatch)
+        if (e.Number() != core::errors::TypeMismatch)
             std::abort();
     }
     return 0;

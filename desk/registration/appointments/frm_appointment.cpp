@@ -42,7 +42,7 @@ void FrmAppointment::Form_Load()
             appointments_ = records::PendingAppointmentsOn(DbConnection(), core::Today());
         } catch (const core::RuntimeError &e) {
             // The provider's unspecified error passes over this step.
-            if (e.number() != core::errors::Unspecified)
+            if (e.Number() != core::errors::Unspecified)
                 throw;
         }
         cmdExit.SetEnabled(false);

@@ -84,7 +84,7 @@ void BlackListedTab::SaveNew(const records::BlackEntry &entry)
     } catch (const core::RuntimeError &e) {
         // An entry whose storing is not known keeps its photo for the
         // start-up to settle from what the database holds.
-        if (e.number() == db::errors::OutcomeUnknown)
+        if (e.Number() == db::errors::OutcomeUnknown)
             pending.Leave();
         else
             pending.Withdraw();

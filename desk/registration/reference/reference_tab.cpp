@@ -61,7 +61,7 @@ bool StoreRow(db::Recordset &rs)
     } catch (const core::RuntimeError &e) {
         if (rs.EditInProgress())
             rs.CancelUpdate();
-        if (e.number() == db::errors::DuplicateKey)
+        if (e.Number() == db::errors::DuplicateKey)
             return false;
         throw;
     }

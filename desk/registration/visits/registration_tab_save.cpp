@@ -193,7 +193,7 @@ void RegistrationTab::SaveCheckIn(const records::VisitValues &visit)
         // Whether the visit is stored is not known here: the photo waits
         // for the start-up (or this number's next save) to settle it from
         // what the database holds.
-        if (e.number() == db::errors::OutcomeUnknown)
+        if (e.Number() == db::errors::OutcomeUnknown)
             photo.Leave();
         throw;
     }

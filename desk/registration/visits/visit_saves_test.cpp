@@ -307,7 +307,7 @@ TEST_F(SaveTest, ACommitWhoseOutcomeWasLostIsLookedUp)
         try {
             EXPECT_EQ(records::SaveCheckIn(DbConnection(), checkIn).outcome, records::SaveOutcome::Saved);
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), db::errors::OutcomeUnknown);
+            EXPECT_EQ(e.Number(), db::errors::OutcomeUnknown);
             said = e.Description();
         }
         EXPECT_EQ(said, c.says);

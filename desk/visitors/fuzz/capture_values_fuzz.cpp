@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         desk::visitors::ToLong(text);
     } catch (const core::RuntimeError &e) {
-        if (e.number() != 13 && e.number() != 6)
+        if (e.Number() != 13 && e.Number() != 6)
             std::abort();
     }
     const int row = size > 0 ? data[0] % 12 : 0;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if ((format.channels != 1 && format.channels != 2) || (format.bitsPerSample != 8 && format.bitsPerSample != 16))
             std::abort();
     } catch (const core::RuntimeError &e) {
-        if (e.number() != 13 && e.number() != 6)
+        if (e.Number() != 13 && e.Number() != 6)
             std::abort();
     }
     return 0;

@@ -13,7 +13,7 @@ inline long ErrorOf(const std::function<void()> &call)
     try {
         call();
     } catch (const core::RuntimeError &e) {
-        return e.number();
+        return e.Number();
     }
     return 0;
 }

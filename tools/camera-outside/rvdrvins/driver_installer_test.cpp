@@ -142,7 +142,7 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
         for (const services::BootDevice &camera : processMachine().Devices())
             EXPECT_EQ(camera.status, STATUS_NO_SUCH_DEVICE) << "no camera's driver starts before the restart";
-        EXPECT_EQ(win32::ServiceManager::driver("RvcamVd"), nullptr);
+        EXPECT_EQ(win32::ServiceManager::DriverOf("RvcamVd"), nullptr);
 
         // Neither camera is present, yet the second counts the first by its
         // installed interface and is numbered.
