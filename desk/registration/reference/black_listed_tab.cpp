@@ -1,6 +1,5 @@
 #include "desk/registration/reference/black_listed_tab.h"
 
-#include "desk/records/id_rule.h"
 #include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_layout.h"
