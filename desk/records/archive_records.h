@@ -6,7 +6,7 @@
 // Each run is one transaction, holding the write lock from its start: it
 // counts the rows of the range, then moves them with INSERT ... SELECT and
 // DELETE on the same condition (purge: the DELETE alone), each engine as its
-// dialect moves rows (db::Dialect::moveRows), so a row another desk adds
+// dialect moves rows (db::Dialect::MoveRows), so a row another desk adds
 // meanwhile is moved or left where it is, never deleted without its copy;
 // it commits only when the counts agree. A run that fails changes nothing; a
 // second run over the same range finds nothing to move.

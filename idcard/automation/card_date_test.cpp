@@ -10,7 +10,7 @@ namespace {
 struct DateCase {
     const char *text;
     QDate converted; // ConvertCardDate
-    bool isDate;     // cardDate does not raise
+    bool isDate;     // CardDate does not raise
 };
 
 TEST(CardDate, ConvertsOrFallsBack)

@@ -36,7 +36,7 @@ struct RowMove {
         QString insert, rows;
     };
     QString source;
-    QString condition; // over source, its parameters given to moveRows
+    QString condition; // over source, its parameters given to MoveRows
     std::vector<Copy> copies;
 };
 
@@ -73,7 +73,7 @@ struct WaitBounds {
 // which engine it runs on.
 //
 // Statements are written once, for both, with positional '?' parameters; the
-// layer passes them through rewrite() before preparing them.
+// layer passes them through Rewrite() before preparing them.
 class Dialect {
 public:
     virtual ~Dialect() = default;
@@ -99,7 +99,7 @@ public:
     QString Rewrite(const QString &sql) const;
 
     // The expression for the first 12 characters of operand (a column name or
-    // "?"), as rewrite() puts it in.
+    // "?"), as Rewrite() puts it in.
     virtual QString First12(const QString &operand) const = 0;
 
     // A null-safe equality between a column and the next parameter, for the

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the db layer: the dialect of each engine, behind Dialect::of.
+// Internal to the db layer: the dialect of each engine, behind Dialect::Of.
 
 namespace db {
 

@@ -62,7 +62,7 @@ private:
     void StartWorker(const std::string &lane);
     void WorkerLoop(std::string lane);
     // Takes the task out of the queue and runs it with the lock released,
-    // counted as running so that drain() waits for it.
+    // counted as running so that Drain() waits for it.
     void RunTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it);
     static void Execute(Task &task);
 

@@ -36,7 +36,7 @@ bool BindExport(HMODULE module, const char *name, Fn *&slot)
 // A loaded module by name, without a load of its own; null when not loaded.
 // A null name is the program itself.
 HMODULE GetModuleHandleA(LPCSTR name);
-// The module's file as user mode names it: the path given to setModulePath,
+// The module's file as user mode names it: the path given to SetModulePath,
 // else the module's name in the system folder; for a null module the
 // program's path. The length copied; a buffer too small gets the path cut
 // to fit with its terminator, the buffer's size as the result and

@@ -121,7 +121,7 @@ std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::
 // Installs and starts the driver on the machine: the settings key and the
 // still folder the installation makes, the driver loaded as "RvcamVd"
 // (once a machine), the camera plugged into the bus named as the port
-// options say (kDeviceName when they name none),
+// options say (DeviceName when they name none),
 // added and started. The camera stays the bus's; out: its device object.
 // A camera that fails to start leaves the status and no adapter.
 struct Installation {

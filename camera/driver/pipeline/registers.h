@@ -25,7 +25,7 @@ public:
 class ExposureRegisters {
 public:
     virtual ~ExposureRegisters() = default;
-    // kStatusSuccess, or kStatusUnsuccessful when a request failed.
+    // StatusSuccess, or StatusUnsuccessful when a request failed.
     virtual uint32_t WriteSensor(uint8_t reg, uint16_t value) = 0;
     virtual bool WriteBridge(uint16_t reg, uint16_t value) = 0;
 };

@@ -31,7 +31,7 @@ protected:
     void RemoveDevice();
     // Removes the device, unloads the driver and frees the bus, then ends
     // the machine; for a fixture that stops threads of its own in between,
-    // after removeDevice.
+    // after RemoveDevice.
     void EndRig();
 
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
