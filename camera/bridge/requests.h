@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "camera/common/custom_property_set.h"
 #include "platform/kernel/types.h"
 
 namespace rvcamif {
@@ -57,6 +58,6 @@ constexpr ULONG CustomLightSource = 4;
 constexpr ULONG CustomFlicker = 5;
 constexpr ULONG CustomRegistry = 15;
 
-constexpr GUID CustomCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+using rvcam::common::CustomCameraSet;
 
 } // namespace rvcamif

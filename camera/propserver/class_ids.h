@@ -4,14 +4,13 @@
 // identifiers and the flicker interface its plug-in adds to the camera's
 // capture filter.
 
+#include "camera/common/custom_property_set.h"
 #include "platform/com/unknown.h"
 
 namespace propserver {
 
-// Also the flicker interface's identifier and the driver's custom
-// property set.
-inline constexpr GUID CLSID_CustomCameraProp = {
-    0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+// Also the flicker interface's identifier: the driver's custom property set.
+inline constexpr GUID CLSID_CustomCameraProp = rvcam::common::CustomCameraSet;
 inline constexpr GUID CLSID_AntiFlickerPage = {
     0x80CC2FB8, 0x59C1, 0x4370, {0x84, 0x8B, 0x92, 0x0E, 0x9D, 0x06, 0x6A, 0x69}};
 inline constexpr GUID CLSID_ProcAmpPage = {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "camera/common/custom_property_set.h"
 #include "platform/kernel/machine.h"
 #include "platform/streaming/capture_host.h"
 #include "platform/streaming/ks.h"
@@ -30,24 +31,24 @@ constexpr size_t StillHeaderBytes = 1024;
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
-constexpr GUID CustomCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+using rvcam::common::CustomCameraSet;
 constexpr GUID CameraControlSet = ks::PropertySetCameraControl;
 constexpr GUID VideoProcAmpSet = ks::PropertySetVideoProcAmp;
 constexpr GUID VideoControlSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
 constexpr GUID VfwWdmKeySet = {0x0E179372, 0xADA0, 0x4F95, {0xAE, 0x93, 0x52, 0xF4, 0x0D, 0x95, 0x16, 0x8F}};
 
 enum CustomCameraId : ULONG {
-    kCustomFlicker = 5,
-    kCustomAutoExposure = 7,
-    kCustomAutoWhiteBalance = 8,
-    kCustomRawSnapshot = 9,
-    kCustomRegistry = 15,
-    kCustomVendorRead = 10004,
-    kCustomVendorWrite = 10005,
-    kCustomSensorRead = 10006,
-    kCustomSensorWrite = 10007,
-    kCustomEepromRead = 10008,
-    kCustomEepromWrite = 10009,
+    CustomFlicker = 5,
+    CustomAutoExposure = 7,
+    CustomAutoWhiteBalance = 8,
+    CustomRawSnapshot = 9,
+    CustomRegistry = 15,
+    CustomVendorRead = 10004,
+    CustomVendorWrite = 10005,
+    CustomSensorRead = 10006,
+    CustomSensorWrite = 10007,
+    CustomEepromRead = 10008,
+    CustomEepromWrite = 10009,
 };
 
 #pragma pack(push, 1)
