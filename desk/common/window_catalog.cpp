@@ -72,7 +72,8 @@ void CloseModeless()
     // The windows go whatever their unload does, so none outlives the program.
     std::map<QString, std::unique_ptr<forms::Window>> windows;
     windows.swap(Modeless());
-    for (auto &[name, window] : windows) {
+    for (auto &entry : windows) {
+        std::unique_ptr<forms::Window> &window = entry.second;
         PassOver([&] {
             if (window && window->IsLoaded())
                 window->Unload();
