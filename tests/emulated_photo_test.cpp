@@ -103,8 +103,8 @@ QImage ScenePicture(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y,
-                             qRgb(scene.At(x, y, rvcam::pipeline::kRed), scene.At(x, y, rvcam::pipeline::kGreen),
-                                  scene.At(x, y, rvcam::pipeline::kBlue)));
+                             qRgb(scene.At(x, y, rvcam::pipeline::Red), scene.At(x, y, rvcam::pipeline::Green),
+                                  scene.At(x, y, rvcam::pipeline::Blue)));
     return picture;
 }
 

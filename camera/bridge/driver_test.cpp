@@ -138,7 +138,7 @@ TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesByt
     ASSERT_EQ(camera.Sent().back().data.size(), sizeof sent);
     std::memcpy(&sent, camera.Sent().back().data.data(), sizeof sent);
     EXPECT_EQ(sent.Property.Set, rvcamvd::CustomCameraSet);
-    EXPECT_EQ(sent.Property.Id, ULONG{rvcamvd::kCustomFlicker});
+    EXPECT_EQ(sent.Property.Id, ULONG{rvcamvd::CustomFlicker});
     EXPECT_EQ(sent.Value, 1);
     EXPECT_EQ(machine().Io().OpenHandles(), 0u) << "past the I/O manager";
 }

@@ -14,7 +14,7 @@ struct Entry {
     const char *english;
 };
 
-const Entry kTexts[PageTextCount] = {
+const Entry Texts[PageTextCount] = {
     {"LOC_ID_DeviceSettings", "Device Settings"},
     {"LOC_ID_CameraControls", "Camera Controls"},
     {"LOC_ID_AntiFlicker", "Anti Flicker"},
@@ -44,7 +44,7 @@ const Entry kTexts[PageTextCount] = {
 };
 const Entry Null = {"LOC_ID_NULL", "NULL"};
 
-const Entry &EntryOf(unsigned index) { return index < unsigned(PageTextCount) ? kTexts[index] : Null; }
+const Entry &EntryOf(unsigned index) { return index < unsigned(PageTextCount) ? Texts[index] : Null; }
 
 QString Bounded(const QString &path) { return path.size() > PagePathMax ? QString() : path; }
 

@@ -25,7 +25,7 @@ TEST_F(WizardDriverTest, TheSwitchTogglesTheDriversFlickerMode)
     ASSERT_NE(adapter_, nullptr);
     filters::testing::SimulatedCameras cameras;
     cameras.Add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(adapter_));
-    ASSERT_EQ(CustomSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
+    ASSERT_EQ(CustomSet(rvcamvd::CustomFlicker, 2), STATUS_SUCCESS);
 
     Wizard w({loader_.Loader(), graphs_.Factory(), "C:\\RvcamCf.exe", {}});
     ASSERT_EQ(w.Start(""), 0);

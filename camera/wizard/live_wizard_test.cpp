@@ -84,7 +84,7 @@ protected:
 TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
 {
     ASSERT_NE(adapter_, nullptr);
-    ASSERT_EQ(CustomSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
+    ASSERT_EQ(CustomSet(rvcamvd::CustomFlicker, 2), STATUS_SUCCESS);
     Wizard &w = Start("");
     ASSERT_TRUE(w.Running());
     ASSERT_NE(windows_->Frame(), nullptr);

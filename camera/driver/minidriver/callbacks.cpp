@@ -91,7 +91,7 @@ NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
         made[i] = true;
     }
     std::memset(c->Still, 0, StillBytes);
-    SetStatus(c, kStatusReady);
+    SetStatus(c, StatusReady);
     StartStatusItem(c);
     return STATUS_SUCCESS;
 }
@@ -121,7 +121,7 @@ NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION inte
 {
     CameraContext *c = ContextOf(cam);
     c->Tag = ContextTag;
-    SetStatus(c, kStatusConfigured);
+    SetStatus(c, StatusConfigured);
     if (c->Interface != nullptr)
         ExFreePoolWithTag(c->Interface, WdmPoolTag);
     c->Interface = nullptr;

@@ -24,12 +24,12 @@ constexpr ULONG ContextTag = 0x30354143; // "CA50"
 constexpr ULONG WdmPoolTag = kernel::PoolTag("Wdm ");
 
 enum DriverStatusValue : ULONG {
-    kStatusLoaded = 1,
-    kStatusConfigured = 2,
-    kStatusReady = 3,
-    kStatusStreaming = 5,
-    kStatusStopped = 7,
-    kStatusRemoved = 8,
+    StatusLoaded = 1,
+    StatusConfigured = 2,
+    StatusReady = 3,
+    StatusStreaming = 5,
+    StatusStopped = 7,
+    StatusRemoved = 8,
 };
 
 // Buffer sizes, allocated once a device.

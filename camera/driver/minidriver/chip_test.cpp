@@ -150,18 +150,18 @@ TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
 TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
 {
     // The small frames keep the test quick: the loop is the same.
-    constexpr ULONG kBytes = 176 * 144 * 3 / 2;
+    constexpr ULONG bytes = 176 * 144 * 3 / 2;
     auto pin = OpenCapturePin(2);
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
-        reads.push_back(pin->StartRead(kBytes));
+        reads.push_back(pin->StartRead(bytes));
     std::vector<uint16_t> exposures;
     for (int frame = 0; frame < 240; ++frame) {
         reads.front()->Wait();
         reads.erase(reads.begin());
-        reads.push_back(pin->StartRead(kBytes));
+        reads.push_back(pin->StartRead(bytes));
         exposures.push_back(camera_->Sensor(9));
     }
     Engine &e = *Context()->engine;

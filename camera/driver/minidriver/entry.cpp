@@ -101,14 +101,14 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
             c->PinOpen = 1;
             c->OpenWidth = width;
             c->OpenHeight = height;
-            SetStatus(c, kStatusStreaming);
+            SetStatus(c, StatusStreaming);
         }
         return;
     }
     case SRB_CLOSE_STREAM:
         PassOn(srb);
-        if (c->DriverStatus != kStatusRemoved)
-            SetStatus(c, kStatusStopped);
+        if (c->DriverStatus != StatusRemoved)
+            SetStatus(c, StatusStopped);
         return;
     case SRB_GET_DEVICE_PROPERTY:
     case SRB_SET_DEVICE_PROPERTY:
@@ -128,7 +128,7 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
     }
     case SRB_UNINITIALIZE_DEVICE:
         // The status item ends before the buffers it may use go.
-        SetStatus(c, kStatusRemoved);
+        SetStatus(c, StatusRemoved);
         WaitForStatusItem(c);
         PassOn(srb);
         return;
@@ -148,7 +148,7 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {
-    WriteSettingsValue(u"DriverStatus", kStatusLoaded);
+    WriteSettingsValue(u"DriverStatus", StatusLoaded);
     return CamFrameDriverEntry(driver, registryPath, sizeof(CameraContext), 4, CameraReceivePacket);
 }
 

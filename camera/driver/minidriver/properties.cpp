@@ -68,7 +68,7 @@ constexpr ULONG MapperSize = 1096;
 const KSPROPERTY_ITEM MapperItems[] = {Item(0, true, true, MapperSize, MapperSize)};
 
 // Proc-amp ids.
-enum : ULONG { kBrightness = 0, kContrast = 1, kHue = 2, kSaturation = 3, kSharpness = 4, kGamma = 5, kWhite = 7 };
+enum : ULONG { BrightnessId = 0, ContrastId = 1, HueId = 2, SaturationId = 3, SharpnessId = 4, GammaId = 5, WhiteId = 7 };
 
 struct ProcAmpRange {
     ULONG id;
@@ -76,14 +76,14 @@ struct ProcAmpRange {
     ULONG maximum;
     bool tables; // a change rebuilds the proc-amp tables
 };
-constexpr ProcAmpRange kProcAmp[] = {
-    {kBrightness, &CameraContext::Brightness, 255, true},
-    {kContrast, &CameraContext::Contrast, 3000, true},
-    {kHue, &CameraContext::Hue, 719, true},
-    {kSaturation, &CameraContext::Saturation, 63, true},
-    {kSharpness, &CameraContext::Sharpness, 5, false},
-    {kGamma, &CameraContext::Gamma, 9, true},
-    {kWhite, &CameraContext::WhiteBalance, 20, false},
+constexpr ProcAmpRange ProcAmpRanges[] = {
+    {BrightnessId, &CameraContext::Brightness, 255, true},
+    {ContrastId, &CameraContext::Contrast, 3000, true},
+    {HueId, &CameraContext::Hue, 719, true},
+    {SaturationId, &CameraContext::Saturation, 63, true},
+    {SharpnessId, &CameraContext::Sharpness, 5, false},
+    {GammaId, &CameraContext::Gamma, 9, true},
+    {WhiteId, &CameraContext::WhiteBalance, 20, false},
 };
 
 // The names a caller may write through the registry property: the still
@@ -140,10 +140,10 @@ void CustomGet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
     const ULONG id = srb->CommandData.PropertyInfo->Property->Id;
     LONG value = 0;
     switch (id) {
-    case kCustomFlicker: value = static_cast<LONG>(c->Flicker.load()); break;
-    case kCustomAutoExposure: value = c->EnableAE; break;
-    case kCustomAutoWhiteBalance: value = static_cast<LONG>(c->EnableAWB.load()); break;
-    case kCustomRawSnapshot:
+    case CustomFlicker: value = static_cast<LONG>(c->Flicker.load()); break;
+    case CustomAutoExposure: value = c->EnableAE; break;
+    case CustomAutoWhiteBalance: value = static_cast<LONG>(c->EnableAWB.load()); break;
+    case CustomRawSnapshot:
         // Only a capture start clears the request; the caller waits for it
         // at most ten seconds.
         c->RawSnapshotRequest = 1;
@@ -184,7 +184,7 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
     const auto index = Read<USHORT>(data + offsetof(CustomCameraProperty, Index));
     srb->Status = STATUS_SUCCESS;
     switch (id) {
-    case kCustomFlicker: {
+    case CustomFlicker: {
         c->Flicker = static_cast<ULONG>(value);
         {
             const std::lock_guard hold(e.exposureLock);
@@ -193,17 +193,17 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
         WriteSettingsValue(u"Flicker60", static_cast<ULONG>(value));
         return;
     }
-    case kCustomAutoExposure:
-    case kCustomAutoWhiteBalance: {
+    case CustomAutoExposure:
+    case CustomAutoWhiteBalance: {
         const bool on = (value & 0xFF) != 0;
         {
             const std::lock_guard hold(e.exposureLock);
-            if (id == kCustomAutoExposure)
+            if (id == CustomAutoExposure)
                 e.exposure.SetAutoExposure(on);
             else
                 e.exposure.SetAutoWhiteBalance(on);
         }
-        if (id == kCustomAutoExposure) {
+        if (id == CustomAutoExposure) {
             WriteSettingsValue(u"EnableAE", static_cast<ULONG>(value));
             c->EnableAE = static_cast<UCHAR>(value);
         } else {
@@ -212,8 +212,8 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
         }
         return;
     }
-    case kCustomRegistry: srb->Status = RegistrySet(c, data, value); return;
-    case kCustomVendorRead: {
+    case CustomRegistry: srb->Status = RegistrySet(c, data, value); return;
+    case CustomVendorRead: {
         // The result holds four bytes: a longer read is cut to them.
         UCHAR result[4] = {};
         ULONG length = std::min<ULONG>(Read<USHORT>(data + offsetof(CustomCameraProperty, Length)), 4);
@@ -221,17 +221,17 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
         WriteSettingsValue(u"VCR", Read<ULONG>(result));
         return;
     }
-    case kCustomVendorWrite:
+    case CustomVendorWrite:
         CamFrameVendorRequest(c, static_cast<UCHAR>(request), word, index, nullptr, nullptr, FALSE, nullptr, nullptr);
         return;
-    case kCustomSensorRead: {
+    case CustomSensorRead: {
         uint8_t first = 0, second = 0;
         if (e.chip.ReadSensor(static_cast<uint8_t>(index), first, second))
             WriteSettingsValue(u"I2CR", static_cast<ULONG>(first) * 256 + second);
         return;
     }
-    case kCustomSensorWrite: e.chip.WriteSensor(static_cast<uint8_t>(index), word); return;
-    case kCustomEepromRead: {
+    case CustomSensorWrite: e.chip.WriteSensor(static_cast<uint8_t>(index), word); return;
+    case CustomEepromRead: {
         uint16_t read = 0;
         const bool ok = e.chip.ReadEepromWord(static_cast<uint8_t>(index), read);
         Write(data + offsetof(CustomCameraProperty, ValueWord), static_cast<USHORT>(read));
@@ -241,7 +241,7 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
         srb->Status = ok ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
         return;
     }
-    case kCustomEepromWrite:
+    case CustomEepromWrite:
         srb->ActualBytesTransferred = CustomSize;
         srb->Status = e.chip.WriteEepromWord(static_cast<uint8_t>(index), word) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
         return;
@@ -284,7 +284,7 @@ void ProcAmp(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool s
 {
     const ULONG id = srb->CommandData.PropertyInfo->Property->Id;
     const ProcAmpRange *range = nullptr;
-    for (const ProcAmpRange &r : kProcAmp)
+    for (const ProcAmpRange &r : ProcAmpRanges)
         range = r.id == id ? &r : range;
     if (range == nullptr) {
         srb->Status = STATUS_NOT_SUPPORTED;
@@ -293,7 +293,7 @@ void ProcAmp(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool s
     auto *control = reinterpret_cast<ControlProperty *>(data);
     if (!set) {
         Write(&control->Value, static_cast<LONG>((c->*range->field).load()));
-        const bool white = id == kWhite;
+        const bool white = id == WhiteId;
         Write(&control->Flags, white && c->EnableAWB == 1 ? 1u : 2u);
         Write(&control->Capabilities, white ? 3u : 2u);
         srb->ActualBytesTransferred = sizeof(ControlProperty);
@@ -305,7 +305,7 @@ void ProcAmp(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool s
         srb->Status = STATUS_INVALID_PARAMETER;
         return;
     }
-    if (id == kWhite) {
+    if (id == WhiteId) {
         const bool automatic = Read<ULONG>(&control->Flags) == 1;
         c->EnableAWB = automatic ? 1 : 0;
         {

@@ -102,7 +102,7 @@ TEST_F(PropertyTest, CameraControlExposure)
     EXPECT_EQ(SetControl(CameraControlSet, 4, 0, 1), STATUS_SUCCESS);
     EXPECT_EQ(Control(CameraControlSet, 4).Flags, 1u);
     CustomCameraProperty q{};
-    EXPECT_EQ(Custom(false, kCustomAutoExposure, q), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, CustomAutoExposure, q), STATUS_SUCCESS);
     EXPECT_EQ(q.Value, 1);
 }
 
@@ -119,16 +119,16 @@ TEST_F(PropertyTest, CustomGetsAndSwitches)
     for (ULONG id : {9u, 11u, 12u, 14u})
         EXPECT_EQ(CustomSet(id, 1), STATUS_NOT_SUPPORTED) << id;
 
-    EXPECT_EQ(CustomSet(kCustomFlicker, 7), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(CustomFlicker, 7), STATUS_SUCCESS);
     EXPECT_EQ(StoredSetting("Flicker60"), 7u) << "stored as sent";
-    EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, CustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 7);
-    EXPECT_EQ(CustomSet(kCustomAutoWhiteBalance, 0), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(CustomAutoWhiteBalance, 0), STATUS_SUCCESS);
     EXPECT_EQ(StoredSetting("EnableAWB"), 0u);
-    EXPECT_EQ(Custom(false, kCustomAutoWhiteBalance, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, CustomAutoWhiteBalance, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 0);
     const size_t before = camera_->Writes().size();
-    EXPECT_EQ(CustomSet(kCustomAutoExposure, 0), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(CustomAutoExposure, 0), STATUS_SUCCESS);
     const auto w = WritesSince(before);
     EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](auto x) { return x.address == 0x8602 && x.value == 0; }))
         << "auto exposure off clears the bridge's";
@@ -146,13 +146,13 @@ TEST_F(PropertyTest, TheRegistryWriteTakesOnlyItsNames)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = StoredSetting(c.name);
-        EXPECT_EQ(CustomSet(kCustomRegistry, 42, c.name), c.status);
+        EXPECT_EQ(CustomSet(CustomRegistry, 42, c.name), c.status);
         EXPECT_EQ(StoredSetting(c.name), c.status == STATUS_SUCCESS ? std::optional<uint32_t>(42) : before);
     }
     CustomCameraProperty p{};
     p.Value = 1;
     std::memset(p.Name, 'A', sizeof p.Name);
-    EXPECT_EQ(Custom(true, kCustomRegistry, p), STATUS_INVALID_PARAMETER) << "a name without its end";
+    EXPECT_EQ(Custom(true, CustomRegistry, p), STATUS_INVALID_PARAMETER) << "a name without its end";
 }
 
 TEST_F(PropertyTest, RegistersSensorAndEeprom)
@@ -166,31 +166,31 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     camera_->SetRegister(0x8103, 0x33);
     camera_->SetRegister(0x8104, 0x44);
     camera_->SetRegister(0x8105, 0x55);
-    EXPECT_EQ(Custom(true, kCustomVendorRead, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, CustomVendorRead, p), STATUS_SUCCESS);
     EXPECT_EQ(StoredSetting("VCR"), 0x44332221u);
 
     p = {};
     p.Index = 0x8650;
     p.ValueWord = 0x7E;
-    EXPECT_EQ(Custom(true, kCustomVendorWrite, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, CustomVendorWrite, p), STATUS_SUCCESS);
     EXPECT_EQ(camera_->Reg(0x8650), 0x7E);
 
     p = {};
     p.Index = 0x20;
     p.ValueWord = 0x1234;
-    EXPECT_EQ(Custom(true, kCustomSensorWrite, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, CustomSensorWrite, p), STATUS_SUCCESS);
     EXPECT_EQ(camera_->Sensor(0x20), 0x1234);
     p.ValueWord = 0;
-    EXPECT_EQ(Custom(true, kCustomSensorRead, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, CustomSensorRead, p), STATUS_SUCCESS);
     EXPECT_EQ(StoredSetting("I2CR"), 0x1234u);
 
     p = {};
     p.Index = 30;
     p.ValueWord = 0xBEEF;
-    EXPECT_EQ(Custom(true, kCustomEepromWrite, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, CustomEepromWrite, p), STATUS_SUCCESS);
     EXPECT_EQ(camera_->EepromWord(30), 0xBEEF);
     p.ValueWord = 0;
-    EXPECT_EQ(Custom(true, kCustomEepromRead, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(true, CustomEepromRead, p), STATUS_SUCCESS);
     EXPECT_EQ(p.ValueWord, 0xBEEF);
     EXPECT_EQ(StoredSetting("EEPROMR"), 0xBEEFu);
 }

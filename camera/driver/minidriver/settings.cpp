@@ -37,24 +37,24 @@ struct Setting {
 };
 
 enum SettingIndex {
-    kWhitebalance,
-    kSharpness,
-    kBrightness,
-    kContrast,
-    kHue,
-    kSaturation,
-    kGamma,
-    kRedGain,
-    kBlueGain,
-    kStep,
-    kFlicker,
-    kEnableAE,
-    kEnableAWB,
-    kExposure,
-    kSettingCount
+    WhitebalanceSetting,
+    SharpnessSetting,
+    BrightnessSetting,
+    ContrastSetting,
+    HueSetting,
+    SaturationSetting,
+    GammaSetting,
+    RedGainSetting,
+    BlueGainSetting,
+    StepSetting,
+    FlickerSetting,
+    EnableAESetting,
+    EnableAWBSetting,
+    ExposureSetting,
+    SettingCount
 };
 
-constexpr Setting Settings[kSettingCount] = {
+constexpr Setting Settings[SettingCount] = {
     {u"Whitebalance", 0xFFFFFFFF, 0, 20, 10}, {u"Sharpness", 0xFFFFFFFF, 0, 5, 0},
     {u"Brightness", 0xFFFFFFFF, 0, 255, 128}, {u"Contrast", 0xFFFFFFFF, 0, 3000, 0},
     {u"Hue", 0xFFFFFFFF, 0, 719, 0},          {u"Saturation", 0xFFFFFFFF, 0, 63, 32},
@@ -98,7 +98,7 @@ void StatusWork(PVOID parameter)
     const ULONG status = c->DriverStatus;
     if (status >= 4 && status <= 6)
         SnapshotPoll(c);
-    if (c->DriverStatus >= kStatusLoaded && c->DriverStatus < kStatusRemoved) {
+    if (c->DriverStatus >= StatusLoaded && c->DriverStatus < StatusRemoved) {
         LARGE_INTEGER due;
         due.QuadPart = -5000000;
         KeSetTimer(&c->StatusTimer, due, &c->StatusDpc);
@@ -158,27 +158,27 @@ void RebuildProcAmp(CameraContext *c)
 void LoadSettings(CameraContext *c)
 {
     HANDLE key = OpenSettingsKey(KEY_QUERY_VALUE);
-    ULONG v[kSettingCount];
-    for (int i = 0; i < kSettingCount; ++i)
+    ULONG v[SettingCount];
+    for (int i = 0; i < SettingCount; ++i)
         v[i] = ReadSetting(key, Settings[i]);
     if (key != nullptr)
         ZwClose(key);
-    c->WhiteBalance = v[kWhitebalance];
-    c->Sharpness = v[kSharpness];
-    c->Brightness = v[kBrightness];
-    c->Contrast = v[kContrast];
-    c->Hue = v[kHue];
-    c->Saturation = v[kSaturation];
-    c->Gamma = v[kGamma];
-    c->Flicker = v[kFlicker];
-    c->EnableAE = static_cast<UCHAR>(v[kEnableAE]);
-    c->EnableAWB = v[kEnableAWB];
-    c->Exposure = v[kExposure];
+    c->WhiteBalance = v[WhitebalanceSetting];
+    c->Sharpness = v[SharpnessSetting];
+    c->Brightness = v[BrightnessSetting];
+    c->Contrast = v[ContrastSetting];
+    c->Hue = v[HueSetting];
+    c->Saturation = v[SaturationSetting];
+    c->Gamma = v[GammaSetting];
+    c->Flicker = v[FlickerSetting];
+    c->EnableAE = static_cast<UCHAR>(v[EnableAESetting]);
+    c->EnableAWB = v[EnableAWBSetting];
+    c->Exposure = v[ExposureSetting];
     {
         const std::lock_guard hold(c->engine->exposureLock);
-        c->engine->exposure.redGain = static_cast<uint16_t>(v[kRedGain]);
-        c->engine->exposure.blueGain = static_cast<uint16_t>(v[kBlueGain]);
-        c->engine->exposure.currentStep = static_cast<int16_t>(v[kStep]);
+        c->engine->exposure.redGain = static_cast<uint16_t>(v[RedGainSetting]);
+        c->engine->exposure.blueGain = static_cast<uint16_t>(v[BlueGainSetting]);
+        c->engine->exposure.currentStep = static_cast<int16_t>(v[StepSetting]);
     }
     RebuildProcAmp(c);
 }

@@ -72,7 +72,7 @@ TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
     StartAndStop();
     EXPECT_EQ(StoredSetting("Brightness"), 128u);
     CustomCameraProperty p{};
-    EXPECT_EQ(Custom(false, kCustomFlicker, p), STATUS_SUCCESS);
+    EXPECT_EQ(Custom(false, CustomFlicker, p), STATUS_SUCCESS);
     EXPECT_EQ(p.Value, 1) << "Flicker60 = 3 is read as 1";
 }
 
@@ -82,7 +82,7 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
     // second: a request armed through the property is taken up.
     auto pin = OpenCapturePin(4);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(CustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     {
         // Four polls' time, on the test's thread; the pump waits meanwhile.
         const auto still = pump_.HoldLock();

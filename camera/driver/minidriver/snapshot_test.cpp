@@ -46,8 +46,8 @@ protected:
     // As user mode asks: SnapShot reset, then SnapShoot := 1.
     void Ask()
     {
-        EXPECT_EQ(CustomSet(kCustomRegistry, 0, "SnapShot"), STATUS_SUCCESS);
-        EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
+        EXPECT_EQ(CustomSet(CustomRegistry, 0, "SnapShot"), STATUS_SUCCESS);
+        EXPECT_EQ(CustomSet(CustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     }
 };
 
@@ -153,8 +153,8 @@ TEST_F(SnapshotTest, FailuresUserModeMustSee)
     ASSERT_TRUE(pin);
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     // SnapShot left at 1: no file, the request stays.
-    EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
-    EXPECT_EQ(CustomSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(CustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
+    EXPECT_EQ(CustomSet(CustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     std::vector<std::vector<uint8_t>> frames;
     FramesUntil(*pin, Pixels, 5, frames, 12);
     EXPECT_FALSE(std::filesystem::exists(StillPath()));

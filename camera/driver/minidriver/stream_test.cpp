@@ -176,21 +176,21 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
 
 TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
 {
-    constexpr unsigned kFormat = 5; // RGB24 320 x 240
+    constexpr unsigned format = 5; // RGB24 320 x 240
     usb::SimulatedCamera::Faults flagged;
     flagged.flagEvery = 1;
     camera_->SetFaults(flagged);
-    auto pin = OpenCapturePin(kFormat);
+    auto pin = OpenCapturePin(format);
     ASSERT_TRUE(pin);
     EXPECT_EQ(camera_->Reg(0x8700), 7) << "the fast clock";
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    Frames(*pin, kFormat, 5);
+    Frames(*pin, format, 5);
     EXPECT_EQ(camera_->Reg(0x8700), 10) << "row 1's slow clock";
     EXPECT_EQ(camera_->Sensor(6), 0) << "row 1's slow timing";
     EXPECT_EQ(Context()->SlowMode.load(), 1);
     camera_->SetFaults({});
     ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
-    const auto got = Frames(*pin, kFormat, 16);
+    const auto got = Frames(*pin, format, 16);
     EXPECT_EQ(camera_->Reg(0x8700), 7) << "ten small frames later, fast again";
     EXPECT_EQ(camera_->Sensor(6), 6);
     EXPECT_EQ(Context()->SlowMode.load(), 0);

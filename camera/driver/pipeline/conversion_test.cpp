@@ -57,8 +57,8 @@ TEST(LargeFrame, GreenFollowsAVerticalEdge)
     EXPECT_EQ(t.area.GreenRow(10)[161], 255);
     // The blue site just left of it on an odd row: dark.
     EXPECT_EQ(t.area.GreenRow(11)[158], 0);
-    EXPECT_EQ(Rgb24At(rgb, 320, 240, 100, 10, kGreen), 0);
-    EXPECT_EQ(Rgb24At(rgb, 320, 240, 200, 10, kGreen), 255);
+    EXPECT_EQ(Rgb24At(rgb, 320, 240, 100, 10, Green), 0);
+    EXPECT_EQ(Rgb24At(rgb, 320, 240, 200, 10, Green), 255);
 }
 
 // The row-wise path against the pixel-by-pixel one, on mosaics that reach
@@ -189,7 +189,7 @@ TEST(SmallFrame, TheI420FormAgreesWithTheRgbFormWithoutSharpening)
     // matrixed in place); its round trip through 4:2:0 stays near them in
     // flat parts.
     EXPECT_EQ(rgb, copy);
-    EXPECT_NEAR(Rgb24At(back, 176, 144, 10, 100, kGreen), Rgb24At(rgb, 176, 144, 10, 100, kGreen), 3);
+    EXPECT_NEAR(Rgb24At(back, 176, 144, 10, 100, Green), Rgb24At(rgb, 176, 144, 10, 100, Green), 3);
 }
 
 TEST(Sharpening, StrengthZeroChangesNothingAndWeakResponsesAreIgnored)
@@ -256,8 +256,8 @@ TEST(RgbToI420, FollowsTheJfifEquations)
     ASSERT_TRUE(SharpenLuma(t.area, i420, 0));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 16; ++x) {
-            const double r = Rgb24At(rgb, 16, 6, x, y, kRed), g = Rgb24At(rgb, 16, 6, x, y, kGreen),
-                         b = Rgb24At(rgb, 16, 6, x, y, kBlue);
+            const double r = Rgb24At(rgb, 16, 6, x, y, Red), g = Rgb24At(rgb, 16, 6, x, y, Green),
+                         b = Rgb24At(rgb, 16, 6, x, y, Blue);
             // Below the equation by what the three truncated products lose.
             const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
             EXPECT_LE(i420[y * 16 + x], luma + 1e-9);

@@ -83,8 +83,8 @@ struct Code {
 // The code table, from the structure of its prefixes.
 Code Classify(uint32_t bits12)
 {
-    constexpr std::array<int16_t, 8> kMid = {0, 24, 36, 48, 64, 80, 96, 112};
-    constexpr std::array<int16_t, 16> kFar = {144,  160,  176,  196,  224,  256,  288,  320,
+    constexpr std::array<int16_t, 8> mid = {0, 24, 36, 48, 64, 80, 96, 112};
+    constexpr std::array<int16_t, 16> far = {144,  160,  176,  196,  224,  256,  288,  320,
                                               -144, -160, -176, -196, -224, -256, -288, -320};
     if ((bits12 >> 11) == 0)
         return {1, 0};
@@ -92,21 +92,21 @@ Code Classify(uint32_t bits12)
     case 0b101: return {3, 4};
     case 0b111: return {3, -4};
     case 0b110: {
-        constexpr std::array<int16_t, 4> kNear = {-10, -16, 10, 16};
-        return {5, kNear[(bits12 >> 7) & 3]};
+        constexpr std::array<int16_t, 4> near = {-10, -16, 10, 16};
+        return {5, near[(bits12 >> 7) & 3]};
     }
     default: break; // 100
     }
     const uint32_t seven = bits12 >> 5;
     const bool positive = (seven >> 3) & 1; // 1001... adds, 1000... subtracts
     if ((seven & 7) != 0)
-        return {7, static_cast<int16_t>(positive ? kMid[seven & 7] : -kMid[seven & 7])};
+        return {7, static_cast<int16_t>(positive ? mid[seven & 7] : -mid[seven & 7])};
     const bool lowBit = (bits12 >> 4) & 1;
     if (!positive)
         return {8, static_cast<int16_t>(lowBit ? 128 : -128)};
     if (!lowBit)
         return {}; // 10010000
-    return {12, static_cast<int16_t>(-kFar[bits12 & 15])};
+    return {12, static_cast<int16_t>(-far[bits12 & 15])};
 }
 
 const std::array<Code, 4096> &CodeTable()

@@ -78,8 +78,8 @@ TEST(PackedDecoders, TheDitherPhaseTurnsFromFrameToFrame)
     ASSERT_NE(DecodeA(t.area, raw, first), 0u);
     ASSERT_NE(DecodeA(t.area, raw, second), 0u);
     // Row 0, pixel 0, green: D[8] on the first frame, D[16] on the next.
-    EXPECT_EQ(Rgb24At(first, 176, 144, 0, 0, kGreen), 128 + 3);
-    EXPECT_EQ(Rgb24At(second, 176, 144, 0, 0, kGreen), 128 + 2);
+    EXPECT_EQ(Rgb24At(first, 176, 144, 0, 0, Green), 128 + 3);
+    EXPECT_EQ(Rgb24At(second, 176, 144, 0, 0, Green), 128 + 2);
     EXPECT_NE(first, second);
     // Four frames bring the phase round.
     std::vector<uint8_t> later(first.size());
@@ -100,7 +100,7 @@ TEST(PackedDecoders, RoundTripTheEncodedSceneWithinTheSampleStep)
         // Blocks of one colour, so that the block's red and blue are exact.
         const Picture scene = Scene(c.width, c.height).Render(5);
         const Picture blocky = MakePicture(c.width, c.height, [&](int x, int y, Channel ch) {
-            return ch == kGreen ? scene.At(x, y, ch) : scene.At(x & ~1, y & ~1, ch);
+            return ch == Green ? scene.At(x, y, ch) : scene.At(x & ~1, y & ~1, ch);
         });
         const std::vector<uint8_t> raw = c.width == 176 ? EncodeA(blocky, FrameHeader{})
                                                         : EncodeB(blocky, FrameHeader{});
@@ -109,7 +109,7 @@ TEST(PackedDecoders, RoundTripTheEncodedSceneWithinTheSampleStep)
         int worst = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                for (Channel ch : {kRed, kGreen, kBlue})
+                for (Channel ch : {Red, Green, Blue})
                     worst = std::max(worst, std::abs(Rgb24At(rgb, c.width, c.height, x, y, ch) - blocky.At(x, y, ch)));
         EXPECT_LE(worst, c.tolerance);
     }

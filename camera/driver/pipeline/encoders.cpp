@@ -51,13 +51,13 @@ std::vector<uint8_t> EncodePacked(const Picture &p, const FrameHeader &header, i
     auto sample = [&](int v) { out.Put(static_cast<uint32_t>(v) >> (8 - bits), bits); };
     for (int y = 0; y + 1 < p.height; y += 2) {
         for (int x = 0; x < p.width; ++x)
-            sample(p.At(x, y, kGreen));
+            sample(p.At(x, y, Green));
         for (int x = 0; x + 1 < p.width; x += 2)
-            sample(BlockMean(p, x, y, kRed));
+            sample(BlockMean(p, x, y, Red));
         for (int x = 0; x + 1 < p.width; x += 2) {
-            sample(p.At(x, y + 1, kGreen));
-            sample(p.At(x + 1, y + 1, kGreen));
-            sample(BlockMean(p, x, y, kBlue));
+            sample(p.At(x, y + 1, Green));
+            sample(p.At(x + 1, y + 1, Green));
+            sample(BlockMean(p, x, y, Blue));
         }
     }
     return Frame(header, out);

@@ -11,7 +11,7 @@
 
 namespace rvcam::pipeline {
 
-enum Channel { kRed = 0, kGreen = 1, kBlue = 2 };
+enum Channel { Red = 0, Green = 1, Blue = 2 };
 
 struct Picture {
     Picture() = default;
@@ -22,8 +22,8 @@ struct Picture {
     uint8_t Mosaic(int x, int y) const
     {
         if (((x + y) & 1) == 0)
-            return At(x, y, kGreen);
-        return At(x, y, (y & 1) == 0 ? kRed : kBlue);
+            return At(x, y, Green);
+        return At(x, y, (y & 1) == 0 ? Red : Blue);
     }
 
     int width = 0;

@@ -108,23 +108,23 @@ unsigned ProcAmp::Build(int brightness, int contrast, int gamma, int hue, int sa
     unsigned rebuilt = 0;
     if (!built_ || brightness != brightnessFor_) {
         BuildBrightness(brightness);
-        rebuilt |= kBrightness;
+        rebuilt |= RebuiltBrightness;
     }
     if (!built_ || contrast != contrastFor_) {
         BuildContrast(contrast);
-        rebuilt |= kContrast;
+        rebuilt |= RebuiltContrast;
     }
     if (!built_ || gamma != gammaFor_) {
         BuildGamma(gamma);
-        rebuilt |= kGamma;
+        rebuilt |= RebuiltGamma;
     }
     if (!built_ || hue != hueFor_) {
         BuildHue(hue);
-        rebuilt |= kHue;
+        rebuilt |= RebuiltHue;
     }
     if (!built_ || saturation != saturationFor_) {
         BuildSaturation(saturation);
-        rebuilt |= kSaturation;
+        rebuilt |= RebuiltSaturation;
     }
     built_ = true;
     brightnessFor_ = brightness;

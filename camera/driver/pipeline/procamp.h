@@ -25,11 +25,11 @@ public:
 
     // What a build remade, for callers that care (and tests).
     enum Rebuilt : unsigned {
-        kBrightness = 1,
-        kContrast = 2,
-        kGamma = 4,
-        kHue = 8,
-        kSaturation = 16,
+        RebuiltBrightness = 1,
+        RebuiltContrast = 2,
+        RebuiltGamma = 4,
+        RebuiltHue = 8,
+        RebuiltSaturation = 16,
     };
     // Rebuilds the tables whose setting changed, then the luma table
     // (contrast, then gamma, then brightness) and the chroma table.

@@ -119,12 +119,12 @@ TEST(ProcAmp, HueHalfTurnMirrorsTheChroma)
 TEST(ProcAmp, RebuildsOnlyTheTablesWhoseSettingChanged)
 {
     ProcAmp p;
-    const unsigned all = ProcAmp::kBrightness | ProcAmp::kContrast | ProcAmp::kGamma | ProcAmp::kHue |
-                         ProcAmp::kSaturation;
+    const unsigned all = ProcAmp::RebuiltBrightness | ProcAmp::RebuiltContrast | ProcAmp::RebuiltGamma | ProcAmp::RebuiltHue |
+                         ProcAmp::RebuiltSaturation;
     EXPECT_EQ(p.Build(128, 0, 0, 0, 32), all);
     EXPECT_EQ(p.Build(128, 0, 0, 0, 32), 0u);
-    EXPECT_EQ(p.Build(140, 0, 0, 0, 32), unsigned{ProcAmp::kBrightness});
-    EXPECT_EQ(p.Build(140, 0, 3, 90, 32), unsigned{ProcAmp::kGamma | ProcAmp::kHue});
+    EXPECT_EQ(p.Build(140, 0, 0, 0, 32), unsigned{ProcAmp::RebuiltBrightness});
+    EXPECT_EQ(p.Build(140, 0, 3, 90, 32), unsigned{ProcAmp::RebuiltGamma | ProcAmp::RebuiltHue});
     // The luma table is remade from the kept tables all the same.
     EXPECT_EQ(p.LumaTable()[64], p.Brightness()[p.Gamma()[p.Contrast()[64]]]);
 }

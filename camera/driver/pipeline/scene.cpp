@@ -61,10 +61,10 @@ WindowStatistics MeterWindow(const Picture &p, int x0, int y0, int x1, int y1)
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const int greenSlot = (y & 1) == 0 ? 0 : 3;
-            sums[greenSlot] += p.At(x, y, kGreen);
+            sums[greenSlot] += p.At(x, y, Green);
             ++counts[greenSlot];
-            sums[1] += p.At(x, y, kRed);
-            sums[2] += p.At(x, y, kBlue);
+            sums[1] += p.At(x, y, Red);
+            sums[2] += p.At(x, y, Blue);
             ++counts[1];
             ++counts[2];
         }

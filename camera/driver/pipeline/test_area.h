@@ -30,7 +30,7 @@ inline Picture MakePicture(int width, int height, const std::function<uint8_t(in
     Picture p(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (Channel c : {kRed, kGreen, kBlue})
+            for (Channel c : {Red, Green, Blue})
                 p.At(x, y, c) = rule(x, y, c);
     return p;
 }
@@ -38,7 +38,7 @@ inline Picture MakePicture(int width, int height, const std::function<uint8_t(in
 // Pixel (x, y) of a bottom-up RGB24 picture, channel as in Picture.
 inline uint8_t Rgb24At(const std::vector<uint8_t> &rgb, int width, int height, int x, int y, Channel c)
 {
-    const int byte = c == kRed ? 2 : (c == kGreen ? 1 : 0);
+    const int byte = c == Red ? 2 : (c == Green ? 1 : 0);
     return rgb[(static_cast<size_t>(height - 1 - y) * width + x) * 3 + byte];
 }
 

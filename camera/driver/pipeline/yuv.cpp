@@ -51,15 +51,15 @@ RVCAM_ROW_LOOP bool I420ToRgb24(std::span<const uint8_t> i420, std::span<uint8_t
     const uint8_t *vPlane = uPlane + static_cast<size_t>(width / 2) * (height / 2);
     // Rows go through in pieces of up to 352 columns; the lanes past a
     // short piece's end work on what an earlier piece left, or on zeros.
-    constexpr int kPiece = 352;
-    int16_t us[kPiece] = {}, vs[kPiece] = {}, blue[kPiece], green[kPiece], red[kPiece];
-    uint8_t luma[kPiece] = {};
+    constexpr int piece = 352;
+    int16_t us[piece] = {}, vs[piece] = {}, blue[piece], green[piece], red[piece];
+    uint8_t luma[piece] = {};
     for (int y = 0; y < height; ++y) {
         const uint8_t *uRow = uPlane + static_cast<size_t>(y / 2) * (width / 2);
         const uint8_t *vRow = vPlane + static_cast<size_t>(y / 2) * (width / 2);
         uint8_t *out = rgb.data() + static_cast<size_t>(height - 1 - y) * width * 3;
-        for (int x0 = 0; x0 < width; x0 += kPiece) {
-            const int n = std::min(kPiece, width - x0);
+        for (int x0 = 0; x0 < width; x0 += piece) {
+            const int n = std::min(piece, width - x0);
             for (int x = 0; x < n; ++x) {
                 us[x] = static_cast<int16_t>(uRow[(x0 + x) / 2] - 128);
                 vs[x] = static_cast<int16_t>(vRow[(x0 + x) / 2] - 128);

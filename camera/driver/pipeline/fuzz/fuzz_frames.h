@@ -46,15 +46,15 @@ inline std::vector<uint8_t> FrameFrom(const uint8_t *data, size_t size, int widt
 // A packed decoder on such a frame, then the small-frame conversions of
 // whatever it accepted (the second input byte picks the form and the
 // sharpness).
-template <size_t (*Decode)(WorkArea &, std::span<const uint8_t>, std::span<uint8_t>), int kWidth, int kHeight>
+template <size_t (*Decode)(WorkArea &, std::span<const uint8_t>, std::span<uint8_t>), int Width, int Height>
 int FuzzPacked(const uint8_t *data, size_t size)
 {
-    static std::vector<uint8_t> mosaic(MosaicBytes(kWidth, kHeight)), luma(LumaBytes(kWidth, kHeight));
+    static std::vector<uint8_t> mosaic(MosaicBytes(Width, Height)), luma(LumaBytes(Width, Height));
     static WorkArea area;
     if (!area.Ready())
-        area.Setup(kWidth, kHeight, mosaic, luma);
-    const std::vector<uint8_t> frame = FrameFrom(data, size, kWidth, kHeight, 0);
-    std::vector<uint8_t> rgb(Rgb24Bytes(kWidth, kHeight)), i420(I420Bytes(kWidth, kHeight));
+        area.Setup(Width, Height, mosaic, luma);
+    const std::vector<uint8_t> frame = FrameFrom(data, size, Width, Height, 0);
+    std::vector<uint8_t> rgb(Rgb24Bytes(Width, Height)), i420(I420Bytes(Width, Height));
     if (Decode(area, frame, rgb) == 0)
         return 0;
     const int choice = size > 1 ? data[1] : 0;

@@ -56,27 +56,27 @@ struct Case {
 // 255, so on smaller frames). Ours keeps matrixed values above 255 until
 // the I420 planes are formed where OpenCV's bytes clip them, so no colour
 // here is taken past white.
-const Case kCases[] = {
-    {"flat colour", 352, 288, [](int, int, Channel c) { return uint8_t(c == kRed     ? 120
-                                                                       : c == kGreen ? 100
+const Case Cases[] = {
+    {"flat colour", 352, 288, [](int, int, Channel c) { return uint8_t(c == Red     ? 120
+                                                                       : c == Green ? 100
                                                                                      : 80); }},
     {"flat grey", 320, 240, [](int, int, Channel) { return uint8_t{128}; }},
-    {"flat green", 320, 240, [](int, int, Channel c) { return uint8_t(c == kRed     ? 70
-                                                                      : c == kGreen ? 150
+    {"flat green", 320, 240, [](int, int, Channel c) { return uint8_t(c == Red     ? 70
+                                                                      : c == Green ? 150
                                                                                     : 110); }},
     {"tilted planes", 128, 96,
      [](int x, int y, Channel c) {
-         return uint8_t(c == kRed ? 50 + x : c == kGreen ? 80 + y : 80 + y);
+         return uint8_t(c == Red ? 50 + x : c == Green ? 80 + y : 80 + y);
      }},
     {"crossed planes", 96, 64,
      [](int x, int y, Channel c) {
-         return uint8_t(c == kRed ? 140 - x : c == kGreen ? 40 + x : 50 + y);
+         return uint8_t(c == Red ? 140 - x : c == Green ? 40 + x : 50 + y);
      }},
 };
 
 TEST(OpenCvConversion, MakesOurPictureWhereBothInterpolationsAgree)
 {
-    for (const Case &c : kCases) {
+    for (const Case &c : Cases) {
         for (int strength : {0, 5}) {
             SCOPED_TRACE(::testing::Message() << c.name << " strength " << strength);
             const int w = c.width, h = c.height;
