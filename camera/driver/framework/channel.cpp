@@ -478,11 +478,6 @@ void TakePipes(Channel *chan)
     chan->SyncPipe = dev->SyncPipe;
 }
 
-struct ResetWork {
-    WORK_QUEUE_ITEM Item;
-    Channel *chan;
-};
-
 NTSTATUS Recover(Channel *chan, bool statusRead, ULONG portStatus)
 {
     Device *dev = chan->Dev;
@@ -513,13 +508,10 @@ NTSTATUS Recover(Channel *chan, bool statusRead, ULONG portStatus)
     return STATUS_SUCCESS;
 }
 
-void ResetWorker(PVOID parameter)
+void ResetPipes(Channel *chan)
 {
-    auto *work = static_cast<ResetWork *>(parameter);
-    Channel *chan = work->chan;
     Device *dev = chan->Dev;
     const UCHAR stream = chan->Stream;
-    ExFreePoolWithTag(work, PoolTagWdm);
     if (InterlockedCompareExchange(&dev->Removed, 0, 0) == 0 && !chan->Virtual) {
         KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
         ULONG port = 0;
@@ -546,14 +538,8 @@ void QueuePipeReset(Channel *chan)
         InterlockedDecrement(&dev->ResetPending[chan->Stream]);
         return;
     }
-    auto *work = static_cast<ResetWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(ResetWork), PoolTagWdm));
-    if (work == nullptr) {
+    if (!QueueWork(CriticalWorkQueue, chan, [](Channel *queued) { ResetPipes(queued); }))
         InterlockedDecrement(&dev->ResetPending[chan->Stream]);
-        return;
-    }
-    work->chan = chan;
-    ExInitializeWorkItem(&work->Item, ResetWorker, work);
-    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
 }
 
 NTSTATUS ConvertFrame(Channel *chan, Read *read, ULONG packets, ULONG received, ULONG &returned)
