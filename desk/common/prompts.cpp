@@ -8,9 +8,9 @@ namespace desk {
 
 void Warn(const QString &text, const QString &title) { forms::MsgBox(text, forms::VbExclamation, title); }
 
-void Refuse(const QString &text, forms::Control &field)
+void Refuse(const QString &text, forms::Control &field, int icon)
 {
-    Warn(text);
+    forms::MsgBox(text, icon);
     field.SetFocus();
 }
 

@@ -17,8 +17,9 @@ namespace desk {
 
 // An exclamation box with OK.
 void Warn(const QString &text, const QString &title = forms::ProductTitle);
-// The warning, then the focus to the field it is about.
-void Refuse(const QString &text, forms::Control &field);
+// The warning (an exclamation box unless the icon says otherwise), then the
+// focus to the field it is about.
+void Refuse(const QString &text, forms::Control &field, int icon = forms::VbExclamation);
 // A Yes/No question with the question icon. The answer goes to the
 // session's MsgBoxAnswer, as the windows keep it; true for Yes.
 bool Ask(const QString &question, const QString &title = forms::ProductTitle);

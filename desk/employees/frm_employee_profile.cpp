@@ -312,8 +312,7 @@ void FrmEmployeeProfile::NamePick()
 
 bool FrmEmployeeProfile::Refuse(const QString &message, forms::Control &focus)
 {
-    Warn(message);
-    focus.SetFocus();
+    desk::Refuse(message, focus);
     return false;
 }
 

@@ -358,12 +358,6 @@ void VehicleTab::StampNow()
     txtTime.SetText(ShownTime(now.time()));
 }
 
-void VehicleTab::Refuse(const QString &message, forms::Control &focus, int icon)
-{
-    forms::MsgBox(message, icon);
-    focus.SetFocus();
-}
-
 void VehicleTab::BlackListWarning(const QString &idNo)
 {
     if (const std::optional<QString> action = records::BlackListAction(DbConnection(), idNo))

@@ -183,7 +183,6 @@ protected:
     // Keyed by, date and time of an entry or exit started now.
     void StampNow();
     // An exclamation box, then the focus to the field.
-    void Refuse(const QString &message, forms::Control &focus, int icon = 48);
     void BlackListWarning(const QString &idNo);
     void ShowDriverPhoto(const QString &idNo);
     // The live camera off, the photo or the default picture shown.

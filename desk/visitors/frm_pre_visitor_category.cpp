@@ -182,8 +182,7 @@ void FrmPreVisitorCategory::Step(NavigationStep step)
 
 bool FrmPreVisitorCategory::Refuse(const QString &message, forms::Control &focus)
 {
-    Warn(message);
-    focus.SetFocus();
+    desk::Refuse(message, focus);
     return false;
 }
 

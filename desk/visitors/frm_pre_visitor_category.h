@@ -58,6 +58,7 @@ private:
     bool SaveEdit(const QString &code);
     bool SaveDelete(const QString &code);
     bool ListNotLoaded();
+    // The kit's refusal, false for the check that returns it.
     bool Refuse(const QString &message, forms::Control &focus);
 
     records::CategoryList list_;

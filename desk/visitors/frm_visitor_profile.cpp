@@ -239,8 +239,7 @@ void FrmVisitorProfile::Step(NavigationStep step)
 
 bool FrmVisitorProfile::Refuse(const QString &message, forms::Control &focus)
 {
-    Warn(message);
-    focus.SetFocus();
+    desk::Refuse(message, focus);
     return false;
 }
 
