@@ -9,25 +9,6 @@ namespace wizard {
 
 namespace {
 
-using rvcam::common::SameWithoutCase;
-
-// Any token of the double-NUL list of comma-separated ids.
-bool ListHas(const char *list, size_t size, std::string_view wanted)
-{
-    std::string_view rest(list, size);
-    while (!rest.empty()) {
-        const std::string_view text = rest.substr(0, rest.find('\0'));
-        rest.remove_prefix(std::min(rest.size(), text.size() + 1));
-        for (std::string_view tokens = text; !tokens.empty();) {
-            const size_t comma = std::min(tokens.find(','), tokens.size());
-            if (SameWithoutCase(tokens.substr(0, comma), wanted))
-                return true;
-            tokens.remove_prefix(std::min(tokens.size(), comma + 1));
-        }
-    }
-    return false;
-}
-
 std::string ReadText(HKEY key, const char *name)
 {
     char text[260] = {};
@@ -48,11 +29,11 @@ std::optional<CameraNames> Search(DWORD flags, std::string_view hardwareId)
     std::optional<CameraNames> found;
     win32::SP_DEVINFO_DATA device{sizeof(win32::SP_DEVINFO_DATA), {}, 0, 0};
     for (DWORD i = 0; !found && win32::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
-        char ids[260] = {};
+        BYTE ids[260] = {};
         DWORD type = 0;
-        if (!win32::SetupDiGetDeviceRegistryPropertyA(set, &device, win32::SPDRP_HARDWAREID, &type,
-                                                      reinterpret_cast<BYTE *>(ids), sizeof ids, nullptr) ||
-            !ListHas(ids, sizeof ids, hardwareId))
+        if (!win32::SetupDiGetDeviceRegistryPropertyA(set, &device, win32::SPDRP_HARDWAREID, &type, ids, sizeof ids,
+                                                      nullptr) ||
+            !rvcam::common::HardwareIdListHolds(ids, hardwareId))
             continue;
         HKEY key = win32::SetupDiOpenDevRegKey(set, &device, win32::DICS_FLAG_GLOBAL, 0, win32::DIREG_DRV, KEY_READ);
         found.emplace();

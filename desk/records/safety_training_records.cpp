@@ -36,6 +36,19 @@ void WriteHeader(db::Connection &connection, const TrainingEntry &entry)
     WriteVisitor(connection, {entry.id, v.name, v.company, v.contact});
 }
 
+// The highest line plus one, 1 for a visitor without lines; none when the
+// highest is already the last 16-bit number (32767).
+std::optional<int> NextLineNo(db::Connection &connection, const QString &id)
+{
+    const core::Value highest = connection.ExecuteScalar(
+        QStringLiteral("SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?"), {id});
+    if (highest.IsNull())
+        return 1;
+    if (highest.ToLong() >= std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return int(highest.ToLong()) + 1;
+}
+
 } // namespace
 
 QStringList TrainedVisitorIds(db::Connection &connection)
@@ -69,17 +82,6 @@ std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QStrin
                        return TrainingLine{int(rs.Field(0).ToLong()), rs.Field(1).ToDate(), rs.Field(2).ToDate(),
                                            core::Trim(rs.Field(3).ToString())};
                    });
-}
-
-std::optional<int> NextLineNo(db::Connection &connection, const QString &id)
-{
-    const core::Value highest = connection.ExecuteScalar(
-        QStringLiteral("SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?"), {id});
-    if (highest.IsNull())
-        return 1;
-    if (highest.ToLong() >= std::numeric_limits<qint16>::max())
-        return std::nullopt;
-    return int(highest.ToLong()) + 1;
 }
 
 TrainingSave SaveNewLine(db::Connection &connection, const TrainingEntry &entry)

@@ -50,10 +50,6 @@ std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, c
 // The visitor's lines in ascending line order.
 std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QString &id);
 
-// The highest line plus one, 1 for a visitor without lines; none when the
-// highest is already the last 16-bit number (32767).
-std::optional<int> NextLineNo(db::Connection &connection, const QString &id);
-
 // A line as the window saves it, with the visitor's header.
 struct TrainingEntry {
     QString id; // trimmed
