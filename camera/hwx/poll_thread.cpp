@@ -11,7 +11,7 @@ namespace hwx {
 
 namespace {
 
-enum Slot { capturePicture, launchApplication, connected, disconnected };
+enum Slot { CapturePicture, LaunchApplication, Connected, Disconnected };
 
 } // namespace
 
@@ -46,15 +46,15 @@ void PollThread::Pass()
     };
     const int status = ReadCameraValue("DriverStatus");
     if (status == rvcam::common::DriverReady)
-        signal(connected);
+        signal(Connected);
     else if (status == rvcam::common::DriverRemoved)
-        signal(disconnected);
+        signal(Disconnected);
     if (ReadCameraValue("TimerTrigger") == 1) {
         WriteCameraValue("TimerTrigger", 0);
         if (status == rvcam::common::DriverStreaming)
-            signal(capturePicture);
+            signal(CapturePicture);
         else if (status == rvcam::common::DriverReady || status == rvcam::common::DriverStopped)
-            signal(launchApplication);
+            signal(LaunchApplication);
     }
 }
 

@@ -14,7 +14,7 @@ struct DownloadProgress {
     char OutputPath[260]; // set by the callback at status 1: where the file goes
     char Name[16];        // the current entry's name as text
     char CameraPath[512]; // "0:\" then each folder name and a backslash
-    uint16_t Status;      // a storageStatus value
+    uint16_t Status;      // a StorageStatus value
     uint16_t Media;       // 0 on-board, 1 card
     uint16_t wImgType;    // DSC_IMGTYPE_ code of the current file
     uint16_t Reserved;    // zero
@@ -22,7 +22,7 @@ struct DownloadProgress {
     uint32_t FileCounter; // 1 at creation, one more after each file handled
     uint32_t BytesRead;   // bytes of the running transfer read so far
     uint32_t FileSize;    // the current file's size (after the scan: the picture folder's table size)
-    uint32_t ErrorCode;   // a storageError value
+    uint32_t ErrorCode;   // a StorageError value
     uint32_t Checksum;    // the current file's checksum from the camera
     int32_t Skip;         // set by the callback at status 1: skip the file
     uint32_t TotalBytes;  // the scanned files' sizes, each up to a multiple of 512
@@ -54,28 +54,28 @@ static_assert(offsetof(DownloadProgress, BlockSize) == 836);
 
 namespace storage {
 
-enum storageStatus : uint16_t {
-    statusScanning = 0,
-    statusFileBegins = 1,
-    statusData = 2,
-    statusFileSaved = 3,
-    statusFileSkipped = 4,
-    statusReadingTable = 8,
-    statusError = 10,
+enum StorageStatus : uint16_t {
+    StatusScanning = 0,
+    StatusFileBegins = 1,
+    StatusData = 2,
+    StatusFileSaved = 3,
+    StatusFileSkipped = 4,
+    StatusReadingTable = 8,
+    StatusError = 10,
 };
 
-enum storageError : int {
-    errorNone = 0,
-    errorArguments = 1,
-    errorNoTransfer = 2,
-    errorFile = 8, // a file of size 0 or beyond the media, a failed abort, memory short
-    errorAborted = 9,
-    errorOutput = 14, // the output cannot be written (also: the encoder failed)
-    errorType = 21,
-    errorDirectory = 22, // a directory that cannot be prepared, or a path too long or deep
-    errorRead = 23,      // a read that failed or delivered nothing
-    errorRawWork = 24,   // the RAW work bitmap missing, bad or not resizable
-    errorFormat = 25,
+enum StorageError : int {
+    ErrorNone = 0,
+    ErrorArguments = 1,
+    ErrorNoTransfer = 2,
+    ErrorFile = 8, // a file of size 0 or beyond the media, a failed abort, memory short
+    ErrorAborted = 9,
+    ErrorOutput = 14, // the output cannot be written (also: the encoder failed)
+    ErrorType = 21,
+    ErrorDirectory = 22, // a directory that cannot be prepared, or a path too long or deep
+    ErrorRead = 23,      // a read that failed or delivered nothing
+    ErrorRawWork = 24,   // the RAW work bitmap missing, bad or not resizable
+    ErrorFormat = 25,
 };
 
 // DSC_IMGTYPE_ codes.

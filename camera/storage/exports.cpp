@@ -57,12 +57,12 @@ STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)
 
 STORAGE_EXPORT int KNPPCAPI_Download(StorageHandle h)
 {
-    return Guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(true) : 1; });
+    return Guarded(int(storage::ErrorArguments), [&] { return h ? Context(h)->DownloadAll(true) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadAll(StorageHandle h)
 {
-    return Guarded(int(storage::errorArguments), [&] { return h ? Context(h)->DownloadAll(false) : 1; });
+    return Guarded(int(storage::ErrorArguments), [&] { return h ? Context(h)->DownloadAll(false) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, const char *name)
@@ -80,7 +80,7 @@ STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, co
         // The walk may have left another folder prepared.
         if (!ReadyItems(c, media))
             return 0;
-        return c->DownloadOneFile(index) == storage::errorNone ? 1 : 0;
+        return c->DownloadOneFile(index) == storage::ErrorNone ? 1 : 0;
     });
 }
 
@@ -109,7 +109,7 @@ STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n,
 STORAGE_EXPORT int KNPPCAPI_ProcessItem(StorageHandle h, int16_t type, uint32_t size, const void *data,
                                         const char *path)
 {
-    return Guarded(int(storage::errorArguments), [&] {
+    return Guarded(int(storage::ErrorArguments), [&] {
         return h ? Context(h)->ProcessItem(type, size, static_cast<const uint8_t *>(data), path) : 1;
     });
 }
@@ -172,7 +172,7 @@ STORAGE_EXPORT int KNPPCAPI_EraseAllFile(StorageHandle h, int media)
 {
     if (!h)
         return 1;
-    return KNPPCAPI_FormatMemory(h, media) ? 0 : int(storage::errorFormat);
+    return KNPPCAPI_FormatMemory(h, media) ? 0 : int(storage::ErrorFormat);
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)

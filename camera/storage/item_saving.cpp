@@ -74,9 +74,9 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
     const std::vector<uint8_t> bitmap = RawToBitmapFile(data, size);
     if (work.empty() || bitmap.empty() || !WriteItem(work.c_str(), bitmap.data(), uint32_t(bitmap.size()))) {
         rvcam::common::DebugTrace("RAW item without a work bitmap");
-        return errorRawWork;
+        return ErrorRawWork;
     }
-    int result = errorRawWork;
+    int result = ErrorRawWork;
     {
         LockedDib loaded(LoadBmpFile(work.c_str()));
         LockedDib resized(loaded.Dib() ? rvcam::common::ResizeDib(loaded.Handle(), RawJpegWidth, RawJpegHeight)
@@ -85,7 +85,7 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
         if (resized.Dib() && static_cast<const BITMAPINFOHEADER *>(resized.Dib())->biBitCount == 24) {
             const bool saved = jpeg && jpeg->SaveBMPImg(outputPath, RawJpegQuality, RawJpegWidth, RawJpegHeight,
                                                         rvcam::common::GetDibBits(resized.Dib()));
-            result = saved ? errorNone : errorOutput;
+            result = saved ? ErrorNone : ErrorOutput;
         }
     }
     win32::DeleteFileA(work.c_str());
@@ -97,12 +97,12 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
 int StorageContext::ProcessItem(int type, uint32_t size, const uint8_t *data, const char *outputPath)
 {
     if (!data || size == 0 || !outputPath || !*outputPath || strnlen(outputPath, MAX_PATH) == MAX_PATH)
-        return errorArguments;
+        return ErrorArguments;
     if (type != 0 && (type < DSC_IMGTYPE_VDO_CLIP || type > DSC_IMGTYPE_OTHER))
-        return errorType;
+        return ErrorType;
     if (type == DSC_IMGTYPE_RAWDATA)
         return SaveRaw(data, size, outputPath);
-    return WriteItem(outputPath, data, size) ? errorNone : errorOutput;
+    return WriteItem(outputPath, data, size) ? ErrorNone : ErrorOutput;
 }
 
 } // namespace storage

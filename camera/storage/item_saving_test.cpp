@@ -86,20 +86,20 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
     std::vector<uint8_t> shortRaw = TwoCellRaw();
     shortRaw.pop_back();
     const Case cases[] = {
-        {"clip", DSC_IMGTYPE_VDO_CLIP, PatternBytes(700), "C:\\OUT\\A.AVI", errorNone},
-        {"untyped", 0, PatternBytes(70), "C:\\OUT\\A.BIN", errorNone},
-        {"other", DSC_IMGTYPE_OTHER, PatternBytes(7), "C:\\OUT\\A.TXT", errorNone},
-        {"raw", DSC_IMGTYPE_RAWDATA, TwoCellRaw(), "C:\\OUT\\A.JPG", errorNone},
-        {"rawNoMagic", DSC_IMGTYPE_RAWDATA, PatternBytes(100), "C:\\OUT\\A.JPG", errorRawWork},
-        {"rawOddWidth", DSC_IMGTYPE_RAWDATA, oddRaw, "C:\\OUT\\A.JPG", errorRawWork},
-        {"rawShort", DSC_IMGTYPE_RAWDATA, shortRaw, "C:\\OUT\\A.JPG", errorRawWork},
-        {"rawEncoderFails", DSC_IMGTYPE_RAWDATA, TwoCellRaw(), "C:\\MISSING\\A.JPG", errorOutput},
-        {"jpegFolderMissing", DSC_IMGTYPE_HIRES, PatternBytes(70), "C:\\MISSING\\A.JPG", errorOutput},
-        {"typeBelow", 16, PatternBytes(7), "C:\\OUT\\A.TXT", errorType},
-        {"typeAbove", 24, PatternBytes(7), "C:\\OUT\\A.TXT", errorType},
-        {"typeSmall", 5, PatternBytes(7), "C:\\OUT\\A.TXT", errorType},
-        {"noData", DSC_IMGTYPE_HIRES, {}, "C:\\OUT\\A.JPG", errorArguments},
-        {"noPath", DSC_IMGTYPE_HIRES, PatternBytes(7), "", errorArguments},
+        {"clip", DSC_IMGTYPE_VDO_CLIP, PatternBytes(700), "C:\\OUT\\A.AVI", ErrorNone},
+        {"untyped", 0, PatternBytes(70), "C:\\OUT\\A.BIN", ErrorNone},
+        {"other", DSC_IMGTYPE_OTHER, PatternBytes(7), "C:\\OUT\\A.TXT", ErrorNone},
+        {"raw", DSC_IMGTYPE_RAWDATA, TwoCellRaw(), "C:\\OUT\\A.JPG", ErrorNone},
+        {"rawNoMagic", DSC_IMGTYPE_RAWDATA, PatternBytes(100), "C:\\OUT\\A.JPG", ErrorRawWork},
+        {"rawOddWidth", DSC_IMGTYPE_RAWDATA, oddRaw, "C:\\OUT\\A.JPG", ErrorRawWork},
+        {"rawShort", DSC_IMGTYPE_RAWDATA, shortRaw, "C:\\OUT\\A.JPG", ErrorRawWork},
+        {"rawEncoderFails", DSC_IMGTYPE_RAWDATA, TwoCellRaw(), "C:\\MISSING\\A.JPG", ErrorOutput},
+        {"jpegFolderMissing", DSC_IMGTYPE_HIRES, PatternBytes(70), "C:\\MISSING\\A.JPG", ErrorOutput},
+        {"typeBelow", 16, PatternBytes(7), "C:\\OUT\\A.TXT", ErrorType},
+        {"typeAbove", 24, PatternBytes(7), "C:\\OUT\\A.TXT", ErrorType},
+        {"typeSmall", 5, PatternBytes(7), "C:\\OUT\\A.TXT", ErrorType},
+        {"noData", DSC_IMGTYPE_HIRES, {}, "C:\\OUT\\A.JPG", ErrorArguments},
+        {"noPath", DSC_IMGTYPE_HIRES, PatternBytes(7), "", ErrorArguments},
     };
     for (const Case &c : cases) {
         CameraMemory memory;
@@ -111,10 +111,10 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
             c.result)
             << c.label;
         const std::string file = std::strrchr(c.path, '\\') ? std::strrchr(c.path, '\\') + 1 : "";
-        if (c.result == errorNone && c.type != DSC_IMGTYPE_RAWDATA) {
+        if (c.result == ErrorNone && c.type != DSC_IMGTYPE_RAWDATA) {
             EXPECT_EQ(memory.Output(file), c.data) << c.label;
         }
-        if (c.result != errorNone && !file.empty()) {
+        if (c.result != ErrorNone && !file.empty()) {
             EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / file)) << c.label;
         }
         EXPECT_EQ(win32::GetFileAttributesA(WorkFile), win32::INVALID_FILE_ATTRIBUTES) << c.label;
@@ -123,7 +123,7 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
         EXPECT_EQ(win32::FileLedger::OpenFiles(), 0u) << c.label;
     }
     const uint8_t byte = 1;
-    EXPECT_EQ(KNPPCAPI_ProcessItem(nullptr, 0, 1, &byte, "C:\\OUT\\A"), errorArguments);
+    EXPECT_EQ(KNPPCAPI_ProcessItem(nullptr, 0, 1, &byte, "C:\\OUT\\A"), ErrorArguments);
 }
 
 // A bitmap file: headers, a gap of the given size, then the pixels.

@@ -85,7 +85,7 @@ bool StorageContext::Notify()
 
 int StorageContext::Fail(int error)
 {
-    if (error != errorNone)
+    if (error != ErrorNone)
         rvcam::common::DebugTrace("error %d at %s", error, cbParam_.Name);
     cbParam_.ErrorCode = uint32_t(error);
     return error;
@@ -116,7 +116,7 @@ int StorageContext::PrepareItemTable()
 bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
 {
     if (!h_ || !buffer || size == 0) {
-        Fail(errorArguments);
+        Fail(ErrorArguments);
         return false;
     }
     cbParam_.BytesRead = 0;
@@ -125,10 +125,10 @@ bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
     while (remaining > 0) {
         const uint32_t ask = remaining >= 512 ? 512 : 64;
         if (ask == 64)
-            cbParam_.Status = statusData;
+            cbParam_.Status = StatusData;
         uint32_t got = 0;
         if (!bulk_.Read(h_, block, ask, &got) || got == 0) {
-            Fail(errorRead);
+            Fail(ErrorRead);
             return false;
         }
         got = std::min(got, ask);
@@ -143,11 +143,11 @@ bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
             grandDone_ += kept;
         }
         if (Notify()) {
-            Fail(errorAborted);
+            Fail(ErrorAborted);
             return false;
         }
     }
-    Fail(errorNone);
+    Fail(ErrorNone);
     return true;
 }
 
@@ -167,13 +167,13 @@ bool StorageContext::ReadPreparedTable(std::vector<uint8_t> &table)
     if (size == 0)
         return true;
     if (!FitsMedia(size)) {
-        Fail(errorFile);
+        Fail(ErrorFile);
         return false;
     }
     try {
         table.assign(size, 0);
     } catch (const std::bad_alloc &) {
-        Fail(errorFile);
+        Fail(ErrorFile);
         return false;
     }
     return DownloadToBuf(size, table.data());
@@ -198,12 +198,12 @@ void StorageContext::Scan()
     itemTablePrepared_ = false;
     cbParam_ = DownloadProgress{};
     cbParam_.FileCounter = 1;
-    cbParam_.Status = statusScanning;
+    cbParam_.Status = StatusScanning;
     cbParam_.Media = 0;
     MediaRecord &record = media_[0];
     if (SelectMedia(0) && PreparePictureFolder()) {
         cbParam_.wImgType = 0;
-        cbParam_.Status = statusScanning;
+        cbParam_.Status = StatusScanning;
         std::vector<uint8_t> table;
         if (ReadPreparedTable(table)) {
             cbParam_.FileSize = uint32_t(table.size());
@@ -212,7 +212,7 @@ void StorageContext::Scan()
             cbParam_.ValidFiles = record.counts.valid;
         }
     }
-    cbParam_.ErrorCode = errorNone;
+    cbParam_.ErrorCode = ErrorNone;
     grandTotal_ = record.counts.totalSize;
 }
 
@@ -244,54 +244,54 @@ int StorageContext::DownloadOneFile(int index)
 {
     const uint32_t size = GetFileByIdx(index, nullptr, 0);
     if (size == 0 || !bulk_.AbortProcess(h_))
-        return Fail(errorFile);
+        return Fail(ErrorFile);
     cbParam_.Skip = 0;
     cbParam_.Checksum = bulk_.GetNthChecksum(h_, index);
     PauseAfterQuery();
     cbParam_.FileSize = size;
     if (callback_) {
-        cbParam_.Status = statusFileBegins;
+        cbParam_.Status = StatusFileBegins;
         if (Notify()) {
             ++cbParam_.FileCounter;
-            return Fail(errorAborted);
+            return Fail(ErrorAborted);
         }
         if (cbParam_.Skip) {
-            Fail(errorNone);
+            Fail(ErrorNone);
             grandDone_ += size;
             cbParam_.TotalBytes = grandTotal_;
             cbParam_.BytesDone = grandDone_;
-            cbParam_.Status = statusFileSkipped;
-            return Notify() ? Fail(errorAborted) : errorNone;
+            cbParam_.Status = StatusFileSkipped;
+            return Notify() ? Fail(ErrorAborted) : ErrorNone;
         }
     }
     // A size the media cannot hold is a bad table, not something to allocate.
     if (!FitsMedia(size))
-        return Fail(errorFile);
+        return Fail(ErrorFile);
     std::vector<uint8_t> buffer;
     try {
         buffer.assign(size, 0);
     } catch (const std::bad_alloc &) {
-        return Fail(errorFile);
+        return Fail(ErrorFile);
     }
-    cbParam_.Status = statusData;
+    cbParam_.Status = StatusData;
     accumulate_ = true;
     const uint32_t got = GetFileByIdx(index, buffer.data(), size);
     accumulate_ = false;
-    if (cbParam_.ErrorCode == errorNone && got != size)
-        Fail(errorRead); // the camera changed its mind about the file
-    if (cbParam_.ErrorCode != errorNone) {
+    if (cbParam_.ErrorCode == ErrorNone && got != size)
+        Fail(ErrorRead); // the camera changed its mind about the file
+    if (cbParam_.ErrorCode != ErrorNone) {
         ++cbParam_.FileCounter;
         return int(cbParam_.ErrorCode);
     }
     const std::string outputPath(FieldText(cbParam_.OutputPath, sizeof cbParam_.OutputPath));
     Fail(ProcessItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
-    if (cbParam_.ErrorCode == errorNone && callback_) {
-        cbParam_.Status = statusFileSaved;
+    if (cbParam_.ErrorCode == ErrorNone && callback_) {
+        cbParam_.Status = StatusFileSaved;
         cbParam_.TotalBytes = grandTotal_;
         cbParam_.BytesDone = grandDone_;
         if (Notify()) {
             ++cbParam_.FileCounter;
-            return Fail(errorAborted);
+            return Fail(ErrorAborted);
         }
     }
     ++cbParam_.FileCounter;
@@ -300,7 +300,7 @@ int StorageContext::DownloadOneFile(int index)
 
 int StorageContext::DownloadAll(bool downloadMode)
 {
-    Fail(errorNone);
+    Fail(ErrorNone);
     cbParam_.wImgType = DSC_IMGTYPE_OTHER;
     cbParam_.BytesDone = 0;
     grandDone_ = 0;
@@ -312,10 +312,10 @@ int StorageContext::DownloadAll(bool downloadMode)
     PutText(cbParam_.CameraPath, "0:\\");
     cbParam_.Media = 0;
     // A media that cannot be made current is reported, not passed over as an empty walk.
-    const int result = SelectMedia(0) ? WalkFolder(-1, 0) : int(errorDirectory);
+    const int result = SelectMedia(0) ? WalkFolder(-1, 0) : int(ErrorDirectory);
     downloadMode_ = false;
-    if (result != errorNone && callback_) {
-        cbParam_.Status = statusError;
+    if (result != ErrorNone && callback_) {
+        cbParam_.Status = StatusError;
         cbParam_.ErrorCode = uint32_t(result);
         Notify();
     }
@@ -327,20 +327,20 @@ int StorageContext::WalkFolder(int index, int depth)
     const bool prepared = index < 0 ? bulk_.GenerateRootFileHeaderTable(h_) != 0
                                     : bulk_.GenerateFileHeaderTableByIdx(h_, index) != 0;
     if (!prepared)
-        return errorDirectory;
+        return ErrorDirectory;
     int result = WalkTable(depth);
     // Entry 1 of a folder, its "..", makes the parent current again for its remaining entries.
-    if (index >= 0 && !bulk_.GenerateFileHeaderTableByIdx(h_, 1) && result == errorNone)
-        result = errorDirectory;
+    if (index >= 0 && !bulk_.GenerateFileHeaderTableByIdx(h_, 1) && result == ErrorNone)
+        result = ErrorDirectory;
     return result;
 }
 
 int StorageContext::WalkTable(int depth)
 {
-    cbParam_.Status = statusReadingTable;
+    cbParam_.Status = StatusReadingTable;
     std::vector<uint8_t> table;
     if (!ReadPreparedTable(table))
-        return cbParam_.ErrorCode == errorArguments ? int(errorRead) : int(cbParam_.ErrorCode);
+        return cbParam_.ErrorCode == ErrorArguments ? int(ErrorRead) : int(cbParam_.ErrorCode);
     for (size_t at = 0; at + FatEntrySize <= table.size() && !stop_; at += FatEntrySize) {
         const uint8_t *entry = &table[at];
         const int index = int(at / FatEntrySize);
@@ -353,7 +353,7 @@ int StorageContext::WalkTable(int depth)
         } else if (IsListedFolder(entry)) {
             const std::string parent(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath));
             if (depth + 1 > MaxFolderDepth || !PutText(cbParam_.CameraPath, parent + FatNameText(entry, true)))
-                return errorDirectory;
+                return ErrorDirectory;
             if (const int result = WalkFolder(index, depth + 1))
                 return result;
             if (downloadMode_ && FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath).substr(2) == "\\QD120\\")
@@ -361,7 +361,7 @@ int StorageContext::WalkTable(int depth)
             PutText(cbParam_.CameraPath, parent);
         }
     }
-    return errorNone;
+    return ErrorNone;
 }
 
 int StorageContext::FindNthValidFile(int media, int n, uint16_t *type)

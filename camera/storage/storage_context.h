@@ -35,11 +35,11 @@ public:
     const TransferLibrary &Bulk() const { return bulk_; }
 
     // The walk of the on-board memory: in download mode up to and with the
-    // picture folder of the root, else everything. A storageError.
+    // picture folder of the root, else everything. A StorageError.
     int DownloadAll(bool downloadMode);
     // The file at an index of the prepared table, saved where the callback says.
     int DownloadOneFile(int index);
-    // Saves a downloaded item of a type at a path; a storageError.
+    // Saves a downloaded item of a type at a path; a StorageError.
     int ProcessItem(int type, uint32_t size, const uint8_t *data, const char *outputPath);
 
     // The n-th valid file of the media's scanned table: its index, or -1.

@@ -110,7 +110,7 @@ void Recorder::Callback(void *value, DownloadProgress *progress)
     self->calls.push_back(Call{progress->Status, progress->Name, progress->CameraPath, progress->wImgType,
                                progress->BytesRead, progress->BlockSize, progress->ErrorCode, progress->TotalBytes,
                                progress->BytesDone, progress->FileCounter});
-    if (progress->Status == statusFileBegins && self->choosePath) {
+    if (progress->Status == StatusFileBegins && self->choosePath) {
         const std::string path = std::string("C:\\OUT\\") + progress->Name;
         std::memset(progress->OutputPath, 0, sizeof progress->OutputPath);
         std::memcpy(progress->OutputPath, path.c_str(), path.size());
@@ -131,7 +131,7 @@ std::vector<std::string> Recorder::Begun() const
 {
     std::vector<std::string> out;
     for (const Call &call : calls)
-        if (call.status == statusFileBegins)
+        if (call.status == StatusFileBegins)
             out.push_back(call.name);
     return out;
 }

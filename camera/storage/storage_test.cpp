@@ -88,7 +88,7 @@ TEST(StorageScanTest, CountsThePictureFolderByKind)
     // 2 + 10 named + 1 raw entries of the picture folder, read during the scan.
     ASSERT_FALSE(recorder.calls.empty());
     for (const auto &call : recorder.calls)
-        EXPECT_TRUE(call.status == statusScanning || call.status == statusData) << call.status;
+        EXPECT_TRUE(call.status == StatusScanning || call.status == StatusData) << call.status;
     EXPECT_EQ(recorder.calls.back().bytesRead, 13u * 32);
 }
 
@@ -128,7 +128,7 @@ TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsT
     EXPECT_EQ(recorder.Begun(), (std::vector<std::string>{"PIC0001.JPG", "NOTE.TXT"}));
     EXPECT_EQ(memory.Output("NOTE.TXT"), PatternBytes(100));
     for (const auto &call : recorder.calls) {
-        if (call.status == statusFileBegins) {
+        if (call.status == StatusFileBegins) {
             EXPECT_EQ(call.type, DSC_IMGTYPE_OTHER) << call.name;
         }
     }
@@ -159,9 +159,9 @@ TEST_P(StorageReadTest, ReadsBlocksThenPacketsAndKeepsOnlyTheFile)
     uint32_t lastRead = 0;
     bool inFile = false;
     for (const auto &call : recorder.calls) {
-        if (call.status == statusFileBegins)
+        if (call.status == StatusFileBegins)
             inFile = true;
-        else if (inFile && call.status == statusData) {
+        else if (inFile && call.status == StatusData) {
             blocks.push_back(call.blockSize);
             lastRead = call.bytesRead;
         }
@@ -170,7 +170,7 @@ TEST_P(StorageReadTest, ReadsBlocksThenPacketsAndKeepsOnlyTheFile)
         EXPECT_EQ(blocks, c.blocks);
     }
     EXPECT_EQ(lastRead, c.size);
-    EXPECT_EQ(recorder.calls.back().status, statusFileSaved);
+    EXPECT_EQ(recorder.calls.back().status, StatusFileSaved);
     EXPECT_EQ(recorder.calls.back().bytesDone, c.size);
 }
 
@@ -214,7 +214,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
         std::vector<std::string> where;
         std::vector<uint16_t> types;
         for (const auto &call : recorder.calls)
-            if (call.status == statusFileBegins) {
+            if (call.status == StatusFileBegins) {
                 where.push_back(call.cameraPath);
                 types.push_back(call.type);
             }
@@ -224,7 +224,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
         EXPECT_EQ(where, std::vector<std::string>(paths.begin(), paths.begin() + long(c.files.size())));
         EXPECT_EQ(types, std::vector<uint16_t>(kinds.begin(), kinds.begin() + long(c.files.size())));
         EXPECT_EQ(memory.Output("Y.JPG"), PatternBytes(30));
-        EXPECT_EQ(Collapsed(recorder.Statuses()).back(), statusFileSaved);
+        EXPECT_EQ(Collapsed(recorder.Statuses()).back(), StatusFileSaved);
     }
 }
 
@@ -235,7 +235,7 @@ TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
     memory.File("QD120/PIC0002.JPG", PatternBytes(600));
     Recorder recorder;
     recorder.answer = [](DownloadProgress &p) {
-        if (p.Status == statusFileBegins && std::string(p.Name) == "PIC0001.JPG")
+        if (p.Status == StatusFileBegins && std::string(p.Name) == "PIC0001.JPG")
             p.Skip = 1;
     };
     Storage s(&recorder);
@@ -244,13 +244,13 @@ TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
 
     std::vector<uint16_t> files;
     for (const auto &call : recorder.calls)
-        if (!call.name.empty() && call.status != statusReadingTable)
+        if (!call.name.empty() && call.status != StatusReadingTable)
             files.push_back(call.status);
     // The tables' packets come first with the status of data (2); then the two files.
-    const auto first = std::find(files.begin(), files.end(), uint16_t(statusFileBegins));
+    const auto first = std::find(files.begin(), files.end(), uint16_t(StatusFileBegins));
     EXPECT_EQ(
         Collapsed(std::vector<uint16_t>(first, files.end())),
-        (std::vector<uint16_t>{statusFileBegins, statusFileSkipped, statusFileBegins, statusData, statusFileSaved}));
+        (std::vector<uint16_t>{StatusFileBegins, StatusFileSkipped, StatusFileBegins, StatusData, StatusFileSaved}));
     EXPECT_TRUE(memory.Output("PIC0001.JPG").empty());
     EXPECT_EQ(memory.Output("PIC0002.JPG"), PatternBytes(600));
     // Both files counted in the walk's bytes, each walk from its own start.
@@ -290,7 +290,7 @@ TEST_P(StorageFaultTest, EndsTheWalkWithItsCodeAndSavesNothingHalfDone)
     EXPECT_EQ(KNPPCAPI_Download(s.h), c.result);
     EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / "PIC0001.JPG"));
     ASSERT_FALSE(recorder.calls.empty());
-    EXPECT_EQ(recorder.calls.back().status, statusError);
+    EXPECT_EQ(recorder.calls.back().status, StatusError);
     EXPECT_EQ(recorder.calls.back().errorCode, uint32_t(c.result));
 }
 
@@ -303,18 +303,18 @@ void AbortAt(DownloadProgress &p, uint16_t status)
 INSTANTIATE_TEST_SUITE_P(
     Faults, StorageFaultTest,
     ::testing::Values(
-        FaultCase{"readFails", nullptr, [] { transfer::FailCall("BULK_Read", 0); }, nullptr, errorRead},
+        FaultCase{"readFails", nullptr, [] { transfer::FailCall("BULK_Read", 0); }, nullptr, ErrorRead},
         // Tables of 96 bytes pass; the file's transfer stops at 200 bytes.
-        FaultCase{"readDeliversNothing", nullptr, [] { transfer::SetTransferCut(200); }, nullptr, errorRead},
+        FaultCase{"readDeliversNothing", nullptr, [] { transfer::SetTransferCut(200); }, nullptr, ErrorRead},
         FaultCase{"rootNotPrepared", nullptr, [] { transfer::FailCall("BULK_GenerateRootFileHeaderTable", 1); },
-                  nullptr, errorDirectory},
+                  nullptr, ErrorDirectory},
         FaultCase{"folderNotPrepared", nullptr, [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 1); },
-                  nullptr, errorDirectory},
+                  nullptr, ErrorDirectory},
         // An empty folder before the picture folder: its ".." fails.
         FaultCase{"parentNotPrepared", [](CameraMemory &m) { m.Folder("AAA"); },
-                  [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 2); }, nullptr, errorDirectory},
+                  [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 2); }, nullptr, ErrorDirectory},
         FaultCase{"loop", [](CameraMemory &m) { m.Manifest("AAA", "loop AGAIN AAA"); }, nullptr, nullptr,
-                  errorDirectory},
+                  ErrorDirectory},
         FaultCase{"longPath",
                   [](CameraMemory &m) {
                       std::string path;
@@ -322,31 +322,31 @@ INSTANTIATE_TEST_SUITE_P(
                           path += "FOLDER01/";
                       m.File("A" + path + "F.TXT", PatternBytes(10));
                   },
-                  nullptr, nullptr, errorDirectory},
-        FaultCase{"sizeQueryFails", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 1); }, nullptr, errorFile},
-        FaultCase{"abortFails", nullptr, [] { transfer::FailCall("BULK_AbortProcess", 1); }, nullptr, errorFile},
+                  nullptr, nullptr, ErrorDirectory},
+        FaultCase{"sizeQueryFails", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 1); }, nullptr, ErrorFile},
+        FaultCase{"abortFails", nullptr, [] { transfer::FailCall("BULK_AbortProcess", 1); }, nullptr, ErrorFile},
         FaultCase{"sizeBeyondMedia",
                   [](CameraMemory &m) {
                       m.Manifest("", "space 65536");
                       m.Manifest("QD120", "size PIC0001.JPG 4000000000");
                   },
-                  nullptr, nullptr, errorFile},
-        FaultCase{"fileChangesSize", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 2); }, nullptr, errorRead},
-        FaultCase{"abortAtBegin", nullptr, nullptr, [](DownloadProgress &p) { AbortAt(p, statusFileBegins); },
-                  errorAborted},
-        FaultCase{"abortInData", nullptr, nullptr, [](DownloadProgress &p) { AbortAt(p, statusData); }, errorAborted},
+                  nullptr, nullptr, ErrorFile},
+        FaultCase{"fileChangesSize", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 2); }, nullptr, ErrorRead},
+        FaultCase{"abortAtBegin", nullptr, nullptr, [](DownloadProgress &p) { AbortAt(p, StatusFileBegins); },
+                  ErrorAborted},
+        FaultCase{"abortInData", nullptr, nullptr, [](DownloadProgress &p) { AbortAt(p, StatusData); }, ErrorAborted},
         FaultCase{"outputFolderMissing", nullptr, nullptr,
                   [](DownloadProgress &p) {
-                      if (p.Status == statusFileBegins)
+                      if (p.Status == StatusFileBegins)
                           std::strcpy(p.OutputPath, "C:\\MISSING\\PIC0001.JPG");
                   },
-                  errorOutput},
+                  ErrorOutput},
         FaultCase{"noOutputPath", nullptr, nullptr,
                   [](DownloadProgress &p) {
-                      if (p.Status == statusFileBegins)
+                      if (p.Status == StatusFileBegins)
                           std::memset(p.OutputPath, 0, sizeof p.OutputPath);
                   },
-                  errorArguments}),
+                  ErrorArguments}),
     [](const auto &test) { return std::string(test.param.label); });
 
 TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
@@ -356,11 +356,11 @@ TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
     memory.File("QD120/PIC0002.JPG", PatternBytes(700));
     Recorder recorder;
     recorder.answer = [](DownloadProgress &p) {
-        if (p.Status == statusData && std::string(p.Name) == "PIC0002.JPG")
+        if (p.Status == StatusData && std::string(p.Name) == "PIC0002.JPG")
             p.Abort = 1;
     };
     Storage s(&recorder);
-    EXPECT_EQ(KNPPCAPI_Download(s.h), errorAborted);
+    EXPECT_EQ(KNPPCAPI_Download(s.h), ErrorAborted);
     EXPECT_EQ(memory.Output("PIC0001.JPG"), PatternBytes(700));
     EXPECT_FALSE(std::filesystem::exists(memory.Outputs() / "PIC0002.JPG"));
     EXPECT_TRUE(memory.Exists("QD120/PIC0002.JPG"));
@@ -374,9 +374,9 @@ TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
     transfer::FailCall("BULK_SwitchMedia", 0);
     Storage s(&recorder);
     EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 0);
-    EXPECT_EQ(KNPPCAPI_Download(s.h), errorDirectory);
-    EXPECT_EQ(KNPPCAPI_Download(nullptr), errorArguments);
-    EXPECT_EQ(KNPPCAPI_DownloadAll(nullptr), errorArguments);
+    EXPECT_EQ(KNPPCAPI_Download(s.h), ErrorDirectory);
+    EXPECT_EQ(KNPPCAPI_Download(nullptr), ErrorArguments);
+    EXPECT_EQ(KNPPCAPI_DownloadAll(nullptr), ErrorArguments);
 }
 
 TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
@@ -571,7 +571,7 @@ TEST(StorageItemTest, FormatEmptiesTheMediaAndClearsEveryCount)
     EXPECT_EQ(KNPPCAPI_GetFatEntry(s.h, 0, 0, entry), 0);
 
     transfer::FailCall("BULK_FormatMemory", 1);
-    EXPECT_EQ(KNPPCAPI_EraseAllFile(s.h, 0), errorFormat);
+    EXPECT_EQ(KNPPCAPI_EraseAllFile(s.h, 0), ErrorFormat);
     EXPECT_EQ(KNPPCAPI_FormatMemory(s.h, 0), 1);
     EXPECT_EQ(KNPPCAPI_FormatMemory(s.h, 2), 0);
     EXPECT_EQ(KNPPCAPI_EraseAllFile(nullptr, 0), 1);

@@ -14,13 +14,13 @@ using KNPPCAPI_DownloadAll_t = decltype(KNPPCAPI_DownloadAll);
 
 namespace twain {
 
-constexpr uint16_t ProgressScanning = storage::statusScanning;
-constexpr uint16_t ProgressFileBegins = storage::statusFileBegins;
-constexpr uint16_t ProgressFileSaved = storage::statusFileSaved;
+constexpr uint16_t ProgressScanning = storage::StatusScanning;
+constexpr uint16_t ProgressFileBegins = storage::StatusFileBegins;
+constexpr uint16_t ProgressFileSaved = storage::StatusFileSaved;
 constexpr uint16_t KindClip = storage::DSC_IMGTYPE_VDO_CLIP;
 constexpr uint16_t KindRaw = storage::DSC_IMGTYPE_RAWDATA;
 constexpr uint16_t KindAudio = storage::DSC_IMGTYPE_AUDIO;
 // The walk's result when the user stopped it.
-constexpr int DownloadAborted = storage::errorAborted;
+constexpr int DownloadAborted = storage::ErrorAborted;
 
 } // namespace twain

@@ -240,10 +240,10 @@ struct Downloads {
 void OnProgress(void *value, DownloadProgress *progress)
 {
     auto *downloads = static_cast<Downloads *>(value);
-    if (progress->Status == storage::statusFileBegins)
+    if (progress->Status == storage::StatusFileBegins)
         std::snprintf(progress->OutputPath, sizeof progress->OutputPath, "%s\\%s", downloads->folder.c_str(),
                       progress->Name);
-    else if (progress->Status == storage::statusFileSaved)
+    else if (progress->Status == storage::StatusFileSaved)
         ++downloads->saved;
 }
 

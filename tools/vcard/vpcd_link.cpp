@@ -12,7 +12,7 @@ namespace vcard {
 
 namespace {
 
-enum Control : uint8_t { powerOff = 0, powerOn = 1, reset = 2, atrRequest = 4 };
+enum Control : uint8_t { PowerOff = 0, PowerOn = 1, Reset = 2, AtrRequest = 4 };
 
 // Without these every command waits for the peer's delayed acknowledgement.
 void LowLatency(int fd)
@@ -95,10 +95,10 @@ bool VpcdLink::ServeOne(qrt::sim::Chip &chip)
     if (message.size() > 1)
         return Send(chip.Transmit(message));
     switch (message[0]) {
-    case powerOn:
-    case reset: chip.Reset(); return true;
-    case powerOff: return true;
-    case atrRequest: return Send(chip.Atr());
+    case PowerOn:
+    case Reset: chip.Reset(); return true;
+    case PowerOff: return true;
+    case AtrRequest: return Send(chip.Atr());
     default: return false;
     }
 }

@@ -78,7 +78,7 @@ NTSTATUS Initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     dev->StreamCount = 1;
     dev->Channels[0] = dev->Channels[1] = nullptr;
     dev->PowerState = PowerDeviceD0;
-    dev->State = deviceInitialising;
+    dev->State = DeviceInitialising;
     // A device that fails to start keeps none of what its configuration
     // took: no release comes for it.
     if (const NTSTATUS status = Configure(dev); !NT_SUCCESS(status)) {
@@ -96,7 +96,7 @@ NTSTATUS Initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     KeInitializeSpinLock(&dev->WorkerHandoffLock);
     InterlockedExchange(&dev->Removed, 0);
     dev->EventEnables = 0;
-    dev->State = deviceStarted;
+    dev->State = DeviceStarted;
     return STATUS_SUCCESS;
 }
 
@@ -212,7 +212,7 @@ NTSTATUS CloseStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
         ExFreePoolWithTag(chan->Format, PoolTagWdm);
     chan->Format = nullptr;
     dev->Channels[stream] = nullptr;
-    if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0 && dev->State == deviceReleased)
+    if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0 && dev->State == DeviceReleased)
         Release(dev);
     return STATUS_SUCCESS;
 }
@@ -328,7 +328,7 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
     case SRB_CHANGE_POWER_STATE: status = ChangePower(dev, srb->CommandData.DeviceState); break;
     case SRB_UNINITIALIZE_DEVICE:
         StopStreaming(dev);
-        dev->State = deviceReleased;
+        dev->State = DeviceReleased;
         if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0)
             status = Release(dev);
         break;

@@ -94,7 +94,7 @@ NTSTATUS Completed(PDEVICE_OBJECT, PIRP irp, PVOID context);
 
 NTSTATUS Send(Transfer *t)
 {
-    if (t->Dev->State == deviceReleased)
+    if (t->Dev->State == DeviceReleased)
         return STATUS_DEVICE_DATA_ERROR;
     IoReuseIrp(t->Irp, STATUS_SUCCESS);
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(t->Irp);
@@ -279,7 +279,7 @@ NTSTATUS Start(Device *dev, const Order &order)
         FreeTransfer(t);
         return STATUS_INVALID_PARAMETER;
     }
-    if (t->Dev->State == deviceReleased) {
+    if (t->Dev->State == DeviceReleased) {
         KeAcquireSpinLock(&slots.Lock, &old);
         slots.Pending[order.Pipe] = nullptr;
         KeReleaseSpinLock(&slots.Lock, old);
@@ -509,7 +509,7 @@ void EndStillRead(Channel *chan)
 
 NTSTATUS ParkTransfers(Device *dev)
 {
-    if (dev->State == deviceReleased || dev->Bulk == nullptr)
+    if (dev->State == DeviceReleased || dev->Bulk == nullptr)
         return STATUS_DEVICE_DATA_ERROR;
     for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe)
         TakeBack(dev, pipe, true);

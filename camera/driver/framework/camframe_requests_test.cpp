@@ -206,7 +206,7 @@ TEST_F(CamFrameTest, AdapterCommands)
         EXPECT_EQ(c.send(), c.status);
     }
     auto *dev = static_cast<camframe::Device *>(adapter_->Extension());
-    EXPECT_EQ(dev->State, camframe::deviceStarted) << "none of them changes the device";
+    EXPECT_EQ(dev->State, camframe::DeviceStarted) << "none of them changes the device";
 }
 
 TEST_F(CamFrameTest, ControlRequests)

@@ -276,7 +276,7 @@ void PostSlot(Slot *slot)
     if (slot->SyncUrb != nullptr)
         slot->SyncUrb->UrbIsochronousTransfer.TransferFlags |= USBD_START_ISO_TRANSFER_ASAP;
     InterlockedExchange(&slot->Outstanding, requests);
-    if (dev->State == deviceReleased || InterlockedCompareExchange(&dev->Removed, 0, 0) != 0) {
+    if (dev->State == DeviceReleased || InterlockedCompareExchange(&dev->Removed, 0, 0) != 0) {
         InterlockedExchange(&chan->Error, 1);
         InterlockedExchange(&slot->Outstanding, 0);
         return;

@@ -23,7 +23,7 @@ constexpr ULONG SlotsPerChannel = 2;
 constexpr LONG NoPipe = -1;
 constexpr UCHAR NoStream = 0xFF;
 
-enum DeviceState : LONG { deviceReleased = 0, deviceInitialising = 1, deviceStarted = 2 };
+enum DeviceState : LONG { DeviceReleased = 0, DeviceInitialising = 1, DeviceStarted = 2 };
 
 struct Channel;
 struct Device;

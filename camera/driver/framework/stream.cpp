@@ -286,7 +286,7 @@ void RequestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
         KeAcquireSpinLock(&chan->CurrentLock, &old);
         const bool bulkPending = chan->PipeType == 2 && chan->Current != nullptr;
         KeReleaseSpinLock(&chan->CurrentLock, old);
-        if (dev->State == deviceStarted && chan->State == KSSTATE_RUN && !chan->Virtual &&
+        if (dev->State == DeviceStarted && chan->State == KSSTATE_RUN && !chan->Virtual &&
             InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == 0 && (chan->PipeType == 1 || bulkPending))
             QueuePipeReset(chan);
     }

@@ -24,7 +24,7 @@ NTSTATUS SignalDone(PDEVICE_OBJECT, PIRP, PVOID event)
 // the overrun status.
 NTSTATUS SendInternal(Device *dev, ULONG code, PVOID argument, LONGLONG limit, NTSTATUS overrun)
 {
-    if (dev->State == deviceReleased)
+    if (dev->State == DeviceReleased)
         return STATUS_DEVICE_DATA_ERROR;
     PIRP irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
     if (irp == nullptr)

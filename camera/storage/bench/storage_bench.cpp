@@ -15,7 +15,7 @@ constexpr size_t ClipBytes = 20u << 20;
 
 void SaveToOutput(void *, DownloadProgress *progress)
 {
-    if (progress->Status == storage::statusFileBegins)
+    if (progress->Status == storage::StatusFileBegins)
         std::snprintf(progress->OutputPath, sizeof progress->OutputPath, "C:\\OUT\\%s", progress->Name);
 }
 
