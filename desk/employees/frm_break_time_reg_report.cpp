@@ -107,22 +107,19 @@ void FrmBreakTimeRegReport::CmdOK_Click()
 {
     Trapped([&] {
         if (DTPFrom.Value() > DTPTo.Value()) {
-            Warn(QStringLiteral("Invalid Range!"));
-            return DTPTo.SetFocus();
+            return Refuse(QStringLiteral("Invalid Range!"), DTPTo);
         }
         std::optional<records::ValueRange> range;
         if (chkAddPmter.Value() == 1 && optRange.Value() && Appcombo.ListIndex() >= 0) {
             for (forms::ComboBox *end : {&ComboAppFrom, &ComboAppTo}) {
                 if (end->ListIndex() < 0) {
-                    Warn(QStringLiteral("Please Select Value!"));
-                    return end->SetFocus();
+                    return Refuse(QStringLiteral("Please Select Value!"), *end);
                 }
             }
             // The lists hold the values in the database's order, the order its
             // range compares by.
             if (ComboAppTo.ListIndex() < ComboAppFrom.ListIndex()) {
-                Warn(QStringLiteral("Invalid Range!"));
-                return ComboAppTo.SetFocus();
+                return Refuse(QStringLiteral("Invalid Range!"), ComboAppTo);
             }
             range = records::ValueRange{records::ReportField(Appcombo.ListIndex()), ComboAppFrom.Text(),
                                         ComboAppTo.Text()};

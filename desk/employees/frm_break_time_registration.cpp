@@ -284,8 +284,7 @@ void FrmBreakTimeRegistration::cmdOK_Click()
         if (number != lookedUp_)
             LookupBreak();
         if (!records::EmployeeExists(DbConnection(), number)) {
-            Warn(QStringLiteral("Employee Number Not Found!"));
-            return cboEmpID.SetFocus();
+            return Refuse(QStringLiteral("Employee Number Not Found!"), cboEmpID);
         }
         const QDate day = core::Today();
         const std::optional<records::TrackingRow> row = records::FirstBreak(DbConnection(), number, day);
@@ -370,8 +369,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
         if (number != lookedUpExit_)
             return LookupExitPermit();
         if (!records::EmployeeExists(DbConnection(), number)) {
-            Warn(QStringLiteral("Employee Number Not Found!"));
-            return cboEmpID_Exit.SetFocus();
+            return Refuse(QStringLiteral("Employee Number Not Found!"), cboEmpID_Exit);
         }
         const QDate day = core::Today();
         // Looked up again for the number in the box: the permit shown may

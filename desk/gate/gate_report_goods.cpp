@@ -19,8 +19,7 @@ bool RangeAccepted(forms::DatePicker &from, forms::DatePicker &to)
 {
     if (from.Value() <= to.Value())
         return true;
-    Warn(QStringLiteral("Invalid Range!"));
-    to.SetFocus();
+    Refuse(QStringLiteral("Invalid Range!"), to);
     return false;
 }
 

@@ -13,10 +13,10 @@ namespace desk::gate {
 
 namespace {
 
+// The kit's refusal, false for the check that returns it.
 bool Refuse(const QString &message, forms::TextBox &box)
 {
-    Warn(message);
-    box.SetFocus();
+    desk::Refuse(message, box);
     return false;
 }
 

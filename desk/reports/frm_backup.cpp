@@ -61,8 +61,7 @@ void FrmBackup::cmdOK_Click()
     const bool backup = direction_ == Direction::Backup;
     const QString letter = backup ? core::Trim(txtTarget.Text()) : txtTarget.Text();
     if (letter.isEmpty()) {
-        Warn(QStringLiteral("Please Enter Target Drive!"));
-        txtTarget.SetFocus();
+        Refuse(QStringLiteral("Please Enter Target Drive!"), txtTarget);
         return;
     }
     const QString images = ImagesFolder();

@@ -94,8 +94,7 @@ void FrmMaintenance::cmdOK_Click()
 {
     const QDate from = DTPFrom.Value(), to = DTPTo.Value();
     if (from > to) {
-        Warn(QStringLiteral("Invalid Range!"));
-        DTPTo.SetFocus();
+        Refuse(QStringLiteral("Invalid Range!"), DTPTo);
         return;
     }
     Session &session = CurrentSession();

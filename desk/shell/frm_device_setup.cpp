@@ -77,8 +77,7 @@ void frmDeviceSetup::Save()
         const QString port = core::Trim(cboCOMPort.Text());
         const bool showPhoto = chkShowFoto.Value() == 1;
         if (active && cboCOMPort.ListIndex() < 0) {
-            Warn(QStringLiteral("Please choose correct COM Port."));
-            cboCOMPort.SetFocus();
+            Refuse(QStringLiteral("Please choose correct COM Port."), cboCOMPort);
             return;
         }
         if (!Ask(QStringLiteral("Confirm To Save?")))

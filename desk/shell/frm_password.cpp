@@ -279,17 +279,14 @@ void FrmPassword::cboSecurityLevel_Click()
 void FrmPassword::txtuser_name_GotFocus()
 {
     if (comboUser_Id.Text().isEmpty()) {
-        Warn(QStringLiteral("User Id Cannot Be Blank!"));
-        comboUser_Id.SetFocus();
+        Refuse(QStringLiteral("User Id Cannot Be Blank!"), comboUser_Id);
     }
     if (!cursor_.IsOpen() || !cursor_.IsFiltered())
         return;
     if (mode_ == RecordMode::New && !cursor_.Eof()) {
-        Warn(QStringLiteral("Record already Exist"));
-        comboUser_Id.SetFocus();
+        Refuse(QStringLiteral("Record already Exist"), comboUser_Id);
     } else if (mode_ == RecordMode::Edit && cursor_.Eof()) {
-        Warn(QStringLiteral("Record does not Exist"));
-        comboUser_Id.SetFocus();
+        Refuse(QStringLiteral("Record does not Exist"), comboUser_Id);
     }
 }
 

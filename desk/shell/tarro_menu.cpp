@@ -310,8 +310,7 @@ void TarroMenu::Login()
 {
     const std::optional<Account> account = FindAccount(txtUser_ID.Text());
     if (!account) {
-        Warn(QStringLiteral("Incorrect User Id"));
-        txtUser_ID.SetFocus();
+        Refuse(QStringLiteral("Incorrect User Id"), txtUser_ID);
         return;
     }
     txtuser_Level.SetText(account->level);
@@ -377,8 +376,7 @@ void TarroMenu::txtuser_Password_GotFocus()
             txtuser_name.SetText(account->name);
             CurrentSession().CurrentUserLevel = account->level;
         } else {
-            Warn(QStringLiteral("Invalid User Id"));
-            txtUser_ID.SetFocus();
+            Refuse(QStringLiteral("Invalid User Id"), txtUser_ID);
         }
     });
 }
@@ -388,13 +386,11 @@ void TarroMenu::txtUser_ID_LostFocus()
     OnError(
         [&] {
             if (txtUser_ID.Text().contains(QLatin1Char('\''))) {
-                Warn(QStringLiteral("System will not allow ' in the entry!"));
-                txtUser_ID.SetFocus();
+                Refuse(QStringLiteral("System will not allow ' in the entry!"), txtUser_ID);
             }
         },
         [&](const core::RuntimeError &) {
-            Warn(QStringLiteral("Invalid Entry!"));
-            txtUser_ID.SetFocus();
+            Refuse(QStringLiteral("Invalid Entry!"), txtUser_ID);
         });
 }
 

@@ -159,8 +159,7 @@ void FrmPreVisitorCategory::cboCategory_Click()
 void FrmPreVisitorCategory::OptionOn_Click()
 {
     if (cmdSave.Enabled()) {
-        Warn(QStringLiteral("Please complete your entry!"));
-        cmdSave.SetFocus();
+        Refuse(QStringLiteral("Please complete your entry!"), cmdSave);
         OptionOff.SetValue(true);
         return;
     }

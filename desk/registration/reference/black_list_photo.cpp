@@ -105,8 +105,7 @@ void BlackListedTab::CmdBlack_capture_Click()
         [&] {
             const QString id = core::Trim(ComboBlack_Id.Text());
             if (id.isEmpty()) {
-                Warn(QStringLiteral("Invalid Entry!"));
-                return CmdBlack_Search.SetFocus();
+                return Refuse(QStringLiteral("Invalid Entry!"), CmdBlack_Search);
             }
             if (!Ask(QStringLiteral("Confirm To Recapture?")))
                 return ShowEntryPhoto(id, QString());
