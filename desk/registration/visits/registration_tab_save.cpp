@@ -251,10 +251,8 @@ void RegistrationTab::SaveDelete()
 void RegistrationTab::SaveCheckOut()
 {
     const QString badge = ComboReg_Badge.Text();
-    if (badge.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Enter the Badge #"), forms::VbInformation);
-        return ComboReg_Badge.SetFocus();
-    }
+    if (badge.isEmpty())
+        return Refuse(QStringLiteral("Enter the Badge #"), ComboReg_Badge, forms::VbInformation);
     if (!rsReg.IsOpen())
         records::OpenRegistrations(rsReg, DbConnection());
     FilterOn(rsReg, QStringLiteral("Badge"), badge);
