@@ -179,6 +179,27 @@ holds TxtReg_Company
 EOF
 }
 
+# A user id the desk does not know is refused as the keys leave it: after
+# the box the caret is back in the user id, so the right id typed over it
+# and the password log in.
+journey_login_refused_keys() {
+  cat <<'EOF'
+window tarroMenu
+type NOBODY
+key Tab
+box Return Invalid User Id
+window tarroMenu
+key ctrl+a
+type ADMIN
+key Tab
+type @password@
+key Return
+window ReportPreview
+key alt+c
+window tarroMenu
+EOF
+}
+
 # Vehicle, New, the card read of a visitor the desk knows: the number's
 # lookup fills Company/Site as the user clicks into it, and the typing goes
 # after what it filled, not into its middle.

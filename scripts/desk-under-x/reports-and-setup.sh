@@ -453,14 +453,18 @@ EOF
   echo "run cmp before.txt after.txt"
 }
 
-# Backup to drive E and Restore from it with the keyboard alone: the
-# letter, Tab to OK, Return; Tab and Space on Cancel.
+# Backup to drive E and Restore from it with the keyboard alone: OK with no
+# letter is refused and the caret goes back to the letter; then the letter,
+# Tab to OK, Return; Tab and Space on Cancel.
 journey_backup_keys() {
   login
   cat <<'EOF'
 run mkdir drive && printf '[Drives]\r\nE=%s\r\n' "$PWD/drive" >>calvane.ini
 key Tab Tab Tab Tab space
 key space
+window Frmbackup
+key Tab Return
+box Return Please Enter Target Drive!
 window Frmbackup
 type e
 key Tab Return
