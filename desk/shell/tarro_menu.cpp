@@ -389,9 +389,7 @@ void TarroMenu::txtUser_ID_LostFocus()
                 Refuse(QStringLiteral("System will not allow ' in the entry!"), txtUser_ID);
             }
         },
-        [&](const core::RuntimeError &) {
-            Refuse(QStringLiteral("Invalid Entry!"), txtUser_ID);
-        });
+        [&](const core::RuntimeError &) { Refuse(QStringLiteral("Invalid Entry!"), txtUser_ID); });
 }
 
 // --- the menu --------------------------------------------------------------

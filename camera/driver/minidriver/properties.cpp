@@ -68,7 +68,15 @@ constexpr ULONG MapperSize = 1096;
 const KSPROPERTY_ITEM MapperItems[] = {Item(0, true, true, MapperSize, MapperSize)};
 
 // Proc-amp ids.
-enum : ULONG { BrightnessId = 0, ContrastId = 1, HueId = 2, SaturationId = 3, SharpnessId = 4, GammaId = 5, WhiteId = 7 };
+enum : ULONG {
+    BrightnessId = 0,
+    ContrastId = 1,
+    HueId = 2,
+    SaturationId = 3,
+    SharpnessId = 4,
+    GammaId = 5,
+    WhiteId = 7
+};
 
 struct ProcAmpRange {
     ULONG id;

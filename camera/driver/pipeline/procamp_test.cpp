@@ -119,8 +119,8 @@ TEST(ProcAmp, HueHalfTurnMirrorsTheChroma)
 TEST(ProcAmp, RebuildsOnlyTheTablesWhoseSettingChanged)
 {
     ProcAmp p;
-    const unsigned all = ProcAmp::RebuiltBrightness | ProcAmp::RebuiltContrast | ProcAmp::RebuiltGamma | ProcAmp::RebuiltHue |
-                         ProcAmp::RebuiltSaturation;
+    const unsigned all = ProcAmp::RebuiltBrightness | ProcAmp::RebuiltContrast | ProcAmp::RebuiltGamma |
+                         ProcAmp::RebuiltHue | ProcAmp::RebuiltSaturation;
     EXPECT_EQ(p.Build(128, 0, 0, 0, 32), all);
     EXPECT_EQ(p.Build(128, 0, 0, 0, 32), 0u);
     EXPECT_EQ(p.Build(140, 0, 0, 0, 32), unsigned{ProcAmp::RebuiltBrightness});

@@ -59,11 +59,11 @@ struct Case {
 const Case Cases[] = {
     {"flat colour", 352, 288, [](int, int, Channel c) { return uint8_t(c == Red     ? 120
                                                                        : c == Green ? 100
-                                                                                     : 80); }},
+                                                                                    : 80); }},
     {"flat grey", 320, 240, [](int, int, Channel) { return uint8_t{128}; }},
     {"flat green", 320, 240, [](int, int, Channel c) { return uint8_t(c == Red     ? 70
                                                                       : c == Green ? 150
-                                                                                    : 110); }},
+                                                                                   : 110); }},
     {"tilted planes", 128, 96,
      [](int x, int y, Channel c) {
          return uint8_t(c == Red ? 50 + x : c == Green ? 80 + y : 80 + y);
