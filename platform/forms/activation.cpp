@@ -49,7 +49,9 @@ protected:
         if (!watched->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::WindowActivate && Takes(w))
+        // The activation of a window that has hidden meanwhile comes late
+        // (a box answered at once): it gives the activation to nothing.
+        if (event->type() == QEvent::WindowActivate && Takes(w) && w->isVisible())
             Note(w);
         else if (event->type() == QEvent::Hide && !event->spontaneous() && Takes(w))
             Closed(w);

@@ -1,5 +1,7 @@
 #include "platform/forms/common_dialog.h"
 
+#include "platform/forms/activation.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -23,7 +25,7 @@ public:
 
     QString ChooseFolder(const QString &title, const QString &initialDir) override
     {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialDir);
+        return QFileDialog::getExistingDirectory(ActiveWindow(), title, initialDir);
     }
 
     bool OpenWebAddress(const QString &address) override { return QDesktopServices::openUrl(QUrl(address)); }
@@ -31,7 +33,7 @@ public:
 private:
     static QString Run(const FileDialogRequest &request, QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
     {
-        QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
+        QFileDialog dialog(ActiveWindow(), request.title, request.initialDir);
         dialog.setAcceptMode(mode);
         dialog.setFileMode(files);
         dialog.setNameFilters(QtNameFilters(request.filter));

@@ -1,6 +1,12 @@
 #include "platform/forms/common_dialog.h"
 
+#include "platform/forms/sample_window_test.h"
 #include "platform/forms/testing.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -57,6 +63,40 @@ TEST(CommonDialogs, OnlyWebAndMailAddressesReachTheBrowser)
     for (const char *refused : {"file:///usr/bin/xterm", "/usr/bin/xterm", "javascript:alert(1)", "", "http://"})
         EXPECT_FALSE(OpenWebAddress(refused)) << refused;
     EXPECT_TRUE(OpenWebAddress("mailto:desk@example.com"));
+}
+
+// The dialogs stand over the window the activation is with or going to,
+// also right after a box closed, before the window system has said so (on
+// a display without a window manager, no window has the activation then).
+// One after another: each is answered before its own activation arrives,
+// which must not take the activation from the window under it.
+TEST(CommonDialogs, TheDialogsStandOverTheWindowTheActivationGoesTo)
+{
+    CommonDialogSeam *scripted = InstallCommonDialogSeam(nullptr); // the dialogs the program shows
+    SampleWindow owner;
+    owner.Show();
+    QApplication::processEvents();
+    const std::function<void()> shows[] = {
+        [] { ShowOpen({.title = "Open Photo"}); },
+        [] { ShowSave({.title = "Save Photo"}); },
+        [] { ChooseFolder("Images Path"); },
+    };
+    for (const auto &show : shows) {
+        QApplication::setActiveWindow(nullptr);
+        bool shown = false;
+        const QWidget *over = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                shown = true;
+                over = dialog->parentWidget();
+                dialog->reject();
+            }
+        });
+        show();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(over, &owner);
+    }
+    InstallCommonDialogSeam(scripted);
 }
 
 TEST(CommonDialogs, FiltersBecomeQtNameFilters)
