@@ -2,11 +2,11 @@
 
 #include "platform/report/layout.h"
 
+#include "platform/forms/activation.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/label.h"
 #include "platform/forms/window.h"
 
-#include <QApplication>
 #include <functional>
 
 class QLabel;
@@ -73,6 +73,6 @@ private:
 // when the preview is closed. While a report of more than ProgressStep rows is
 // laid out, a window with a progress bar shows how far it has come. Raises
 // what LayOut raises, before the preview is shown.
-void ShowPreview(const Design &design, QWidget *owner = QApplication::activeWindow());
+void ShowPreview(const Design &design, QWidget *owner = forms::ActiveWindow());
 
 } // namespace report
