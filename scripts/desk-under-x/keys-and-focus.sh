@@ -190,14 +190,8 @@ key Tab
 box Return Invalid User Id
 window tarroMenu
 key ctrl+a
-type ADMIN
-key Tab
-type @password@
-key Return
-window ReportPreview
-key alt+c
-window tarroMenu
 EOF
+  login
 }
 
 # Vehicle, New, the card read of a visitor the desk knows: the number's
