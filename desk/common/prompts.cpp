@@ -14,6 +14,12 @@ void Refuse(const QString &text, forms::Control &field, int icon)
     field.SetFocus();
 }
 
+bool RefuseEntry(const QString &text, forms::Control &field)
+{
+    Refuse(text, field);
+    return false;
+}
+
 bool Ask(const QString &question, const QString &title)
 {
     CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::VbYesNo + forms::VbQuestion, title));

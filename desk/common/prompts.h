@@ -20,6 +20,9 @@ void Warn(const QString &text, const QString &title = forms::ProductTitle);
 // The warning (an exclamation box unless the icon says otherwise), then the
 // focus to the field it is about.
 void Refuse(const QString &text, forms::Control &field, int icon = forms::VbExclamation);
+// The refusal of an entry a check finds wrong: false, for the check to
+// return.
+bool RefuseEntry(const QString &text, forms::Control &field);
 // A Yes/No question with the question icon. The answer goes to the
 // session's MsgBoxAnswer, as the windows keep it; true for Yes.
 bool Ask(const QString &question, const QString &title = forms::ProductTitle);

@@ -310,12 +310,6 @@ void FrmEmployeeProfile::NamePick()
     }
 }
 
-bool FrmEmployeeProfile::Refuse(const QString &message, forms::Control &focus)
-{
-    desk::Refuse(message, focus);
-    return false;
-}
-
 bool FrmEmployeeProfile::ListClosed()
 {
     if (list_.IsOpen())
@@ -332,7 +326,7 @@ void FrmEmployeeProfile::cmdSave_Click()
                                         core::Trim(txtEmail.Text()),    core::Trim(txtHP.Text()),
                                         core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
     if (typed.empNo.contains(QLatin1Char('\'')))
-        return void(Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo));
+        return Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo);
     // A write the database refused stops the save: the entry stays as typed.
     const bool saved = Trapped(false, [&] {
         switch (mode_) {
@@ -353,9 +347,9 @@ void FrmEmployeeProfile::cmdSave_Click()
 bool FrmEmployeeProfile::NameAndDepartmentGiven(const records::EmployeeRecord &typed)
 {
     if (typed.empName.isEmpty())
-        return Refuse(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
+        return RefuseEntry(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
     if (typed.empDept.isEmpty())
-        return Refuse(QStringLiteral("Employee Department Be Blank!"), cboDepartment);
+        return RefuseEntry(QStringLiteral("Employee Department Be Blank!"), cboDepartment);
     if (ListClosed())
         return false;
     return true;
@@ -364,11 +358,11 @@ bool FrmEmployeeProfile::NameAndDepartmentGiven(const records::EmployeeRecord &t
 bool FrmEmployeeProfile::SaveNew(const records::EmployeeRecord &typed)
 {
     if (typed.empNo.isEmpty())
-        return Refuse(QStringLiteral("Employee Number Cannot Be Blank!"), cboEmpNo);
+        return RefuseEntry(QStringLiteral("Employee Number Cannot Be Blank!"), cboEmpNo);
     if (!NameAndDepartmentGiven(typed))
         return false;
     if (records::EmployeeExists(DbConnection(), typed.empNo))
-        return Refuse(QStringLiteral("Record already Exist."), cboEmpNo);
+        return RefuseEntry(QStringLiteral("Record already Exist."), cboEmpNo);
     if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
     records::InsertEmployee(DbConnection(), typed);
@@ -381,11 +375,11 @@ bool FrmEmployeeProfile::SaveEdit(const records::EmployeeRecord &typed)
     if (!NameAndDepartmentGiven(typed))
         return false;
     if (typed.empNo.isEmpty() || !records::EmployeeExists(DbConnection(), typed.empNo))
-        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboEmpNo);
     if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
     if (!records::UpdateEmployee(DbConnection(), typed))
-        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboEmpNo);
     return true;
 }
 
@@ -395,7 +389,7 @@ bool FrmEmployeeProfile::SaveDelete(const QString &number)
         return false;
     if (number.isEmpty() || !records::EmployeeExists(DbConnection(), number)) {
         cboEmpNo.SetEnabled(true);
-        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboEmpNo);
     }
     const bool tracking = records::HasTrackingRows(DbConnection(), number);
     if (!Ask(tracking ? TrackingQuestion : QStringLiteral("Confirm To Delete?"))) {
@@ -403,7 +397,7 @@ bool FrmEmployeeProfile::SaveDelete(const QString &number)
         return false;
     }
     if (!records::DeleteEmployee(DbConnection(), number, tracking))
-        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboEmpNo);
     return true;
 }
 

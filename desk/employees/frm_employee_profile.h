@@ -111,8 +111,6 @@ private:
     bool SaveEdit(const records::EmployeeRecord &typed);
     bool SaveDelete(const QString &number);
     bool ListClosed();
-    // The kit's refusal, false for the check that returns it.
-    bool Refuse(const QString &message, forms::Control &focus);
     void cmdExport_Click();
     void cmdImport_Click();
 

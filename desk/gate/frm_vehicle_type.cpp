@@ -243,14 +243,10 @@ void frmVehicleType::cmdSave_Click()
 bool frmVehicleType::SaveNew(const QString &description)
 {
     const QString code = core::Trim(txtVehicleType.Text());
-    if (code.isEmpty()) {
-        Refuse(QStringLiteral("Vehicle Type cannot be Blank!"), txtVehicleType);
-        return false;
-    }
-    if (description.isEmpty()) {
-        Refuse(QStringLiteral("Vehicle Description cannot be Blank!"), txtVehicleDesc);
-        return false;
-    }
+    if (code.isEmpty())
+        return RefuseEntry(QStringLiteral("Vehicle Type cannot be Blank!"), txtVehicleType);
+    if (description.isEmpty())
+        return RefuseEntry(QStringLiteral("Vehicle Description cannot be Blank!"), txtVehicleDesc);
     if (!Confirm(RecordMode::New))
         return false;
     // The key refuses a code that is already stored: the common error box.
@@ -260,10 +256,8 @@ bool frmVehicleType::SaveNew(const QString &description)
 
 bool frmVehicleType::SaveEdit(const QString &description)
 {
-    if (description.isEmpty()) {
-        Refuse(QStringLiteral("Vehicle Description cannot be Blank!"), txtVehicleDesc);
-        return false;
-    }
+    if (description.isEmpty())
+        return RefuseEntry(QStringLiteral("Vehicle Description cannot be Blank!"), txtVehicleDesc);
     if (!Confirm(RecordMode::Edit))
         return false;
     records::UpdateVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()), description);

@@ -19,8 +19,7 @@ bool RangeAccepted(forms::DatePicker &from, forms::DatePicker &to)
 {
     if (from.Value() <= to.Value())
         return true;
-    Refuse(QStringLiteral("Invalid Range!"), to);
-    return false;
+    return RefuseEntry(QStringLiteral("Invalid Range!"), to);
 }
 
 GoodsReportWindow::GoodsReportWindow(GoodsReportSetup setup)

@@ -7,20 +7,8 @@
 
 #include "platform/core/text.h"
 #include "platform/forms/list_view.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk::gate {
-
-namespace {
-
-// The kit's refusal, false for the check that returns it.
-bool Refuse(const QString &message, forms::TextBox &box)
-{
-    desk::Refuse(message, box);
-    return false;
-}
-
-} // namespace
 
 LineFields::LineFields(forms::ControlParent parent)
     : lblModel(parent, QStringLiteral("lblModel"), QStringLiteral("Model/Serial No./Type:")),
@@ -83,14 +71,14 @@ void LineFields::txtQty_Change()
 bool LineFields::ValidateLine()
 {
     if (core::Trim(txtModel.Text()).isEmpty())
-        return Refuse(QStringLiteral("Model/SerialNo/Type cannot be blank!"), txtModel);
+        return RefuseEntry(QStringLiteral("Model/SerialNo/Type cannot be blank!"), txtModel);
     if (core::Trim(txtDesc.Text()).isEmpty())
-        return Refuse(QStringLiteral("Item Description cannot be blank!"), txtDesc);
+        return RefuseEntry(QStringLiteral("Item Description cannot be blank!"), txtDesc);
     const QString quantity = core::Trim(txtQty.Text());
     if (quantity.isEmpty())
-        return Refuse(QStringLiteral("Quantity cannot be blank!"), txtQty);
+        return RefuseEntry(QStringLiteral("Quantity cannot be blank!"), txtQty);
     if (QuantityOfShown(quantity) < 1)
-        return Refuse(QStringLiteral("Quantity must be greater than 0!"), txtQty);
+        return RefuseEntry(QStringLiteral("Quantity must be greater than 0!"), txtQty);
     return true;
 }
 

@@ -505,10 +505,8 @@ void VehicleTab::SaveShownEdit(const std::function<bool()> &checks,
 bool VehicleTab::FilledIn(std::initializer_list<Required> required)
 {
     for (const Required &r : required) {
-        if (core::Trim(r.text).isEmpty()) {
-            Refuse(QLatin1String(r.message), *r.field);
-            return false;
-        }
+        if (core::Trim(r.text).isEmpty())
+            return RefuseEntry(QLatin1String(r.message), *r.field);
     }
     return true;
 }

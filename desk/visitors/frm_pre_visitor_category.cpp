@@ -179,12 +179,6 @@ void FrmPreVisitorCategory::Step(NavigationStep step)
     });
 }
 
-bool FrmPreVisitorCategory::Refuse(const QString &message, forms::Control &focus)
-{
-    desk::Refuse(message, focus);
-    return false;
-}
-
 bool FrmPreVisitorCategory::ListNotLoaded()
 {
     if (list_.IsOpen())
@@ -222,16 +216,17 @@ bool FrmPreVisitorCategory::SaveNew(const QString &code)
 {
     const QString description = core::Trim(txtCatDesc.Text());
     if (code.isEmpty())
-        return Refuse(QStringLiteral("Visitor Category Cannot Be Blank!"), cboCategory);
+        return RefuseEntry(QStringLiteral("Visitor Category Cannot Be Blank!"), cboCategory);
     if (code.size() > LongestCode)
-        return Refuse(QStringLiteral("The length of Category is too long. Maximum 10 characters only!"), cboCategory);
+        return RefuseEntry(QStringLiteral("The length of Category is too long. Maximum 10 characters only!"),
+                           cboCategory);
     if (description.isEmpty())
-        return Refuse(QStringLiteral("Visitor Description Cannot Be Blank!"), txtCatDesc);
+        return RefuseEntry(QStringLiteral("Visitor Description Cannot Be Blank!"), txtCatDesc);
     if (ListNotLoaded())
         return false;
     list_.NarrowTo(code);
     if (list_.OnRow())
-        return Refuse(QStringLiteral("Record already Exist."), cboCategory);
+        return RefuseEntry(QStringLiteral("Record already Exist."), cboCategory);
     if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
     list_.Add({code, description, optSTYes.Value()});
@@ -242,15 +237,16 @@ bool FrmPreVisitorCategory::SaveNew(const QString &code)
 bool FrmPreVisitorCategory::SaveEdit(const QString &code)
 {
     if (code.isEmpty())
-        return Refuse(QStringLiteral("Visitor Category Cannot Be Blank!"), cboCategory);
+        return RefuseEntry(QStringLiteral("Visitor Category Cannot Be Blank!"), cboCategory);
     if (code.size() > LongestCode)
-        return Refuse(QStringLiteral("The length of Category is too long. Maximum 10 characters only!"), cboCategory);
+        return RefuseEntry(QStringLiteral("The length of Category is too long. Maximum 10 characters only!"),
+                           cboCategory);
     list_.NarrowTo(code);
     if (!list_.OnRow())
-        return Refuse(QStringLiteral("Record does not Exist."), cboCategory);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboCategory);
     const QString description = core::Trim(txtCatDesc.Text());
     if (description.isEmpty())
-        return Refuse(QStringLiteral("Category description Cannot Be Blank!"), txtCatDesc);
+        return RefuseEntry(QStringLiteral("Category description Cannot Be Blank!"), txtCatDesc);
     if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
     list_.UpdateCurrent(description, optSTYes.Value());
@@ -263,7 +259,7 @@ bool FrmPreVisitorCategory::SaveDelete(const QString &code)
         return false;
     list_.NarrowTo(code);
     if (!list_.OnRow())
-        return Refuse(QStringLiteral("Record does not Exist."), cboCategory);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboCategory);
     if (!Ask(QStringLiteral("Confirm To Delete?"))) {
         cboCategory.SetEnabled(true);
         return false;

@@ -58,8 +58,6 @@ private:
     bool SaveEdit(const QString &code);
     bool SaveDelete(const QString &code);
     bool ListNotLoaded();
-    // The kit's refusal, false for the check that returns it.
-    bool Refuse(const QString &message, forms::Control &focus);
 
     records::CategoryList list_;
     RecordMode mode_ = RecordMode::Normal;

@@ -237,12 +237,6 @@ void FrmVisitorProfile::Step(NavigationStep step)
     });
 }
 
-bool FrmVisitorProfile::Refuse(const QString &message, forms::Control &focus)
-{
-    desk::Refuse(message, focus);
-    return false;
-}
-
 bool FrmVisitorProfile::RecordsNotOpen(int icon)
 {
     if (records_.IsOpen())
@@ -257,11 +251,11 @@ void FrmVisitorProfile::cmdSave_Click()
     Trapped([&] {
         const QString typedId = cboIdNo.Text();
         if (ContainsText(typedId, QStringLiteral("'")))
-            return void(Refuse(InvalidCharacter, cboIdNo));
+            return Refuse(InvalidCharacter, cboIdNo);
         // The number names the photo file: one that could reach outside the
         // images folder is never stored.
         if ((mode_ == RecordMode::New || mode_ == RecordMode::Edit) && !NamesAPhoto(typedId))
-            return void(Refuse(InvalidCharacter, cboIdNo));
+            return Refuse(InvalidCharacter, cboIdNo);
         const Visitor typed{core::Trim(typedId), core::Trim(txtVisitorName.Text()), core::Trim(txtCompany.Text()),
                             core::Trim(txtContact.Text())};
         bool saved = false;
@@ -283,14 +277,14 @@ void FrmVisitorProfile::cmdSave_Click()
 bool FrmVisitorProfile::SaveNew(const Visitor &typed)
 {
     if (typed.id.isEmpty())
-        return Refuse(QStringLiteral("Identification Number Cannot Be Blank!"), cboIdNo);
+        return RefuseEntry(QStringLiteral("Identification Number Cannot Be Blank!"), cboIdNo);
     if (typed.name.isEmpty())
-        return Refuse(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
+        return RefuseEntry(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
     if (RecordsNotOpen(forms::VbExclamation))
         return false;
     records_.NarrowTo(typed.id);
     if (records_.OnRow())
-        return Refuse(QStringLiteral("Record already Exist."), cboIdNo);
+        return RefuseEntry(QStringLiteral("Record already Exist."), cboIdNo);
     if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
     records_.Add(typed);
@@ -300,12 +294,12 @@ bool FrmVisitorProfile::SaveNew(const Visitor &typed)
 bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 {
     if (typed.name.isEmpty())
-        return Refuse(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
+        return RefuseEntry(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
     if (RecordsNotOpen(forms::VbInformation))
         return false;
     records_.NarrowTo(typed.id);
     if (!records_.OnRow())
-        return Refuse(QStringLiteral("Record does not Exist."), cboIdNo);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboIdNo);
     if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
     records_.UpdateCurrent(typed);
@@ -319,14 +313,14 @@ bool FrmVisitorProfile::SaveDelete(const QString &id)
     records_.NarrowTo(id);
     if (!records_.OnRow()) {
         cboIdNo.SetEnabled(true);
-        return Refuse(QStringLiteral("Record does not Exist."), cboIdNo);
+        return RefuseEntry(QStringLiteral("Record does not Exist."), cboIdNo);
     }
     const QString stored = records_.Current().id;
     switch (records::WhyNotDeletable(DbConnection(), stored)) {
     case records::DeleteBlock::OnSite:
-        return Refuse(QStringLiteral("This visitor is still on site and cannot be deleted."), cboIdNo);
+        return RefuseEntry(QStringLiteral("This visitor is still on site and cannot be deleted."), cboIdNo);
     case records::DeleteBlock::BlackListed:
-        return Refuse(QStringLiteral("This visitor is on the black list and cannot be deleted."), cboIdNo);
+        return RefuseEntry(QStringLiteral("This visitor is on the black list and cannot be deleted."), cboIdNo);
     case records::DeleteBlock::None: break;
     }
     if (!Ask(QStringLiteral("Confirm To Delete?"))) {

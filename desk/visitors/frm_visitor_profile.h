@@ -72,8 +72,6 @@ private:
     bool SaveEdit(const records::Visitor &typed);
     bool SaveDelete(const QString &id);
     bool RecordsNotOpen(int icon);
-    // The kit's refusal, false for the check that returns it.
-    bool Refuse(const QString &message, forms::Control &focus);
 
     records::VisitorMaster records_;
     RecordMode mode_ = RecordMode::Normal;

@@ -73,8 +73,7 @@ bool RegistrationTab::ValidationChain()
     auto refuse = [](const char *message, forms::Control &field, bool enable = false) {
         if (enable)
             field.SetEnabled(true);
-        Refuse(QLatin1String(message), field);
-        return false;
+        return RefuseEntry(QLatin1String(message), field);
     };
     if (ContainsText(ComboReg_Dept.Text(), QStringLiteral("'")))
         return refuse("System will not allow ' in the Department Code!", ComboReg_Dept);
