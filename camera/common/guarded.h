@@ -22,4 +22,15 @@ R Guarded(R failure, F body) noexcept
     return failure;
 }
 
+// The body of a callback that an outside library calls and that returns
+// nothing, kept from letting an exception into the library's frames.
+template <typename F>
+void Guarded(F body) noexcept
+{
+    Guarded(0, [&] {
+        body();
+        return 0;
+    });
+}
+
 } // namespace rvcam::common

@@ -7,6 +7,7 @@
 
 #include "camera/common/dib.h"
 #include "camera/common/folders.h"
+#include "camera/common/guarded.h"
 #include "camera/twain/preview.h"
 #include "camera/twain/save_all.h"
 #include "camera/twain/status_popup.h"
@@ -169,14 +170,13 @@ void RunDownload(TwainControl *c)
     downloadCompleted = 1;
 }
 
-extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress)
+namespace {
+
+void ReportProgress(TwainControl &control, DownloadProgress &progress)
 {
-    if (!value || !progress)
-        return;
-    TwainControl &control = *static_cast<TwainControl *>(value);
     char title[LocalizedSize] = {};
     LoadLocalizedText(&control, 26, title, 0);
-    switch (progress->Status) {
+    switch (progress.Status) {
     case ProgressScanning: {
         static const char *const stars[] = {"*", "**", "***", "****", "*****"};
         char text[LocalizedSize + 8];
@@ -185,10 +185,19 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
         SetStatusPopupText(control.popup, text);
         break;
     }
-    case ProgressFileBegins: FileBegins(control, *progress, title); break;
-    case ProgressFileSaved: FileSaved(control, *progress); break;
+    case ProgressFileBegins: FileBegins(control, progress, title); break;
+    case ProgressFileSaved: FileSaved(control, progress); break;
     default: break;
     }
+}
+
+} // namespace
+
+extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress)
+{
+    if (!value || !progress)
+        return;
+    rvcam::common::Guarded([&] { ReportProgress(*static_cast<TwainControl *>(value), *progress); });
 }
 
 bool PrepareClipsFolder(TwainControl &control)

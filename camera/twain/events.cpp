@@ -1,5 +1,6 @@
 #include "camera/twain/events.h"
 
+#include "camera/common/guarded.h"
 #include "camera/twain/download.h"
 #include "camera/twain/preview.h"
 #include "camera/twain/save_all.h"
@@ -44,12 +45,10 @@ void ShowTooltip(TwainControl &control, int number)
     control.calls.UiShowToolTip(control.ui, text, 1);
 }
 
-extern "C" void OnUiEvent(UiEvent *event, void *value)
+namespace {
+
+void HandleUiEvent(TwainControl &control, const UiEvent &e)
 {
-    if (!event || !value || event->Class != 1)
-        return;
-    TwainControl &control = *static_cast<TwainControl *>(value);
-    const UiEvent &e = *event;
     switch (e.Control) {
     case 1:
         if (Button(control, e, 1)) {
@@ -117,6 +116,15 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
         break;
     default: break;
     }
+}
+
+} // namespace
+
+extern "C" void OnUiEvent(UiEvent *event, void *value)
+{
+    if (!event || !value || event->Class != 1)
+        return;
+    rvcam::common::Guarded([&] { HandleUiEvent(*static_cast<TwainControl *>(value), *event); });
 }
 
 } // namespace twain
