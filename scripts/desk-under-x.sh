@@ -249,6 +249,13 @@ stage() {
   CALVANE_ADMIN_PASSWORD=$password bash "$root/scripts/stage-demo.sh" "$folder" "$folder/calvane-db" >/dev/null
 }
 
+# The program has exited (it is gone, or a zombie not yet waited for).
+program_ended() {
+  local state
+  state=$(ps -o stat= -p "$calvane_pid" 2>/dev/null) || return 0
+  [[ $state == Z* ]]
+}
+
 stop_calvane() {
   if [ -n "$calvane_pid" ]; then
     kill "$calvane_pid" 2>/dev/null || true
@@ -272,6 +279,7 @@ run_journey() {
     n=$((n + 1))
     if ! step "$line"; then
       import -window root "$work/$setup/$name-step$n.png" 2>/dev/null || true
+      program_ended && failure+=" (the program has ended: $(tr "\n" " " <"$folder/calvane.log" | cut -c1-300))"
       failure="step $n ($line): $failure"
       break
     fi
@@ -313,7 +321,10 @@ run_setup() {
   started=()
   trap stop_setup EXIT
   mkdir -p "$lane_dir"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$lane_dir/display" >"$lane_dir/xvfb.log" 2>&1 &
+  # No reset when the last client goes: on a display without a window
+  # manager that is each poll between two program starts, and a program
+  # whose connection the reset catches half made cannot start.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$lane_dir/display" >"$lane_dir/xvfb.log" 2>&1 &
   started=("$!")
   wait_for 100 test -s "$lane_dir/display" || {
     echo "FAIL $setup: Xvfb did not start"
