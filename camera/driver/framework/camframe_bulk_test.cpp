@@ -195,10 +195,10 @@ protected:
     }
 
     // Lets the stream class's ticker count a read's seconds down to a few
-    // before its time-out; the pump does the rest.
+    // before its time-out; the pump does the rest. The caller holds the
+    // pump from before the read starts, so that no second passes unseen.
     void PassSeconds(int seconds)
     {
-        const auto still = pump_.HoldLock();
         for (int i = 0; i < seconds; ++i) {
             machine().clock().Advance(1s);
             machine().scheduler().Drain();
@@ -253,13 +253,17 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         const size_t aborts = bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
         const size_t resets = bus_->Urbs(pdo_, URB_FUNCTION_RESET_PIPE);
         const size_t timeouts = adapter_->Timeouts();
-        auto late = still_->StartRead(Image);
-        if (!c.started)
-            machine().pool().FailAllocation(1, camframe::PoolTagWdm);
-        EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
-                  c.started ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES);
-        PassSeconds(4095);
-        EXPECT_EQ(adapter_->Timeouts(), timeouts);
+        std::unique_ptr<streaming::Read> late;
+        {
+            const auto still = pump_.HoldLock();
+            late = still_->StartRead(Image);
+            if (!c.started)
+                machine().pool().FailAllocation(1, camframe::PoolTagWdm);
+            EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
+                      c.started ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES);
+            PassSeconds(4095);
+            EXPECT_EQ(adapter_->Timeouts(), timeouts);
+        }
         Until([&] { return adapter_->Timeouts() == timeouts + 1; });
         Until([&] { return InterlockedCompareExchange(&dev->ResetPending[1], 0, 0) < 0; });
         EXPECT_EQ(bus_->Urbs(pdo_, URB_FUNCTION_ABORT_PIPE) - aborts, c.started ? 1u : 0u);
