@@ -116,7 +116,7 @@ RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, i
 {
     if (!h || current < 0 || total < 0 || current > total)
         return;
-    rvcam::common::Guarded(0, [&] {
+    rvcam::common::Guarded([&] {
         TwainControl &control = *ControlOf(h);
         const bool shown = show && !control.uiless;
         twain::ShowStatusPopup(control.popup, shown);
@@ -127,6 +127,5 @@ RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, i
             std::snprintf(text, sizeof text, "%s ... %d / %d", title, current, total);
             twain::SetStatusPopupText(control.popup, text);
         }
-        return 0;
     });
 }
