@@ -1,6 +1,7 @@
 #include "db/admin_password.h"
 
 #include "platform/core/runtime_error.h"
+#include "platform/crypto/password_limit.h"
 
 #include <QFile>
 
@@ -8,10 +9,10 @@ namespace schema {
 
 namespace {
 
-// The longest password taken. The first line is read only this far (with
-// room for its line break), so a file without one (a device, an endless
-// pipe) is not read on.
-constexpr qint64 LongestPassword = 1024;
+// The first line is read only this far (with room for its line break), so
+// a file without one (a device, an endless pipe) is not read on. A line
+// within it may still be longer than a password may be.
+constexpr qint64 LongestLine = 1024;
 
 QString FirstLine(const QString &path)
 {
@@ -19,15 +20,15 @@ QString FirstLine(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw core::RuntimeError(core::errors::FileNotFound,
                                  "Cannot read the administrator password file " + path + ".");
-    QByteArray line = file.readLine(LongestPassword + 2);
+    QByteArray line = file.readLine(LongestLine + 2);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.size() > LongestPassword)
+    if (line.size() > LongestLine)
         throw core::RuntimeError(core::errors::Unspecified,
                                  QString("The first line of the administrator password file %1 is longer than %2 "
                                          "bytes.")
                                      .arg(path)
-                                     .arg(LongestPassword));
+                                     .arg(LongestLine));
     return QString::fromUtf8(line);
 }
 
@@ -42,6 +43,12 @@ QString AdminPassword(const QString &passwordFile)
                                  QString("No administrator password: set %1 or give --admin-password-file. "
                                          "A database is never made without one.")
                                      .arg(AdminPasswordVariable));
+    // A longer one would make a database whose ADMIN nobody can log in as.
+    if (crypto::PasswordTooLong(password))
+        throw core::RuntimeError(core::errors::Unspecified,
+                                 QString("The administrator password has %1 characters. %2 No database is made.")
+                                     .arg(password.size())
+                                     .arg(crypto::PasswordLimitText()));
     return password;
 }
 

@@ -3,6 +3,7 @@
 #include "db/admin_password.h"
 
 #include "platform/core/runtime_error.h"
+#include "platform/crypto/password_limit.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -13,7 +14,7 @@ namespace {
 
 [[noreturn]] void UsageError(const QString &message)
 {
-    throw core::RuntimeError(core::errors::InvalidProcedureCall, message + " (see calvane-db --help)");
+    throw core::RuntimeError(core::errors::InvalidProcedureCall, message);
 }
 
 struct OptionEntry {
@@ -41,20 +42,24 @@ constexpr OptionEntry Options[] = {
     {"force", nullptr, "Replace an existing SQLite database file and zw.udl instead of refusing."},
 };
 
+// The forms of a run, as the usage and the help give them.
+constexpr char Synopsis[] = "  calvane-db create --sqlite FILE [--write-udl FOLDER] [options]\n"
+                            "  calvane-db create --udl PATH/zw.udl [options]\n"
+                            "  calvane-db create --pg \"host=... port=... dbname=...\" [--write-udl FOLDER] [options]\n"
+                            "  calvane-db upgrade --sqlite FILE | --udl PATH/zw.udl | --pg \"...\"\n";
+
 void Configure(QCommandLineParser &p)
 {
     p.setApplicationDescription(
         QString("Makes a delivered database: every table and index, the tracking codes and the level-1 "
-                "account ADMIN.\n"
-                "  calvane-db create --sqlite FILE [--write-udl FOLDER] [options]\n"
-                "  calvane-db create --udl PATH/zw.udl [options]\n"
-                "  calvane-db create --pg \"host=... port=... dbname=...\" [--write-udl FOLDER] [options]\n"
-                "  calvane-db upgrade --sqlite FILE | --udl PATH/zw.udl | --pg \"...\"\n"
-                "The ADMIN password is taken from the environment variable %1 or from "
-                "--admin-password-file; without one no database is made. Everything is created in one "
+                "account ADMIN.\n") +
+        QString(Synopsis) +
+        QString("The ADMIN password is taken from the environment variable %1 or from "
+                "--admin-password-file; without one no database is made. %2 Everything is created in one "
                 "transaction. upgrade brings the indexes of a database made by an earlier version up to "
                 "date, also in one transaction.")
-            .arg(AdminPasswordVariable));
+            .arg(AdminPasswordVariable)
+            .arg(crypto::PasswordLimitText()));
     p.addHelpOption();
     p.addPositionalArgument("create|upgrade", "Make a database, or bring an existing one up to date.");
     for (const OptionEntry &o : Options) {
@@ -110,6 +115,8 @@ db::DataLink ParsePostgresTarget(const QString &conninfo)
     return link;
 }
 
+QString UsageText() { return QString("Usage:\n") + Synopsis + "calvane-db --help tells more."; }
+
 QString HelpText()
 {
     QCommandLineParser p;
@@ -129,8 +136,12 @@ ToolOptions ParseCommandLine(const QStringList &arguments)
         return options;
     }
     const QStringList command = p.positionalArguments();
-    if (command != QStringList{"create"} && command != QStringList{"upgrade"})
-        UsageError("The command is \"create\" or \"upgrade\".");
+    if (command.isEmpty())
+        UsageError("Give a command: \"create\" or \"upgrade\".");
+    if (command.size() > 1)
+        UsageError("One command at a time, not \"" + command.join(' ') + "\".");
+    if (command.front() != "create" && command.front() != "upgrade")
+        UsageError("The command is \"create\" or \"upgrade\", not \"" + command.front() + "\".");
     options.target = Target(p);
     if (command.front() == "upgrade") {
         for (const char *creating : {"write-udl", "admin-password-file", "demo-rows", "force"})

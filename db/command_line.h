@@ -27,6 +27,9 @@ ToolOptions ParseCommandLine(const QStringList &arguments);
 // The text --help prints.
 QString HelpText();
 
+// The short usage printed under the reason for a bad argument.
+QString UsageText();
+
 // Reads a PostgreSQL target given as "host=... port=... dbname=... [user=...]".
 // A password is refused: it comes from the password file or PGPASSWORD.
 db::DataLink ParsePostgresTarget(const QString &conninfo);

@@ -135,7 +135,14 @@ TEST_F(CreateCommand, APasswordFileWithoutAnEndIsReadBounded)
                       "The first line of the administrator password file " + file + " is longer than 1024 bytes.");
         }
     }
-    EXPECT_EQ(AdminPassword(Path("longest.txt")), longLine.left(1024));
+    // A whole line within the bound is read, and then held to the password limit.
+    try {
+        AdminPassword(Path("longest.txt"));
+        ADD_FAILURE() << "taken";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.Description(), "The administrator password has 1024 characters. A password has at most 10 "
+                                   "characters. No database is made.");
+    }
 }
 
 // What the desk build does to stage a program folder.
@@ -309,12 +316,12 @@ TEST_F(CreateCommand, ProgramExitsNonZeroWithAMessageWithoutAPassword)
 TEST_F(CreateCommand, ProgramNeverPrintsThePassword)
 {
     const ProgramRun made = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--demo-rows"},
-                                       "Visible-Pw-42");
+                                       "Visible-42");
     EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
-    const ProgramRun refused = RunProgram({"create", "--sqlite", Path("a.db")}, "Visible-Pw-42");
+    const ProgramRun refused = RunProgram({"create", "--sqlite", Path("a.db")}, "Visible-42");
     EXPECT_NE(refused.exitCode, 0);
     for (const QString &text : {made.out, made.err, refused.out, refused.err})
-        EXPECT_FALSE(text.contains("Visible-Pw-42"));
+        EXPECT_FALSE(text.contains("Visible-42"));
 }
 
 TEST_F(CreateCommand, ProgramMakesItsFilesOwnerOnlyWhateverTheUmask)

@@ -11,8 +11,16 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    schema::ToolOptions options;
     try {
-        const schema::ToolOptions options = schema::ParseCommandLine(app.arguments().mid(1));
+        options = schema::ParseCommandLine(app.arguments().mid(1));
+    } catch (const core::RuntimeError &e) {
+        // A bad argument: the reason on one line, then how to call it.
+        std::fprintf(stderr, "calvane-db: %s\n%s\n", qPrintable(e.Description().simplified()),
+                     qPrintable(schema::UsageText()));
+        return 2;
+    }
+    try {
         if (options.help) {
             std::puts(qPrintable(schema::HelpText()));
             return 0;

@@ -27,9 +27,18 @@ frmMigrate::frmMigrate() : forms::Window(QStringLiteral("frmMigrate"))
     lblStatus.SetAlignment(forms::Alignment::Center);
     ProgressBar1.Move(240, 1260, 5040, 315);
     cmdMigrate.Click = [this] { cmdMigrate_Click(); };
+    SetKeyPreview(true);
 }
 
 void frmMigrate::Form_Unload(int &) { connection_.Close(); }
+
+void frmMigrate::Form_KeyDown(int &keyCode, Qt::KeyboardModifiers)
+{
+    if (keyCode != Qt::Key_Escape)
+        return;
+    keyCode = 0;
+    Unload();
+}
 
 void frmMigrate::ShowProgress(qint64 done, qint64 total)
 {

@@ -10,7 +10,8 @@ namespace migrate {
 
 // "Data Migration": one button runs the migration on the database that the
 // data link file beside the program names; the status line and the bar show
-// how far it has come. The window owns its connection, opened at each run
+// how far it has come; Escape closes it (a display may have no window
+// manager to close it with). The window owns its connection, opened at each run
 // and kept open until the window unloads.
 class frmMigrate : public forms::Window {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 
 protected:
     void Form_Unload(int &cancel) override;
+    void Form_KeyDown(int &keyCode, Qt::KeyboardModifiers shift) override;
 
 private:
     void cmdMigrate_Click();

@@ -3,9 +3,44 @@
 #include "migrate/frm_migrate.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char Usage[] = "Usage: dalmoor\n"
+                         "Opens the Data Migration window. Its button writes each visitor's company and contact "
+                         "number into the visitor's finished visits, live and archived, and each visit's check-in "
+                         "user into its check-out user, on the database that zw.udl beside the program names. "
+                         "Escape closes the window.\n"
+                         "dalmoor takes no arguments; --help prints this text.\n";
+
+// Qt ends a program that finds no display with its own text; the user is
+// told in ours first.
+bool HasDisplay()
+{
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1) {
+        if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "dalmoor: takes no arguments, not \"%s\".\n%s", argv[1], Usage);
+        return 2;
+    }
+    if (!HasDisplay()) {
+        std::fputs("dalmoor: no display to show its window on: set DISPLAY (or run it under xvfb-run).\n", stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dalmoor"));
     int status = 0;

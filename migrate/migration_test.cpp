@@ -121,7 +121,15 @@ TEST_P(MigrationTest, TheWindowRunsOnTheDatabaseItsDataLinkNames)
     EXPECT_EQ(window.lblStatus.Caption(), "Total 3 of 3 data migrated successfully.");
     EXPECT_EQ(window.ProgressBar1.Value(), window.ProgressBar1.Max());
     EXPECT_EQ(Visits("ARCHREG"), QStringList({"A1|IN5|O'Hara & Sons|012-3"}));
-    window.Unload();
+    // Escape closes it after the run, where no window manager gives a close
+    // button; another key does not.
+    bool unloaded = false;
+    QObject::connect(&window, &forms::Window::Unloaded, [&] { unloaded = true; });
+    forms::testing::PressKey(window, Qt::Key_A);
+    EXPECT_FALSE(unloaded);
+    forms::testing::PressKey(window, Qt::Key_Escape);
+    EXPECT_TRUE(unloaded);
+    EXPECT_FALSE(window.IsLoaded());
     core::SetProgramFolder(QString());
 }
 

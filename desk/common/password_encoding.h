@@ -9,14 +9,6 @@
 
 namespace desk {
 
-// The most characters a password box takes, at the login and in the
-// accounts window alike: a password the accounts window takes whole can be
-// typed whole at the login. A longer one is refused there by the limit of
-// its digit form (LongestEncodedPassword), never cut short.
-inline constexpr int LongestTypedPassword = 20;
-// The digit form of a password may not exceed the column it was once kept in.
-inline constexpr int LongestEncodedPassword = 30;
-
 // The digit form: each character's Windows-1252 code in decimal, the third
 // one times 3, a code of fewer than three digits with one "0" in front.
 QString EncodePassword(const QString &text);

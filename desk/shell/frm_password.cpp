@@ -14,6 +14,7 @@
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
+#include "platform/crypto/password_limit.h"
 #include "platform/forms/msgbox.h"
 
 #include <QFile>
@@ -102,10 +103,10 @@ void FrmPassword::LayOut()
     CmdExitPass.Move(5640, 420, 975, 400);
 
     txtuser_name.SetMaxLength(20);
-    for (forms::TextBox *box : {&txtuser_Password, &txtuser_retypepass}) {
-        box->SetMaxLength(LongestTypedPassword);
+    // The password boxes take more than the limit, so that a longer
+    // password is refused by name at Save rather than cut short as typed.
+    for (forms::TextBox *box : {&txtuser_Password, &txtuser_retypepass})
         box->SetPasswordChar(QStringLiteral("*"));
-    }
     for (const QString &level : Levels)
         cboSecurityLevel.AddItem(level);
     RegOptionOff.SetValue(true);
@@ -403,9 +404,11 @@ bool FrmPassword::SaveAccount(const QString &id)
     if (cboSecurityLevel.ListIndex() < 0)
         return Refuse(QStringLiteral("Security Level cannot be blank!"), cboSecurityLevel), false;
     const int level = cboSecurityLevel.ListIndex() + 1;
-    if (!keepPassword && EncodePassword(password).size() > LongestEncodedPassword) {
+    if (!keepPassword && crypto::PasswordTooLong(password)) {
         ClearPasswords();
-        return Refuse(QStringLiteral("Your password is too large to decode."), txtuser_Password), false;
+        return Refuse(QStringLiteral("Your password is too large to decode. ") + crypto::PasswordLimitText(),
+                      txtuser_Password),
+               false;
     }
     NarrowTo(id);
     if (!editing && !cursor_.Eof())

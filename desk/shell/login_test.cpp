@@ -182,7 +182,9 @@ TEST_F(LoginTest, APasswordTheAccountsWindowTakesLogsInAsTyped)
             forms::testing::Type(accounts.txtuser_retypepass, c.password);
             accounts.cboSecurityLevel.SetListIndex(1);
             boxes->Expect(c.taken ? Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes)
-                                  : Box(QStringLiteral("Your password is too large to decode."), forms::VbExclamation));
+                                  : Box(QStringLiteral("Your password is too large to decode. A password has at "
+                                                       "most 10 characters."),
+                                        forms::VbExclamation));
             forms::testing::Click(accounts.CmdSavePass);
             forms::testing::Click(accounts.CmdExitPass);
         }

@@ -21,6 +21,7 @@
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
+#include "platform/crypto/password_limit.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/help.h"
@@ -139,7 +140,7 @@ void TarroMenu::LayOut()
     txtUser_ID.SetMaxLength(10);
     lblPassword.Move(240, 3420, 1150, 405);
     txtuser_Password.Move(1440, 3420, 1905, 405);
-    txtuser_Password.SetMaxLength(LongestTypedPassword);
+    txtuser_Password.SetMaxLength(crypto::LongestPassword);
     txtuser_Password.SetPasswordChar(QStringLiteral("*"));
     lblName.Move(240, 3960, 1150, 420);
     txtuser_name.Move(1440, 3960, 1890, 420);
