@@ -204,10 +204,11 @@ public:
         return SessionEnded(db) ? QStringLiteral("the connection was lost as it opened") : QString();
     }
 
-    // The two failures a desk user can act on are named plainly: a server
-    // that does not answer, and one that wants a password that neither the
-    // password file nor PGPASSWORD gives. The driver's connection is gone by
-    // now, so libpq is asked again.
+    // The failures a desk user can act on are named plainly: a server that
+    // does not answer, one that is starting or stopping (a restart, whose
+    // every refusal would otherwise show libpq's own text), and one that
+    // wants a password that neither the password file nor PGPASSWORD gives.
+    // The driver's connection is gone by now, so libpq is asked again.
     QString OpenFailure(const DataLink &link, const QString &message) const override
     {
         const ConnectParams params(link, WaitBounds{});
@@ -216,14 +217,18 @@ public:
         if (probe && PQstatus(probe.get()) == CONNECTION_BAD && PQconnectionNeedsPassword(probe.get()))
             return QStringLiteral("The database server asks for a password; none is given in the PostgreSQL "
                                   "password file or PGPASSWORD.");
-        if (PQpingParams(params.Keys(), params.Values(), 0) == PQPING_NO_RESPONSE) {
-            const char *host = probe ? PQhost(probe.get()) : nullptr;
-            const char *port = probe ? PQport(probe.get()) : nullptr;
-            return QStringLiteral("The database server at %1:%2 cannot be reached.")
-                .arg(QString::fromUtf8(host && *host ? host : "localhost"),
-                     QString::fromUtf8(port && *port ? port : "5432"));
+        const char *host = probe ? PQhost(probe.get()) : nullptr;
+        const char *port = probe ? PQport(probe.get()) : nullptr;
+        const QString server = QStringLiteral("%1:%2").arg(QString::fromUtf8(host && *host ? host : "localhost"),
+                                                           QString::fromUtf8(port && *port ? port : "5432"));
+        switch (PQpingParams(params.Keys(), params.Values(), 0)) {
+        case PQPING_NO_RESPONSE: return QStringLiteral("The database server at %1 cannot be reached.").arg(server);
+        case PQPING_REJECT:
+            return QStringLiteral("The database server at %1 is starting or stopping and takes no connections "
+                                  "now. Try again in a moment.")
+                .arg(server);
+        default: return QStringLiteral("Cannot open the database: %1").arg(message);
         }
-        return QStringLiteral("Cannot open the database: %1").arg(message);
     }
 
     // libpq marks the connection bad once it reads the end of it, and the
