@@ -3,16 +3,21 @@
 // Purge, archive and restore-archive of finished records for a range of
 // days: the one service behind the nine maintenance windows.
 //
-// Each run is one transaction, holding the write lock from its start: it
-// counts the rows of the range, then moves them with INSERT ... SELECT and
-// DELETE on the same condition (purge: the DELETE alone), each engine as its
-// dialect moves rows (db::Dialect::MoveRows), so a row another desk adds
-// meanwhile is moved or left where it is, never deleted without its copy;
-// it commits only when the counts agree. A run that fails changes nothing; a
-// second run over the same range finds nothing to move.
+// A range of any size is dealt with in batches of whole days, each batch a
+// transaction of its own holding the write lock from its start, so that no
+// statement works on more than a batch's rows: it counts the batch's rows,
+// then moves them with INSERT ... SELECT and DELETE on the same condition
+// (purge: the DELETE alone), each engine as its dialect moves rows
+// (db::Dialect::MoveRows), so a row another desk adds meanwhile is moved or
+// left where it is, never deleted without its copy; it commits only when the
+// counts agree. Every row is thus moved whole or not at all: a run that fails
+// keeps the batches it finished and leaves the rest where they were, and a
+// second run over the same range takes up what is left.
 
 #include <QDate>
 #include <QString>
+
+#include <functional>
 
 namespace db {
 class Connection;
@@ -37,6 +42,13 @@ enum class MoveKind {
     RestoreVisits,       // ARCHREG -> RegistrationOut, by DATEOUT; whole, under its RowId when archived with it
 };
 
+// How a run goes: the most rows a batch takes (more only when one day holds
+// more), and what hears after each batch how many rows of how many are done.
+struct RangeRun {
+    qint64 batchRows = 5000;
+    std::function<void(qint64 done, qint64 total)> progress;
+};
+
 // Error raised for a user whose level is not "1".
 inline constexpr long PermissionDenied = 70;
 // Error raised when the counts of a run disagree: the rows changed while it ran.
@@ -45,13 +57,14 @@ inline constexpr long RowsChanged = -2147217864;
 // Deletes the rows of kind whose day lies from `from` to `to`, both
 // included; returns how many. Raises core::RuntimeError: PermissionDenied
 // unless the trimmed userLevel is "1", RowsChanged, or what the database
-// raises; nothing is deleted then.
+// raises; the failing batch deletes nothing then, and the description says
+// how many rows the batches before it dealt with.
 qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from, const QDate &to,
-                  const QString &userLevel);
+                  const QString &userLevel, const RangeRun &run = {});
 
 // Moves the rows of kind whose day lies from `from` to `to`; returns how
-// many. Raises as PurgeRange; nothing is moved then.
+// many. Raises as PurgeRange; the failing batch moves nothing then.
 qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, const QDate &to,
-                 const QString &userLevel);
+                 const QString &userLevel, const RangeRun &run = {});
 
 } // namespace desk::records

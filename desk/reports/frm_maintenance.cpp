@@ -8,6 +8,8 @@
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
 
+#include <QWidget>
+
 namespace desk::reports {
 
 MaintenanceSetup PurgeWindow(records::PurgeKind kind)
@@ -70,6 +72,7 @@ FrmMaintenance::FrmMaintenance(MaintenanceSetup setup) : forms::Window(setup.nam
     const int buttons = setup_.appointmentChoice ? 2760 : 1440;
     cmdOK.Move(2160, buttons, 975, 400);
     cmdCancel.Move(3240, buttons, 975, 400);
+    lblProgress.Move(240, buttons + 75, 1800, 255);
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
 }
@@ -105,16 +108,26 @@ void FrmMaintenance::cmdOK_Click()
         }
     }
     qint64 count = 0;
+    records::RangeRun run;
+    run.progress = [this](qint64 done, qint64 total) { ShowProgress(done, total); };
+    lblProgress.SetCaption(QString());
     const bool done = Trapped([&] {
         if (setup_.purge)
             count = records::PurgeRange(DbConnection(), setup_.appointmentChoice ? AppointmentKind() : *setup_.purge,
-                                        from, to, session.CurrentUserLevel);
+                                        from, to, session.CurrentUserLevel, run);
         else
-            count = MoveRange(DbConnection(), setup_.move, from, to, session.CurrentUserLevel);
+            count = MoveRange(DbConnection(), setup_.move, from, to, session.CurrentUserLevel, run);
     });
     if (!done)
         return;
     Warn(QStringLiteral("Processing Completed. Records %1: %2.").arg(setup_.doneWord).arg(count));
+}
+
+void FrmMaintenance::ShowProgress(qint64 done, qint64 total)
+{
+    // The run holds the window's thread: the line is drawn at once.
+    lblProgress.SetCaption(QStringLiteral("%1 of %2 done").arg(done).arg(total));
+    lblProgress.widget()->repaint();
 }
 
 } // namespace desk::reports

@@ -26,7 +26,8 @@ MaintenanceSetup PurgeWindow(records::PurgeKind kind); // UsedAppointments stand
 MaintenanceSetup MoveWindow(records::MoveKind kind);
 
 // A purge, archive or restore-archive window: a range of days, "OK" runs
-// it on the maintenance service and says how many records it dealt with,
+// it on the maintenance service, showing beside the buttons how many records
+// are done after each batch, and says how many records it dealt with;
 // "Cancel" closes.
 class FrmMaintenance : public forms::Window {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     forms::OptionButton optBoth{fraPurgeBy, "optBoth", " Both"};
     forms::CommandButton cmdOK{*this, "cmdOK", "OK"};
     forms::CommandButton cmdCancel{*this, "cmdCancel", "Cancel"};
+    forms::Label lblProgress{*this, "lblProgress"};
 
 protected:
     void Form_Load() override;
@@ -50,6 +52,7 @@ protected:
 private:
     void cmdOK_Click();
     records::PurgeKind AppointmentKind() const;
+    void ShowProgress(qint64 done, qint64 total);
 
     const MaintenanceSetup setup_;
 };
