@@ -226,6 +226,131 @@ TEST_F(MaintenanceTest, AFailureAtAnyStepChangesNothing)
     }
 }
 
+// Finished visits over five days, for the runs in batches: 1, 3, 1, 1 and 2
+// visits a day. In batches of at most two rows they go as the days
+// {0}, {1} (one day over the bound is a batch of its own), {2, 3} and {4}.
+class BatchedMaintenanceTest : public MaintenanceTest {
+protected:
+    static constexpr int PerDay[] = {1, 3, 1, 1, 2};
+
+    static void FreshVisits()
+    {
+        DbConnection().Execute("DELETE FROM RegistrationOut");
+        DbConnection().Execute("DELETE FROM ARCHREG");
+        for (int d = 0; d < 5; ++d)
+            for (int k = 0; k < PerDay[d]; ++k)
+                desk::testing::RegistrationOutRow(QString("F%1%2").arg(d).arg(k), Day.addDays(d), Day.addDays(d))
+                    .Set("CompanyName", "Acme")
+                    .Insert();
+    }
+    // The visit ids of a table by check-out day: "day:id,id;day:id" sorted.
+    static QStringList IdsByDay(const QString &table, const QString &dayColumn)
+    {
+        db::Recordset rs;
+        rs.Open(QString("SELECT %1, ID FROM %2 ORDER BY %1, ID").arg(dayColumn, table), {}, DbConnection());
+        QStringList ids;
+        for (qint64 r = 0; r < rs.RecordCount(); ++r)
+            ids << QString::number(Day.daysTo(rs.ValueAt(r, 0).ToDate())) + ":" + rs.ValueAt(r, 1).ToString();
+        return ids;
+    }
+};
+
+TEST_F(BatchedMaintenanceTest, ARangeGoesInBatchesOfWholeDaysAndSaysHowFarItIs)
+{
+    FreshVisits();
+    std::vector<std::pair<qint64, qint64>> progress;
+    records::RangeRun run;
+    run.batchRows = 2;
+    run.progress = [&](qint64 done, qint64 total) { progress.emplace_back(done, total); };
+    EXPECT_EQ(records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", run), 8);
+    const std::vector<std::pair<qint64, qint64>> batches = {{0, 8}, {1, 8}, {4, 8}, {6, 8}, {8, 8}};
+    EXPECT_EQ(progress, batches);
+    EXPECT_EQ(Count("RegistrationOut"), 0);
+    EXPECT_EQ(Count("ARCHREG"), 8);
+}
+
+// Every database step of a run in batches failed in turn: the batches
+// before it stay done, every row of a day is on one side (never copied
+// without being deleted, nor deleted without its copy), the error says how
+// many were done, and a second run takes up the rest.
+TEST_F(BatchedMaintenanceTest, AFailedBatchLeavesNoRowHalfMoved)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        std::function<qint64(const records::RangeRun &)> run;
+        const char *from, *fromDay; // where the rows start; "" when a purge takes them
+        const char *to, *toDay;
+    };
+    const Case cases[] = {
+        {"archive", [] { FreshVisits(); },
+         [](const records::RangeRun &r) {
+             return records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", r);
+         },
+         "RegistrationOut", "DateOut", "ARCHREG", "DATEOUT"},
+        {"restore",
+         [] {
+             FreshVisits();
+             Move(records::MoveKind::ArchiveVisits, 0, 4);
+         },
+         [](const records::RangeRun &r) {
+             return records::MoveRange(DbConnection(), records::MoveKind::RestoreVisits, Day, Day.addDays(4), "1", r);
+         },
+         "ARCHREG", "DATEOUT", "RegistrationOut", "DateOut"},
+        {"purge", [] { FreshVisits(); },
+         [](const records::RangeRun &r) {
+             return records::PurgeRange(DbConnection(), records::PurgeKind::FinishedVisits, Day, Day.addDays(4), "1",
+                                        r);
+         },
+         "RegistrationOut", "DateOut", "", ""},
+    };
+    records::RangeRun run;
+    run.batchRows = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const QStringList all = IdsByDay(c.from, c.fromDay);
+        ASSERT_EQ(all.size(), 8);
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            c.prepare();
+            bool fired = false;
+            QString error;
+            {
+                db::testing::FailNthCall fail(n);
+                try {
+                    c.run(run);
+                } catch (const core::RuntimeError &e) {
+                    error = e.Description();
+                }
+                fired = fail.Fired();
+            }
+            if (!fired)
+                break;
+            const QStringList left = IdsByDay(c.from, c.fromDay);
+            const QStringList moved = *c.to ? IdsByDay(c.to, c.toDay) : QStringList();
+            // The rows done are the first days of the range, whole; the rest are where they were.
+            ASSERT_EQ(all.mid(all.size() - left.size()), left);
+            if (*c.to) {
+                EXPECT_EQ(moved, all.mid(0, all.size() - left.size()));
+            }
+            const qsizetype done = all.size() - left.size();
+            if (done > 0) {
+                EXPECT_NE(all.at(done - 1).section(':', 0, 0), all.at(done).section(':', 0, 0)) << "a day cut";
+                EXPECT_TRUE(
+                    error.contains(QString(" %1 of the 8 records of the range were done before this").arg(done)))
+                    << error.toStdString();
+            }
+            // A second run takes up what is left.
+            EXPECT_EQ(c.run(run), left.size());
+            EXPECT_EQ(IdsByDay(c.from, c.fromDay), QStringList());
+            if (*c.to) {
+                EXPECT_EQ(IdsByDay(c.to, c.toDay), all);
+            }
+        }
+    }
+}
+
 TEST_F(MaintenanceTest, TheAppointmentPurgeAsksAboutTodayAndSaysHowManyWent)
 {
     core::testing::FixedClock clock(QDateTime(Day.addDays(1), QTime(9, 0)));
@@ -275,6 +400,7 @@ TEST_F(MaintenanceTest, TheRestoreWindowMovesVisitsBackByTheirCheckOutDay)
     window.DTPTo.SetValue(Day.addDays(1));
     boxes->Expect(Box("Processing Completed. Records restored: 1.", forms::VbExclamation));
     Click(window.cmdOK);
+    EXPECT_EQ(window.lblProgress.Caption(), "1 of 1 done");
     EXPECT_EQ(Rows("RegistrationOut").size(), 1);
     EXPECT_TRUE(Rows("RegistrationOut").front().contains("id=V1"));
 }
