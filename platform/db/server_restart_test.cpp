@@ -162,7 +162,7 @@ TEST_F(ServerRestart, AStoppingServerIsNamedPlainlyWhereverTheDeskMeetsIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.door);
         EXPECT_EQ(c.refusal.number, c.number);
-        EXPECT_EQ(c.refusal.text, c.text);
+        EXPECT_EQ(c.refusal.text.toStdString(), c.text.toStdString());
         EXPECT_FALSE(c.refusal.text.contains(QStringLiteral("FATAL")));
     }
 
