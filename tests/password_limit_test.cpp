@@ -201,6 +201,9 @@ TEST_F(PasswordLimitTest, EveryDoorHoldsThePasswordToOneLimitAndTheLoginTakesIt)
                       1);
             EXPECT_TRUE(LogsIn(QStringLiteral("ADMIN"), c.password)) << d.name;
         }
+        // One character more is typed whole too, and is not the password.
+        ScriptedMessageBoxes wrong({Box(QStringLiteral("Invalid Password!"), forms::VbExclamation)});
+        EXPECT_FALSE(LogsIn(QStringLiteral("ADMIN"), c.password + QLatin1Char('x')));
     }
 }
 

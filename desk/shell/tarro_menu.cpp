@@ -41,6 +41,11 @@ const QString LoginCaption = QStringLiteral("&Login");
 const QString LoggedInCaption = QStringLiteral("&Login As Different User");
 const QString WebSite = QStringLiteral("https://www.nuvaris.example/");
 
+// The login box takes every password whole, and more: a longer one typed is
+// then refused as wrong, never cut to one that matches.
+constexpr int LoginPasswordLength = 20;
+static_assert(LoginPasswordLength > crypto::LongestPassword);
+
 // Messages for a failure while the program comes up, by error number. The
 // error's own description follows the text, so that the box says what
 // actually happened (server unreachable, password missing, file not found).
@@ -140,7 +145,7 @@ void TarroMenu::LayOut()
     txtUser_ID.SetMaxLength(10);
     lblPassword.Move(240, 3420, 1150, 405);
     txtuser_Password.Move(1440, 3420, 1905, 405);
-    txtuser_Password.SetMaxLength(crypto::LongestPassword);
+    txtuser_Password.SetMaxLength(LoginPasswordLength);
     txtuser_Password.SetPasswordChar(QStringLiteral("*"));
     lblName.Move(240, 3960, 1150, 420);
     txtuser_name.Move(1440, 3960, 1890, 420);
