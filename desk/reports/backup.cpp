@@ -96,8 +96,7 @@ QString BackupFileName(const db::Connection &connection)
 
 void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
 {
-    if (!QDir().mkpath(backupFolder))
-        Fail(core::errors::PathFileAccess, QStringLiteral("Cannot make the folder %1").arg(backupFolder));
+    Check(core::MakeFolder(backupFolder), QStringLiteral("Cannot make the folder %1").arg(backupFolder));
     const QString name = BackupFileName(connection);
     const db::FolderRun run(backupFolder, IsBackupLeftover);
     const db::TemporaryFile temp{QDir(backupFolder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"))};

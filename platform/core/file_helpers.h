@@ -67,4 +67,10 @@ FileResult RemoveFile(const QString &path);
 // Flushes a file's data to the disk.
 FileResult SyncFile(const QString &path);
 
+// Makes the folder path and every missing folder above it, each new one the
+// owner's alone (0700) whatever the umask; a folder already there is left as
+// it is. EEXIST when something that is no folder is in the way. The folders
+// the programs make are made here, so that no umask opens one to others.
+FileResult MakeFolder(const QString &path);
+
 } // namespace core
