@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -161,6 +162,14 @@ FileResult WriteThrough(const QString &path, int mode, Placement placement, cons
 }
 
 } // namespace
+
+QString TemporaryTarget(const QString &fileName)
+{
+    // ".<target>.<hex>", as TempFile makes them.
+    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[0-9a-f]{1,8}$"));
+    const QRegularExpressionMatch match = temporary.match(fileName);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
 
 bool FileExists(const QString &path)
 {

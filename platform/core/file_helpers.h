@@ -45,6 +45,11 @@ inline constexpr int PrivateMode = -1;
 // write, setting its mode, its sync, and the rename, link or unlink; reading
 // and clean-up never fail.
 
+// The name of the file a temporary of these helpers was written for: "name"
+// for ".name.<hex>", "" for a name that is no such temporary. A sweep of what
+// a killed writer left goes by this, the one place that knows the pattern.
+QString TemporaryTarget(const QString &fileName);
+
 // Replaces (or makes) path with bytes.
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = PrivateMode);
 
