@@ -283,7 +283,8 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 
 bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    if (BreaksStructure(section, key, value) || !Writable(path))
+    // The file is in the code page: a letter outside it would be stored as '?'.
+    if (BreaksStructure(section, key, value) || !FirstNotInAnsi(section + key + value).isEmpty() || !Writable(path))
         return false;
     Loaded loaded = LoadFile(path);
     if (loaded.kind == Loaded::TooLarge)
