@@ -13,7 +13,9 @@ namespace desk {
 
 // Section "ExchangeServerSetting", each key read with its own default:
 // "Valid" ("No"; the lookup is on only for exactly "Yes"), "Name" (the
-// server, ""), "Port" (389) and "Timeout" (seconds, 10).
+// server, "": a host name or address, or "host:port"), "Port" (389; the
+// port of a Name without one, as files written before Name took a port
+// hold it) and "Timeout" (seconds, 10).
 struct DirectorySetting {
     bool on = false;
     QString server;

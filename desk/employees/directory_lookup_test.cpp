@@ -1,3 +1,4 @@
+#include "desk/employees/directory_lookup.h"
 #include "desk/employees/frm_employee_profile.h"
 
 #include "desk/base/session.h"
@@ -53,6 +54,28 @@ protected:
         ADD_FAILURE() << "no name " << name.toStdString();
     }
 };
+
+// The server box takes "host:port"; a name without a port takes the Port
+// key, as older settings files hold it.
+TEST_F(DirectoryLookupTest, TheServerNameMayCarryItsPort)
+{
+    struct Case {
+        const char *name, *port, *server;
+        int expected;
+    };
+    for (const Case &c :
+         {Case{"ldap.example:1389", "", "ldap.example", 1389}, Case{" 10.0.0.5:636 ", "389", "10.0.0.5", 636},
+          Case{"ldap.example", "1389", "ldap.example", 1389}, Case{"ldap.example", "", "ldap.example", 389},
+          Case{"ldap.example:", "1389", "ldap.example:", 1389},
+          Case{"ldap.example:99999", "", "ldap.example:99999", 389}, Case{"a:1:2", "", "a:1:2", 389}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Name", c.name));
+        ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Port", c.port));
+        const DirectorySetting setting = ReadDirectorySetting();
+        EXPECT_EQ(setting.server, c.server);
+        EXPECT_EQ(setting.port, c.expected);
+    }
+}
 
 TEST_F(DirectoryLookupTest, NewFillsTheNamesAndAPickCopiesTheFirstPersonOfTheName)
 {

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace desk::reports {
@@ -71,9 +70,12 @@ core::FileResult CopyPhoto(const QString &from, const QString &to)
 // helpers' temporaries and the database copy's ".<name>.part".
 bool IsBackupLeftover(const QString &name)
 {
-    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.([0-9a-f]{1,8}|part)$"));
-    return temporary.match(name).hasMatch();
+    return !core::TemporaryTarget(name).isEmpty() || (name.startsWith(u'.') && name.endsWith(QLatin1String(".part")));
 }
+
+// What a restore writes into the images folder: the helpers' temporaries
+// of photos. Nothing else of that folder is the restore's.
+bool IsRestoreLeftover(const QString &name) { return IsPhotoFileName(core::TemporaryTarget(name)); }
 
 } // namespace
 
@@ -96,8 +98,7 @@ QString BackupFileName(const db::Connection &connection)
 
 void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
 {
-    if (!QDir().mkpath(backupFolder))
-        Fail(core::errors::PathFileAccess, QStringLiteral("Cannot make the folder %1").arg(backupFolder));
+    Check(core::MakeFolder(backupFolder), QStringLiteral("Cannot make the folder %1").arg(backupFolder));
     const QString name = BackupFileName(connection);
     const db::FolderRun run(backupFolder, IsBackupLeftover);
     const db::TemporaryFile temp{QDir(backupFolder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"))};
@@ -137,6 +138,7 @@ RestoreOutcome RestoreDatabase(db::Connection &connection, const QString &backup
     if (!outcome.error.isEmpty())
         return outcome;
     try {
+        const db::FolderRun run(imagesFolder, IsRestoreLeftover);
         for (const QFileInfo &photo : PhotosIn(backupFolder)) {
             Check(CopyPhoto(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
                   QStringLiteral("Cannot copy %1").arg(photo.fileName()));

@@ -11,7 +11,9 @@
 // engine in its own way (db::Dialect's backups). Every file is written
 // under a temporary name and renamed into place, so an interrupted run
 // leaves the old file or the new one, never a mix; the temporaries a killed
-// run leaves in the backup folder or beside the database go at the next run.
+// run leaves in the backup folder, beside the database or (a restore's) in
+// the images folder go at the next run. The backup folder is made owner-only
+// (0700) whatever the umask.
 // Every copy is owner-only whatever the umask (a restored database keeps the
 // group bits of the file it replaces). Frames the camera grabbed for a save
 // that never finished ("<id>..grab.jpg") are not photos and are not copied.

@@ -249,6 +249,7 @@ TEST_F(BackupTest, EveryFileItWritesIsOwnerOnlyWhateverTheUmask)
         ::chmod(QFile::encodeName(ImagesFolder() + "/" + photo).constData(), 0644);
 
     Press(FrmBackup::Direction::Backup, "e", {Done});
+    EXPECT_EQ(ModeOf(Backup()), 0700) << "the backup folder";
     for (const QString &file : Files(Backup()))
         EXPECT_EQ(ModeOf(Backup() + "/" + file), 0600) << file.toStdString();
 
@@ -261,6 +262,21 @@ TEST_F(BackupTest, EveryFileItWritesIsOwnerOnlyWhateverTheUmask)
     if (sqlite) {
         EXPECT_EQ(ModeOf(live), 0600);
         EXPECT_EQ(ModeOf(live + ".before-restore"), 0600);
+    }
+}
+
+// From the drive box, Enter presses OK and Escape cancels, in both windows.
+TEST_F(BackupTest, EnterPressesOkAndEscapeCancels)
+{
+    for (const auto direction : {FrmBackup::Direction::Backup, FrmBackup::Direction::Restore}) {
+        FrmBackup window(direction);
+        window.Show();
+        forms::testing::FocusTo(window.txtTarget);
+        boxes->Expect(Box("Please Enter Target Drive!", forms::VbExclamation));
+        forms::testing::PressKey(window, Qt::Key_Return);
+        EXPECT_TRUE(window.IsLoaded());
+        forms::testing::PressKey(window, Qt::Key_Escape);
+        EXPECT_FALSE(window.IsLoaded());
     }
 }
 
@@ -303,7 +319,8 @@ TEST(BackupChild, RunsUntilKilled)
 }
 
 // Backups and restores killed at any moment leave their hidden copies
-// behind; the next run takes them away.
+// behind (in the backup folder, beside the database, in the images folder);
+// the next run takes them away.
 TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
 {
     if (DbConnection().engine() != db::Engine::SQLite)
@@ -343,7 +360,8 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
             QThread::msleep(unsigned(kill % 30) * 2);
             child.kill();
             child.waitForFinished();
-            left += int(leftovers(backupFolder, "").size() + leftovers(Folder(), liveName).size());
+            left += int(leftovers(backupFolder, "").size() + leftovers(Folder(), liveName).size() +
+                        leftovers(ImagesFolder(), "").size());
         }
         // The kills did leave copies: the test sees what it is about.
         EXPECT_GT(left, 0);
@@ -358,6 +376,7 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
         DbConnection().Close();
         EXPECT_EQ(leftovers(backupFolder, ""), QStringList());
         EXPECT_EQ(leftovers(Folder(), liveName), QStringList());
+        EXPECT_EQ(leftovers(ImagesFolder(), ""), QStringList());
     }
     DbConnection().Open(File("zw.udl").prepend("File Name="));
 }

@@ -35,6 +35,8 @@ FrmBackup::FrmBackup(Direction direction)
     txtTarget.Change = [this] { txtTarget_Change(); };
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
+    SetDefaultButton(&cmdOK);
+    SetCancelButton(&cmdCancel);
 }
 
 void FrmBackup::txtTarget_Change()

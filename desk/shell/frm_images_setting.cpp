@@ -5,6 +5,7 @@
 #include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/file_helpers.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
@@ -84,6 +85,11 @@ void FrmImagesSetting::cmdOK_Click()
         const QString folder = core::Trim(txtNewImagesLoc.Text());
         if (folder.isEmpty() || !core::FolderExists(folder)) {
             Warn(QStringLiteral("Image folder does not exist."));
+            return;
+        }
+        // The settings file could not hold the folder's name: its photos would not be found.
+        if (const QString letter = core::FirstNotInAnsi(folder); !letter.isEmpty()) {
+            Warn(core::NotInAnsiMessage(letter));
             return;
         }
         if (core::Trim(txtCurImagesLoc.Text()) == folder) {

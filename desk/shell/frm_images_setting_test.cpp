@@ -127,4 +127,19 @@ TEST_F(ImagesSettingTest, ThePickedFolderLandsTrimmedAndShowsInFullOnThePicker)
     EXPECT_EQ(StoredPath(), File("Old"));
 }
 
+// A folder whose name the settings file cannot hold is refused with the
+// limit named, not stored with '?' in place of its letter.
+TEST_F(ImagesSettingTest, AFolderNameOutsideTheCodePageIsRefused)
+{
+    SetPath(MakeFolder("Old"));
+    window.Show();
+    window.txtNewImagesLoc.SetText(MakeFolder(QString::fromUtf8("Zdjęcia Łódź")));
+    boxes->Expect(Box("The letter \"ę\" cannot be stored: the desk keeps text in Windows-1252 (Western European "
+                      "letters) only.",
+                      forms::VbExclamation));
+    Click(window.cmdOK);
+    EXPECT_TRUE(window.IsLoaded());
+    EXPECT_EQ(StoredPath(), File("Old"));
+}
+
 } // namespace

@@ -63,4 +63,24 @@ QString FromAnsi(const QByteArray &bytes)
     return out;
 }
 
+QString FirstNotInAnsi(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            return s.mid(i, 2);
+        // '?' itself fits; anything else that maps to it does not.
+        if (c != u'?' && AnsiCode(c) == QuestionMark)
+            return QString(c);
+    }
+    return {};
+}
+
+QString NotInAnsiMessage(const QString &letter)
+{
+    return QStringLiteral("The letter \"%1\" cannot be stored: the desk keeps text in Windows-1252 (Western "
+                          "European letters) only.")
+        .arg(letter);
+}
+
 } // namespace core

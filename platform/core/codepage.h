@@ -21,4 +21,14 @@ QChar AnsiChar(int code);
 QByteArray ToAnsi(const QString &s);
 QString FromAnsi(const QByteArray &bytes);
 
+// The first character of s that the code page lacks (a surrogate pair whole),
+// or "" when all of s fits. Text the desk stores in the code page is checked
+// with this where it comes in, so that no letter becomes '?' without a word.
+QString FirstNotInAnsi(const QString &s);
+
+// What the desk says of such a letter, naming the limit:
+// "The letter "Ł" cannot be stored: the desk keeps text in Windows-1252
+// (Western European letters) only."
+QString NotInAnsiMessage(const QString &letter);
+
 } // namespace core

@@ -57,3 +57,18 @@ TEST(CodePage, TextConversion)
 }
 
 } // namespace
+
+TEST(Codepage, FirstNotInAnsiFindsTheLetterThatWouldBecomeAQuestionMark)
+{
+    struct Case {
+        QString text, letter;
+    };
+    for (const Case &c : {Case{"Plain ASCII?", ""}, Case{"Zoë – €5", ""}, Case{"Łódź", "Ł"}, Case{"Li 李氏", "李"},
+                          Case{"a\U0001F600b", "\U0001F600"}, Case{"", ""}}) {
+        EXPECT_EQ(core::FirstNotInAnsi(c.text), c.letter) << c.text.toStdString();
+        // What it finds is exactly what the conversion would lose.
+        EXPECT_EQ(c.letter.isEmpty(), core::FromAnsi(core::ToAnsi(c.text)) == c.text) << c.text.toStdString();
+    }
+    EXPECT_EQ(core::NotInAnsiMessage("Ł"), "The letter \"Ł\" cannot be stored: the desk keeps text in Windows-1252 "
+                                           "(Western European letters) only.");
+}

@@ -1,11 +1,15 @@
 #include "platform/core/file_helpers.h"
 
 #include "platform/core/fault.h"
+#include "platform/core/outside_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -159,6 +163,14 @@ FileResult WriteThrough(const QString &path, int mode, Placement placement, cons
 
 } // namespace
 
+QString TemporaryTarget(const QString &fileName)
+{
+    // ".<target>.<hex>", as TempFile makes them.
+    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[0-9a-f]{1,8}$"));
+    const QRegularExpressionMatch match = temporary.match(fileName);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 bool FileExists(const QString &path)
 {
     if (path.isEmpty())
@@ -185,12 +197,14 @@ FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode)
 
 FileResult CopyFile(const QString &from, const QString &to, int mode)
 {
-    const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (source.get() < 0 || ::fstat(source.get(), &st) != 0)
-        return FileResult(errno);
-    if (!S_ISREG(st.st_mode))
-        return FileResult(EISDIR);
+    // Opened as any outside file is, so that a pipe in from's place cannot
+    // hold the copy.
+    OutsideFile opened;
+    const Fd source(OpenOutsideFile(QFile::encodeName(from).constData(), SIZE_MAX, opened));
+    if (source.get() < 0)
+        return FileResult(opened.kind == OutsideFileKind::Missing || opened.kind == OutsideFileKind::Unreadable
+                              ? opened.error
+                              : EISDIR);
     return WriteThrough(to, mode, Placement::Replace, [&](int fd) {
         char buffer[64 * 1024];
         for (;;) {
@@ -231,6 +245,24 @@ FileResult SyncFile(const QString &path)
     if (fd.get() < 0)
         return FileResult(errno);
     return FileResult(Step([&] { return ::fsync(fd.get()) == 0; }));
+}
+
+FileResult MakeFolder(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0)
+        return FileResult(S_ISDIR(st.st_mode) ? 0 : EEXIST);
+    if (folder != "/")
+        if (const FileResult parent = MakeFolder(QFile::decodeName(FolderOf(folder))); !parent)
+            return parent;
+    if (const int e = Step([&] { return ::mkdir(folder.constData(), 0700) == 0; }))
+        return FileResult(e == EEXIST && ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : e);
+    // Set after the fact: mkdir() gives the mode less the umask.
+    if (const int e = Step([&] { return ::chmod(folder.constData(), 0700) == 0; }))
+        return FileResult(e);
+    SyncFolder(folder);
+    return {};
 }
 
 } // namespace core

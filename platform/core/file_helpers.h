@@ -45,6 +45,11 @@ inline constexpr int PrivateMode = -1;
 // write, setting its mode, its sync, and the rename, link or unlink; reading
 // and clean-up never fail.
 
+// The name of the file a temporary of these helpers was written for: "name"
+// for ".name.<hex>", "" for a name that is no such temporary. A sweep of what
+// a killed writer left goes by this, the one place that knows the pattern.
+QString TemporaryTarget(const QString &fileName);
+
 // Replaces (or makes) path with bytes.
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = PrivateMode);
 
@@ -66,5 +71,11 @@ FileResult RemoveFile(const QString &path);
 
 // Flushes a file's data to the disk.
 FileResult SyncFile(const QString &path);
+
+// Makes the folder path and every missing folder above it, each new one the
+// owner's alone (0700) whatever the umask; a folder already there is left as
+// it is. EEXIST when something that is no folder is in the way. The folders
+// the programs make are made here, so that no umask opens one to others.
+FileResult MakeFolder(const QString &path);
 
 } // namespace core

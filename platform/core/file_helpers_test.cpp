@@ -209,3 +209,26 @@ TEST_F(FileWrites, MissingFolderOrSourceIsReported)
 }
 
 } // namespace
+
+// Every folder made, and every missing one above it, is the owner's alone
+// whatever the umask; one already there is left as it is.
+TEST(FileHelpers, MadeFoldersAreOwnerOnlyWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir dir;
+        const QString there = dir.filePath("there");
+        ASSERT_TRUE(QDir().mkdir(there));
+        ::chmod(QFile::encodeName(there).constData(), 0755);
+        const ScopedUmask umask(mask);
+        const QString deep = there + "/a/b/c";
+        ASSERT_TRUE(core::MakeFolder(deep));
+        for (const QString &folder : {there + "/a", there + "/a/b", deep})
+            EXPECT_EQ(ModeOf(folder), 0700) << folder.toStdString();
+        EXPECT_EQ(ModeOf(there), 0755);
+        EXPECT_TRUE(core::MakeFolder(deep)) << "a folder already there";
+        QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+        EXPECT_EQ(core::MakeFolder(dir.filePath("file")).Error(), EEXIST);
+        EXPECT_EQ(core::MakeFolder(dir.filePath("file/below")).Error(), EEXIST);
+    }
+}

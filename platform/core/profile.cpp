@@ -2,21 +2,18 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/file_helpers.h"
+#include "platform/core/outside_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace core {
 
@@ -68,30 +65,12 @@ struct Loaded {
 
 Loaded LoadFile(const QString &path)
 {
-    // Not blocking: a pipe with no writer must not hold the open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    if (st.st_size > LargestFile)
+    const OutsideFile file = ReadOutsideFile(QFile::encodeName(path).constData(), LargestFile);
+    if (file.kind == OutsideFileKind::TooLarge)
         return {Loaded::TooLarge, {}, {}};
-    QByteArray bytes(LargestFile + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    if (got > LargestFile) // it grew while read
-        return {Loaded::TooLarge, {}, {}};
-    bytes.truncate(got);
-    return {Loaded::Read, Split(bytes), IdentityOf(st)};
+    if (!file)
+        return {};
+    return {Loaded::Read, Split(QByteArray::fromStdString(file.bytes)), IdentityOf(file.status)};
 }
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
@@ -304,7 +283,8 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 
 bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    if (BreaksStructure(section, key, value) || !Writable(path))
+    // The file is in the code page: a letter outside it would be stored as '?'.
+    if (BreaksStructure(section, key, value) || !FirstNotInAnsi(section + key + value).isEmpty() || !Writable(path))
         return false;
     Loaded loaded = LoadFile(path);
     if (loaded.kind == Loaded::TooLarge)

@@ -31,8 +31,9 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 // new one, never half of one. Returns false, changing nothing, when the file
 // is read-only, its folder is missing or not writable, or a name or the value
 // would break the file's line structure (a line break; "=" or a leading "["
-// or ";" in the key; "]" in the section; an empty section or key), or the
-// file is larger than a settings file. A new file is the owner's alone, and
+// or ";" in the key; "]" in the section; an empty section or key), one of
+// them holds a letter the code page lacks (it would read back as '?';
+// FirstNotInAnsi), or the file is larger than a settings file. A new file is the owner's alone, and
 // a rewritten one keeps its own mode with nothing for others (WriteFile).
 bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value);
 

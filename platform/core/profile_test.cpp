@@ -142,7 +142,7 @@ TEST_F(ProfileTest, ReadFollowsTheProfileSyntax)
 
 TEST_F(ProfileTest, FileIsAnsiText)
 {
-    ASSERT_TRUE(Write("S", "K", QString::fromUtf8("Caf\u00e9 \u20ac \u4e2d")));
+    ASSERT_TRUE(Write("S", "K", QString::fromUtf8("Caf\u00e9 \u20ac ?")));
     EXPECT_EQ(FileBytes(), "[S]\r\nK=Caf\xe9 \x80 ?\r\n");
     EXPECT_EQ(Read("S", "K"), QString::fromUtf8("Caf\u00e9 \u20ac ?"));
 }
@@ -187,7 +187,8 @@ struct BadEntry {
 
 class ProfileBadEntry : public ProfileTest, public ::testing::WithParamInterface<BadEntry> {};
 
-// Text that would add or split lines is refused rather than written.
+// Text that would add or split lines, or a letter the file's code page
+// lacks (it would read back as '?'), is refused rather than written.
 TEST_P(ProfileBadEntry, IsRefusedAndChangesNothing)
 {
     SetFile("[S]\r\nK=old\r\n");
@@ -200,8 +201,9 @@ INSTANTIATE_TEST_SUITE_P(Profile, ProfileBadEntry,
                          ::testing::Values(BadEntry{"S", "K", "a\r\n[Company]\r\nCompanyName=x"},
                                            BadEntry{"S", "K", "line\nbreak"}, BadEntry{"S", "K=x", "v"},
                                            BadEntry{"S", "[K", "v"}, BadEntry{"S", ";K", "v"}, BadEntry{"S", "", "v"},
-                                           BadEntry{"S]x", "K", "v"}, BadEntry{"S\n", "K", "v"},
-                                           BadEntry{"", "K", "v"}));
+                                           BadEntry{"S]x", "K", "v"}, BadEntry{"S\n", "K", "v"}, BadEntry{"", "K", "v"},
+                                           BadEntry{"S", "K", "/srv/Łódź/images"}, BadEntry{"S", "Kł", "v"},
+                                           BadEntry{"Sł", "K", "v"}, BadEntry{"S", "K", "李氏贸易"}));
 
 // What is not a settings file is read only as far as one may go, and never
 // rewritten: a link to an endless device, a pipe nobody writes to, a file

@@ -3,6 +3,7 @@
 #include "platform/db/errors.h"
 
 #include "platform/core/file_helpers.h"
+#include "platform/core/outside_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 namespace db {
 
 namespace {
+
+// A data link file is a few lines; anything larger is no data link file.
+constexpr std::size_t LargestDataLinkFile = 64 * 1024;
 
 [[noreturn]] void Bad(const QString &why) { Raise(core::errors::Unspecified, why); }
 
@@ -206,11 +210,12 @@ DataLink ParseDataLinkFile(const QByteArray &contents, const QString &folder)
 
 DataLink ReadDataLinkFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Bad(QStringLiteral("Cannot open the data link file \"%1\"").arg(path));
+    const core::OutsideFile file = core::ReadOutsideFile(QFile::encodeName(path).constData(), LargestDataLinkFile);
+    if (!file)
+        Bad(QStringLiteral("Cannot open the data link file \"%1\": it %2")
+                .arg(path, QString::fromStdString(core::OutsideFileProblem(file, LargestDataLinkFile))));
     try {
-        return ParseDataLinkFile(file.readAll(), QFileInfo(path).absolutePath());
+        return ParseDataLinkFile(QByteArray::fromStdString(file.bytes), QFileInfo(path).absolutePath());
     } catch (const core::RuntimeError &e) {
         Bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.Description()));
     }

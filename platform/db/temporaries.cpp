@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,12 +35,7 @@ FolderRun::~FolderRun()
 
 TemporaryFile::~TemporaryFile() { QFile::remove(path); }
 
-bool IsTemporaryOf(const QString &name, const QString &target)
-{
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,8}$"));
-    const QString stem = u'.' + target + u'.';
-    return name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch();
-}
+bool IsTemporaryOf(const QString &name, const QString &target) { return core::TemporaryTarget(name) == target; }
 
 void MakeEmptyOwnerOnly(const QString &path, const QString &what)
 {

@@ -44,8 +44,10 @@ timeval TimeValue(std::chrono::milliseconds timeout)
 std::unique_ptr<LDAP, Unbind> Connect(const Query &query)
 {
     if (!IsHostName(query.host) || query.port < 1 || query.port > 65535)
-        throw core::RuntimeError(core::errors::Unspecified,
-                                 QStringLiteral("The directory server name is not a valid host name."));
+        throw core::RuntimeError(
+            core::errors::Unspecified,
+            QStringLiteral("The directory server name is not a valid host name: give a host name or "
+                           "address, or one followed by \":port\" (1 to 65535)."));
     const QByteArray uri = QStringLiteral("ldap://%1:%2").arg(query.host).arg(query.port).toUtf8();
     LDAP *raw = nullptr;
     if (const int rc = ldap_initialize(&raw, uri.constData()); rc != LDAP_SUCCESS)

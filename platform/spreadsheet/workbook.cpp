@@ -2,19 +2,26 @@
 
 #include "platform/spreadsheet/biff2_reader.h"
 
+#include "platform/core/outside_file.h"
 #include "platform/core/runtime_error.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <freexl.h>
 
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 namespace spreadsheet {
 
 namespace {
+
+// Larger than any workbook of employees the import is meant for; a file past
+// it is not read.
+constexpr std::size_t LargestWorkbook = 256 << 20;
 
 [[noreturn]] void NoSuchSheet(const QString &name)
 {
@@ -22,14 +29,17 @@ namespace {
                              QStringLiteral("The workbook has no sheet named '%1'.").arg(name));
 }
 
-// No file at the path: the driver's error for a missing table, telling
-// which file is missing.
-[[noreturn]] void NoSuchFile(const QString &path)
+// No workbook file at the path: the driver's error for a missing table,
+// telling which path and what is there instead.
+[[noreturn]] void NoSuchFile(const QString &path, const core::OutsideFile &file)
 {
-    const QFileInfo info(path);
     throw core::RuntimeError(core::errors::ErrorsOccurred,
-                             info.exists() ? QStringLiteral("'%1' is a folder, not a workbook file.").arg(path)
-                                           : QStringLiteral("The workbook file '%1' does not exist.").arg(path));
+                             file.kind == core::OutsideFileKind::Missing
+                                 ? QStringLiteral("The workbook file '%1' does not exist.").arg(path)
+                                 : QStringLiteral("'%1' %2, not a workbook file.")
+                                       .arg(path, file.kind == core::OutsideFileKind::Folder
+                                                      ? QStringLiteral("is a folder")
+                                                      : QStringLiteral("is a device or a pipe")));
 }
 
 [[noreturn]] void NotAWorkbook()
@@ -85,10 +95,12 @@ core::Value CellValue(const FreeXL_CellValue &cell)
     }
 }
 
-Table ReadWithFreeXl(const QString &path, const QString &sheetName)
+// The library takes a path: it is given the descriptor's, so that it reads
+// the file that was checked.
+Table ReadWithFreeXl(int fd, const QString &path, const QString &sheetName)
 {
     const void *raw = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &raw);
+    const int opened = freexl_open(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), &raw);
     FreeXlHandle handle(raw);
     if (opened != FREEXL_OK)
         NotAWorkbook();
@@ -145,17 +157,26 @@ int Table::Column(const QString &name) const
 
 Table ReadSheet(const QString &path, const QString &sheetName)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
-        NoSuchFile(path);
-    if (!file.open(QIODevice::ReadOnly))
+    core::OutsideFile file;
+    const int fd = core::OpenOutsideFile(QFile::encodeName(path).constData(), LargestWorkbook, file);
+    if (fd < 0 && (file.kind == core::OutsideFileKind::Missing || file.kind == core::OutsideFileKind::Folder ||
+                   file.kind == core::OutsideFileKind::Device))
+        NoSuchFile(path, file);
+    if (fd < 0 && file.kind == core::OutsideFileKind::TooLarge)
+        throw core::RuntimeError(core::errors::Unspecified,
+                                 QStringLiteral("'%1' is larger than a workbook the import reads (%2 MiB).")
+                                     .arg(path)
+                                     .arg(LargestWorkbook >> 20));
+    if (fd < 0)
         NotAWorkbook();
-    const QByteArray start = file.peek(4);
-    if (!IsBiff2(start)) {
-        file.close();
-        return ReadWithFreeXl(path, sheetName);
-    }
-    const std::optional<Cells> cells = ReadBiff2(file.readAll());
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    char start[4] = {};
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    if (!IsBiff2(QByteArray(start, got > 0 ? int(got) : 0)))
+        return ReadWithFreeXl(fd, path, sheetName);
+    const core::OutsideFile read = core::ReadOutsideFile(
+        QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), LargestWorkbook);
+    const std::optional<Cells> cells = read ? ReadBiff2(QByteArray::fromStdString(read.bytes)) : std::nullopt;
     if (!cells)
         NotAWorkbook();
     if (QFileInfo(path).completeBaseName().compare(sheetName, Qt::CaseInsensitive) != 0)

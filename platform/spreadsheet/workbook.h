@@ -31,10 +31,12 @@ public:
 //
 // Raises core::RuntimeError, as the spreadsheet driver reports:
 // - core::errors::ErrorsOccurred (0x80040E37) when there is no such file (or
-//   a folder there), the description naming the path, or the workbook has
-//   no sheet of that name;
+//   a folder, a device or a pipe there, which is never read: the
+//   description says which), the description naming the path, or the
+//   workbook has no sheet of that name;
 // - core::errors::Unspecified (0x80004005) for a file that is not a
-//   readable workbook: another kind of file, a damaged or an encrypted one.
+//   readable workbook: another kind of file, a damaged or an encrypted one,
+//   or one larger than 256 MiB.
 Table ReadSheet(const QString &path, const QString &sheetName);
 
 } // namespace spreadsheet

@@ -3,36 +3,15 @@
 #include "platform/readeraccess/sim/card_layout.h"
 #include "platform/readeraccess/sim/ini_file.h"
 
+#include "platform/core/outside_file.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qrt::sim {
 
 namespace {
-
-// False on a read error; stops at the end of the file or after `most` bytes.
-bool ReadUpTo(int fd, size_t most, Bytes &out)
-{
-    out.resize(most);
-    size_t got = 0;
-    while (got < most) {
-        const ssize_t n = ::read(fd, out.data() + got, most - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-    return true;
-}
 
 // Collects the first error so that each reader below can stay a plain step.
 class Reader {
@@ -82,29 +61,28 @@ public:
         return ToBytes(value);
     }
 
-    // A plain file of at most `limit` bytes beside the profile. Anything else
-    // (an empty name or a folder among them) is an error of the profile; a
-    // pipe is refused without waiting for a writer.
+    // A plain file of at most `limit` bytes in the profile's folder or below
+    // it. Anything else (an empty name, a folder, a pipe, a name or link
+    // leading out of the folder) is an error of the profile; a pipe is
+    // refused without waiting for a writer.
     Bytes File(std::string_view section, std::string_view key, const std::string &name, size_t limit)
     {
-        const std::string path = (folder_ / name).string();
         const std::string what = std::string(section) + "." + std::string(key) + " ";
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            Fail(what + "cannot read " + path);
+        std::error_code failed;
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(folder_, failed);
+        const std::filesystem::path path = std::filesystem::weakly_canonical(folder_ / name, failed);
+        const auto [end, inside] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+        if (failed || name.empty() || std::filesystem::path(name).is_absolute() || end != folder.end() ||
+            inside == path.end()) {
+            Fail(what + name + " is not a file in the profile's folder");
             return {};
         }
-        struct stat st {};
-        Bytes bytes;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Fail(what + path + " is not a file");
-        } else if (!ReadUpTo(fd, limit + 1, bytes)) {
-            Fail(what + "cannot read " + path);
-        } else if (bytes.size() > limit) {
-            Fail(what + path + " is larger than " + std::to_string(limit) + " bytes");
+        const core::OutsideFile file = core::ReadOutsideFile(path.c_str(), limit);
+        if (!file) {
+            Fail(what + path.string() + " " + core::OutsideFileProblem(file, limit));
+            return {};
         }
-        ::close(fd);
-        return Failed() ? Bytes{} : bytes;
+        return Bytes(file.bytes.begin(), file.bytes.end());
     }
 
     // Every key of the section must be one of the known ones.

@@ -5,7 +5,7 @@
 // Profile format (INI; hex values may have spaces between bytes):
 //   [card]         atr = hex; text_padding = zero | space (default zero)
 //   [identity]     aid = hex; photo = JPEG file (relative to the profile's
-//                  folder, at most 4000 bytes); the values named in
+//                  folder and inside it, at most 4000 bytes); the values named in
 //                  card_layout.cpp (texts as written, dates and postcodes as
 //                  their packed-decimal digits, e.g. birth_date = 19800513)
 //   [licence]      aid; the driving-licence values

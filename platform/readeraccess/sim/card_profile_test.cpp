@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"MissingPhoto", "[identity]\naid = A0\nphoto = nowhere.jpg\n", "nowhere.jpg"},
                     BadCase{"EmptyPhoto", "[identity]\naid = A0\nphoto =\n", "identity.photo"},
                     BadCase{"FolderPhoto", "[identity]\naid = A0\nphoto = .\n", "identity.photo"},
+                    // A photo is read from the profile's folder only.
+                    BadCase{"PhotoAboveTheFolder", "[identity]\naid = A0\nphoto = ../etc/hostname\n",
+                            "is not a file in the profile's folder"},
+                    BadCase{"PhotoElsewhere", "[identity]\naid = A0\nphoto = /etc/hostname\n",
+                            "is not a file in the profile's folder"},
                     BadCase{"BalanceTooLarge", "[purse]\nbalance = 16777216\n", "purse.balance"},
                     BadCase{"NotAKey", "just text\n", "line 5"}),
     [](const auto &row) { return std::string(row.param.name); });

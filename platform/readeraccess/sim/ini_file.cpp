@@ -1,12 +1,15 @@
 #include "platform/readeraccess/sim/ini_file.h"
 
+#include "platform/core/outside_file.h"
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace qrt {
 
 namespace {
+
+// A profile is a few kilobytes: anything larger is no profile.
+constexpr std::size_t LargestFile = 1 << 20;
 
 std::string Lower(std::string_view text)
 {
@@ -29,14 +32,12 @@ std::string_view Trim(std::string_view text)
 
 std::optional<IniFile> IniFile::Load(const std::string &path, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    const core::OutsideFile file = core::ReadOutsideFile(path.c_str(), LargestFile);
+    if (!file) {
+        error = path + " " + core::OutsideFileProblem(file, LargestFile);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto ini = parse(text.str(), error);
+    auto ini = parse(file.bytes, error);
     if (!ini)
         error = path + ": " + error;
     return ini;

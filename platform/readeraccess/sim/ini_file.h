@@ -16,8 +16,10 @@ class IniFile {
 public:
     using Section = std::map<std::string, std::string>;
 
-    // Nothing when the file cannot be read or a line is neither a section,
-    // a key, a comment nor blank; error then names the file and line.
+    // Nothing when the file cannot be read (it is missing, no plain file, or
+    // larger than 1 MiB: core::ReadOutsideFile) or a line is neither a
+    // section, a key, a comment nor blank; error then names the file and
+    // line.
     static std::optional<IniFile> Load(const std::string &path, std::string &error);
     static std::optional<IniFile> parse(std::string_view text, std::string &error);
 
