@@ -106,6 +106,39 @@ TEST_F(PreviewTest, ExportAndPrintButtonsWriteTheReport)
     }
 }
 
+TEST_F(PreviewTest, AnExportPathWithoutTheSuffixGetsIt)
+{
+    const struct {
+        const char *chosen, *written;
+    } cases[] = {{"checkin", "checkin.pdf"}, {"out.report", "out.report.pdf"}, {"Mixed.PDF", "Mixed.PDF"}};
+    Show([&](Preview &p) {
+        for (const auto &c : cases) {
+            p.ChoosePdfPath = [&] { return Path(c.chosen); };
+            Click(p.cmdExport);
+        }
+    });
+    QStringList written;
+    for (const auto &c : cases)
+        written << QString::fromLatin1(c.written);
+    written.sort();
+    QStringList found = QDir(dir_.path()).entryList(QDir::Files);
+    found.sort();
+    EXPECT_EQ(found, written);
+}
+
+TEST(ProposedPdfName, IsTheCaptionAsAFileName)
+{
+    const struct {
+        QString caption, proposed;
+    } cases[] = {{"Visitor Check In Report", "Visitor Check In Report.pdf"},
+                 {"In/Out: Summary?", "In_Out_ Summary_.pdf"},
+                 {"  Report  of \t* <day> ", "Report of _ _day_.pdf"},
+                 {"", "Report.pdf"},
+                 {"..", "Report...pdf"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ProposedPdfName(c.caption), c.proposed) << c.caption.toStdString();
+}
+
 TEST_F(PreviewTest, CancelledDialogsWriteNothing)
 {
     Show([](Preview &p) {
