@@ -1,6 +1,7 @@
 #include "platform/report/preview.h"
 
 #include "platform/report/test_support.h"
+#include "platform/report/text_font.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"
@@ -8,10 +9,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -124,6 +128,41 @@ TEST_F(PreviewTest, AnExportPathWithoutTheSuffixGetsIt)
     QStringList found = QDir(dir_.path()).entryList(QDir::Files);
     found.sort();
     EXPECT_EQ(found, written);
+}
+
+// The glyphs `text` is drawn with in `font`, fallback fonts included: a
+// glyph index 0 is the font's box for a letter it lacks.
+std::vector<quint32> GlyphsOf(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<quint32> glyphs;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes())
+            glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+// A company in Chinese letters shows as letters, not boxes: in the desk's
+// boxes and labels (the application's font), and on the preview's pages and
+// in print (the report's font).
+TEST(ChineseLetters, AreDrawnAsLettersOnScreenAndOnTheReportsPages)
+{
+    const QString company = QStringLiteral("李氏贸易");
+    QLabel label(company);
+    QLineEdit box(company);
+    const struct {
+        const char *where;
+        QFont font;
+    } cases[] = {{"label", label.font()}, {"text box", box.font()}, {"report page", TwipsFont(Font{})}};
+    for (const auto &c : cases) {
+        const std::vector<quint32> glyphs = GlyphsOf(company, c.font);
+        EXPECT_EQ(glyphs.size(), 4u) << c.where;
+        EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), 0u), 0) << c.where;
+    }
 }
 
 TEST(ProposedPdfName, IsTheCaptionAsAFileName)
