@@ -14,7 +14,7 @@ packages=(
   postgresql postgresql-contrib
   slapd ldap-utils python3-aiosmtpd libldap-dev libfreexl-dev libreoffice-calc-nogui
   openssl libopencv-dev imagemagick
-  xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2 fonts-noto-cjk
   xdotool openbox x11-utils xclip sqlite3 strace
 )
 

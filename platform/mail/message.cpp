@@ -3,6 +3,7 @@
 #include "platform/core/runtime_error.h"
 
 #include <QTimeZone>
+#include <algorithm>
 
 namespace mail {
 
@@ -17,10 +18,20 @@ bool IsForbiddenInAddress(QChar c)
 
 [[noreturn]] void Refuse(const QString &what) { throw core::RuntimeError(core::errors::InvalidProcedureCall, what); }
 
+// A line break of any kind, or another control character, which a reader
+// could take as the end of the header or show as something else.
+bool IsLineBreakOrControl(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
 void RequireOneLine(const QString &value, const char *header)
 {
-    if (value.contains(u'\r') || value.contains(u'\n'))
-        Refuse(QStringLiteral("The mail header %1 may not hold a line break.").arg(QLatin1String(header)));
+    if (std::any_of(value.begin(), value.end(), IsLineBreakOrControl))
+        Refuse(QStringLiteral("The mail header %1 may not hold a line break or a control character.")
+                   .arg(QLatin1String(header)));
 }
 
 bool IsPlainAscii(const QString &text)
@@ -31,30 +42,55 @@ bool IsPlainAscii(const QString &text)
     return true;
 }
 
-// An encoded word per 36 bytes of UTF-8 (48 base64 characters), cut only
-// between characters, so that no header line grows past 78 characters.
-QByteArray EncodedWords(const QString &text)
+constexpr qsizetype LineLimit = 78;
+// The most UTF-8 bytes of one encoded word, so that it stays within 75
+// characters and, after "Subject: ", within one line.
+constexpr qsizetype WordBytes = 42;
+
+// Header tokens joined by blanks, folded onto a new line before a token
+// that would take the line past LineLimit; `used` is what the line already holds.
+QByteArray Folded(const QList<QByteArray> &tokens, qsizetype used)
 {
     QByteArray out;
-    QByteArray chunk;
-    auto flush = [&] {
-        if (chunk.isEmpty())
-            return;
-        if (!out.isEmpty())
-            out += "\r\n ";
-        out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
-        chunk.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray bytes = text.mid(i, n).toUtf8();
-        if (chunk.size() + bytes.size() > 36)
-            flush();
-        chunk += bytes;
-        i += n - 1;
+    qsizetype line = used;
+    for (const QByteArray &token : tokens) {
+        if (!out.isEmpty()) {
+            const bool fold = line + 1 + token.size() > LineLimit;
+            out += fold ? "\r\n " : " ";
+            line = fold ? 1 : line + 1;
+        }
+        out += token;
+        line += token.size();
     }
-    flush();
     return out;
+}
+
+// `text` as encoded words of at most WordBytes bytes each, cut only between
+// characters (never inside a surrogate pair), and, where the text has a
+// blank in reach, just after the blank, so that a word of the text is cut
+// only when it alone fills an encoded word.
+QList<QByteArray> EncodedWords(const QString &text)
+{
+    QList<QByteArray> words;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start, bytes = 0, afterBlank = -1;
+        while (end < text.size()) {
+            const qsizetype n = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+            const qsizetype size = text.mid(end, n).toUtf8().size();
+            if (bytes + size > WordBytes)
+                break;
+            bytes += size;
+            end += n;
+            if (text.at(end - 1) == u' ' && end < text.size())
+                afterBlank = end;
+        }
+        if (end < text.size() && afterBlank > start)
+            end = afterBlank;
+        words.append("=?UTF-8?B?" + text.mid(start, end - start).toUtf8().toBase64() + "?=");
+        start = end;
+    }
+    return words;
 }
 
 // Text that a decoding reader would take as an encoded word of its own
@@ -62,22 +98,65 @@ QByteArray EncodedWords(const QString &text)
 // itself: it then decodes to the text as typed, and nothing else.
 bool MayBeDecoded(const QString &text) { return text.contains(QLatin1String("=?")); }
 
-QByteArray HeaderText(const QString &text)
+QByteArray HeaderText(const QString &text, qsizetype used)
 {
-    return IsPlainAscii(text) && !MayBeDecoded(text) ? text.toLatin1() : EncodedWords(text);
+    return IsPlainAscii(text) && !MayBeDecoded(text) ? text.toLatin1() : Folded(EncodedWords(text), used);
 }
 
-QByteArray DisplayName(const QString &name)
+// A word of a name that goes as it is, outside any encoded word: letters,
+// digits and the marks a phrase may hold bare.
+bool IsPlainWord(const QString &word)
 {
-    if (!IsPlainAscii(name) || MayBeDecoded(name))
-        return EncodedWords(name);
-    QByteArray quoted = "\"";
-    for (QChar c : name) {
-        if (c == u'"' || c == u'\\')
-            quoted += '\\';
-        quoted += char(c.unicode());
+    static const QString marks = QStringLiteral("!#$%&'*+-/=?^_`{|}~");
+    if (word.isEmpty() || MayBeDecoded(word))
+        return false;
+    for (QChar c : word)
+        if (c.unicode() > 0x7e || !(c.isLetterOrNumber() || marks.contains(c)))
+            return false;
+    return true;
+}
+
+// The sender's name as header tokens (none for no name): quoted when it is plain ASCII; otherwise its plain words
+// bare and the rest as encoded words. Readers drop the blank between two
+// encoded words and some put one there, so a name that has plain words
+// keeps the blanks beside them outside any encoded word, and a blank
+// between two words to encode goes inside the encoded text: both kinds of
+// reader then find the name as given, except where one run of words to
+// encode is longer than an encoded word can hold.
+QList<QByteArray> DisplayName(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (IsPlainAscii(name) && !MayBeDecoded(name)) {
+        QByteArray quoted = "\"";
+        for (QChar c : name) {
+            if (c == u'"' || c == u'\\')
+                quoted += '\\';
+            quoted += char(c.unicode());
+        }
+        return {quoted + '"'};
     }
-    return quoted + '"';
+    const QStringList words = name.split(u' ');
+    // Blanks that are not one between two words are kept only inside encoded text.
+    if (std::any_of(words.begin(), words.end(), [](const QString &w) { return w.isEmpty(); }))
+        return EncodedWords(name);
+    QList<QByteArray> tokens;
+    QStringList run;
+    const auto endRun = [&] {
+        if (!run.isEmpty())
+            tokens += EncodedWords(run.join(u' '));
+        run.clear();
+    };
+    for (const QString &word : words) {
+        if (IsPlainWord(word)) {
+            endRun();
+            tokens.append(word.toLatin1());
+        } else {
+            run.append(word);
+        }
+    }
+    endRun();
+    return tokens;
 }
 
 QByteArray Base64Lines(const QByteArray &bytes)
@@ -146,13 +225,12 @@ QByteArray BuildMessage(const Message &message, const QDateTime &date, const QSt
         Refuse(QStringLiteral("The message identifier may not hold \"%1\".").arg(uniquePart));
     const QString domain = message.senderAddress.mid(message.senderAddress.indexOf(u'@') + 1);
     // Addresses with non-ASCII characters go as UTF-8; they passed the check above.
-    QByteArray text;
-    text += "From: ";
-    if (!message.senderName.isEmpty())
-        text += DisplayName(message.senderName) + ' ';
-    text += '<' + message.senderAddress.toUtf8() + ">\r\n";
+    QByteArray text = "From: ";
+    const QList<QByteArray> from = DisplayName(message.senderName) << '<' + message.senderAddress.toUtf8() + '>';
+    text += Folded(from, text.size()) + "\r\n";
     text += "To: <" + message.recipient.toUtf8() + ">\r\n";
-    text += "Subject: " + HeaderText(message.subject) + "\r\n";
+    const QByteArray subject = "Subject: ";
+    text += subject + HeaderText(message.subject, subject.size()) + "\r\n";
     text += "Date: " + FormatMailDate(date) + "\r\n";
     text += "Message-ID: <" + uniquePart.toUtf8() + '@' + domain.toUtf8() + ">\r\n";
     text += "MIME-Version: 1.0\r\n";

@@ -26,11 +26,13 @@ bool IsOneAddress(const QString &text);
 // The message text: From (sender name and address), To, Subject, Date,
 // Message-ID, MIME-Version and a base64 UTF-8 body, lines ending in CRLF.
 // The sender name and subject go as encoded words when they are not plain
-// ASCII or hold "=?", so that a decoding reader finds in them exactly the
-// text given (no line break: those are refused). `date` gives the Date header with its offset from UTC; `uniquePart`
+// ASCII or hold "=?", cut only between characters and, in the name, with its
+// plain words bare, so that a decoding reader finds in them exactly the text
+// given (no line break or control character: those are refused). `date` gives the Date header with its offset from UTC; `uniquePart`
 // goes before the "@" of the Message-ID. Raises core::RuntimeError
 // (InvalidProcedureCall) when the sender or recipient is not one address or a
-// header value holds a CR or LF.
+// header value holds a line break of any kind (CR, LF, U+0085, U+2028,
+// U+2029) or another control character (NUL, tab ...).
 QByteArray BuildMessage(const Message &message, const QDateTime &date, const QString &uniquePart);
 
 // The Date header's form, in English whatever the locale:

@@ -1,9 +1,12 @@
 #include "platform/mail/message.h"
 #include "platform/mail/smtp.h"
 
+#include "platform/mail/testing/smtp_sink.h"
+
 #include "platform/core/runtime_error.h"
 #include "platform/core/testing/error_of.h"
 
+#include <QJsonArray>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -118,9 +121,9 @@ TEST(BuildMessage, NonAsciiGoesAsUtf8Words)
     m.body = QStringLiteral("Ångström\nline two");
     const QByteArray text = mail::BuildMessage(m, At, QStringLiteral("x"));
     EXPECT_TRUE(text.contains("From: =?UTF-8?B?" + QStringLiteral("Zoë \"Desk\"").toUtf8().toBase64() + "?= <"));
-    // 120 bytes of UTF-8: four words on folded lines, none cut inside a character.
+    // 120 bytes of UTF-8: three words on folded lines, none cut inside a character.
     EXPECT_TRUE(
-        text.contains("Subject: =?UTF-8?B?" + QString(18, QChar(0x00e9)).toUtf8().toBase64() + "?=\r\n =?UTF-8?B?"));
+        text.contains("Subject: =?UTF-8?B?" + QString(21, QChar(0x00e9)).toUtf8().toBase64() + "?=\r\n =?UTF-8?B?"));
     for (const QByteArray &line : text.split('\n'))
         EXPECT_LE(line.size(), 79);
     const QByteArray body = text.mid(text.indexOf("\r\n\r\n") + 4);
@@ -132,6 +135,75 @@ TEST(BuildMessage, QuotesAndBackslashesInAnAsciiName)
     mail::Message m = Sample();
     m.senderName = QStringLiteral("A \"B\" \\C");
     EXPECT_TRUE(mail::BuildMessage(m, At, QStringLiteral("x")).startsWith("From: \"A \\\"B\\\" \\\\C\" <"));
+}
+
+struct NameCase {
+    const char *name;
+    QString senderName;
+    // Whether Python's structured header parser, which puts a blank between
+    // two encoded words of a name, also reads it whole: not where one run of
+    // words to encode is longer than an encoded word.
+    bool parserReadsWhole;
+};
+
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.name; }
+
+class SenderName : public ::testing::TestWithParam<NameCase> {};
+
+// Two independent readers find the name as given: the encoded-word decoder
+// of Python's email.header always, its structured parser where it can; no
+// line grows past 78 characters.
+TEST_P(SenderName, ReadsBackAsGiven)
+{
+    const NameCase &c = GetParam();
+    mail::Message m = Sample();
+    m.senderName = c.senderName;
+    const QByteArray text = mail::BuildMessage(m, At, QStringLiteral("x"));
+    for (const QByteArray &line : text.split('\n'))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
+    const QJsonObject read = mail::testing::ReadWithPython(text);
+    ASSERT_FALSE(read.isEmpty());
+    QString words;
+    for (const QJsonValue &h : read["headers"].toArray()) {
+        if (h["name"].toString() == "From")
+            words = h["words"].toString();
+    }
+    EXPECT_EQ(words, c.senderName + QStringLiteral(" <desk@calvane.test>")) << text.toStdString();
+    if (c.parserReadsWhole) {
+        EXPECT_EQ(read["addresses"]["from"][0]["name"].toString(), c.senderName) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SenderName,
+    ::testing::Values(
+        NameCase{"short", QStringLiteral("Zoë"), true},
+        NameCase{"longLatinName", QStringLiteral("Zoë Abdul Rahman bin Mohammed Al-Khalidi Trading Sdn Bhd"), true},
+        NameCase{"manyWordsToEncode",
+                 QStringLiteral("Société Générale d'Électricité et de Télécommunication Côte d'Ivoire"), true},
+        NameCase{"dotsAndCommas", QStringLiteral("Mohd. Zoë, Jr. (Front Desk)"), true},
+        NameCase{"chineseInOneWord", QStringLiteral("李氏贸易有限公司新加坡分公司"), true},
+        NameCase{"chineseLongerThanAWord", QStringLiteral("李氏贸易有限公司新加坡分公司前台"), false},
+        NameCase{"chineseWithBlanks", QStringLiteral("李氏贸易 有限公司 新加坡分公司 前台接待处 保安部"), false},
+        NameCase{"outsideThePlane", QStringLiteral("😀").repeated(20), false},
+        NameCase{"doubleAndLeadingBlanks", QStringLiteral(" Zoë  Front   Desk "), false},
+        NameCase{"encodedWordInside", QStringLiteral("é=?UTF-8?B?eA==?= Desk"), true}),
+    [](const auto &c) { return std::string(c.param.name); });
+
+TEST(BuildMessage, RefusesLineBreaksAndControlsInHeaders)
+{
+    const QChar refused[] = {QChar(u'\r'),  QChar(u'\n'),  QChar(0),     QChar(0x85),
+                             QChar(0x2028), QChar(0x2029), QChar(u'\t'), QChar(0x1b)};
+    for (QChar c : refused) {
+        for (const auto set : {+[](mail::Message &m, QChar bad) { m.senderName.insert(3, bad); },
+                               +[](mail::Message &m, QChar bad) { m.subject.insert(3, bad); }}) {
+            mail::Message m = Sample();
+            set(m, c);
+            EXPECT_EQ(ErrorOf([&] { mail::BuildMessage(m, At, QStringLiteral("x")); }),
+                      core::errors::InvalidProcedureCall)
+                << int(c.unicode());
+        }
+    }
 }
 
 TEST(BuildMessage, RefusesWhatWouldBreakAHeader)

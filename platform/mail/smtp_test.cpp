@@ -130,9 +130,7 @@ TEST(Smtp, BadServerAddressIsRefusedBeforeAnyConnection)
 }
 
 // Text that decodes to a line break and a Bcc header for a reader that
-// decodes encoded words. (Short enough that the names below go as one
-// encoded word: some readers, Python's among them, put a blank where a long
-// name is cut into several.)
+// decodes encoded words.
 const QString Injection =
     QStringLiteral("=?UTF-8?B?%1?=").arg(QString::fromLatin1(QByteArray("x\r\nBcc: e@x.t").toBase64()));
 
@@ -151,6 +149,9 @@ TEST(Smtp, ADecodingReaderFindsNoLineBreakAndNoSecondRecipient)
         {"encoded word inside the name", QStringLiteral("é") + Injection + QStringLiteral("."),
          QStringLiteral("Calvane-Appointment")},
         {"encoded word as the subject", QStringLiteral("Front Desk"), Injection},
+        {"a name longer than an encoded word",
+         QStringLiteral("Zoë Abdul Rahman bin Mohammed Al-Khalidi Trading Sdn Bhd"),
+         QStringLiteral("Calvane-Appointment")},
     };
     for (const auto &c : cases) {
         mail::Message m = Notice();

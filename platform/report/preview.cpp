@@ -10,6 +10,7 @@
 #include "platform/forms/show.h"
 #include "platform/forms/twips.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
@@ -33,10 +34,14 @@ bool AskPrinter(QPrinter &printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString AskPdfPath()
+QString AskPdfPath(const QString &proposed)
 {
-    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export PDF"), QString(),
-                                        QStringLiteral("PDF files (*.pdf)"));
+    QFileDialog dialog(nullptr, QStringLiteral("Export PDF"), QDir::homePath(), QStringLiteral("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog adds the suffix before it asks about replacing a file.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(proposed);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 // Runs a button's work; a run-time error goes to the common error box.
@@ -106,7 +111,7 @@ Layout LayOutShowingProgress(const Design &design)
 Preview::Preview(Layout layout)
     : forms::Window(QStringLiteral("ReportPreview")),
       ChoosePrinter(AskPrinter),
-      ChoosePdfPath(AskPdfPath),
+      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(layout_.caption)); }),
       cmdFirst(*this, QStringLiteral("cmdFirst"), QStringLiteral("|<")),
       cmdPrevious(*this, QStringLiteral("cmdPrevious"), QStringLiteral("<")),
       cmdNext(*this, QStringLiteral("cmdNext"), QStringLiteral(">")),
@@ -203,8 +208,26 @@ void Preview::cmdExport_Click()
     Trapped([this] {
         const QString path = ChoosePdfPath();
         if (!path.isEmpty())
-            report::ExportPdf(layout_, path);
+            report::ExportPdf(layout_, WithPdfSuffix(path));
     });
+}
+
+QString ProposedPdfName(const QString &caption)
+{
+    QString name = caption.simplified();
+    for (QChar &c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+            c == u'|' || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(QStringLiteral("Report"));
+    return WithPdfSuffix(name);
+}
+
+QString WithPdfSuffix(const QString &path)
+{
+    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
 }
 
 void ShowPreview(const Design &design, QWidget *owner)

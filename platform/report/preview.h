@@ -36,7 +36,9 @@ public:
     double Zoom() const;
 
     // The dialogs behind Print and Export PDF; tests replace them. The printer
-    // chooser returns false when the user cancels, the path chooser "".
+    // chooser returns false when the user cancels, the path chooser "". The
+    // export dialog proposes ProposedPdfName of the caption; a path chosen
+    // without ".pdf" gets it.
     std::function<bool(QPrinter &)> ChoosePrinter;
     std::function<QString()> ChoosePdfPath;
 
@@ -66,6 +68,14 @@ private:
     QScrollArea *scroll_;
     QLabel *picture_;
 };
+
+// The file name the Export PDF dialog proposes for a report captioned
+// `caption`: the caption with ".pdf", each mark that a file name on the
+// desk's systems cannot hold made "_".
+QString ProposedPdfName(const QString &caption);
+
+// `path` with ".pdf" added when it does not end so (in any letter case).
+QString WithPdfSuffix(const QString &path);
 
 // Lays `design` out at the time of core::Now() and shows it in a modal
 // preview over `owner`'s window: transient for it and centred over it, kept

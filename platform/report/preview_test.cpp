@@ -1,6 +1,7 @@
 #include "platform/report/preview.h"
 
 #include "platform/report/test_support.h"
+#include "platform/report/text_font.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"
@@ -8,10 +9,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -104,6 +108,74 @@ TEST_F(PreviewTest, ExportAndPrintButtonsWriteTheReport)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
         EXPECT_TRUE(f.read(5).startsWith("%PDF-")) << file;
     }
+}
+
+TEST_F(PreviewTest, AnExportPathWithoutTheSuffixGetsIt)
+{
+    const struct {
+        const char *chosen, *written;
+    } cases[] = {{"checkin", "checkin.pdf"}, {"out.report", "out.report.pdf"}, {"Mixed.PDF", "Mixed.PDF"}};
+    Show([&](Preview &p) {
+        for (const auto &c : cases) {
+            p.ChoosePdfPath = [&] { return Path(c.chosen); };
+            Click(p.cmdExport);
+        }
+    });
+    QStringList written;
+    for (const auto &c : cases)
+        written << QString::fromLatin1(c.written);
+    written.sort();
+    QStringList found = QDir(dir_.path()).entryList(QDir::Files);
+    found.sort();
+    EXPECT_EQ(found, written);
+}
+
+// The glyphs `text` is drawn with in `font`, fallback fonts included: a
+// glyph index 0 is the font's box for a letter it lacks.
+std::vector<quint32> GlyphsOf(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<quint32> glyphs;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes())
+            glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
+// A company in Chinese letters shows as letters, not boxes: in the desk's
+// boxes and labels (the application's font), and on the preview's pages and
+// in print (the report's font).
+TEST(ChineseLetters, AreDrawnAsLettersOnScreenAndOnTheReportsPages)
+{
+    const QString company = QStringLiteral("李氏贸易");
+    QLabel label(company);
+    QLineEdit box(company);
+    const struct {
+        const char *where;
+        QFont font;
+    } cases[] = {{"label", label.font()}, {"text box", box.font()}, {"report page", TwipsFont(Font{})}};
+    for (const auto &c : cases) {
+        const std::vector<quint32> glyphs = GlyphsOf(company, c.font);
+        EXPECT_EQ(glyphs.size(), 4u) << c.where;
+        EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), 0u), 0) << c.where;
+    }
+}
+
+TEST(ProposedPdfName, IsTheCaptionAsAFileName)
+{
+    const struct {
+        QString caption, proposed;
+    } cases[] = {{"Visitor Check In Report", "Visitor Check In Report.pdf"},
+                 {"In/Out: Summary?", "In_Out_ Summary_.pdf"},
+                 {"  Report  of \t* <day> ", "Report of _ _day_.pdf"},
+                 {"", "Report.pdf"},
+                 {"..", "Report...pdf"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ProposedPdfName(c.caption), c.proposed) << c.caption.toStdString();
 }
 
 TEST_F(PreviewTest, CancelledDialogsWriteNothing)

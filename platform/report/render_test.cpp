@@ -131,6 +131,42 @@ TEST_F(RenderTest, ALongTextPrintsWholeInsideItsBox)
     }
 }
 
+// The fonts a PDF file embeds, as pdffonts lists them.
+QString PdfFonts(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A company in Chinese letters prints as those letters, in a font that has
+// them and that the file embeds, beside a Latin name in the design's font.
+TEST_F(RenderTest, ChineseLettersPrintInAnEmbeddedFontThatHasThem)
+{
+    const QString company = QStringLiteral("李氏贸易");
+    testing::TableRows rows({"id", "name", "datein", "timein"},
+                            {{"ID0001", company, QDate(2026, 12, 17), QTime(9, 5)},
+                             {"ID0002", QStringLiteral("Lim Wei ") + company, QDate(2026, 12, 17), QTime(9, 6)}});
+    design_.SetDataSource(&rows);
+    const Layout layout = LayOut(design_, KNow);
+    ExportPdf(layout, Path("cjk.pdf"));
+    // Read in compatibility form: see test_support.cpp.
+    const QString text = PdfText(Path("cjk.pdf")).normalized(QString::NormalizationForm_KC);
+    EXPECT_TRUE(text.contains(company)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Lim Wei ") + company)) << text.toStdString();
+    const QString fonts = PdfFonts(Path("cjk.pdf"));
+    EXPECT_TRUE(fonts.contains(QStringLiteral("NotoSansCJKsc"))) << fonts.toStdString();
+    for (const QString &line : fonts.split(u'\n')) {
+        if (line.contains(QStringLiteral("CJK"))) {
+            EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << "not embedded: " << line.toStdString();
+        }
+    }
+    const QStringList faults = testing::TextsNotWholeInTheirBoxes(layout, Path("cjk-boxes.pdf"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
 TEST(RenderPage, DrawsThePageAtScreenSizeTimesZoom)
 {
     Design design = testing::ListingDesign();

@@ -1,5 +1,7 @@
 #include "platform/report/text_font.h"
 
+#include <QFontInfo>
+#include <QHash>
 #include <QTextLayout>
 #include <cmath>
 
@@ -7,7 +9,18 @@ namespace report {
 
 QFont TwipsFont(const Font &font)
 {
+    // Letters the design's font lacks (Chinese, Japanese, Korean names) come
+    // from a font that has them, in its Chinese forms, rather than from
+    // whichever font the system finds first.
+    // The design's family goes as the system resolves it (Arial as its metric twin):
+    // a list of families takes each name as it is.
+    static const QStringList fallback{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+    thread_local QHash<QString, QString> resolved;
+    auto found = resolved.constFind(font.family);
+    if (found == resolved.constEnd())
+        found = resolved.insert(font.family, QFontInfo(QFont(font.family)).family());
     QFont f(font.family);
+    f.setFamilies(QStringList{*found} + fallback);
     f.setPixelSize(qRound(font.points * 20));
     f.setBold(font.bold);
     return f;

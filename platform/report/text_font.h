@@ -12,7 +12,8 @@ class QTextLayout;
 namespace report {
 
 // `font` sized in twips as pixels (1 pt = 20 twips), so that text measured or
-// painted in twips coordinates keeps its point size on any device.
+// painted in twips coordinates keeps its point size on any device; letters
+// it lacks come from the set-up's font for Chinese, Japanese and Korean.
 QFont TwipsFont(const Font &font);
 
 // Lays the text of `layout` (made with the text and TwipsFont of its font) out
