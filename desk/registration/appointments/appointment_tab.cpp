@@ -123,14 +123,6 @@ void AppointmentTab::ConnectControls()
     DTPAppTime.Change = [this] { DTPAppTime_Change(); };
     TxtApp_company.GotFocus = [this] { TxtApp_company_GotFocus(); };
     ComboApp_Name.Change = [this] { KeepFirst(ComboApp_Name, 30); };
-    ComboApp_Name.LostFocus = [this] {
-        if (ComboApp_Name.Text().contains(u'\''))
-            Refuse(QStringLiteral("System will not allow ' in the Visitor Name!"), ComboApp_Name);
-    };
-    TxtApp_company.LostFocus = [this] {
-        if (TxtApp_company.Text().contains(u'\''))
-            Refuse(QStringLiteral("System will not allow ' in the Visitor Company!"), TxtApp_company);
-    };
     TxtApp_Purpose.GotFocus = [this] {
         if (TxtApp_Contact.Text().isEmpty())
             Refuse(QStringLiteral("Contact Number Cannot Be Blank!"), TxtApp_Contact);
@@ -231,8 +223,7 @@ void AppointmentTab::Appopen()
     ComboApp_Name.FitDropDownToItems();
 }
 
-// "On" drops an open entry unsaved.
-void AppointmentTab::AppOptionOn_Click() { reference_.OptionOn(false); }
+void AppointmentTab::AppOptionOn_Click() { reference_.OptionOn(); }
 
 // The entry's mode is set before the pattern's open step runs, so that
 // Appopen fills the list the mode needs.

@@ -31,8 +31,7 @@ namespace desk::registration {
 // A record tab of the shared pattern (reference_tab.h) on the window's
 // AppMode; its own are the pickers that stand in for the date and time
 // texts during an entry, the edit and delete picker, the person to visit,
-// Save's checks and the notice. "On" drops an open entry, and a search
-// clears the fields before it shows what it found and closes the recordset
+// Save's checks and the notice. A search clears the fields before it shows what it found and closes the recordset
 // after. Every list entry (the name list,
 // the edit and delete picker, the search list) keeps its appointment's ID,
 // by which a pick fetches its whole row.

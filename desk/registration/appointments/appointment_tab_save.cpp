@@ -93,8 +93,6 @@ void AppointmentTab::TxtApp_company_GotFocus()
 {
     OnError(
         [&] {
-            if (TxtApp_company.Text().contains(u'\''))
-                return Refuse(QStringLiteral("System will not allow ' in the Visitor Company!"), TxtApp_company);
             // A name picked from the list brings its appointment's visitor, day and time.
             const std::optional<qint32> id = EntryId(nameEntries_, ComboApp_Name.Text());
             if (id) {

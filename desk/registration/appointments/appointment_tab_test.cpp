@@ -523,16 +523,25 @@ TEST_F(AppointmentTabTest, SearchByNameAndByCompany)
     EXPECT_EQ(App().TxtApp_SearchType.Text(), QString());
 }
 
-TEST_F(AppointmentTabTest, SearchDuringAnEntryAbandonsIt)
+// A name or company with an apostrophe, which the check-in takes, is booked
+// and found like any other.
+TEST_F(AppointmentTabTest, AnApostropheIsTakenAsTheCheckInTakesIt)
 {
     OpenOnTab();
-    FillNew(QStringLiteral("Evan Demo"), QStringLiteral("Demo Supplies"), 0, 0);
-    boxes->Expect(
-        Box(QStringLiteral("Search And Appointment cannot be performed at the same time!"), forms::VbExclamation));
-    FocusTo(App().TxtApp_SearchType);
-    EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
-    EXPECT_EQ(App().ComboApp_Name.Text(), QString());
-    EXPECT_EQ(Count(), 0);
+    FillNew(QStringLiteral("Ann O'Brien"), QStringLiteral("D'Arcy & Sons"), 0, 0);
+    for (forms::Control *box :
+         std::initializer_list<forms::Control *>{&App().ComboApp_Name, &App().TxtApp_company, &App().TxtApp_Contact})
+        FocusTo(*box);
+    EXPECT_EQ(window->ActiveControl(), &App().TxtApp_Contact);
+    SaveNew();
+    EXPECT_EQ(Count(QStringLiteral("Name = 'Ann O''Brien' AND Company = 'D''Arcy & Sons'")), 1);
+
+    Type(App().TxtApp_SearchType, QStringLiteral("N"));
+    FocusTo(App().ComboApp_Search);
+    App().ComboApp_Search.SetText(App().ComboApp_Search.List(0));
+    Click(App().CmdApp_Search);
+    EXPECT_EQ(App().ComboApp_Name.Text(), QStringLiteral("Ann O'Brien"));
+    EXPECT_EQ(App().TxtApp_company.Text(), QStringLiteral("D'Arcy & Sons"));
 }
 
 TEST_F(AppointmentTabTest, AnAppointmentUsedAtCheckInLeavesTheLists)

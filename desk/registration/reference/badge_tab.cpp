@@ -39,7 +39,7 @@ BadgeTab::BadgeTab(FrmRegistration &window, forms::TabPage &page)
     SetUpCodeTab(
         reference_, 2,
         {fraBadge, fraBadgeSearch, fraBadgeNavigation, lblBadgeNo, lblBadgeDesc, lblBadgeDate, lblBadgeLetters},
-        Boxes(), Buttons(), true, [this](RecordMode mode) { StartEntry(mode); });
+        Boxes(), Buttons(), [this](RecordMode mode) { StartEntry(mode); });
     CmdSaveBadge.Click = [this] { CmdSaveBadge_Click(); };
     combobadge_no.LostFocus = [this] { combobadge_no_LostFocus(); };
     txtbadge_desc.GotFocus = [this] { txtbadge_desc_GotFocus(); };

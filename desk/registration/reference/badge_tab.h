@@ -22,8 +22,8 @@ struct CodeBoxes;
 
 // Tab 2 of the registration window, "Badge Number": the badges the desk
 // hands out, one pool for visitors and vehicles. The record tab pattern
-// (reference_tab.h) with the badge's own lookup, checks and saves; "On" is
-// refused while an entry is open, and a badge is deleted only when no visit
+// (reference_tab.h) with the badge's own lookup, checks and saves; a badge
+// is deleted only when no visit
 // and no vehicle inside has held it.
 class BadgeTab {
     FrmRegistration &window_;

@@ -259,23 +259,11 @@ TEST_F(BadgeTabTest, TheSearchFindsByNumberAndByDescription)
     FocusTo(Tab().ComboSearch);
     boxes->Expect(Box(QStringLiteral("Please Enter Value to Search!"), forms::VbExclamation));
     Click(Tab().cmdSearch);
-    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::VbExclamation));
+    // An apostrophe is searched for like any other letter.
     Type(Tab().ComboSearch, QStringLiteral("V0'1"));
-    FocusTo(Tab().cmdSearch);
-    EXPECT_TRUE(Tab().ComboSearch.HasFocus());
-}
-
-TEST_F(BadgeTabTest, EnteringTheSearchAbandonsAnOpenEntry)
-{
-    Click(Tab().CmdNewBadge);
-    Type(Tab().combobadge_no, QStringLiteral("V30"));
-    boxes->Expect(
-        Box(QStringLiteral("Search And Badge Entry cannot be performed at the same time!"), forms::VbExclamation));
-    FocusTo(Tab().txtsearchid);
-    EXPECT_EQ(Mode(), QStringLiteral("SAVE"));
-    EXPECT_EQ(Tab().combobadge_no.Text(), QString());
-    EXPECT_FALSE(Tab().CmdSaveBadge.Enabled());
-    EXPECT_EQ(Badges(), 3);
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
+    Click(Tab().cmdSearch);
+    EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
 }
 
 TEST_F(BadgeTabTest, ExitUnloadsTheWholeWindow)

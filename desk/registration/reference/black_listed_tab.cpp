@@ -52,11 +52,7 @@ BlackListedTab::BlackListedTab(FrmRegistration &window, forms::TabPage &page)
                       ShowEntryPhoto(core::Trim(ComboBlack_Id.Text()), QString());
                   },
                   [this](QChar letter) { FillSearchList(letter); },
-                  [this](QChar letter, const QString &value) { return FindListed(letter, value); },
-                  [this] {
-                      StopCamera();
-                      LoadDefaultPicture();
-                  }})
+                  [this](QChar letter, const QString &value) { return FindListed(letter, value); }})
 {
     LayOut();
     ConnectHandlers();
@@ -277,7 +273,7 @@ records::BlackEntry BlackListedTab::BlackAssignData() const
 
 void BlackListedTab::BlackOptionOn_Click()
 {
-    if (!reference_.OptionOn(false))
+    if (!reference_.OptionOn())
         return;
     Trapped([&] {
         InitialBlack();

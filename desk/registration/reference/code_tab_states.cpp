@@ -71,8 +71,7 @@ void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &b
 } // namespace
 
 void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes,
-                  const ReferenceTab::Controls &c, bool refuseOnDuringEntry,
-                  const std::function<void(RecordMode)> &startEntry)
+                  const ReferenceTab::Controls &c, const std::function<void(RecordMode)> &startEntry)
 {
     LayOutCodeTab(tabIndex, frames, boxes, c);
     reference.Connect();
@@ -86,7 +85,7 @@ void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &fr
     c.edit.Click = [startEntry] { startEntry(RecordMode::Edit); };
     c.remove.Click = [startEntry] { startEntry(RecordMode::Del); };
     code.Change = [&code] { KeepFirst(code, CodeLength); };
-    c.on.Click = [&reference, refuseOnDuringEntry] { reference.OptionOn(refuseOnDuringEntry); };
+    c.on.Click = [&reference] { reference.OptionOn(); };
     c.add.Click = [startEntry] { startEntry(RecordMode::New); };
 }
 

@@ -41,12 +41,11 @@ struct CodeTabFrames {
 // alike), limits the description and the search letter, sets the tab order
 // on tab tabIndex, and wires the record tab pattern's events and these: New,
 // Edit and Delete start their entry (startEntry), "On" browses (refused
-// during an entry with refuseOnDuringEntry), the code keeps its first ten
+// during an entry), the code keeps its first ten
 // characters, and in "DEL" Save's focus locks the code once the description
 // is locked. The tab wires its other handlers after it.
 void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes,
-                  const ReferenceTab::Controls &c, bool refuseOnDuringEntry,
-                  const std::function<void(RecordMode)> &startEntry);
+                  const ReferenceTab::Controls &c, const std::function<void(RecordMode)> &startEntry);
 
 // The steps each tab takes its own way; searched hands out the recordset
 // the search opens (made again where the tab released it).

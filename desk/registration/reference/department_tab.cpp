@@ -40,10 +40,9 @@ DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
 {
     SetUpCodeTab(reference_, 3,
                  {fraDept, fraDeptSearch, fraDeptNavigation, lblDeptCode, lblDeptDesc, lblDeptDate, lblDeptLetters},
-                 Boxes(), Buttons(), false, [this](RecordMode mode) { StartEntry(mode); });
+                 Boxes(), Buttons(), [this](RecordMode mode) { StartEntry(mode); });
     CmdCancelDept.Click = [this] { CmdCancelDept_Click(); };
     CmdSaveDept.Click = [this] { CmdSaveDept_Click(); };
-    CmdSearchD.Click = [this] { CmdSearchD_Click(); };
     ComboDept_code.LostFocus = [this] { ComboDept_code_LostFocus(); };
     txtdept_desc.GotFocus = [this] { txtdept_desc_GotFocus(); };
 }
@@ -202,13 +201,6 @@ void DepartmentTab::SaveDelete()
 {
     DeleteCode(reference_, rsDept.IsOpen() ? &rsDept : nullptr, DeptTable, ComboDept_code, records::DepartmentUsed,
                InUseText);
-}
-
-void DepartmentTab::CmdSearchD_Click()
-{
-    if (ContainsText(ComboSearchDept.Text(), QStringLiteral("'")))
-        return Refuse(QStringLiteral("System will not allow ' in the entry!"), ComboSearchDept);
-    reference_.SearchClick();
 }
 
 } // namespace desk::registration

@@ -20,8 +20,7 @@ struct CodeBoxes;
 
 // Tab 3 of the registration window, "Department Code": the departments a
 // visit goes to. The twin of the Badge Number tab on the record tab pattern
-// (reference_tab.h): Exit is locked during an entry, "On" drops an open
-// entry, a new code is found free before the confirmation, an apostrophe in
+// (reference_tab.h): Exit is locked during an entry, a new code is found free before the confirmation, an apostrophe in
 // the code is refused at each of its three checks, and a code named by a
 // visit is never deleted.
 class DepartmentTab {
@@ -45,7 +44,6 @@ public:
     void ComboDept_code_LostFocus();
     void txtdept_desc_GotFocus();
     void CmdSaveDept_Click();
-    void CmdSearchD_Click();
 
     // The departments the tab browses; the frame closes it.
     db::Recordset rsDept;

@@ -71,11 +71,8 @@ TEST_F(DepartmentTabTest, ACodeTakenIsRefusedBeforeTheConfirmation)
     Click(Tab().CmdSaveDept);
     EXPECT_EQ(Departments(), 2);
     EXPECT_EQ(Mode(), QStringLiteral("NEW"));
-    // "On" drops the open entry unsaved.
-    Tab().DeptOptionOn.SetValue(true);
-    EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
-    EXPECT_EQ(Tab().ComboDept_code.Text(), QString());
-    EXPECT_TRUE(Tab().CmdTopDept.Enabled());
+    Click(Tab().CmdCancelDept);
+    EXPECT_EQ(Mode(), QStringLiteral("CANCEL"));
 }
 
 TEST_F(DepartmentTabTest, AnApostropheInTheCodeIsRefusedAtEachCheck)
@@ -134,14 +131,24 @@ TEST_F(DepartmentTabTest, ACodeAVisitNamesIsNotDeletedOneOnlyAnEmployeeNamesIs)
     }
 }
 
-TEST_F(DepartmentTabTest, TheSearchRefusesAnApostropheBeforeItsOtherChecks)
+TEST_F(DepartmentTabTest, TheSearchTakesAnApostropheAsALetter)
 {
+    DbConnection().Execute(QStringLiteral("UPDATE Department SET dept_desc = ? WHERE dept_code = 'ENG'"),
+                           {QStringLiteral("Director's Office")});
+    Type(Tab().TxtSearhIdDept, QStringLiteral("d"));
+    FocusTo(Tab().ComboSearchDept);
+    Tab().ComboSearchDept.SetText(QStringLiteral("director's office"));
+    Click(Tab().CmdSearchD);
+    EXPECT_EQ(Tab().ComboDept_code.Text(), QStringLiteral("ENG"));
+    EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
     Type(Tab().TxtSearhIdDept, QStringLiteral("p"));
     FocusTo(Tab().ComboSearchDept);
     EXPECT_EQ(Tab().ComboSearchDept.ListCount(), 2);
     Tab().ComboSearchDept.SetText(QStringLiteral("EN'G"));
-    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::VbExclamation));
-    Tab().CmdSearchD.Click();
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
+    Click(Tab().CmdSearchD);
+    Type(Tab().TxtSearhIdDept, QStringLiteral("p"));
+    FocusTo(Tab().ComboSearchDept);
     Tab().ComboSearchDept.SetText(QStringLiteral("eng"));
     Click(Tab().CmdSearchD);
     EXPECT_EQ(Tab().ComboDept_code.Text(), QStringLiteral("ENG"));

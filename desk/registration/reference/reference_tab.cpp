@@ -4,6 +4,7 @@
 #include "desk/registration/tab_support.h"
 
 #include "desk/common/input_filters.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
 
@@ -94,22 +95,17 @@ void ReferenceTab::Connect()
     };
     c_.searchType.GotFocus = [this] { SearchTypeGotFocus(); };
     c_.searchType.LostFocus = [this] { SearchTypeLostFocus(); };
-    c_.searchList.LostFocus = [this] { SearchListLostFocus(); };
     c_.search.Click = [this] { SearchClick(); };
 }
 
 // --- navigation ---------------------------------------------------------------
 
-bool ReferenceTab::OptionOn(bool refuseDuringEntry)
+bool ReferenceTab::OptionOn()
 {
     bool browsing = false;
     Trapped([&] {
-        if (refuseDuringEntry && c_.save.Enabled()) {
-            Warn(QStringLiteral("Please complete your entry!"));
-            SelectOff();
-            c_.save.SetFocus();
+        if (KeepEntryFromBrowsing(c_.save, c_.off))
             return;
-        }
         steps_.open();
         c_.Steps().SetEnabled(true);
         mode_ = RecordMode::Normal;
@@ -217,17 +213,11 @@ void ReferenceTab::SearchTypeGotFocus()
     if (window_.TABSMSENTRY.Tab() != texts_.tabIndex)
         return;
     Trapped([&] {
+        if (KeepEntryFromSearch(c_.save, texts_.searchRefusal))
+            return;
         if (c_.on.Value())
             SelectOff();
         steps_.close();
-        if (c_.save.Enabled()) {
-            Warn(texts_.searchRefusal);
-            mode_ = RecordMode::Save;
-            steps_.buttonStates();
-            steps_.clear();
-            if (steps_.abandoned)
-                steps_.abandoned();
-        }
     });
 }
 
@@ -238,12 +228,6 @@ void ReferenceTab::SearchTypeLostFocus()
         if (IsLetter(c_.searchType.Text()))
             steps_.FillSearchList(core::Trim(c_.searchType.Text()).toUpper().front());
     });
-}
-
-void ReferenceTab::SearchListLostFocus()
-{
-    if (ContainsText(c_.searchList.Text(), QStringLiteral("'")))
-        Refuse(QStringLiteral("System will not allow ' in the entry!"), c_.searchList);
 }
 
 void ReferenceTab::SearchClick()

@@ -47,8 +47,10 @@ class FrmRegistration;
 //   search button to New, each when enabled.
 // - Search: the one-letter type box takes only the tab's letters (either
 //   case, shown in capitals) and Backspace; entering it (on the shown tab)
-//   leaves browsing and abandons an open entry; leaving it fills the search
-//   list for the letter; the list refuses an apostrophe; the search button
+//   during an entry is refused and the entry kept, with the focus on Save,
+//   else it leaves browsing; leaving it fills the search
+//   list for the letter; the value is matched as a value, an apostrophe
+//   like any other letter; the search button
 //   checks the letter and the value, sets "SEARCH", lets the tab find and
 //   show, says "Record Does Not Exist." when nothing matched, and ends in
 //   "NORMAL" with the search emptied and the switch "Off". The focus goes to
@@ -95,8 +97,6 @@ public:
         // Narrows to the rows matching value by letter and shows the first;
         // false when none matched.
         std::function<bool(QChar letter, const QString &value)> find;
-        // Optional: what else an entry abandoned by the search type box undoes.
-        std::function<void()> abandoned = {};
     };
 
     ReferenceTab(FrmRegistration &window, RecordMode &mode, Controls controls, Texts texts, Steps steps);
@@ -111,11 +111,11 @@ public:
     RecordMode &Mode() const { return mode_; }
 
     // --- navigation ---
-    // "On": open, enable the buttons, "NORMAL", button states. With
-    // refuseDuringEntry, an open entry (Save enabled) is refused with
-    // "Please complete your entry!", the switch back to "Off" and the focus
-    // on Save. Errors show the common box. True when the tab now browses.
-    bool OptionOn(bool refuseDuringEntry);
+    // "On": open, enable the buttons, "NORMAL", button states. An open
+    // entry (Save enabled) is kept: "Please complete your entry!", the switch
+    // back to "Off" and the focus on Save. Errors show the common box. True
+    // when the tab now browses.
+    bool OptionOn();
     // Selects "Off" and disables the navigation buttons.
     void SelectOff();
     void NavigationDisable();
@@ -142,7 +142,6 @@ public:
     void SearchTypeKeyPress(int &keyAscii) const;
     void SearchTypeGotFocus();
     void SearchTypeLostFocus();
-    void SearchListLostFocus();
     void SearchClick();
 
 private:

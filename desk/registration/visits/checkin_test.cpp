@@ -12,6 +12,7 @@
 #include "desk/testing/snapshot.h"
 #include "platform/capture/caption.h"
 #include "platform/capture/simulated_device.h"
+#include "platform/core/datetime_format.h"
 #include "platform/db/connection.h"
 #include "platform/db/fault.h"
 #include "platform/imaging/image_file.h"
@@ -80,6 +81,39 @@ TEST_F(CheckInTest, ANewVisitorIsCheckedInWithACaptionedPhotoAndTheAppointmentFl
     capture::DrawCaption(captioned, PhotoCaption(at), 5, 5);
     const QRect caption(0, 0, photo.width() / 2, photo.height() / 8);
     EXPECT_LT(Difference(photo, captioned, caption) * 3, Difference(photo, capture::SimulatedPicture(at), caption));
+}
+
+// "Reg. In" shows the moment the entry starts; the visitor is let in at Save,
+// which shows its own moment in the boxes and stores what they show.
+TEST_F(CheckInTest, TheTimeInStoredIsTheOneShownAtSave)
+{
+    const struct {
+        const char *name;
+        QDateTime regIn, save;
+        QString shownDate, shownTime;
+        QDate storedDate;
+        QTime storedTime;
+    } cases[] = {
+        {"minutes later", QDateTime(Today, QTime(14, 30, 15)), QDateTime(Today, QTime(14, 35, 55)),
+         QStringLiteral("05 Mar 2026"), QStringLiteral("02:35 PM"), Today, QTime(14, 35)},
+        {"past midnight", QDateTime(Today, QTime(23, 59, 30)), QDateTime(Today.addDays(1), QTime(0, 0, 20)),
+         QStringLiteral("06 Mar 2026"), QStringLiteral("12:00 AM"), Today.addDays(1), QTime(0, 0)},
+    };
+    int visitor = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("80010101555") + QString::number(visitor);
+        clock->SetNow(c.regIn);
+        StartCheckIn(id);
+        EXPECT_EQ(Reg().TxtReg_TimeIn.Text(), core::FormatHourMinuteAmPm(c.regIn.time()));
+        FillVisit(QStringLiteral("V0") + QString::number(visitor++));
+        clock->SetNow(c.save);
+        SaveConfirmed();
+        EXPECT_EQ(Reg().TxtReg_DateIn.Text(), c.shownDate);
+        EXPECT_EQ(Reg().TxtReg_TimeIn.Text(), c.shownTime);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT DateIn FROM Registration WHERE Id = ?"), {id}).ToDate(), c.storedDate);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT TimeIn FROM Registration WHERE Id = ?"), {id}).ToTime(), c.storedTime);
+    }
 }
 
 TEST_F(CheckInTest, TheCaptionNamesTheMoment)

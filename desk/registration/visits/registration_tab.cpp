@@ -10,6 +10,7 @@
 #include "desk/base/record_navigation.h"
 #include "desk/base/session.h"
 #include "desk/common/handler_trap.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
@@ -406,6 +407,8 @@ void RegistrationTab::CmdCancelReg_Click()
 void RegistrationTab::RegOptionOn_Click()
 {
     Trapped([&] {
+        if (KeepEntryFromBrowsing(CmdSaveReg, RegOptionOff))
+            return;
         Regopen();
         Steps().SetEnabled(true);
         Mode() = RecordMode::Normal;

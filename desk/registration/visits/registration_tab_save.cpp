@@ -20,10 +20,12 @@
 #include "desk/common/input_filters.h"
 #include "desk/common/lookups.h"
 #include "desk/common/photo_files.h"
+#include "desk/common/save_moment.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -56,6 +58,10 @@ void RegistrationTab::CmdSaveReg_Click()
             return SaveCheckOut();
         if (!ValidationChain())
             return;
+        // The visitor is let in at Save, not at "Reg. In": the boxes show
+        // that moment while the confirmation is asked, and it is stored.
+        if (Mode() == RecordMode::New)
+            ShowSaveMoment(TxtReg_TimeIn, core::FormatHourMinuteAmPm, &TxtReg_DateIn);
         CheckRegData();
         const records::VisitValues visit = RegAssignData();
         if (Mode() == RecordMode::New)

@@ -8,6 +8,7 @@
 
 #include "desk/base/session.h"
 #include "desk/common/handler_trap.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/photo_files.h"
 
 #include "platform/core/runtime_error.h"
@@ -30,8 +31,10 @@ void RegistrationTab::NavigationOff()
 void RegistrationTab::TxtReg_SearchType_GotFocus()
 {
     Trapped([&] {
-        if (CmdSaveReg.Enabled() && window_.TABSMSENTRY.Tab() == 0)
-            return Refuse(QStringLiteral("Search And Registration cannot be performed at the same time!"), CmdSaveReg);
+        if (window_.TABSMSENTRY.Tab() == 0 &&
+            KeepEntryFromSearch(CmdSaveReg,
+                                QStringLiteral("Search And Registration cannot be performed at the same time!")))
+            return;
         NavigationOff();
         CloseRecordsets();
     });
