@@ -1,6 +1,7 @@
 #include "desk/employees/clock_import.h"
 
 #include "desk/employees/clock_format.h"
+#include "desk/records/employee_records.h"
 #include "desk/records/tracking_records.h"
 
 #include "desk/base/own_transaction.h"
@@ -11,6 +12,9 @@
 #include "platform/core/runtime_error.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -43,12 +47,40 @@ WorkFileState StateOf(const QString &path)
 
 enum class Verdict { Registered, Done, Rejected };
 
+// The employees by their numbers as the clock writes them: a record's staff
+// number names the employee whose number is the same once the staff
+// number's filler is taken off both (the clock pads 101 and 00101 alike to
+// 000101), compared without regard to case as the database compares text.
+class StaffNumbers {
+public:
+    StaffNumbers(db::Connection &connection, const std::vector<TimeField> &fields)
+    {
+        const auto staff = std::find_if(fields.begin(), fields.end(),
+                                        [](const TimeField &f) { return f.Name == QLatin1String("STAFFNO"); });
+        filler_ = staff == fields.end() ? QString() : staff->Padding;
+        for (const QString &number : records::EmployeeNumbers(connection))
+            employees_[Key(number)].append(number);
+    }
+    // The stored number of the one employee the staff number names; nothing
+    // when none does, or more than one (the punch cannot tell whose it is).
+    std::optional<QString> Find(const QString &staffNo) const
+    {
+        const QStringList found = employees_.value(Key(staffNo));
+        return found.size() == 1 ? std::optional<QString>(found.front()) : std::nullopt;
+    }
+
+private:
+    QString Key(const QString &number) const { return WithoutFiller(number, filler_).toCaseFolded(); }
+
+    QString filler_;
+    QHash<QString, QStringList> employees_;
+};
+
 // The rules for one accepted record of today, over the employee's rows of
 // the day.
-Verdict Register(db::Connection &connection, const ClockRecord &record, const QString &userId, const QDate &today,
-                 const BreakDuration &allowed)
+Verdict Register(db::Connection &connection, const ClockRecord &record, const QString &staff, const QString &userId,
+                 const QDate &today, const BreakDuration &allowed)
 {
-    const QString &staff = *record.staffNo;
     const QTime time = ParseClockText(*record.time);
     const QString mode = *record.mode;
     const std::vector<records::TrackingRow> rows = records::DayRows(connection, staff, today);
@@ -164,14 +196,16 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
 
     const BreakDuration allowed = ReadBreakDuration();
     QList<QByteArray> rejects;
-    {
+    if (!lines.isEmpty()) {
+        const StaffNumbers employees(connection, format.fields);
         OwnTransaction transaction(connection);
         for (const QByteArray &line : lines) {
             if (line.isEmpty())
                 continue;
             const ClockRecord record = ParseClockRecord(core::FromAnsi(line), format.fields);
-            const Verdict verdict = Usable(record, today) ? Register(connection, record, userId, today, allowed)
-                                                          : Verdict::Rejected;
+            const std::optional<QString> staff = Usable(record, today) ? employees.Find(*record.staffNo) : std::nullopt;
+            const Verdict verdict = staff ? Register(connection, record, *staff, userId, today, allowed)
+                                          : Verdict::Rejected;
             if (verdict == Verdict::Registered)
                 ++pass.registered;
             else if (verdict == Verdict::Rejected)

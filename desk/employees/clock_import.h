@@ -15,6 +15,9 @@
 // recorded time that day counts as done, so a work file read again (after a
 // failed pass, or left over by an earlier run of the program) books nothing
 // twice; its rejected lines may then be written to the reject file twice.
+// A punch is booked under the stored number of the employee it names (the
+// staff number and the employee's number compared with the clock's filler
+// taken off both); one that names no employee, or two, is rejected.
 
 #include "desk/common/break_settings.h"
 

@@ -41,6 +41,8 @@ protected:
     {
         DeskTest::SetUp();
         CurrentSession().CurrentUserId = QStringLiteral("GUARD");
+        for (const char *number : {"1", "2", "3", "77", "123"})
+            EmployeeRow(QLatin1String(number), QStringLiteral("Someone")).Insert();
         WriteLayout();
     }
     void WriteLayout()
@@ -116,6 +118,66 @@ TEST_F(ClockImportTest, APassBooksTodaysPunchesByTheClockRulesAndShowsThem)
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(0, 1), QStringLiteral("123"));
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(2, 2), QStringLiteral("10:00:00 AM"));
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
+}
+
+struct StaffCase {
+    const char *name;
+    std::vector<const char *> employees; // besides the fixture's
+    const char *staff;                   // as the clock writes it, padded with 0 to 6
+    const char *booked;                  // the number booked; "" for the reject file
+};
+
+void PrintTo(const StaffCase &c, std::ostream *os) { *os << c.name; }
+
+class StaffNumberCases : public ClockImportTest, public ::testing::WithParamInterface<StaffCase> {};
+
+// A punch is booked under the stored number of the employee whose number
+// it is once the clock's filler is off both; a number that names nobody,
+// or two employees, goes to the reject file.
+TEST_P(StaffNumberCases, APunchIsBookedUnderTheEmployeeItNamesOrRejected)
+{
+    const StaffCase &c = GetParam();
+    for (const char *number : c.employees)
+        EmployeeRow(QLatin1String(number), QStringLiteral("Someone")).Insert();
+    const QByteArray punch = Punch(c.staff, "0900", '1');
+    Append({punch});
+    ClockImport import;
+    import.RunPass(DbConnection(), "GUARD", Today);
+    if (*c.booked) {
+        EXPECT_EQ(Rows(), QStringList({QStringLiteral("%1 1 09:00- null null").arg(QLatin1String(c.booked))}));
+        EXPECT_EQ(Read(RejectFileOf(Transactions())), QByteArray());
+    } else {
+        EXPECT_EQ(Rows(), QStringList());
+        EXPECT_EQ(Read(RejectFileOf(Transactions())), punch + "\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, StaffNumberCases,
+                         ::testing::Values(StaffCase{"Plain", {}, "000123", "123"},
+                                           StaffCase{"StoredWithZeros", {"00101"}, "000101", "00101"},
+                                           StaffCase{"StoredWithOtherZeros", {"0102"}, "00102", "0102"},
+                                           StaffCase{"AnyCase", {"ab12"}, "00AB12", "ab12"},
+                                           StaffCase{"NobodysNumber", {}, "999999", ""},
+                                           StaffCase{"TwoEmployeesOneNumber", {"007", "7"}, "000007", ""},
+                                           StaffCase{"OnlyFiller", {"0"}, "000000", ""}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+// A break opened at the desk under a number with leading zeros is closed by
+// that employee's punch, and the punches of two such employees stay apart.
+TEST_F(ClockImportTest, PunchesOfNumbersWithLeadingZerosCloseTheirOwnBreaks)
+{
+    for (const char *number : {"00101", "00102"})
+        EmployeeRow(QLatin1String(number), QStringLiteral("Someone")).Insert();
+    DbConnection().Execute(QStringLiteral("INSERT INTO EmpRegistration (empNo, Date, timeOUT, trackingCode, KeyedBy) "
+                                          "VALUES (?, ?, ?, ?, ?)"),
+                           {QStringLiteral("00102"), Today, QTime(8, 30), QStringLiteral("1"), QStringLiteral("DESK")});
+    Append({Punch("00101", "0900", '1'), Punch("00102", "0900", '1'), Punch("999999", "0901", '1')});
+    ClockImport import;
+    const ClockPass pass = import.RunPass(DbConnection(), "GUARD", Today);
+    EXPECT_EQ(pass.registered, 2);
+    EXPECT_EQ(pass.rejected, 1);
+    EXPECT_EQ(Rows(), QStringList({"00102 1 08:30-09:00 0 hr 25 min GUARD", "00101 1 09:00- null null"}));
+    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("999999", "0901", '1') + "\r\n");
 }
 
 TEST_F(ClockImportTest, TheWindowRunsAPassWhenItBecomesActive)
@@ -230,9 +292,10 @@ TEST_F(ClockImportTest, RejectedLinesAreAppendedToTheOneRejectFile)
 
 TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)
 {
-    const QList<QByteArray> punches{Punch("1", "0900", '1'), Punch("2", "0905", '2'), Punch("1", "0915", '1'),
-                                    Punch("9", "0900", '3')};
-    const QStringList expected{"1 1 09:00-09:15 0 hr 10 min GUARD", "2 2 09:05- null null"};
+    EmployeeRow(QStringLiteral("00101"), QStringLiteral("Someone")).Insert();
+    const QList<QByteArray> punches{Punch("1", "0900", '1'), Punch("2", "0905", '2'),      Punch("1", "0915", '1'),
+                                    Punch("9", "0900", '3'), Punch("999999", "0900", '1'), Punch("101", "0910", '1')};
+    const QStringList expected{"1 1 09:00-09:15 0 hr 10 min GUARD", "2 2 09:05- null null", "00101 1 09:10- null null"};
     for (const bool files : {false, true}) {
         for (int n = 1;; ++n) {
             DbConnection().Execute(QStringLiteral("DELETE FROM EmpRegistration"));
@@ -258,6 +321,7 @@ TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)
             EXPECT_EQ(Rows(), expected) << (files ? "file step " : "database call ") << n;
             EXPECT_FALSE(QFile::exists(Transactions()) || QFile::exists(WorkFileOf(Transactions()))) << n;
             EXPECT_TRUE(Read(RejectFileOf(Transactions())).contains(Punch("9", "0900", '3'))) << n;
+            EXPECT_TRUE(Read(RejectFileOf(Transactions())).contains(Punch("999999", "0900", '1'))) << n;
             if (!fired)
                 break;
         }

@@ -76,8 +76,13 @@ QString StripStaffNo(const QString &text, const QString &prefix, const QString &
 {
     QString number = text.mid(prefix.size());
     number.chop(std::min(suffix.size(), number.size()));
-    while (!padding.isEmpty() && number.startsWith(padding))
-        number.remove(0, padding.size());
+    return WithoutFiller(number, padding);
+}
+
+QString WithoutFiller(QString number, const QString &filler)
+{
+    while (!filler.isEmpty() && number.startsWith(filler))
+        number.remove(0, filler.size());
     return number;
 }
 

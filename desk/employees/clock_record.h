@@ -54,7 +54,12 @@ QDate ParseDateByFormat(const QString &text, const QString &pattern);
 QString ParseTimeByFormat(const QString &text, const QString &pattern);
 
 // The staff number of a field: the prefix's and the suffix's lengths cut
-// off, then the filler taken off the front as often as it begins the rest.
+// off, then WithoutFiller.
 QString StripStaffNo(const QString &text, const QString &prefix, const QString &suffix, const QString &padding);
+
+// A number with the filler taken off its front as often as it begins it
+// (none taken when the filler is empty): the form in which a staff number
+// and an employee's number are compared.
+QString WithoutFiller(QString number, const QString &filler);
 
 } // namespace desk

@@ -19,6 +19,8 @@
 #include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 
+#include <functional>
+
 namespace desk {
 
 namespace {
@@ -158,6 +160,47 @@ void FrmBreakTimeRegistration::LayOut()
                  &txtApprove_Exit, &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit});
 }
 
+// A tab's clock stands still from the press of Save to its end, so that a
+// question open meanwhile shows the time that is booked. It runs again
+// afterwards unless the Save left the focus in the number box, where the
+// clock stands still anyway.
+class FrmBreakTimeRegistration::HeldClock {
+public:
+    HeldClock(forms::Timer &clock, forms::ComboBox &box, std::function<void()> tick)
+        : clock_(clock), box_(box), tick_(std::move(tick))
+    {
+        clock_.SetEnabled(false);
+    }
+    HeldClock(const HeldClock &) = delete;
+    HeldClock &operator=(const HeldClock &) = delete;
+    ~HeldClock()
+    {
+        if (!clock_.Enabled() && !box_.HasFocus()) {
+            clock_.SetEnabled(true);
+            tick_();
+        }
+    }
+
+private:
+    forms::Timer &clock_;
+    forms::ComboBox &box_;
+    std::function<void()> tick_;
+};
+
+FrmBreakTimeRegistration::HeldClock FrmBreakTimeRegistration::PrepareSave(const QString &number,
+                                                                          const QString &lookedUp,
+                                                                          void (FrmBreakTimeRegistration::*lookup)(),
+                                                                          void (FrmBreakTimeRegistration::*tick)(),
+                                                                          forms::Timer &clock, forms::ComboBox &box)
+{
+    // The look-up ends with a tick of its own.
+    if (number != lookedUp)
+        (this->*lookup)();
+    else
+        (this->*tick)();
+    return HeldClock(clock, box, [this, tick] { (this->*tick)(); });
+}
+
 void FrmBreakTimeRegistration::SaveOnEnter(forms::TextBox &box, forms::CommandButton &save,
                                            void (FrmBreakTimeRegistration::*handler)())
 {
@@ -279,10 +322,8 @@ void FrmBreakTimeRegistration::cmdOK_Click()
 {
     Trapped([&] {
         const QString number = core::Trim(cboEmpID.Text());
-        // A number typed without Enter is looked up first: the question below
-        // then asks about that employee's break as the boxes now show it.
-        if (number != lookedUp_)
-            LookupBreak();
+        const HeldClock held = PrepareSave(number, lookedUp_, &FrmBreakTimeRegistration::LookupBreak,
+                                           &FrmBreakTimeRegistration::Tick, tmrTimer, cboEmpID);
         if (!records::EmployeeExists(DbConnection(), number)) {
             return Refuse(QStringLiteral("Employee Number Not Found!"), cboEmpID);
         }
@@ -358,6 +399,8 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
 {
     Trapped([&] {
         const QString number = core::Trim(cboEmpID_Exit.Text());
+        const HeldClock held = PrepareSave(number, lookedUpExit_, &FrmBreakTimeRegistration::LookupExitPermit,
+                                           &FrmBreakTimeRegistration::TickExit, tmrTimer_Exit, cboEmpID_Exit);
         if (number.isEmpty()) {
             forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::VbInformation, QString());
             return;
@@ -366,8 +409,6 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
             Warn(QStringLiteral("Time Out information not available to be save."));
             return;
         }
-        if (number != lookedUpExit_)
-            return LookupExitPermit();
         if (!records::EmployeeExists(DbConnection(), number)) {
             return Refuse(QStringLiteral("Employee Number Not Found!"), cboEmpID_Exit);
         }

@@ -15,9 +15,11 @@ namespace desk {
 // and exit permits on the "Exit Permit" tab, keyed by typing or scanning
 // the employee number (a scanner types it and presses Enter). The box of
 // the step due next shows a running clock in red; Save books that time.
-// Each Save works on the number in the box, trimmed, and on the day it
-// runs; a number not yet looked up is looked up first, so that what is
-// shown is what is saved.
+// Both Saves take one first step (PrepareSave): a number typed without
+// Enter is looked up and the Save goes on with what that shows; the clock
+// is read when Save is pressed and stands still until the Save ends, so the
+// time booked is the time shown, also while a question is open. Each Save
+// works on the number in the box, trimmed, and on the day it runs.
 class FrmBreakTimeRegistration : public forms::Window {
     Q_OBJECT
 public:
@@ -85,6 +87,9 @@ private:
     void cmdOK_Click();
     void cmdOK_Exit_Click();
     void OpenPropertyRelease(const QString &number);
+    class HeldClock;
+    HeldClock PrepareSave(const QString &number, const QString &lookedUp, void (FrmBreakTimeRegistration::*lookup)(),
+                          void (FrmBreakTimeRegistration::*tick)(), forms::Timer &clock, forms::ComboBox &box);
     // Enter in a time box saves only while Save is enabled.
     void SaveOnEnter(forms::TextBox &box, forms::CommandButton &save, void (FrmBreakTimeRegistration::*handler)());
 

@@ -2,6 +2,8 @@
 #include "desk/employees/frm_break_time_registration.h"
 #include "desk/employees/text_colour.h"
 
+#include "desk/common/break_settings.h"
+
 #include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/desk_test.h"
@@ -247,6 +249,160 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     ScriptedMessageBoxes expected({plain});
     Click(window.cmdOK_Exit);
 }
+
+// Each tab as its Save sees it.
+struct BreakKind {
+    const char *kind;
+    int tab;
+    const char *code;
+    forms::ComboBox FrmBreakTimeRegistration::*number;
+    forms::TextBox FrmBreakTimeRegistration::*name;
+    forms::TextBox FrmBreakTimeRegistration::*timeOut;
+    forms::TextBox FrmBreakTimeRegistration::*timeIn;
+    forms::CommandButton FrmBreakTimeRegistration::*save;
+    std::vector<const char *> outBoxes; // the boxes of a time-out's Save, questions answered Yes
+    std::vector<const char *> inBoxes;  // the same for a time-in
+};
+
+void PrintTo(const BreakKind &kind, std::ostream *os) { *os << kind.kind; }
+
+const BreakKind Lunch{"Lunch",
+                      0,
+                      "1",
+                      &FrmBreakTimeRegistration::cboEmpID,
+                      &FrmBreakTimeRegistration::txtEmpName,
+                      &FrmBreakTimeRegistration::txtTimeOut,
+                      &FrmBreakTimeRegistration::txtTimeIn,
+                      &FrmBreakTimeRegistration::cmdOK,
+                      {"Save Time Out?"},
+                      {"Save Time In?"}};
+const BreakKind ExitPermit{"ExitPermit",
+                           1,
+                           "2",
+                           &FrmBreakTimeRegistration::cboEmpID_Exit,
+                           &FrmBreakTimeRegistration::txtEmpName_Exit,
+                           &FrmBreakTimeRegistration::txtTimeOut_Exit,
+                           &FrmBreakTimeRegistration::txtTimeIn_Exit,
+                           &FrmBreakTimeRegistration::cmdOK_Exit,
+                           {},
+                           {"Save Time In?", "Record is saving successfully."}};
+
+// Answers the boxes as scripted while time passes with each question open
+// (the user reads it), and keeps what the time boxes showed when it opened.
+class SlowAnswers : public ScriptedMessageBoxes {
+public:
+    SlowAnswers(std::vector<ExpectedBox> expected, core::testing::FixedClock &clock, std::function<QString()> shown)
+        : ScriptedMessageBoxes(std::move(expected)), clock_(clock), shown_(std::move(shown))
+    {
+    }
+    int Show(const QString &prompt, int buttonsAndIcon, const QString &title) override
+    {
+        if ((buttonsAndIcon & 0x70) == forms::VbQuestion) {
+            atQuestion.push_back(shown_());
+            clock_.Advance(std::chrono::seconds(10));
+        }
+        return ScriptedMessageBoxes::Show(prompt, buttonsAndIcon, title);
+    }
+    QStringList atQuestion;
+
+private:
+    core::testing::FixedClock &clock_;
+    std::function<QString()> shown_;
+};
+
+class BreakKinds : public BreakRegistrationTest, public ::testing::WithParamInterface<BreakKind> {
+protected:
+    void SetUp() override
+    {
+        BreakRegistrationTest::SetUp();
+        if (GetParam().tab != 0)
+            forms::testing::SelectTab(window.SSTab1, GetParam().tab);
+    }
+    forms::ComboBox &Number() { return window.*GetParam().number; }
+    forms::TextBox &TimeOut() { return window.*GetParam().timeOut; }
+    forms::TextBox &TimeIn() { return window.*GetParam().timeIn; }
+    forms::CommandButton &Save() { return window.*GetParam().save; }
+    static std::vector<ExpectedBox> Answers(const std::vector<const char *> &texts)
+    {
+        std::vector<ExpectedBox> boxes;
+        for (const char *text : texts)
+            boxes.push_back(QLatin1String(text).endsWith(u'?') ? Question(text, forms::VbYes)
+                                                               : Box(QLatin1String(text), forms::VbInformation));
+        return boxes;
+    }
+    // A row of the day as "number code out-in", "in" empty while open.
+    QString Row(int index)
+    {
+        const QStringList fields = Rows().value(index).split(u'|');
+        if (fields.size() < 5)
+            return QString();
+        return QStringLiteral("%1 %2 %3-%4").arg(fields[0], fields[2], fields[3], fields[4] == u'-' ? "" : fields[4]);
+    }
+};
+
+// A number typed without Enter is looked up by Save, which goes on and
+// saves for that employee on either tab, out and back.
+TEST_P(BreakKinds, SaveOnATypedNumberLooksItUpAndGoesOn)
+{
+    Scan(Number(), QStringLiteral("200"));
+    Number().SetText(QStringLiteral("100"));
+    {
+        ScriptedMessageBoxes expected(Answers(GetParam().outBoxes));
+        Click(Save());
+    }
+    EXPECT_EQ((window.*GetParam().name).Text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(Row(0), QStringLiteral("100 %1 09:00:00-").arg(QLatin1String(GetParam().code)));
+    Scan(Number(), QStringLiteral("200"));
+    clock.Advance(std::chrono::minutes(3));
+    Number().SetText(QStringLiteral("100"));
+    {
+        ScriptedMessageBoxes expected(Answers(GetParam().inBoxes));
+        Click(Save());
+    }
+    EXPECT_EQ(Row(0), QStringLiteral("100 %1 09:00:00-09:03:00").arg(QLatin1String(GetParam().code)));
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+// What is booked is the time shown when Save was pressed: a clock that
+// stood still (the focus in the number box) is read at the press, and it
+// stands still while a question is open.
+TEST_P(BreakKinds, TheTimeBookedIsTheTimeShownAtSave)
+{
+    const QString code = QLatin1String(GetParam().code);
+    Scan(Number(), QStringLiteral("100"));
+    forms::testing::FocusTo(Save());
+    forms::testing::FocusTo(Number()); // the clock stands still
+    clock.Advance(std::chrono::seconds(20));
+    QTime pressed = core::Now().time();
+    {
+        SlowAnswers answers(Answers(GetParam().outBoxes), clock, [this] { return TimeOut().Text(); });
+        Click(Save());
+        for (const QString &shown : answers.atQuestion)
+            EXPECT_EQ(shown, ClockText(pressed));
+    }
+    EXPECT_EQ(Row(0), QStringLiteral("100 %1 %2-").arg(code, pressed.toString(Qt::ISODate)));
+    clock.Advance(std::chrono::minutes(2)); // the clock runs in Time In
+    pressed = core::Now().time();
+    {
+        SlowAnswers answers(Answers(GetParam().inBoxes), clock, [this] { return TimeIn().Text(); });
+        Click(Save());
+        EXPECT_EQ(answers.atQuestion, QStringList({ClockText(pressed)}));
+    }
+    EXPECT_EQ(Row(0).section(u'-', 1), pressed.toString(Qt::ISODate));
+    // A question answered No books nothing, and the clock runs again.
+    Scan(Number(), QStringLiteral("200"));
+    forms::testing::FocusTo(Save());
+    if (!GetParam().outBoxes.empty()) {
+        ScriptedMessageBoxes expected({Question(GetParam().outBoxes.front(), forms::VbNo)});
+        Click(Save());
+    }
+    EXPECT_EQ(Rows().size(), 1);
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(TimeOut().Text(), ClockText(core::Now().time()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, BreakKinds, ::testing::Values(Lunch, ExitPermit),
+                         [](const auto &param) { return std::string(param.param.kind); });
 
 } // namespace
 } // namespace desk::testing

@@ -40,7 +40,7 @@ QTime TimeOfShown(const QString &text)
 
 std::optional<int> ParseQuantity(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 3)
+    if (text.isEmpty() || text.size() > QuantityDigits)
         return std::nullopt;
     int quantity = 0;
     for (QChar c : text) {

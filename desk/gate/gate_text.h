@@ -25,8 +25,12 @@ QString ShownTime(const core::Value &time);
 QDate DayOfShown(const QString &text);
 QTime TimeOfShown(const QString &text);
 
-// The quantity of a line as the line dialogs take it: one to three digits,
-// nothing else ("007" is 7, "000" is 0). nullopt for any other text.
+// A line's quantity takes at most three digits: 1 to 999.
+inline constexpr int QuantityDigits = 3;
+inline constexpr int MaxQuantity = 999;
+
+// The quantity of a line as the line dialogs take it: one to QuantityDigits
+// digits, nothing else ("007" is 7, "000" is 0). nullopt for any other text.
 std::optional<int> ParseQuantity(const QString &text);
 
 // The quantity of a listed line for a write: ParseQuantity, or Type mismatch.

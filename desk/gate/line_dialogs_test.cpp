@@ -92,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
             CheckCase{"BlankQuantity", "M1", "Drill", "", "Quantity cannot be blank!", "txtQty"},
             CheckCase{"ZeroQuantity", "M1", "Drill", "0", "Quantity must be greater than 0!", "txtQty"},
             CheckCase{"ZerosQuantity", "M1", "Drill", "000", "Quantity must be greater than 0!", "txtQty"},
+            // Pasted: kept as they are and refused, never taken as another quantity.
+            CheckCase{"NegativeQuantity", "M1", "Drill", "-1", "Quantity must be a whole number from 1 to 999!",
+                      "txtQty"},
+            CheckCase{"SignedQuantity", "M1", "Drill", "+2", "Quantity must be a whole number from 1 to 999!",
+                      "txtQty"},
+            CheckCase{"FractionQuantity", "M1", "Drill", "1.5", "Quantity must be a whole number from 1 to 999!",
+                      "txtQty"},
+            CheckCase{"LettersInQuantity", "M1", "Drill", "9x8", "Quantity must be a whole number from 1 to 999!",
+                      "txtQty"},
             CheckCase{"LeadingZeros", "M1", "Drill", "007", "", ""},
             CheckCase{"Largest", "M1", "Drill", "999", "", ""}),
         ::testing::Bool()),
@@ -99,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "Release" : "Item");
     });
 
-TEST_F(LineDialogTest, TheQuantityTakesDigitsOnlyTypedOrPastedAndAtMostThree)
+TEST_F(LineDialogTest, TheQuantityDropsTypedKeysOtherThanDigitsAndKeepsAPasteAsItIs)
 {
     frmItemToDeclare dialog(owner.lines, owner.remove);
     dialog.Show();
@@ -108,8 +117,8 @@ TEST_F(LineDialogTest, TheQuantityTakesDigitsOnlyTypedOrPastedAndAtMostThree)
     forms::testing::PressKey(dialog, Qt::Key_Backspace);
     Type(dialog.fields.txtQty, "5");
     EXPECT_EQ(dialog.fields.txtQty.Text(), "125");
-    dialog.fields.txtQty.SetText("9x8"); // as a paste puts it
-    EXPECT_EQ(dialog.fields.txtQty.Text(), "98");
+    dialog.fields.txtQty.SetText("-1"); // as a paste puts it: refused at Add
+    EXPECT_EQ(dialog.fields.txtQty.Text(), "-1");
 }
 
 TEST_F(LineDialogTest, AnAddedItemIsNumberedByTheRowCountAndAnUpdateKeepsTheHiddenKeys)

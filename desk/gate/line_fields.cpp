@@ -22,10 +22,12 @@ LineFields::LineFields(forms::ControlParent parent)
 {
     txtModel.SetMaxLength(30);
     txtDesc.SetMaxLength(50);
-    txtQty.SetMaxLength(3);
+    txtQty.SetMaxLength(QuantityDigits);
     txtRemarks.SetMaxLength(50);
+    // Keys other than digits are dropped as they are typed; a paste is kept
+    // as it is and refused by ValidateLine, never changed into a quantity
+    // that was not given.
     txtQty.KeyPress = [](int &keyAscii) { FilterKeyAscii(DigitsOnly, keyAscii); };
-    txtQty.Change = [this] { txtQty_Change(); };
 }
 
 void LineFields::Place(int labelLeft, int boxLeft, int top, int rowStep, int boxWidth)
@@ -59,15 +61,6 @@ int LineFields::WriteLine(forms::ListView &lines, bool add) const
     return row;
 }
 
-// A paste passes no key through the filter: what is not a digit goes here.
-void LineFields::txtQty_Change()
-{
-    QString digits = txtQty.Text();
-    digits.removeIf([](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
-    if (digits != txtQty.Text())
-        txtQty.SetText(digits);
-}
-
 bool LineFields::ValidateLine()
 {
     if (core::Trim(txtModel.Text()).isEmpty())
@@ -77,7 +70,10 @@ bool LineFields::ValidateLine()
     const QString quantity = core::Trim(txtQty.Text());
     if (quantity.isEmpty())
         return RefuseEntry(QStringLiteral("Quantity cannot be blank!"), txtQty);
-    if (QuantityOfShown(quantity) < 1)
+    const std::optional<int> taken = ParseQuantity(quantity);
+    if (!taken)
+        return RefuseEntry(QStringLiteral("Quantity must be a whole number from 1 to %1!").arg(MaxQuantity), txtQty);
+    if (*taken < 1)
         return RefuseEntry(QStringLiteral("Quantity must be greater than 0!"), txtQty);
     return true;
 }

@@ -44,10 +44,10 @@ public:
     // when no row is selected.
     int WriteLine(forms::ListView &lines, bool add) const;
 
-    // The checks, in order: model, description and quantity not blank, then a
-    // quantity of at least 1. The first that fails shows its exclamation box,
-    // puts the focus into its box and answers false. A quantity that is not
-    // digits raises Type mismatch.
+    // The checks, in order: model, description and quantity not blank, the
+    // quantity digits only (a paste of "-1" or "1.5" is refused with the
+    // range), then at least 1. The first that fails shows its exclamation
+    // box, puts the focus into its box and answers false.
     bool ValidateLine();
 
     forms::Label lblModel;
@@ -58,9 +58,6 @@ public:
     forms::TextBox txtQty;
     forms::Label lblRemarks;
     forms::TextBox txtRemarks;
-
-private:
-    void txtQty_Change();
 };
 
 } // namespace desk::gate
