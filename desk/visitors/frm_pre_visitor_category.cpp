@@ -78,7 +78,7 @@ void FrmPreVisitorCategory::OpenCategoryList()
 {
     list_.Open(DbConnection());
     cboCategory.Clear();
-    for (const QString &code : list_.Codes())
+    for (const QString &code : records::PickListCodes(DbConnection()))
         cboCategory.AddItem(code);
 }
 

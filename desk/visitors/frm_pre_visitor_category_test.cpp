@@ -214,6 +214,22 @@ TEST_F(CategoryTest, NavigationStartsPastTheLastRowAndKeepsTheEndsShown)
     EXPECT_FALSE(window.cmdTop.Enabled());
 }
 
+TEST_F(CategoryTest, NavigationSeesWhatAnotherDeskAddedOrDeletedMeanwhile)
+{
+    window.OptionOn.SetValue(true);
+    Click(window.cmdEnd);
+    db::Connection other;
+    other.Open(DbConnection().ConnectionString());
+    other.Execute("DELETE FROM preVisitorCategory WHERE Visitor_Category = ?", {"CONTRACT"});
+    other.Execute("INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
+                  {"COURIER", "Parcels", 1});
+    Click(window.cmdNext);
+    EXPECT_EQ(Shown(), "COURIER|Parcels|Y");
+    Click(window.cmdPrevious);
+    Click(window.cmdPrevious);
+    EXPECT_EQ(Shown(), "VISITOR|General visitor|N");
+}
+
 TEST_F(CategoryTest, NavigationOnDuringAnEntryIsRefused)
 {
     Click(window.cmdNew);

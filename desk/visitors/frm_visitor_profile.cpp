@@ -105,7 +105,7 @@ void FrmVisitorProfile::visitorOpen()
         records_.Close();
         cboIdNo.Clear();
         records_.Open(DbConnection());
-        for (const QString &id : records_.Ids())
+        for (const QString &id : records::PickListIds(DbConnection()))
             cboIdNo.AddItem(id);
     });
 }

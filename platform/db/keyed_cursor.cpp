@@ -17,8 +17,7 @@ void KeyedCursor::Open(Connection &connection, const QString &table, const QStri
     key_ = key;
     narrowed_.reset();
     at_ = core::Value();
-    // An empty read to stand past the end on, and to add a row through.
-    row_.Open(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns_, table_), {}, connection);
+    row_.Open(EmptyRead(), {}, connection);
     place_ = Place::After;
     empty_ = false;
     open_ = true;
@@ -32,6 +31,8 @@ void KeyedCursor::Close()
     connection_ = nullptr;
     narrowed_.reset();
 }
+
+QString KeyedCursor::EmptyRead() const { return QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns_, table_); }
 
 void KeyedCursor::RequireOpen() const
 {
@@ -133,7 +134,11 @@ void KeyedCursor::Widen()
 {
     RequireOpen();
     narrowed_.reset();
-    Read(Toward::Start);
+    // The rows of every value lie on either side of the one stood on.
+    if (empty_) {
+        empty_ = false;
+        place_ = Place::After;
+    }
 }
 
 const core::Value &KeyedCursor::Field(const QString &name) const

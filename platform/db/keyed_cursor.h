@@ -51,7 +51,8 @@ public:
 
     // Keeps only the rows whose column equals value as the database compares
     // (text in any letter case), standing on the first of them; Widen goes
-    // back to every row, standing on the first.
+    // back to every row without reading, standing where it stood (past the
+    // last when the narrowing held no row), the next move going on from there.
     void Narrow(const QString &column, const core::Value &value);
     void Widen();
 
@@ -73,6 +74,8 @@ private:
     // or past that end.
     void Read(Toward toward);
     void Write(const Fields &fields);
+    // A read of no row, to stand past the end on and to add a row through.
+    QString EmptyRead() const;
     void RequireOpen() const;
 
     Connection *connection_ = nullptr; // borrowed while open

@@ -83,10 +83,18 @@ TEST_P(KeyedCursorTest, NarrowsToOneValueAndWidensAgain)
     EXPECT_TRUE(cursor.Eof());
     cursor.Narrow("Id", "c3");
     EXPECT_EQ(Shown(), "C3");
+    cursor.Widen();
+    EXPECT_EQ(Shown(), "C3");
+    cursor.MovePrevious();
+    EXPECT_EQ(Shown(), "b2");
+    cursor.MovePrevious();
+    EXPECT_EQ(Shown(), "A1");
     cursor.Narrow("Id", "none");
     EXPECT_TRUE(cursor.Bof() && cursor.Eof());
     cursor.Widen();
-    EXPECT_EQ(Shown(), "A1");
+    EXPECT_TRUE(cursor.Eof());
+    cursor.MovePrevious();
+    EXPECT_EQ(Shown(), "C3");
 }
 
 TEST_P(KeyedCursorTest, EachMoveSeesRowsAnotherDeskAddedOrDeleted)
