@@ -69,6 +69,8 @@ void FrmPreVisitorCategory::Form_Load()
     Trapped([&] {
         SetCategoryButtons();
         ClearCategoryFields();
+        // The switch shows the state the steps open in.
+        OptionOff.SetValue(true);
     });
 }
 
