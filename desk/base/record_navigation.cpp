@@ -3,11 +3,16 @@
 #include "desk/base/pass_over.h"
 
 #include "platform/core/runtime_error.h"
+#include "platform/db/keyed_cursor.h"
 #include "platform/db/recordset.h"
 
 namespace desk {
 
-bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
+namespace {
+
+// A recordset and a keyed cursor move alike.
+template <class Rows>
+bool Step(Rows &rs, NavigationStep step, PastTheEnd past)
 {
     // A set that could not be opened (or opened anew) has nothing to show.
     if (!rs.IsOpen())
@@ -31,5 +36,11 @@ bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
     });
     return !rs.Bof() && !rs.Eof();
 }
+
+} // namespace
+
+bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past) { return Step(rs, step, past); }
+
+bool Navigate(db::KeyedCursor &rows, NavigationStep step, PastTheEnd past) { return Step(rows, step, past); }
 
 } // namespace desk

@@ -4,8 +4,9 @@
 // offers them.
 
 namespace db {
+class KeyedCursor;
 class Recordset;
-}
+} // namespace db
 
 namespace desk {
 
@@ -20,5 +21,7 @@ enum class PastTheEnd { StayPast, BackOnEnd };
 // an empty set) is ignored, and a closed recordset is left alone. Answers
 // whether it now stands on a row to show.
 bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past = PastTheEnd::StayPast);
+// The same over a browse that reads its rows as it moves.
+bool Navigate(db::KeyedCursor &rows, NavigationStep step, PastTheEnd past = PastTheEnd::StayPast);
 
 } // namespace desk

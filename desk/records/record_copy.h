@@ -1,18 +1,16 @@
 #pragma once
 
-// The client-side copy of one table that a visitor record window keeps open
-// for an entry or for browsing: every row in the window's order, narrowed to
-// one key for a lookup or a save, and written back row by row.
+// The browse of one table that a visitor record window keeps open for an
+// entry or for browsing: the rows in the window's order, read as the window
+// moves, narrowed to one value for a lookup or a save, and written back row
+// by row.
 
 #include "desk/base/record_navigation.h"
 
-#include "platform/db/recordset.h"
+#include "platform/db/keyed_cursor.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <utility>
-#include <vector>
 
 namespace db {
 class Connection;
@@ -20,40 +18,40 @@ class Connection;
 
 namespace desk::records {
 
-class RecordCopy {
+// How many entries a window's pick list holds at most: every row of a table
+// of a realistic size, and a bounded list over a table that grows with the
+// site, whose rows are then found by the number typed.
+inline constexpr int PickListRows = 500;
+
+class RecordBrowse {
 public:
-    using Fields = std::vector<std::pair<QString, core::Value>>;
+    using Fields = db::KeyedCursor::Fields;
 
-    // Runs the window's query afresh (closing an open copy first) and walks
-    // every row, as listing the keys does: the copy then stands past its end.
-    void Open(const QString &sql, db::Connection &connection);
+    // Opens the browse afresh (closing an open one first), standing past its
+    // last row, as after listing the keys; nothing is read yet.
+    void Open(db::Connection &connection, const QString &table, const QStringList &columns, const QString &key);
     void Close();
-    bool IsOpen() const { return rs_.IsOpen(); }
-
-    // One column of the rows shown, trimmed, "" for Null, in order.
-    QStringList Column(const QString &name) const;
+    bool IsOpen() const { return rows_.IsOpen(); }
 
     // Keeps only the rows whose column equals value as the database compares
     // text (any letter case), positioned on the first; Widen shows all again.
-    void NarrowTo(const QString &column, const QString &value);
-    void Widen();
+    void NarrowTo(const QString &column, const QString &value) { rows_.Narrow(column, value); }
+    void Widen() { rows_.Widen(); }
 
-    bool OnRow() const { return rs_.IsOpen() && !rs_.Bof() && !rs_.Eof(); }
+    bool OnRow() const { return rows_.IsOpen() && !rows_.Bof() && !rows_.Eof(); }
     // A field of the row stood on; NoCurrentRecord without one.
-    const core::Value &Field(const QString &name) const { return rs_.Field(name); }
+    const core::Value &Field(const QString &name) const { return rows_.Field(name); }
     // One step of the navigation bar; true when it now stands on a row.
-    bool Step(NavigationStep step) { return Navigate(rs_, step); }
+    bool Step(NavigationStep step) { return Navigate(rows_, step); }
 
     // Each write goes to the database at once and raises what it raises,
-    // leaving no edit pending in the copy after a failure.
-    void Add(const Fields &fields);
-    void UpdateCurrent(const Fields &fields);
-    void DeleteCurrent() { rs_.Delete(); }
+    // leaving no edit pending after a failure.
+    void Add(const Fields &fields) { rows_.Add(fields); }
+    void UpdateCurrent(const Fields &fields) { rows_.UpdateCurrent(fields); }
+    void DeleteCurrent() { rows_.DeleteCurrent(); }
 
 private:
-    void Write(const Fields &fields);
-
-    db::Recordset rs_;
+    db::KeyedCursor rows_;
 };
 
 } // namespace desk::records

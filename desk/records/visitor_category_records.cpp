@@ -1,5 +1,7 @@
 #include "desk/records/visitor_category_records.h"
 
+#include "desk/base/text_column.h"
+
 #include "platform/db/connection.h"
 
 namespace desk::records {
@@ -14,24 +16,28 @@ const QString Flag = QStringLiteral("TrainingFlag");
 
 void CategoryList::Open(db::Connection &connection)
 {
-    copy_.Open(QStringLiteral("SELECT Id, Visitor_Category, Visitor_Desc, TrainingFlag FROM preVisitorCategory "
-                              "ORDER BY Id"),
-               connection);
+    rows_.Open(connection, QStringLiteral("preVisitorCategory"), {QStringLiteral("Id"), Code, Description, Flag},
+               QStringLiteral("Id"));
 }
 
-QStringList CategoryList::Codes() const { return copy_.Column(Code); }
+QStringList PickListCodes(db::Connection &connection)
+{
+    return TrimmedTextColumn(connection,
+                             QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Id LIMIT ?"),
+                             {PickListRows});
+}
 
-void CategoryList::NarrowTo(const QString &code) { copy_.NarrowTo(Code, code); }
+void CategoryList::NarrowTo(const QString &code) { rows_.NarrowTo(Code, code); }
 
 Category CategoryList::Current() const
 {
-    const core::Value &flag = copy_.Field(Flag);
-    return {copy_.Field(Code).ToString(), copy_.Field(Description).ToString(), !flag.IsNull() && flag.ToBool()};
+    const core::Value &flag = rows_.Field(Flag);
+    return {rows_.Field(Code).ToString(), rows_.Field(Description).ToString(), !flag.IsNull() && flag.ToBool()};
 }
 
 void CategoryList::Add(const Category &category)
 {
-    copy_.Add({{Code, category.code}, {Description, category.description}, {Flag, category.training ? 1 : 0}});
+    rows_.Add({{Code, category.code}, {Description, category.description}, {Flag, category.training ? 1 : 0}});
 }
 
 bool CategoryExists(db::Connection &connection, const QString &code)
@@ -43,7 +49,7 @@ bool CategoryExists(db::Connection &connection, const QString &code)
 
 void CategoryList::UpdateCurrent(const QString &description, bool training)
 {
-    copy_.UpdateCurrent({{Description, description}, {Flag, training ? 1 : 0}});
+    rows_.UpdateCurrent({{Description, description}, {Flag, training ? 1 : 0}});
 }
 
 bool GetCategoryTrainingFlag(db::Connection &connection, const QString &category)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The visitor categories (table preVisitorCategory) as the Visitor Category
-// window keeps them: every row in Id order.
+// window browses them, in Id order.
 
 #include "desk/records/record_copy.h"
 
@@ -16,28 +16,30 @@ struct Category {
 class CategoryList {
 public:
     void Open(db::Connection &connection);
-    void Close() { copy_.Close(); }
-    bool IsOpen() const { return copy_.IsOpen(); }
+    void Close() { rows_.Close(); }
+    bool IsOpen() const { return rows_.IsOpen(); }
 
-    // The codes of the rows shown, trimmed, in Id order.
-    QStringList Codes() const;
     // To the row of this code, compared as the database compares text.
     void NarrowTo(const QString &code);
-    void Widen() { copy_.Widen(); }
+    void Widen() { rows_.Widen(); }
 
-    bool OnRow() const { return copy_.OnRow(); }
+    bool OnRow() const { return rows_.OnRow(); }
     Category Current() const;
-    bool Step(NavigationStep step) { return copy_.Step(step); }
+    bool Step(NavigationStep step) { return rows_.Step(step); }
 
     // The flag is written 1 or 0.
     void Add(const Category &category);
     // The description and flag of the row stood on; its code never changes.
     void UpdateCurrent(const QString &description, bool training);
-    void DeleteCurrent() { copy_.DeleteCurrent(); }
+    void DeleteCurrent() { rows_.DeleteCurrent(); }
 
 private:
-    RecordCopy copy_;
+    RecordBrowse rows_;
 };
+
+// The codes of the Visitor Category's pick list, trimmed, in Id order: the
+// first PickListRows of them.
+QStringList PickListCodes(db::Connection &connection);
 
 // Whether a category of this code is stored, compared as the database
 // compares text. Errors pass to the caller.

@@ -9,16 +9,23 @@ namespace desk::records {
 
 void VisitorMaster::Open(db::Connection &connection)
 {
-    copy_.Open(QStringLiteral("SELECT Id, Name, Company, contact FROM Master ORDER BY Id"), connection);
+    rows_.Open(connection, QStringLiteral("Master"),
+               {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("contact")},
+               QStringLiteral("Id"));
+}
+
+QStringList PickListIds(db::Connection &connection)
+{
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT Id FROM Master ORDER BY Id LIMIT ?"), {PickListRows});
 }
 
 Visitor VisitorMaster::Current() const
 {
-    return {copy_.Field(QStringLiteral("Id")).ToString(), copy_.Field(QStringLiteral("Name")).ToString(),
-            copy_.Field(QStringLiteral("Company")).ToString(), copy_.Field(QStringLiteral("contact")).ToString()};
+    return {rows_.Field(QStringLiteral("Id")).ToString(), rows_.Field(QStringLiteral("Name")).ToString(),
+            rows_.Field(QStringLiteral("Company")).ToString(), rows_.Field(QStringLiteral("contact")).ToString()};
 }
 
-RecordCopy::Fields VisitorMaster::FieldsOf(const Visitor &visitor)
+RecordBrowse::Fields VisitorMaster::FieldsOf(const Visitor &visitor)
 {
     return {{QStringLiteral("Id"), visitor.id},
             {QStringLiteral("Name"), visitor.name},
@@ -26,9 +33,9 @@ RecordCopy::Fields VisitorMaster::FieldsOf(const Visitor &visitor)
             {QStringLiteral("contact"), visitor.contact}};
 }
 
-void VisitorMaster::Add(const Visitor &visitor) { copy_.Add(FieldsOf(visitor)); }
+void VisitorMaster::Add(const Visitor &visitor) { rows_.Add(FieldsOf(visitor)); }
 
-void VisitorMaster::UpdateCurrent(const Visitor &visitor) { copy_.UpdateCurrent(FieldsOf(visitor)); }
+void VisitorMaster::UpdateCurrent(const Visitor &visitor) { rows_.UpdateCurrent(FieldsOf(visitor)); }
 
 DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The visitors (table Master): the rows as the Visitor Profile window keeps
-// them, every one ordered by Id, and what may stop a visitor's deletion; the
+// The visitors (table Master): the rows as the Visitor Profile window browses
+// them, ordered by Id, and what may stop a visitor's deletion; the
 // reads of the row stored under a number exactly, and the writes of a
 // visitor's row that the other windows' saves make. The look-ups by the
 // 12-character rule are in visitor_lookup_records.h.
@@ -25,29 +25,31 @@ struct Visitor {
 class VisitorMaster {
 public:
     void Open(db::Connection &connection);
-    void Close() { copy_.Close(); }
-    bool IsOpen() const { return copy_.IsOpen(); }
+    void Close() { rows_.Close(); }
+    bool IsOpen() const { return rows_.IsOpen(); }
 
-    // The identity numbers, trimmed, in Id order.
-    QStringList Ids() const { return copy_.Column(QStringLiteral("Id")); }
     // To the row of this identity number, compared as the database compares.
-    void NarrowTo(const QString &id) { copy_.NarrowTo(QStringLiteral("Id"), id); }
-    void Widen() { copy_.Widen(); }
+    void NarrowTo(const QString &id) { rows_.NarrowTo(QStringLiteral("Id"), id); }
+    void Widen() { rows_.Widen(); }
 
-    bool OnRow() const { return copy_.OnRow(); }
+    bool OnRow() const { return rows_.OnRow(); }
     Visitor Current() const;
-    bool Step(NavigationStep step) { return copy_.Step(step); }
+    bool Step(NavigationStep step) { return rows_.Step(step); }
 
     void Add(const Visitor &visitor);
     // All four columns of the row stood on, the identity number included.
     void UpdateCurrent(const Visitor &visitor);
-    void DeleteCurrent() { copy_.DeleteCurrent(); }
+    void DeleteCurrent() { rows_.DeleteCurrent(); }
 
 private:
-    static RecordCopy::Fields FieldsOf(const Visitor &visitor);
+    static RecordBrowse::Fields FieldsOf(const Visitor &visitor);
 
-    RecordCopy copy_;
+    RecordBrowse rows_;
 };
+
+// The identity numbers of the Visitor Profile's pick list, trimmed, in Id
+// order: the first PickListRows of them.
+QStringList PickListIds(db::Connection &connection);
 
 // Why a visitor's row may not be deleted: still on site (a Registration row)
 // or on the active black list (a BlackListed row with PURGE "N"). Past

@@ -69,6 +69,8 @@ void FrmPreVisitorCategory::Form_Load()
     Trapped([&] {
         SetCategoryButtons();
         ClearCategoryFields();
+        // The switch shows the state the steps open in.
+        OptionOff.SetValue(true);
     });
 }
 
@@ -78,7 +80,7 @@ void FrmPreVisitorCategory::OpenCategoryList()
 {
     list_.Open(DbConnection());
     cboCategory.Clear();
-    for (const QString &code : list_.Codes())
+    for (const QString &code : records::PickListCodes(DbConnection()))
         cboCategory.AddItem(code);
 }
 

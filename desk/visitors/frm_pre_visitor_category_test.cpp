@@ -75,6 +75,8 @@ TEST_F(CategoryTest, OpensIdleWithNothingLoaded)
     EXPECT_FALSE(window.cmdSave.Enabled());
     EXPECT_TRUE(window.cmdNew.Enabled());
     EXPECT_FALSE(window.cmdNext.Enabled());
+    EXPECT_TRUE(window.OptionOff.Value());
+    EXPECT_FALSE(window.OptionOn.Value());
     EXPECT_TRUE(window.optSTNo.Value());
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
 }
@@ -212,6 +214,22 @@ TEST_F(CategoryTest, NavigationStartsPastTheLastRowAndKeepsTheEndsShown)
     }
     window.OptionOff.SetValue(true);
     EXPECT_FALSE(window.cmdTop.Enabled());
+}
+
+TEST_F(CategoryTest, NavigationSeesWhatAnotherDeskAddedOrDeletedMeanwhile)
+{
+    window.OptionOn.SetValue(true);
+    Click(window.cmdEnd);
+    db::Connection other;
+    other.Open(DbConnection().ConnectionString());
+    other.Execute("DELETE FROM preVisitorCategory WHERE Visitor_Category = ?", {"CONTRACT"});
+    other.Execute("INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
+                  {"COURIER", "Parcels", 1});
+    Click(window.cmdNext);
+    EXPECT_EQ(Shown(), "COURIER|Parcels|Y");
+    Click(window.cmdPrevious);
+    Click(window.cmdPrevious);
+    EXPECT_EQ(Shown(), "VISITOR|General visitor|N");
 }
 
 TEST_F(CategoryTest, NavigationOnDuringAnEntryIsRefused)

@@ -85,6 +85,8 @@ void FrmVisitorProfile::Form_Load()
         mode_ = RecordMode::Normal;
         CmdButton();
         Initial();
+        // The switch shows the state the steps open in.
+        OptionOff.SetValue(true);
         imagesPath_.clear();
         const bool read = ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), imagesPath_);
         if (!read || core::Trim(imagesPath_).isEmpty())
@@ -105,7 +107,7 @@ void FrmVisitorProfile::visitorOpen()
         records_.Close();
         cboIdNo.Clear();
         records_.Open(DbConnection());
-        for (const QString &id : records_.Ids())
+        for (const QString &id : records::PickListIds(DbConnection()))
             cboIdNo.AddItem(id);
     });
 }

@@ -110,7 +110,8 @@ TEST_F(ProfileTest, OpensWithTheImageFolderMessagesTitledByTheWindow)
         EXPECT_TRUE(window->V_Image.Visible());
         EXPECT_TRUE(window->V_Image.Image().isNull());
         EXPECT_FALSE(window->V_Video.Visible());
-        EXPECT_FALSE(window->OptionOn.Value() || window->OptionOff.Value());
+        EXPECT_TRUE(window->OptionOff.Value());
+        EXPECT_FALSE(window->OptionOn.Value());
         EXPECT_FALSE(window->cmdTop.Enabled());
     }
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
@@ -146,6 +147,27 @@ TEST_F(ProfileTest, NavigationStartsPastTheLastRowAndKeepsTheBoxesPastAnEnd)
     EXPECT_EQ(window->V_Video.CaptionLeft(), 5);
     window->OptionOff.SetValue(true);
     EXPECT_FALSE(window->cmdNext.Enabled());
+}
+
+TEST_F(ProfileTest, NavigationSeesWhatAnotherDeskAddedOrDeletedMeanwhile)
+{
+    Open();
+    window->OptionOn.SetValue(true);
+    Click(window->cmdEnd);
+    const QString dana = "830404045004";
+    db::Connection other;
+    other.Open(DbConnection().ConnectionString());
+    other.Execute("DELETE FROM Master WHERE Id = ?", {Bruno});
+    other.Execute("INSERT INTO Master (Id, Name) VALUES (?, ?)", {dana, "Dana Fourth"});
+    Click(window->cmdNext);
+    EXPECT_EQ(Shown(), dana + "|Dana Fourth||");
+    Click(window->cmdPrevious);
+    Click(window->cmdPrevious);
+    EXPECT_EQ(Shown(), Alice + "|Alice Sample|Sample Trading|555-0101");
+    // The pick for an edit reads the row as another desk stored it meanwhile.
+    other.Execute("UPDATE Master SET Name = ? WHERE Id = ?", {"Alice Changed", Alice});
+    Enter(&Profile::cmdEdit, Alice);
+    EXPECT_EQ(Shown(), Alice + "|Alice Changed|Sample Trading|555-0101");
 }
 
 TEST_F(ProfileTest, NavigationOverAnEmptyTableShowsNothing)
@@ -325,9 +347,9 @@ TEST_F(ProfileTest, AFailureAtAnyDatabaseStepOfADeleteLeavesRowAndPhoto)
     MakeJpeg(Photo(Alice), Qt::red);
     Open();
     const QStringList table = Table();
-    // The save's database steps: the two checks that may stop a deletion,
-    // then, after the question, the row's delete.
-    constexpr int Checks = 2, Steps = 3;
+    // The save's database steps: the read of the row, the two checks that
+    // may stop a deletion, then, after the question, the row's delete.
+    constexpr int Checks = 3, Steps = 4;
     for (int n = 1; n <= Steps + 1; ++n) {
         SCOPED_TRACE(n);
         Enter(&Profile::cmdDelete, Alice);

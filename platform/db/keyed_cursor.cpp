@@ -1,0 +1,187 @@
+#include "platform/db/keyed_cursor.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+
+#include "platform/core/runtime_error.h"
+
+namespace db {
+
+void KeyedCursor::Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key)
+{
+    if (open_)
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+    connection_ = &connection;
+    table_ = table;
+    columns_ = columns.join(QStringLiteral(", "));
+    key_ = key;
+    narrowed_.reset();
+    at_ = core::Value();
+    row_.Open(EmptyRead(), {}, connection);
+    place_ = Place::After;
+    empty_ = false;
+    open_ = true;
+}
+
+void KeyedCursor::Close()
+{
+    if (row_.IsOpen())
+        row_.Close();
+    open_ = false;
+    connection_ = nullptr;
+    narrowed_.reset();
+}
+
+QString KeyedCursor::EmptyRead() const { return QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns_, table_); }
+
+void KeyedCursor::RequireOpen() const
+{
+    if (!open_)
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+bool KeyedCursor::Bof() const
+{
+    RequireOpen();
+    return place_ == Place::Before || empty_;
+}
+
+bool KeyedCursor::Eof() const
+{
+    RequireOpen();
+    return place_ == Place::After || empty_;
+}
+
+void KeyedCursor::Read(Toward toward)
+{
+    QStringList terms;
+    Params params;
+    if (narrowed_) {
+        terms << narrowed_->first + QStringLiteral(" = ?");
+        params.push_back(narrowed_->second);
+    }
+    const bool fromKey = toward == Toward::Forward || toward == Toward::Back;
+    if (fromKey) {
+        terms << key_ + (toward == Toward::Forward ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+        params.push_back(at_);
+    }
+    const bool ascending = toward == Toward::Start || toward == Toward::Forward;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5 LIMIT 1")
+                            .arg(columns_, table_,
+                                 terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(" AND "), key_,
+                                 ascending ? QString() : QStringLiteral(" DESC"));
+    row_.Close();
+    row_.Open(sql, params, *connection_);
+    if (!row_.Eof()) {
+        at_ = row_.Field(key_);
+        place_ = Place::On;
+        empty_ = false;
+        return;
+    }
+    // Past the end the move went toward; from neither a row nor a deleted
+    // one, nothing at all is there.
+    place_ = ascending ? Place::After : Place::Before;
+    empty_ = !fromKey;
+}
+
+void KeyedCursor::MoveFirst()
+{
+    RequireOpen();
+    Read(Toward::Start);
+}
+
+void KeyedCursor::MoveLast()
+{
+    RequireOpen();
+    Read(Toward::End);
+}
+
+void KeyedCursor::MoveNext()
+{
+    RequireOpen();
+    // Past the end, or in an empty set: NoCurrentRecord, as a recordset.
+    if (Eof())
+        return row_.MoveNext();
+    switch (place_) {
+    case Place::After: break;
+    case Place::Before: Read(Toward::Start); break;
+    case Place::On:
+    case Place::Deleted: Read(Toward::Forward); break;
+    }
+}
+
+void KeyedCursor::MovePrevious()
+{
+    RequireOpen();
+    if (Bof())
+        return row_.MovePrevious();
+    switch (place_) {
+    case Place::Before: break;
+    case Place::After: Read(Toward::End); break;
+    case Place::On:
+    case Place::Deleted: Read(Toward::Back); break;
+    }
+}
+
+void KeyedCursor::Narrow(const QString &column, const core::Value &value)
+{
+    RequireOpen();
+    narrowed_.emplace(column, value);
+    Read(Toward::Start);
+}
+
+void KeyedCursor::Widen()
+{
+    RequireOpen();
+    narrowed_.reset();
+    // The rows of every value lie on either side of the one stood on.
+    if (empty_) {
+        empty_ = false;
+        place_ = Place::After;
+    }
+}
+
+const core::Value &KeyedCursor::Field(const QString &name) const
+{
+    RequireOpen();
+    return row_.Field(name);
+}
+
+void KeyedCursor::Add(const Fields &fields)
+{
+    RequireOpen();
+    row_.AddNew();
+    Write(fields);
+    at_ = row_.Field(key_);
+    place_ = Place::On;
+    empty_ = false;
+}
+
+void KeyedCursor::UpdateCurrent(const Fields &fields)
+{
+    RequireOpen();
+    Write(fields);
+    at_ = row_.Field(key_);
+}
+
+void KeyedCursor::DeleteCurrent()
+{
+    RequireOpen();
+    row_.Delete();
+    place_ = Place::Deleted;
+}
+
+void KeyedCursor::Write(const Fields &fields)
+{
+    try {
+        for (const auto &[name, value] : fields)
+            row_.SetField(name, value);
+        row_.Update();
+    } catch (const core::RuntimeError &) {
+        if (row_.EditInProgress())
+            row_.CancelUpdate();
+        throw;
+    }
+}
+
+} // namespace db
