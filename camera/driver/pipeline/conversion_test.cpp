@@ -89,6 +89,36 @@ TEST(LargeFrame, MatchesThePixelByPixelReference)
     }
 }
 
+// Every width the area takes steps the row loops by whole and half
+// vectors differently, and the smallest heights leave the sharpening one
+// row to work on: noise at such sizes against the pixel-by-pixel path.
+TEST(LargeFrame, MatchesTheReferenceAtEverySizeTheAreaTakes)
+{
+    const struct {
+        int w, h;
+    } sizes[] = {{16, 6}, {32, 8}, {48, 6}, {80, 14}, {208, 150}, {336, 286}, {352, 22}};
+    std::mt19937 random(5);
+    for (const auto &size : sizes) {
+        const Picture noise = MakePicture(size.w, size.h,
+                                          [&](int, int, Channel) { return static_cast<uint8_t>(random()); });
+        for (int strength : {0, 7}) {
+            SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << " strength " << strength);
+            TestArea fast(size.w, size.h), slow(size.w, size.h);
+            ASSERT_TRUE(fast.ready && slow.ready);
+            LoadMosaic(fast, noise);
+            LoadMosaic(slow, noise);
+            std::vector<uint8_t> a(Rgb24Bytes(size.w, size.h)), b(a.size());
+            ASSERT_TRUE(LargeFrameToRgb24(fast.area, a, ToneSteps{}, LargeFrameMatrix, strength));
+            testing::ReferenceLargeToRgb24(slow.area, b, strength);
+            ASSERT_EQ(a, b);
+            std::vector<uint8_t> c(I420Bytes(size.w, size.h)), d(c.size());
+            ASSERT_TRUE(LargeFrameToI420(fast.area, c, ToneSteps{}, LargeFrameMatrix, strength));
+            testing::ReferenceLargeToI420(slow.area, d, strength);
+            ASSERT_EQ(c, d);
+        }
+    }
+}
+
 TEST(LargeFrame, AGlobalToneStepGoesThroughTheMosaicFirst)
 {
     const Picture scene = Scene(320, 240).Capture(2, SensorExposure{0x10C8, 20});

@@ -102,8 +102,9 @@ public:
 private:
     // Red, green and blue of row y by colour difference against green; a
     // green site takes the smoothed green when most of its neighbours are
-    // flat.
-    void Interpolate(int y)
+    // flat. Cloned like its caller: left out of line, a baseline copy would
+    // run the widest loop of the conversion.
+    RVCAM_ROW_LOOP void Interpolate(int y)
     {
         const int w = area_.Width();
         const uint8_t *__restrict m = area_.MosaicRow(y);
@@ -158,15 +159,15 @@ private:
     }
 
     // Eight bytes a step through one word: a load and a store per eight
-    // look-ups instead of one each.
+    // look-ups instead of one each. The eight are written out: -O2 keeps a
+    // loop over them, with its counter and a shift by a register.
     static void LookUp(const uint8_t *__restrict table, uint8_t *__restrict row, int w)
     {
         for (int x = 0; x < w; x += 8) {
             uint64_t in;
             std::memcpy(&in, row + x, sizeof in);
-            uint64_t out = 0;
-            for (int i = 0; i < 64; i += 8)
-                out |= static_cast<uint64_t>(table[(in >> i) & 0xFF]) << i;
+            const auto at = [&](int byte) { return static_cast<uint64_t>(table[(in >> 8 * byte) & 0xFF]) << 8 * byte; };
+            const uint64_t out = at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
             std::memcpy(row + x, &out, sizeof out);
         }
     }

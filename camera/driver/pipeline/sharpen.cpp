@@ -39,7 +39,7 @@ RVCAM_ROW_LOOP void LumaCorrections(WorkArea &area, int r, int strength, int16_t
     }
 }
 
-void SharpenLumaRow(WorkArea &area, uint8_t *y, int r, int strength)
+RVCAM_ROW_LOOP void SharpenLumaRow(WorkArea &area, uint8_t *y, int r, int strength)
 {
     const int w = area.Width();
     const uint8_t *luma = area.LumaRow(r);

@@ -100,6 +100,7 @@ struct Yardstick {
         else
             conversion.ToRgb24(bayer, s.rgb);
     }
+    void RunLean(Stream &s) { conversion.ToI420Lean(bayer, s.i420); }
     opencv::Conversion conversion;
     cv::Mat bayer;
 };
@@ -113,25 +114,34 @@ void Convert(Stream &s, bool i420)
 }
 
 // Our step timed as the benchmark's time, OpenCV's right after it, both
-// summed for the ratio.
+// summed for the ratio; for I420 also OpenCV's lean chain, in the same turn
+// (vs_opencv_lean).
 template <typename Ours>
 void AgainstOpenCv(benchmark::State &state, Stream &s, int w, int h, bool i420, Ours ours)
 {
     using Clock = std::chrono::steady_clock;
     Yardstick opencv(s, w, h);
-    Clock::duration oursTotal{}, theirsTotal{};
+    Clock::duration oursTotal{}, theirsTotal{}, leanTotal{};
     for (auto _ : state) {
         const auto start = Clock::now();
         ours();
         const auto middle = Clock::now();
         opencv.Run(s, i420);
         const auto end = Clock::now();
+        if (i420)
+            opencv.RunLean(s);
+        leanTotal += Clock::now() - end;
         oursTotal += middle - start;
         theirsTotal += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     SetRate(state);
-    state.counters["vs_opencv"] = static_cast<double>(oursTotal.count()) / static_cast<double>(theirsTotal.count());
+    const auto ratio = [&](Clock::duration theirs) {
+        return static_cast<double>(oursTotal.count()) / static_cast<double>(theirs.count());
+    };
+    state.counters["vs_opencv"] = ratio(theirsTotal);
+    if (i420)
+        state.counters["vs_opencv_lean"] = ratio(leanTotal);
 }
 
 // Demosaic and conversion alone, on a decoded mosaic.
@@ -164,7 +174,7 @@ void BM_LargeFrame(benchmark::State &state)
 }
 BENCHMARK(BM_LargeFrame)->ArgsProduct({{352, 320}, {0, 1}});
 
-// OpenCV's steps alone.
+// OpenCV's steps alone: like for like (0, 1) and the lean I420 chain (2).
 void BM_OpenCvBaseline(benchmark::State &state)
 {
     int w, h;
@@ -172,12 +182,16 @@ void BM_OpenCvBaseline(benchmark::State &state)
     Stream s(w, h);
     DecodeC(s.area, s.raw, 0);
     Yardstick opencv(s, w, h);
-    const bool i420 = state.range(1) != 0;
-    for (auto _ : state)
-        opencv.Run(s, i420);
+    const int form = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        if (form == 2)
+            opencv.RunLean(s);
+        else
+            opencv.Run(s, form == 1);
+    }
     SetRate(state);
 }
-BENCHMARK(BM_OpenCvBaseline)->ArgsProduct({{352, 320}, {0, 1}});
+BENCHMARK(BM_OpenCvBaseline)->ArgsProduct({{352, 320}, {0, 1, 2}});
 
 void BM_I420ToRgb24(benchmark::State &state)
 {

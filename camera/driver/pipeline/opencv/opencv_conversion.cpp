@@ -106,4 +106,14 @@ void Conversion::ToI420(const cv::Mat &bayer, std::span<uint8_t> i420)
     cv::resize(gray_, v, half, 0, 0, cv::INTER_AREA);
 }
 
+void Conversion::ToI420Lean(const cv::Mat &bayer, std::span<uint8_t> i420)
+{
+    Demosaic(bayer, bgr_);
+    ToneAndMatrix(bgr_);
+    cv::Mat planes(height_ * 3 / 2, width_, CV_8U, i420.data());
+    cv::cvtColor(bgr_, planes, cv::COLOR_BGR2YUV_I420);
+    cv::Mat y = planes.rowRange(0, height_);
+    Sharpen(y, y);
+}
+
 }

@@ -24,6 +24,11 @@ public:
     // From a w x h mosaic (green, red on the even rows).
     void ToRgb24(const cv::Mat &bayer, std::span<uint8_t> rgb);
     void ToI420(const cv::Mat &bayer, std::span<uint8_t> i420);
+    // The shortest chain OpenCV has to the same planes: its own BGR to I420
+    // step after the tone and the matrix, then the Y plane's sharpening.
+    // Its rounding and chroma sampling are its own, so its pictures differ
+    // from ours by a little; a yardstick of speed only.
+    void ToI420Lean(const cv::Mat &bayer, std::span<uint8_t> i420);
 
     // The steps, for checking one at a time. Pictures are top-down BGR.
     void Demosaic(const cv::Mat &bayer, cv::Mat &bgr) const;
