@@ -1,7 +1,7 @@
 #pragma once
 
 #include "idcard/client/card_tables.h"
-#include "idcard/client/include/krd45/card_records.h"
+#include "idcard/contracts/krd45_records.h"
 #include "idcard/client/reader_access.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "idcard/client/card_session.h"
-#include "idcard/client/include/krd45/card_records.h"
+#include "idcard/contracts/krd45_records.h"
 #include "idcard/client/quendel_sam.h"
 
 namespace krd45 {
