@@ -64,7 +64,8 @@ public:
 
 private:
     // The bridge fills five longs in record order.
-    static int32_t ReadRange(decltype(&DS2WDM_GetVideoProcAmpRange) fn, BridgeHandle h, uint32_t index, PropertyRange &range)
+    static int32_t ReadRange(decltype(&DS2WDM_GetVideoProcAmpRange) fn, BridgeHandle h, uint32_t index,
+                             PropertyRange &range)
     {
         int32_t record[5] = {};
         const int32_t result = fn(h, index, record);
@@ -85,16 +86,16 @@ std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName)
     if (!library)
         return nullptr;
     Exports e{};
-    const bool complete =
-        win32::Bind(library, bind::Init, e.init) && win32::Bind(library, bind::Reset, e.reset) &&
-        win32::Bind(library, bind::UseCamera2, e.useCamera2) &&
-        win32::Bind(library, bind::GetVideoProcAmpRange, e.procAmpRange) &&
-        win32::Bind(library, bind::GetVideoProcAmp, e.getProcAmp) &&
-        win32::Bind(library, bind::SetVideoProcAmp, e.setProcAmp) &&
-        win32::Bind(library, bind::GetCameraControlRange, e.cameraControlRange) &&
-        win32::Bind(library, bind::GetCameraControl, e.getCameraControl) &&
-        win32::Bind(library, bind::SetCameraControl, e.setCameraControl) &&
-        win32::Bind(library, bind::Get_FLICKER, e.getFlicker) && win32::Bind(library, bind::Set_FLICKER, e.setFlicker);
+    const bool complete = win32::Bind(library, bind::Init, e.init) && win32::Bind(library, bind::Reset, e.reset) &&
+                          win32::Bind(library, bind::UseCamera2, e.useCamera2) &&
+                          win32::Bind(library, bind::GetVideoProcAmpRange, e.procAmpRange) &&
+                          win32::Bind(library, bind::GetVideoProcAmp, e.getProcAmp) &&
+                          win32::Bind(library, bind::SetVideoProcAmp, e.setProcAmp) &&
+                          win32::Bind(library, bind::GetCameraControlRange, e.cameraControlRange) &&
+                          win32::Bind(library, bind::GetCameraControl, e.getCameraControl) &&
+                          win32::Bind(library, bind::SetCameraControl, e.setCameraControl) &&
+                          win32::Bind(library, bind::Get_FLICKER, e.getFlicker) &&
+                          win32::Bind(library, bind::Set_FLICKER, e.setFlicker);
     if (!complete) {
         win32::FreeLibrary(library);
         return nullptr;

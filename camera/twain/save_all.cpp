@@ -7,9 +7,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "camera/contracts/camera_driver.h"
 #include "camera/common/folders.h"
 #include "camera/common/registry_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/twain/download.h"
 #include "camera/twain/preview.h"
 #include "camera/twain/status_popup.h"

@@ -23,8 +23,8 @@ bool GetFlicker(filters::IKsPropertySet *properties, LONG &mode)
     rvcamvd::CustomCameraProperty request = FlickerRequest(KSPROPERTY_TYPE_GET, 0);
     rvcamvd::CustomCameraProperty answer = request;
     ULONG returned = 0;
-    if (com::FAILED(
-            properties->Get(request.Property.Set, request.Property.Id, &request, sizeof request, &answer, sizeof answer, &returned)))
+    if (com::FAILED(properties->Get(request.Property.Set, request.Property.Id, &request, sizeof request, &answer,
+                                    sizeof answer, &returned)))
         return false;
     mode = answer.Value;
     return true;
@@ -36,7 +36,8 @@ bool SetFlicker(filters::IKsPropertySet *properties, LONG mode)
         return false;
     rvcamvd::CustomCameraProperty request = FlickerRequest(KSPROPERTY_TYPE_SET, mode);
     rvcamvd::CustomCameraProperty value = request;
-    return !com::FAILED(properties->Set(request.Property.Set, request.Property.Id, &request, sizeof request, &value, sizeof value));
+    return !com::FAILED(
+        properties->Set(request.Property.Set, request.Property.Id, &request, sizeof request, &value, sizeof value));
 }
 
 } // namespace wizard

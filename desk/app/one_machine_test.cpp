@@ -93,7 +93,7 @@ TEST_F(OneMachineTest, TheCardIsReadThroughTheUsbBackendWhileTheEmulatedCameraPr
         if (QR_StartSession(opened[1], &session) == QR_OK && QR_StartSession(opened[0], &session) == QR_OK) {
             authenticated = qrt::test::AuthenticateDemoSam(opened[1]);
             midRead = true;
-            const QDeadlineTimer deadline(20000);
+            const QDeadlineTimer deadline(10000);
             while (!framesCame && !deadline.hasExpired())
                 std::this_thread::yield();
             readAfterFrames = framesCame;

@@ -11,10 +11,10 @@
 #include "platform/db/transaction.h"
 
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <atomic>
 #include <chrono>
 #include <thread>

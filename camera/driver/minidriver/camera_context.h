@@ -24,7 +24,6 @@ namespace rvcamvd {
 constexpr ULONG ContextTag = 0x30354143; // "CA50"
 constexpr ULONG WdmPoolTag = kernel::PoolTag("Wdm ");
 
-
 // Buffer sizes, allocated once a device.
 constexpr ULONG StillBytes = 348544;
 constexpr ULONG I420WorkBytes = 348544;
