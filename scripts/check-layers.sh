@@ -34,6 +34,22 @@
 #     what two subsystems share is in desk/records or desk/common, and a
 #     window of another subsystem opens by name through the window catalog;
 #   - migrate/ -> the desk;
+#   - kernel-mode code (the kernel emulation: platform/kernel, platform/usb,
+#     platform/streaming, platform/registry; the drivers) -> a user-mode
+#     layer (platform/win32 and the other user-mode stand-ins) or a user-mode
+#     library or program; platform/core, the language's run time, is under
+#     both. A driver's or the emulation's tests and test kits run in user
+#     mode and may use its harnesses;
+#   - a driver, its tests included, -> a user-mode library of the camera
+#     package or the card chain (camera/twain, camera/common, idcard/client...);
+#   - the card chain backwards: it runs idcard/automation -> idcard/client ->
+#     platform/readeraccess, never the other way;
+#   - the desk -> the kernel emulation (it uses the machine through
+#     platform/services);
+#   - a contract header (<piece>/contracts/) -> anything but another
+#     contract header and the platform layers: it holds what two pieces built
+#     apart agree on (ids, values, record layouts, export signatures) and
+#     includes nothing of either; both sides, and only through it, meet there;
 #   - delivered code -> tools/ or a test kit (desk/testing, */testing/,
 #     *_test_support*, tests/). Delivered code is what a program or library
 #     compiles that is no test, benchmark or fuzz target (by its target's
@@ -79,7 +95,35 @@ self_test() {
   # use the test kit.
   put desk/shell/shell.cpp '#include "desk/base/session.h"\n#include "desk/records/gate_records.h"\n#include "desk/common/prompts.h"\n'
   put desk/shell/shell_test.cpp '#include "desk/testing/kit.h"\n'
-  put build/compile_commands.json "[
+  # Outside the desk: the kernel emulation and the drivers on it, a contract
+  # header each side includes, and the card chain from the top down.
+  put platform/kernel/irp.h '#pragma once\n#include "platform/core/text.h"\n'
+  put platform/kernel/irp.cpp '#include "platform/kernel/irp.h"\n'
+  put platform/win32/modules.h '#pragma once\n'
+  put camera/contracts/camera_driver.h '#pragma once\n#include "platform/kernel/irp.h"\n'
+  put camera/driver/minidriver/entry.cpp '#include "camera/contracts/camera_driver.h"\n#include "platform/kernel/irp.h"\n'
+  put camera/driver/minidriver/entry_test.cpp '#include "platform/win32/modules.h"\n'
+  put camera/common/dib.h '#pragma once\n'
+  put camera/driver/minidriver/context.h '#pragma once\n'
+  put camera/bridge/host.h '#pragma once\n'
+  put camera/bridge/bridge.cpp '#include "camera/contracts/camera_driver.h"\n#include "camera/bridge/host.h"\n#include "camera/common/dib.h"\n#include "platform/win32/modules.h"\n'
+  put idcard/contracts/quendel_driver.h '#pragma once\n'
+  put idcard/contracts/krd45_exports.h '#pragma once\n'
+  put idcard/driver/quendel.cpp '#include "idcard/contracts/quendel_driver.h"\n#include "platform/kernel/irp.h"\n'
+  put platform/readeraccess/qrtapi.h '#pragma once\n'
+  put platform/readeraccess/usb_backend.cpp '#include "platform/readeraccess/qrtapi.h"\n#include "idcard/contracts/quendel_driver.h"\n'
+  put idcard/client/krd45.h '#pragma once\n#include "platform/readeraccess/qrtapi.h"\n'
+  put idcard/client/krd45.cpp '#include "idcard/client/krd45.h"\n#include "idcard/contracts/krd45_exports.h"\n'
+  put idcard/automation/binding.h '#pragma once\n'
+  put idcard/automation/binding.cpp '#include "idcard/automation/binding.h"\n#include "idcard/contracts/krd45_exports.h"\n'
+  local compiled="" file
+  for file in platform/kernel/irp.cpp camera/driver/minidriver/entry.cpp camera/driver/minidriver/entry_test.cpp \
+      camera/bridge/bridge.cpp idcard/driver/quendel.cpp platform/readeraccess/usb_backend.cpp idcard/client/krd45.cpp \
+      idcard/automation/binding.cpp; do
+    compiled="$compiled
+ {\"directory\": \"$tmp/build\", \"file\": \"$tmp/$file\", \"command\": \"c++ -I$tmp -c $tmp/$file\"},"
+  done
+  put build/compile_commands.json "[$compiled
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/platform/core/value.cpp\",
   \"command\": \"c++ -I$tmp -I $tmp/platform -I $tmp/desk -c $tmp/platform/core/value.cpp\"},
  {\"directory\": \"$tmp/build\", \"file\": \"../desk/shell/shell.cpp\",
@@ -127,6 +171,51 @@ self_test() {
   put desk/shell/shell.cpp '#include "desk/gate/frm_gate.h"\n#include "desk/testing/kit.h"\n'
   expect "another subsystem's window fails" 1 'desk/shell/shell.cpp:1: "desk/gate/frm_gate.h" -> desk/gate/frm_gate.h'
   expect "delivered code on a test kit fails" 1 'desk/shell/shell.cpp:2: "desk/testing/kit.h" -> desk/testing/kit.h'
+  put desk/shell/shell.cpp '#include "desk/base/session.h"\n'
+  # Each direction outside the desk, one upward include at a time.
+  upward() { # what, file, its text with the upward include, the error, the file's own text
+    put "$2" "$3"
+    expect "$1" 1 "$4"
+    put "$2" "$5"
+  }
+  upward "the kernel emulation on a user-mode layer fails" platform/kernel/irp.h \
+    '#pragma once\n#include "platform/win32/modules.h"\n' \
+    'platform/kernel/irp.h:2: "platform/win32/modules.h" -> platform/win32/modules.h (kernel mode -> user mode)' \
+    '#pragma once\n#include "platform/core/text.h"\n'
+  upward "a driver on a user-mode layer fails" idcard/driver/quendel.cpp \
+    '#include "platform/win32/modules.h"\n' \
+    'idcard/driver/quendel.cpp:1: "platform/win32/modules.h" -> platform/win32/modules.h (kernel mode -> user mode)' \
+    '#include "idcard/contracts/quendel_driver.h"\n'
+  upward "a driver on a user-mode camera library fails" camera/driver/minidriver/entry.cpp \
+    '#include "camera/common/dib.h"\n' \
+    'camera/driver/minidriver/entry.cpp:1: "camera/common/dib.h" -> camera/common/dib.h (kernel mode -> user mode)' \
+    '#include "camera/contracts/camera_driver.h"\n'
+  upward "a driver's test on a user-mode camera library fails" camera/driver/minidriver/entry_test.cpp \
+    '#include "camera/common/dib.h"\n' \
+    'camera/driver/minidriver/entry_test.cpp:1: "camera/common/dib.h" -> camera/common/dib.h (a driver -> a user-mode library)' \
+    '#include "platform/win32/modules.h"\n'
+  upward "the card's client on its automation fails" idcard/client/krd45.cpp \
+    '#include "idcard/automation/binding.h"\n' \
+    'idcard/client/krd45.cpp:1: "idcard/automation/binding.h" -> idcard/automation/binding.h (card chain runs back' \
+    '#include "idcard/client/krd45.h"\n'
+  upward "the reader access layer on the card's client fails" platform/readeraccess/usb_backend.cpp \
+    '#include "idcard/client/krd45.h"\n' \
+    'platform/readeraccess/usb_backend.cpp:1: "idcard/client/krd45.h" -> idcard/client/krd45.h (card chain runs back' \
+    '#include "platform/readeraccess/qrtapi.h"\n'
+  upward "the desk on the kernel emulation fails" desk/shell/shell.cpp \
+    '#include "platform/kernel/irp.h"\n' \
+    'desk/shell/shell.cpp:1: "platform/kernel/irp.h" -> platform/kernel/irp.h (desk -> the kernel emulation or a driver)' \
+    '#include "desk/base/session.h"\n'
+  upward "a contract header on the user-mode side fails" camera/contracts/camera_driver.h \
+    '#pragma once\n#include "camera/bridge/host.h"\n' \
+    'camera/contracts/camera_driver.h:2: "camera/bridge/host.h" -> camera/bridge/host.h (a contract header -> one of its sides)' \
+    '#pragma once\n#include "platform/kernel/irp.h"\n'
+  upward "a contract header on the driver's side fails" camera/contracts/camera_driver.h \
+    '#pragma once\n#include "camera/driver/minidriver/context.h"\n' \
+    'camera/contracts/camera_driver.h:2: "camera/driver/minidriver/context.h" -> camera/driver/minidriver/context.h (a contract header -> one of its sides)' \
+    '#pragma once\n#include "platform/kernel/irp.h"\n'
+  expect "the tree outside the desk passes again" 0 "no include runs against the layers"
+  put desk/shell/shell.cpp '#include "desk/gate/frm_gate.h"\n#include "desk/testing/kit.h"\n'
   printf 'desk/shell/shell.cpp desk/gate/frm_gate.h # opened by name later\n' >"$tmp/allowed.txt"
   printf 'desk/shell/shell.cpp desk/testing/kit.h # moves to the test\n' >>"$tmp/allowed.txt"
   printf 'platform/core/text.h desk/base/session.h # paid already\n' >>"$tmp/allowed.txt"
@@ -170,6 +259,19 @@ build = os.path.realpath(build)
 
 SUBSYSTEMS = {"shell", "registration", "visitors", "gate", "employees", "reports"}
 DRIVERS = ("idcard/driver/", "camera/driver/", "camera/halservice/")
+# Kernel mode: the drivers and the kernel emulation they are written against
+# (the registry store holds the kernel's view too). User mode: the user-mode
+# stand-ins and every library and program; platform/core, the language's run
+# time, is under both.
+KERNEL_MODE = DRIVERS + ("platform/kernel/", "platform/usb/", "platform/streaming/", "platform/registry/")
+USER_MODE = tuple("platform/%s/" % layer for layer in (
+    "win32", "devices", "com", "filters", "dialogs", "services", "capture", "forms", "imaging", "report", "db",
+    "crypto", "mail", "directory", "spreadsheet", "readeraccess")) + ("camera/", "idcard/", "desk/", "migrate/",
+                                                                      "db/", "tools/")
+# The card chain, from the top: each may include those after it, never one
+# before it.
+CARD_CHAIN = ("idcard/automation/", "idcard/client/", "platform/readeraccess/")
+CONTRACT = re.compile(r"^[^/]+/contracts/")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -277,8 +379,29 @@ def is_window(rel):
     return name.startswith("frm_") or bool(re.search(r"_tabs?([._]|$)|_window", name))
 
 
+def card_link(rel):
+    for i, prefix in enumerate(CARD_CHAIN):
+        if rel.startswith(prefix):
+            return i
+    return None
+
+
 def judge(src, dst):
     """The rule an include from src to dst breaks: (kind, why), or None."""
+    if CONTRACT.match(src) and not (CONTRACT.match(dst) or dst.startswith("platform/")):
+        return "error", "a contract header -> one of its sides"
+    if CONTRACT.match(dst):
+        return None
+    if (src.startswith(KERNEL_MODE) and not is_test_code(src) and dst.startswith(USER_MODE)
+            and not dst.startswith(KERNEL_MODE)):
+        return "error", "kernel mode -> user mode"
+    if src.startswith(DRIVERS) and dst.startswith(("camera/", "idcard/")) and not dst.startswith(DRIVERS):
+        return "error", "a driver -> a user-mode library"
+    s_link, d_link = card_link(src), card_link(dst)
+    if s_link is not None and d_link is not None and d_link < s_link:
+        return "error", "card chain runs back (%s -> %s)" % (CARD_CHAIN[s_link][:-1], CARD_CHAIN[d_link][:-1])
+    if src.startswith("desk/") and dst.startswith(KERNEL_MODE):
+        return "error", "desk -> the kernel emulation or a driver"
     if src.startswith("platform/"):
         if dst.startswith("desk/"):
             return "error", "platform -> desk"

@@ -8,8 +8,8 @@
 #include <QString>
 
 #include "camera/bridge/host.h"
-#include "camera/bridge/requests.h"
-#include "camera/bridge/rvcamif.h"
+#include "camera/contracts/camera_driver.h"
+#include "camera/contracts/rvcamif.h"
 #include "platform/com/apartment.h"
 #include "platform/core/codepage.h"
 #include "platform/filters/interfaces.h"
@@ -21,6 +21,8 @@ namespace rvcamif {
 namespace {
 
 using com::Ptr;
+using rvcamvd::ControlProperty;
+using rvcamvd::CustomCameraProperty;
 namespace code = rvcamif_codes;
 
 struct BridgeContext {
@@ -35,7 +37,7 @@ struct BridgeContext {
 };
 
 // Read by every custom request; a caller changes it before any is sent.
-GUID customSet = CustomCameraSet;
+GUID customSet = rvcamvd::CustomCameraSet;
 
 // No exception leaves an export: any becomes the export's failure.
 template <class F>
@@ -141,15 +143,13 @@ LONG StandardGet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::Ok)
         return r;
-    StandardRequest request{};
-    request.set = family.set;
-    request.id = index;
-    request.requestFlags = RequestGet;
+    ControlProperty request{};
+    request.Property = {family.set, index, KSPROPERTY_TYPE_GET};
     ULONG returned = 0;
     if (com::FAILED(properties->Get(family.set, index, &request, sizeof request, &request, sizeof request, &returned)))
         return family.getFailed;
-    *value = request.value;
-    *flags = request.flags;
+    *value = request.Value;
+    *flags = static_cast<LONG>(request.Flags);
     return code::Ok;
 }
 
@@ -161,12 +161,10 @@ LONG StandardSet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG in
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::Ok)
         return r;
-    StandardRequest request{};
-    request.set = family.set;
-    request.id = index;
-    request.requestFlags = RequestSet;
-    request.value = value;
-    request.flags = flags;
+    ControlProperty request{};
+    request.Property = {family.set, index, KSPROPERTY_TYPE_SET};
+    request.Value = value;
+    request.Flags = static_cast<ULONG>(flags);
     return com::FAILED(properties->Set(family.set, index, &request, sizeof request, &request, sizeof request))
                ? family.setFailed
                : code::Ok;
@@ -185,15 +183,13 @@ LONG Range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, L
                : code::Ok;
 }
 
-LONG Custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
+// One request of the custom set; the record may come with the registry
+// value's name already in it, and a get leaves the driver's answer in it.
+LONG Custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomCameraProperty &request)
 {
     if (ContextOf(handle) == nullptr || ContextOf(handle)->filter == nullptr)
         return code::BadArgument;
-    CustomRequest request{};
-    request.set = customSet;
-    request.id = id;
-    request.requestFlags = set ? RequestSet : RequestGet;
-    request.payload = payload;
+    request.Property = {customSet, id, set ? KSPROPERTY_TYPE_SET : KSPROPERTY_TYPE_GET};
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::Ok)
         return r;
@@ -204,43 +200,40 @@ LONG Custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
     ULONG returned = 0;
     if (com::FAILED(properties->Get(customSet, id, &request, sizeof request, &request, sizeof request, &returned)))
         return code::CustomGetFailed;
-    payload = request.payload;
     return code::Ok;
 }
 
-// A custom value read or written; the payload may come with the registry
-// value's name already in it.
-LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomPayload payload = {})
+LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomCameraProperty request = {})
 {
     if (value == nullptr)
         return code::BadArgument;
-    const LONG r = Custom(handle, id, false, payload);
+    const LONG r = Custom(handle, id, false, request);
     if (r == code::Ok)
-        *value = payload.value;
+        *value = request.Value;
     return r;
 }
 
-LONG CustomSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value, CustomPayload payload = {})
+LONG CustomSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value, CustomCameraProperty request = {})
 {
-    payload.value = value;
-    return Custom(handle, id, true, payload);
+    request.Value = value;
+    return Custom(handle, id, true, request);
 }
 
 // A registry value's name: at most 63 printable characters, so that the
 // driver gets it whole and terminated.
-bool NameFits(const char *name, CustomPayload &payload)
+bool NameFits(const char *name, CustomCameraProperty &request)
 {
     if (name == nullptr)
         return false;
-    const size_t length = strnlen(name, sizeof payload.name);
-    if (length == 0 || length >= sizeof payload.name)
+    const size_t length = strnlen(name, sizeof request.Name);
+    if (length == 0 || length >= sizeof request.Name)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F)
             return false;
     }
-    std::memcpy(payload.name, name, length + 1);
+    std::memcpy(request.Name, name, length + 1);
     return true;
 }
 
@@ -379,66 +372,66 @@ RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG ind
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)
 {
-    return Guarded([&] { return CustomGet(handle, CustomDriverStatus, value); });
+    return Guarded([&] { return CustomGet(handle, rvcamvd::CustomDriverStatus, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_SNAPSHOTBTN(DS2WDM_HANDLE handle, LONG *value)
 {
-    return Guarded([&] { return CustomGet(handle, CustomSnapshotButton, value); });
+    return Guarded([&] { return CustomGet(handle, rvcamvd::CustomSnapshotButton, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DEBUG(DS2WDM_HANDLE handle, LONG *value)
 {
-    return Guarded([&] { return CustomGet(handle, CustomDebug, value); });
+    return Guarded([&] { return CustomGet(handle, rvcamvd::CustomDebug, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return Guarded([&] { return CustomGet(handle, CustomVideoSource, value); });
+    return Guarded([&] { return CustomGet(handle, rvcamvd::CustomVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return Guarded([&] { return CustomSetValue(handle, CustomVideoSource, value); });
+    return Guarded([&] { return CustomSetValue(handle, rvcamvd::CustomVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return Guarded([&] { return CustomGet(handle, CustomLightSource, value); });
+    return Guarded([&] { return CustomGet(handle, rvcamvd::CustomLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return Guarded([&] { return CustomSetValue(handle, CustomLightSource, value); });
+    return Guarded([&] { return CustomSetValue(handle, rvcamvd::CustomLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
 {
-    return Guarded([&] { return CustomGet(handle, CustomFlicker, value); });
+    return Guarded([&] { return CustomGet(handle, rvcamvd::CustomFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value)
 {
-    return Guarded([&] { return CustomSetValue(handle, CustomFlicker, value); });
+    return Guarded([&] { return CustomSetValue(handle, rvcamvd::CustomFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, LONG *value)
 {
     return Guarded([&] {
-        CustomPayload payload{};
-        if (!NameFits(name, payload))
+        CustomCameraProperty request{};
+        if (!NameFits(name, request))
             return rvcamif_codes::BadArgument;
-        return CustomGet(handle, CustomRegistry, value, payload);
+        return CustomGet(handle, rvcamvd::CustomRegistry, value, request);
     });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, LONG value)
 {
     return Guarded([&] {
-        CustomPayload payload{};
-        if (!NameFits(name, payload))
+        CustomCameraProperty request{};
+        if (!NameFits(name, request))
             return rvcamif_codes::BadArgument;
-        return CustomSetValue(handle, CustomRegistry, value, payload);
+        return CustomSetValue(handle, rvcamvd::CustomRegistry, value, request);
     });
 }
 

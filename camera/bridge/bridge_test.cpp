@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "camera/bridge/host.h"
-#include "camera/bridge/requests.h"
-#include "camera/bridge/rvcamif.h"
+#include "camera/contracts/camera_driver.h"
+#include "camera/contracts/rvcamif.h"
 #include "platform/devices/device_sets.h"
 #include "platform/filters/faults.h"
 #include "platform/filters/testing/simulated_camera.h"
@@ -267,12 +267,10 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
     SimulatedCamera &camera = Add(CameraName);
     ASSERT_EQ(Bind(), code::Ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 7, 12, 1), code::Ok);
-    rvcamif::StandardRequest standard{};
-    standard.set = filters::PROPSETID_VIDCAP_VIDEOPROCAMP;
-    standard.id = 7;
-    standard.requestFlags = 2;
-    standard.value = 12;
-    standard.flags = 1;
+    rvcamvd::ControlProperty standard{};
+    standard.Property = {filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 7, 2};
+    standard.Value = 12;
+    standard.Flags = 1;
     const auto bytesOf = [](const auto &record) {
         const auto *p = reinterpret_cast<const uint8_t *>(&record);
         return std::vector<uint8_t>(p, p + sizeof record);
@@ -283,31 +281,30 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 7, &value, &flags), code::Ok);
     EXPECT_EQ(value, 12);
     EXPECT_EQ(flags, 1);
-    standard.requestFlags = 1;
-    standard.value = standard.flags = 0;
+    standard.Property.Flags = 1;
+    standard.Value = 0;
+    standard.Flags = 0;
     EXPECT_EQ(camera.Sent().back().data, bytesOf(standard));
 
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 2), code::Ok);
-    rvcamif::CustomRequest custom{};
-    custom.set = rvcamif::CustomCameraSet;
-    custom.id = 5;
-    custom.requestFlags = 2;
-    custom.payload.value = 2;
+    rvcamvd::CustomCameraProperty custom{};
+    custom.Property = {rvcamvd::CustomCameraSet, 5, 2};
+    custom.Value = 2;
     EXPECT_EQ(InstanceOf(camera.Sent().back()), bytesOf(custom));
     EXPECT_EQ(camera.Sent().back().data, bytesOf(custom));
     EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::Ok);
     EXPECT_EQ(value, 2);
 
     DS2WDM_Set_Registry(handle_, "SnapShoot", 1);
-    custom.id = 15;
-    custom.payload.value = 1;
-    std::strcpy(custom.payload.name, "SnapShoot");
+    custom.Property.Id = 15;
+    custom.Value = 1;
+    std::strcpy(custom.Name, "SnapShoot");
     EXPECT_EQ(camera.Sent().back().data, bytesOf(custom)) << "the name at 40";
 
     // The process-wide identifier, in every later custom request.
     GUID original, other{0x11111111, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, read;
     EXPECT_EQ(DS2WDM_GetCustomControlGUID(&original), code::Ok);
-    EXPECT_EQ(original, rvcamif::CustomCameraSet);
+    EXPECT_EQ(original, rvcamvd::CustomCameraSet);
     EXPECT_EQ(DS2WDM_SetCustomControlGUID(&other), code::Ok);
     EXPECT_EQ(DS2WDM_GetCustomControlGUID(&read), code::Ok);
     EXPECT_EQ(read, other);

@@ -7,8 +7,7 @@
 
 #include <cstring>
 
-#include "camera/bridge/requests.h"
-#include "camera/bridge/rvcamif.h"
+#include "camera/contracts/rvcamif.h"
 #include "camera/driver/minidriver/rvcamvd.h"
 #include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "platform/filters/testing/simulated_camera.h"
@@ -21,20 +20,7 @@
 namespace {
 
 namespace code = rvcamif_codes;
-using rvcamif::CustomPayload;
-using rvcamif::CustomRequest;
-using rvcamif::StandardRequest;
-using rvcamvd::ControlProperty;
 using rvcamvd::CustomCameraProperty;
-
-// The bridge's records are the driver's, field by field.
-static_assert(sizeof(StandardRequest) == sizeof(ControlProperty));
-static_assert(offsetof(StandardRequest, value) == offsetof(ControlProperty, Value));
-static_assert(offsetof(StandardRequest, flags) == offsetof(ControlProperty, Flags));
-static_assert(sizeof(CustomRequest) == sizeof(CustomCameraProperty));
-static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, value) ==
-              offsetof(CustomCameraProperty, Value));
-static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, name) == offsetof(CustomCameraProperty, Name));
 
 class BridgeOnTheDriver : public ::testing::Test {
 protected:

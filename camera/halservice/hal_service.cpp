@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "camera/halservice/hal_request.h"
+#include "camera/contracts/hal_request.h"
 #include "platform/kernel/wdm.h"
 
 namespace halservice {

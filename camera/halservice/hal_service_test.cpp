@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "camera/halservice/hal_request.h"
+#include "camera/contracts/hal_request.h"
 #include "platform/kernel/io_manager.h"
 #include "platform/kernel/testing/kernel_test.h"
 #include "platform/kernel/wdm.h"

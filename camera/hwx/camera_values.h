@@ -4,12 +4,12 @@
 // the registry, written only through the bridge and the driver's registry
 // property, one bridge handle a write.
 
-#include "camera/common/driver_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "platform/win32/types.h"
 
 namespace hwx {
 
-using rvcam::common::CameraSettingsKey;
+using rvcamvd::CameraSettingsKey;
 
 // -1 when the value is missing.
 int ReadCameraValue(const char *name);

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "camera/common/driver_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/hwx/camera_values.h"
 #include "camera/hwx/host_event.h"
 #include "platform/win32/timing.h"
@@ -45,15 +45,15 @@ void PollThread::Pass()
             SetEvent(event);
     };
     const int status = ReadCameraValue("DriverStatus");
-    if (status == rvcam::common::DriverReady)
+    if (status == rvcamvd::StatusReady)
         signal(Connected);
-    else if (status == rvcam::common::DriverRemoved)
+    else if (status == rvcamvd::StatusRemoved)
         signal(Disconnected);
     if (ReadCameraValue("TimerTrigger") == 1) {
         WriteCameraValue("TimerTrigger", 0);
-        if (status == rvcam::common::DriverStreaming)
+        if (status == rvcamvd::StatusStreaming)
             signal(CapturePicture);
-        else if (status == rvcam::common::DriverReady || status == rvcam::common::DriverStopped)
+        else if (status == rvcamvd::StatusReady || status == rvcamvd::StatusStopped)
             signal(LaunchApplication);
     }
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "camera/common/dib.h"
-#include "camera/common/driver_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/hwx/camera_values.h"
 #include "platform/win32/files.h"
 #include "platform/win32/folders.h"
@@ -79,7 +79,7 @@ HGLOBAL ReadRawStill()
 
 uint32_t CaptureStill(const HwxParam::Capture &request)
 {
-    if (ReadCameraValue("DriverStatus") != rvcam::common::DriverStreaming || request.Buffer == nullptr ||
+    if (ReadCameraValue("DriverStatus") != rvcamvd::StatusStreaming || request.Buffer == nullptr ||
         request.FormatIndex >= ImageFormatCount)
         return HwxFailed;
     const HwxImageFormat &format = ImageFormats[request.FormatIndex];

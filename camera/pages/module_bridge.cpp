@@ -1,32 +1,25 @@
 #include "camera/pages/bridge.h"
 
+#include "camera/contracts/rvcamif.h"
 #include "platform/win32/modules.h"
 
 namespace pages {
 namespace {
 
-// The exports' shapes: "long" in the bridge is signed 32-bit.
-using InitFn = void *();
-using ResetFn = int32_t(void *);
-using UseCameraFn = int32_t(void *, const char *, const char *, int32_t);
-using RangeFn = int32_t(void *, uint32_t, int32_t *);
-using GetFn = int32_t(void *, uint32_t, int32_t *, int32_t *);
-using SetFn = int32_t(void *, uint32_t, int32_t, int32_t);
-using GetValueFn = int32_t(void *, int32_t *);
-using SetValueFn = int32_t(void *, int32_t);
+namespace bind = rvcamif::exports;
 
 struct Exports {
-    InitFn *init;
-    ResetFn *reset;
-    UseCameraFn *useCamera2;
-    RangeFn *procAmpRange;
-    GetFn *getProcAmp;
-    SetFn *setProcAmp;
-    RangeFn *cameraControlRange;
-    GetFn *getCameraControl;
-    SetFn *setCameraControl;
-    GetValueFn *getFlicker;
-    SetValueFn *setFlicker;
+    decltype(&DS2WDM_Init) init;
+    decltype(&DS2WDM_Reset) reset;
+    decltype(&DS2WDM_UseCamera2) useCamera2;
+    decltype(&DS2WDM_GetVideoProcAmpRange) procAmpRange;
+    decltype(&DS2WDM_GetVideoProcAmp) getProcAmp;
+    decltype(&DS2WDM_SetVideoProcAmp) setProcAmp;
+    decltype(&DS2WDM_GetCameraControlRange) cameraControlRange;
+    decltype(&DS2WDM_GetCameraControl) getCameraControl;
+    decltype(&DS2WDM_SetCameraControl) setCameraControl;
+    decltype(&DS2WDM_Get_FLICKER) getFlicker;
+    decltype(&DS2WDM_Set_FLICKER) setFlicker;
 };
 
 class ModuleBridge : public Bridge {
@@ -71,7 +64,8 @@ public:
 
 private:
     // The bridge fills five longs in record order.
-    static int32_t ReadRange(RangeFn *fn, BridgeHandle h, uint32_t index, PropertyRange &range)
+    static int32_t ReadRange(decltype(&DS2WDM_GetVideoProcAmpRange) fn, BridgeHandle h, uint32_t index,
+                             PropertyRange &range)
     {
         int32_t record[5] = {};
         const int32_t result = fn(h, index, record);
@@ -92,17 +86,16 @@ std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName)
     if (!library)
         return nullptr;
     Exports e{};
-    const bool complete = win32::BindExport(library, "DS2WDM_Init", e.init) &&
-                          win32::BindExport(library, "DS2WDM_Reset", e.reset) &&
-                          win32::BindExport(library, "DS2WDM_UseCamera2", e.useCamera2) &&
-                          win32::BindExport(library, "DS2WDM_GetVideoProcAmpRange", e.procAmpRange) &&
-                          win32::BindExport(library, "DS2WDM_GetVideoProcAmp", e.getProcAmp) &&
-                          win32::BindExport(library, "DS2WDM_SetVideoProcAmp", e.setProcAmp) &&
-                          win32::BindExport(library, "DS2WDM_GetCameraControlRange", e.cameraControlRange) &&
-                          win32::BindExport(library, "DS2WDM_GetCameraControl", e.getCameraControl) &&
-                          win32::BindExport(library, "DS2WDM_SetCameraControl", e.setCameraControl) &&
-                          win32::BindExport(library, "DS2WDM_Get_FLICKER", e.getFlicker) &&
-                          win32::BindExport(library, "DS2WDM_Set_FLICKER", e.setFlicker);
+    const bool complete = win32::Bind(library, bind::Init, e.init) && win32::Bind(library, bind::Reset, e.reset) &&
+                          win32::Bind(library, bind::UseCamera2, e.useCamera2) &&
+                          win32::Bind(library, bind::GetVideoProcAmpRange, e.procAmpRange) &&
+                          win32::Bind(library, bind::GetVideoProcAmp, e.getProcAmp) &&
+                          win32::Bind(library, bind::SetVideoProcAmp, e.setProcAmp) &&
+                          win32::Bind(library, bind::GetCameraControlRange, e.cameraControlRange) &&
+                          win32::Bind(library, bind::GetCameraControl, e.getCameraControl) &&
+                          win32::Bind(library, bind::SetCameraControl, e.setCameraControl) &&
+                          win32::Bind(library, bind::Get_FLICKER, e.getFlicker) &&
+                          win32::Bind(library, bind::Set_FLICKER, e.setFlicker);
     if (!complete) {
         win32::FreeLibrary(library);
         return nullptr;

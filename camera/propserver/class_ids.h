@@ -4,13 +4,13 @@
 // identifiers and the flicker interface its plug-in adds to the camera's
 // capture filter.
 
-#include "camera/common/custom_property_set.h"
+#include "camera/contracts/camera_driver.h"
 #include "platform/com/unknown.h"
 
 namespace propserver {
 
 // Also the flicker interface's identifier: the driver's custom property set.
-inline constexpr GUID CLSID_CustomCameraProp = rvcam::common::CustomCameraSet;
+inline constexpr GUID CLSID_CustomCameraProp = rvcamvd::CustomCameraSet;
 inline constexpr GUID CLSID_AntiFlickerPage = {
     0x80CC2FB8, 0x59C1, 0x4370, {0x84, 0x8B, 0x92, 0x0E, 0x9D, 0x06, 0x6A, 0x69}};
 inline constexpr GUID CLSID_ProcAmpPage = {

@@ -1,6 +1,6 @@
 #include "camera/propserver/custom_camera_prop.h"
 
-#include "camera/bridge/requests.h"
+#include "camera/contracts/camera_driver.h"
 #include "platform/streaming/ks_property.h"
 
 namespace propserver {
@@ -36,16 +36,14 @@ com::HRESULT CustomCameraPropPlugin::NonDelegatingQueryInterface(const GUID &wan
 
 com::HRESULT CustomCameraPropPlugin::Send(uint32_t flags, int32_t &mode)
 {
-    rvcamif::CustomRequest request{};
-    request.set = CLSID_CustomCameraProp;
-    request.id = rvcamif::CustomFlicker;
-    request.requestFlags = flags;
-    request.payload.value = mode;
+    rvcamvd::CustomCameraProperty request{};
+    request.Property = {CLSID_CustomCameraProp, rvcamvd::CustomFlicker, flags};
+    request.Value = mode;
     ULONG returned = 0;
     const com::HRESULT hr = filters::SyncDeviceIoControl(kernel_, IOCTL_KS_PROPERTY, &request, sizeof request, &request,
                                                          sizeof request, &returned);
     if (com::SUCCEEDED(hr))
-        mode = request.payload.value;
+        mode = request.Value;
     return hr;
 }
 

@@ -3,7 +3,7 @@
 #include "camera/storage/knppcapi.h"
 #include "camera/storage/outside_api.h"
 #include "camera/storage/raw_picture.h"
-#include "camera/storage/storage_fixture.h"
+#include "camera/storage/testing/storage_fixture.h"
 #include "platform/win32/bitmaps.h"
 #include "platform/win32/files.h"
 

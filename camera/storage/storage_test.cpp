@@ -1,5 +1,5 @@
 #include "camera/storage/knppcapi.h"
-#include "camera/storage/storage_fixture.h"
+#include "camera/storage/testing/storage_fixture.h"
 
 #include <gtest/gtest.h>
 

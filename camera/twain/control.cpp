@@ -124,8 +124,8 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
         *previewStarted = 0;
     control->interactive = interactive;
     switch (control->driverStatus) {
-    case DriverReady:
-    case DriverStopped:
+    case StatusReady:
+    case StatusStopped:
         if (!StartPreview(*control)) {
             DestroyControl(control);
             return nullptr;
@@ -134,7 +134,7 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
             *previewStarted = 1;
         return control;
     default:
-        if (control->driverStatus != DriverStreaming && !AnyImagingDevice()) {
+        if (control->driverStatus != StatusStreaming && !AnyImagingDevice()) {
             ShowLocalizedMessage(*control, 25);
             return control;
         }

@@ -118,7 +118,7 @@ void FileSaved(TwainControl &control, const DownloadProgress &progress)
 
 void StartDownload(TwainControl &control)
 {
-    if (ReadDriverStatus(control) == DriverRemoved || control.downloadBusy)
+    if (ReadDriverStatus(control) == StatusRemoved || control.downloadBusy)
         return;
     if (control.downloaded) {
         char text[LocalizedSize];
@@ -157,7 +157,7 @@ void RunDownload(TwainControl *c)
     ShowStatusPopup(control.popup, false);
     control.downloadBusy = 0;
     ChangeState(control, StateReady);
-    if (ReadDriverStatus(control) == DriverRemoved || (result != 0 && result != DownloadAborted)) {
+    if (ReadDriverStatus(control) == StatusRemoved || (result != 0 && result != DownloadAborted)) {
         ChangeState(control, StateAbsent);
         char text[LocalizedSize];
         LoadKeyedText(control, "ID_LOC_DOWNLOAD_FAILED", "The pictures could not be downloaded from the camera", text);

@@ -57,7 +57,7 @@ void HandleUiEvent(TwainControl &control, const UiEvent &e)
         }
         break;
     case 2:
-        if (Button(control, e, 2) && ReadDriverStatus(control) == DriverStreaming && control.calls.OpenSettings)
+        if (Button(control, e, 2) && ReadDriverStatus(control) == StatusStreaming && control.calls.OpenSettings)
             control.calls.OpenSettings(control.deviceName, control.vidPid, control.locName);
         break;
     case 3:

@@ -2,8 +2,8 @@
 
 // The calls between the TWAIN control and the outside libraries it loads by
 // name: the user interface (RvcamUi), the preview (RvcamCa), the graph
-// (RvcamGr), the JPEG decoder (RvcamJp), the settings dialog (RvcamDp) and
-// the bridge (RvcamIf). The stand-ins of the outside libraries implement
+// (RvcamGr), the JPEG decoder (RvcamJp) and the settings dialog (RvcamDp);
+// the bridge's (RvcamIf) are its contract's. The stand-ins of the outside libraries implement
 // these shapes; C linkage, plain names.
 
 #include <cstdint>
@@ -74,12 +74,5 @@ using JPEG_2Dib_t = HGLOBAL(const char *path);
 
 // RvcamDp.
 using KNDSEXPG_Open_t = int(const char *description, const char *vidPid, const char *locFileName);
-
-// RvcamIf.
-using DS2WDM_Init_t = void *();
-using DS2WDM_Reset_t = int32_t(void *bridge);
-using DS2WDM_UseCamera2_t = int32_t(void *bridge, const char *description, const char *hardwareKey,
-                                    int32_t checkPresence);
-using DS2WDM_Set_Registry_t = int32_t(void *bridge, const char *name, int32_t value);
 
 } // extern "C"

@@ -42,10 +42,10 @@ void BindOutside(OutsideCalls &c)
     win32::BindExport(pages, "KNDSEXPG_Open", c.OpenSettings);
 
     HMODULE bridge = c.modules[5] = win32::LoadLibraryA("RvcamIf.dll");
-    win32::BindExport(bridge, "DS2WDM_Init", c.BridgeInit);
-    win32::BindExport(bridge, "DS2WDM_Reset", c.BridgeReset);
-    win32::BindExport(bridge, "DS2WDM_UseCamera2", c.BridgeUseCamera2);
-    win32::BindExport(bridge, "DS2WDM_Set_Registry", c.BridgeSetRegistry);
+    win32::Bind(bridge, rvcamif::exports::Init, c.BridgeInit);
+    win32::Bind(bridge, rvcamif::exports::Reset, c.BridgeReset);
+    win32::Bind(bridge, rvcamif::exports::UseCamera2, c.BridgeUseCamera2);
+    win32::Bind(bridge, rvcamif::exports::Set_Registry, c.BridgeSetRegistry);
 
     HMODULE storage = c.modules[6] = win32::LoadLibraryA("RvcamAp.dll");
     win32::BindExport(storage, "KNPPCAPI_NewInit", c.StorageNewInit);

@@ -4,6 +4,7 @@
 // released with it. A library that is missing leaves its calls null; the
 // control treats a null call as one that failed.
 
+#include "camera/contracts/rvcamif.h"
 #include "camera/twain/outside_api.h"
 #include "camera/twain/storage_calls.h"
 
@@ -42,10 +43,10 @@ struct OutsideCalls {
 
     KNDSEXPG_Open_t *OpenSettings;
 
-    DS2WDM_Init_t *BridgeInit;
-    DS2WDM_Reset_t *BridgeReset;
-    DS2WDM_UseCamera2_t *BridgeUseCamera2;
-    DS2WDM_Set_Registry_t *BridgeSetRegistry;
+    decltype(&DS2WDM_Init) BridgeInit;
+    decltype(&DS2WDM_Reset) BridgeReset;
+    decltype(&DS2WDM_UseCamera2) BridgeUseCamera2;
+    decltype(&DS2WDM_Set_Registry) BridgeSetRegistry;
 
     KNPPCAPI_NewInit_t *StorageNewInit;
     KNPPCAPI_Reset_t *StorageReset;

@@ -252,14 +252,14 @@ void OnCameraCheck(TwainControl &control)
     if (control.snapshotBusy)
         return;
     if (control.cameraAbsent) {
-        if (ReadDriverStatus(control) != DriverRemoved) {
+        if (ReadDriverStatus(control) != StatusRemoved) {
             StartPreview(control);
             control.cameraAbsent = 0;
             ChangeState(control, StateReady);
         }
         return;
     }
-    if (ReadDriverStatus(control) == DriverRemoved) {
+    if (ReadDriverStatus(control) == StatusRemoved) {
         ResetPreview(control);
         control.cameraAbsent = 1;
         control.downloaded = 0;

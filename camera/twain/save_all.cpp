@@ -7,9 +7,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "camera/common/driver_values.h"
 #include "camera/common/folders.h"
 #include "camera/common/registry_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/twain/download.h"
 #include "camera/twain/preview.h"
 #include "camera/twain/status_popup.h"
@@ -20,7 +20,7 @@
 namespace twain {
 namespace {
 
-using rvcam::common::CameraSettingsKey;
+using rvcamvd::CameraSettingsKey;
 constexpr const char *SavePathValue = "TWNSAVEALLPATH";
 
 // The user's own key under HKEY_USERS: the login name, when it is one a key

@@ -3,7 +3,7 @@
 // The TWAIN control's record: one per handle, zero-filled in movable global
 // memory and locked for its life, and its status popup.
 
-#include "camera/common/driver_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/twain/outside_libraries.h"
 
 namespace twain {
@@ -21,10 +21,10 @@ constexpr int HostTransfer = 1001;
 constexpr int HostTransferAll = 1002;
 
 // DriverStatus values the control acts on.
-using rvcam::common::DriverReady;
-using rvcam::common::DriverRemoved;
-using rvcam::common::DriverStopped;
-using rvcam::common::DriverStreaming;
+using rvcamvd::StatusReady;
+using rvcamvd::StatusRemoved;
+using rvcamvd::StatusStopped;
+using rvcamvd::StatusStreaming;
 
 using PopupTimerCallback = void (*)(struct TwainControl *control);
 

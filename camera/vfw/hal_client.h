@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "camera/halservice/hal_request.h"
+#include "camera/contracts/hal_request.h"
 #include "platform/win32/types.h"
 
 namespace vfw {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 
-#include "camera/halservice/hal_request.h"
+#include "camera/contracts/hal_request.h"
 #include "camera/vfw/device_path.h"
 #include "camera/vfw/driver_protocol.h"
 #include "camera/vfw/service_name.h"

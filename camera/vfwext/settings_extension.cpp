@@ -72,7 +72,7 @@ SettingsExtension::BridgeSource SettingsExtension::LoadBridge()
     // The pages' bridge binds by the exact name; this library by containment.
     HMODULE module = win32::LoadLibraryA(pages::BridgeModuleName.c_str());
     if (module != nullptr) {
-        source.useCamera = reinterpret_cast<UseCameraFn>(win32::GetProcAddress(module, "DS2WDM_UseCamera"));
+        win32::Bind(module, rvcamif::exports::UseCamera, source.useCamera);
         // The pages' bridge holds its own load of the module.
         win32::FreeLibrary(module);
     }

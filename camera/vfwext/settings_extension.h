@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "camera/contracts/rvcamif.h"
 #include "camera/pages/anti_flicker_page.h"
 #include "camera/pages/bridge.h"
 #include "camera/pages/device_settings_page.h"
@@ -33,10 +34,6 @@ constexpr uint32_t VFW_HIDE_CAMERACONTROL_PAGE = 0x4;
 constexpr uint32_t PagesAdded = VFW_OEM_ADD_PAGE | VFW_HIDE_SETTINGS_PAGE | VFW_HIDE_CAMERACONTROL_PAGE;
 constexpr uint32_t PageFlags = sheets::PSP_USETITLE | sheets::PSP_USEREFPARENT | sheets::PSP_USECALLBACK;
 constexpr int DescriptionMax = 127;
-
-// Binds a handle to the first present image device whose description
-// contains the text: 0 when bound.
-using UseCameraFn = int32_t (*)(void *handle, const char *text, const char *hardwareKey, int32_t presenceCheck);
 
 struct CameraProfile {
     QByteArray deviceName; // at most DescriptionMax characters
@@ -67,7 +64,9 @@ public:
     // Where the bridge comes from; the bridge module by name otherwise.
     struct BridgeSource {
         std::unique_ptr<pages::Bridge> bridge;
-        UseCameraFn useCamera = nullptr;
+        // Binds a handle to the first present image device whose
+        // description contains the text: 0 when bound.
+        decltype(&DS2WDM_UseCamera) useCamera = nullptr;
     };
     static BridgeSource LoadBridge();
 

@@ -1,18 +1,16 @@
 #include "camera/wizard/flicker.h"
 
-#include "camera/bridge/requests.h"
+#include "camera/contracts/camera_driver.h"
 
 namespace wizard {
 
 namespace {
 
-rvcamif::CustomRequest FlickerRequest(ULONG flags, LONG mode)
+rvcamvd::CustomCameraProperty FlickerRequest(ULONG flags, LONG mode)
 {
-    rvcamif::CustomRequest request{};
-    request.set = rvcamif::CustomCameraSet;
-    request.id = rvcamif::CustomFlicker;
-    request.requestFlags = flags;
-    request.payload.value = mode;
+    rvcamvd::CustomCameraProperty request{};
+    request.Property = {rvcamvd::CustomCameraSet, rvcamvd::CustomFlicker, flags};
+    request.Value = mode;
     return request;
 }
 
@@ -22,13 +20,13 @@ bool GetFlicker(filters::IKsPropertySet *properties, LONG &mode)
 {
     if (properties == nullptr)
         return false;
-    rvcamif::CustomRequest request = FlickerRequest(rvcamif::RequestGet, 0);
-    rvcamif::CustomRequest answer = request;
+    rvcamvd::CustomCameraProperty request = FlickerRequest(KSPROPERTY_TYPE_GET, 0);
+    rvcamvd::CustomCameraProperty answer = request;
     ULONG returned = 0;
-    if (com::FAILED(
-            properties->Get(request.set, request.id, &request, sizeof request, &answer, sizeof answer, &returned)))
+    if (com::FAILED(properties->Get(request.Property.Set, request.Property.Id, &request, sizeof request, &answer,
+                                    sizeof answer, &returned)))
         return false;
-    mode = answer.payload.value;
+    mode = answer.Value;
     return true;
 }
 
@@ -36,9 +34,10 @@ bool SetFlicker(filters::IKsPropertySet *properties, LONG mode)
 {
     if (properties == nullptr)
         return false;
-    rvcamif::CustomRequest request = FlickerRequest(rvcamif::RequestSet, mode);
-    rvcamif::CustomRequest value = request;
-    return !com::FAILED(properties->Set(request.set, request.id, &request, sizeof request, &value, sizeof value));
+    rvcamvd::CustomCameraProperty request = FlickerRequest(KSPROPERTY_TYPE_SET, mode);
+    rvcamvd::CustomCameraProperty value = request;
+    return !com::FAILED(
+        properties->Set(request.Property.Set, request.Property.Id, &request, sizeof request, &value, sizeof value));
 }
 
 } // namespace wizard

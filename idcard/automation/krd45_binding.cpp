@@ -1,7 +1,7 @@
 #include "idcard/automation/krd45_binding.h"
 
 #include "idcard/automation/automation_errors.h"
-#include "idcard/client/include/krd45/scr_api.h"
+#include "idcard/contracts/krd45_exports.h"
 
 #include <dlfcn.h>
 

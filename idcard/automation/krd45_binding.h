@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idcard/client/include/krd45/card_records.h"
+#include "idcard/contracts/krd45_records.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "idcard/client/card_tables.h"
-#include "idcard/client/include/krd45/card_records.h"
 #include "idcard/client/reader_access.h"
+#include "idcard/contracts/krd45_records.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "idcard/client/card_session.h"
 
-#include "idcard/client/fake_reader.h"
+#include "idcard/client/testing/fake_reader.h"
 
 #include <gtest/gtest.h>
 #include <regex>

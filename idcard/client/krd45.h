@@ -1,8 +1,8 @@
 #pragma once
 
 #include "idcard/client/card_session.h"
-#include "idcard/client/include/krd45/card_records.h"
 #include "idcard/client/quendel_sam.h"
+#include "idcard/contracts/krd45_records.h"
 
 namespace krd45 {
 

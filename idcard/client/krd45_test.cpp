@@ -1,6 +1,6 @@
 #include "idcard/client/krd45.h"
 
-#include "idcard/client/fake_reader.h"
+#include "idcard/client/testing/fake_reader.h"
 #include "platform/readeraccess/qrtapi_ext.h"
 
 #include <cstring>

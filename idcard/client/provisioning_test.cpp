@@ -1,6 +1,6 @@
 #include "idcard/client/provisioning.h"
 
-#include "idcard/client/fake_reader.h"
+#include "idcard/client/testing/fake_reader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "idcard/client/qrt_log.h"
 
-#include "idcard/client/fake_reader.h"
+#include "idcard/client/testing/fake_reader.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The exports over the one library state, which lives from load to unload.
 
-#include "idcard/client/include/krd45/scr_api.h"
+#include "idcard/contracts/krd45_exports.h"
 
 #include "idcard/client/krd45.h"
 

@@ -9,11 +9,11 @@
 // (cancellable) -> current (on the bus, no longer cancellable) -> completed,
 // then the queue starts the next one.
 
+#include "idcard/contracts/quendel_driver.h"
 #include "idcard/driver/generic.h"
 #include "idcard/driver/usbdev.h"
 
-// {F47A8BA0-5149-11D2-AF66-006097DD0314}
-constexpr GUID ReaderDeviceInterface = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00, 0x60, 0x97, 0xDD, 0x03, 0x14}};
+using quendel::ReaderDeviceInterface;
 
 struct ReaderDeviceExtension {
     PDEVICE_OBJECT DeviceObject;

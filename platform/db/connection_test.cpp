@@ -13,9 +13,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <sqlite3.h>
 
 namespace db {
 namespace {
@@ -94,18 +98,46 @@ TEST_P(ConnectionTest, AValueAUniqueIndexHoldsIsADuplicateKey)
         errors::DuplicateKey);
 }
 
+// Sets the flag when the SQLite connection that the calling thread opened
+// after the names given finds the database locked by another, and goes on
+// waiting as its busy wait does: the wait is seen as it happens, not guessed
+// from the time gone by.
+void ObserveLockWait(const QStringList &namesBefore, std::atomic<bool> &waiting)
+{
+    QStringList opened = QSqlDatabase::connectionNames();
+    for (const QString &name : namesBefore)
+        opened.removeOne(name);
+    ASSERT_EQ(opened.size(), 1);
+    const QVariant handle = QSqlDatabase::database(opened.front(), false).driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3_busy_handler(
+        db,
+        [](void *flag, int) {
+            static_cast<std::atomic<bool> *>(flag)->store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        &waiting);
+}
+
 // Two desks that each read, then write, in a transaction: the second waits
 // for the first instead of failing, and both writes stand.
 TEST_P(ConnectionTest, AWriteTransactionWaitsForAnotherToEnd)
 {
     conn.BeginTrans();
     conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"first"});
-    std::atomic<bool> began{false};
+    std::atomic<bool> began{false}, waiting{false}, ended{false};
     long secondError = 0;
     std::thread second([&] {
         Connection other;
         try {
+            const QStringList namesBefore = QSqlDatabase::connectionNames();
             other.Open(connectionString);
+            if (engine() == Engine::SQLite) {
+                EXPECT_GT(other.ExecuteScalar("PRAGMA busy_timeout").ToLong(), 0) << "a desk waits for a lock";
+                ObserveLockWait(namesBefore, waiting);
+            }
             other.BeginTrans();
             began = true;
             const qint64 seen = other.ExecuteScalar("SELECT COUNT(*) FROM Visit").ToLong();
@@ -114,10 +146,14 @@ TEST_P(ConnectionTest, AWriteTransactionWaitsForAnotherToEnd)
         } catch (const core::RuntimeError &e) {
             secondError = e.Number();
         }
+        ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // SQLite holds the second desk at its BEGIN while the first one writes.
+    // SQLite holds the second desk at its BEGIN while the first one writes:
+    // once it is seen waiting on the lock, it has not begun.
     if (engine() == Engine::SQLite) {
+        while (!waiting && !ended)
+            std::this_thread::yield();
+        EXPECT_TRUE(waiting.load()) << "the second desk met the lock";
         EXPECT_FALSE(began.load());
     }
     conn.CommitTrans();

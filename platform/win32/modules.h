@@ -33,6 +33,20 @@ bool BindExport(HMODULE module, const char *name, Fn *&slot)
     slot = reinterpret_cast<Fn *>(GetProcAddress(module, name));
     return slot != nullptr;
 }
+// One export of a library as the library's contract header names it: the
+// contract declares the export, and the type comes from that declaration.
+template <class Fn>
+struct Export {
+    const char *name;
+};
+// Fills a slot with the export the contract names; a slot of another type
+// than the contract's does not compile. False, the slot null, where the
+// module has no such export.
+template <class Fn>
+bool Bind(HMODULE module, const Export<Fn> &exported, Fn *&slot)
+{
+    return BindExport(module, exported.name, slot);
+}
 // A loaded module by name, without a load of its own; null when not loaded.
 // A null name is the program itself.
 HMODULE GetModuleHandleA(LPCSTR name);

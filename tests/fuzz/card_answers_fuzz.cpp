@@ -3,8 +3,8 @@
 // The security module is the honest one, so the reads get past the
 // authentication to the card.
 
-#include "idcard/client/fake_reader.h"
 #include "idcard/client/krd45.h"
+#include "idcard/client/testing/fake_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "camera/common/registry_values.h"
+#include "camera/contracts/rvcamif.h"
 #include "camera/hwx/hwx_param.h"
 #include "camera/storage/download_progress.h"
 #include "platform/registry/views.h"
@@ -72,6 +73,12 @@ public:
     {
         return ExportOf<F>(module_, name_, name);
     }
+    // An export its library's contract names, of the contract's type.
+    template <typename Fn>
+    Fn *get(const win32::Export<Fn> &exported) const
+    {
+        return ExportOf<Fn *>(module_, name_, exported.name);
+    }
 
 private:
     const char *name_;
@@ -80,19 +87,19 @@ private:
 
 int Settings()
 {
-    using Handle = void *;
+    namespace bind = rvcamif::exports;
     const Library bridge("RvcamIf");
-    const auto init = bridge.get<Handle (*)()>("DS2WDM_Init");
-    const auto reset = bridge.get<LONG (*)(Handle)>("DS2WDM_Reset");
-    const auto useCamera = bridge.get<LONG (*)(Handle, const char *, const char *, LONG)>("DS2WDM_UseCamera");
-    const auto setProcAmp = bridge.get<LONG (*)(Handle, ULONG, LONG, LONG)>("DS2WDM_SetVideoProcAmp");
-    const auto getProcAmp = bridge.get<LONG (*)(Handle, ULONG, LONG *, LONG *)>("DS2WDM_GetVideoProcAmp");
-    const auto setFlicker = bridge.get<LONG (*)(Handle, LONG)>("DS2WDM_Set_FLICKER");
-    const auto getFlicker = bridge.get<LONG (*)(Handle, LONG *)>("DS2WDM_Get_FLICKER");
+    const auto init = bridge.get(bind::Init);
+    const auto reset = bridge.get(bind::Reset);
+    const auto useCamera = bridge.get(bind::UseCamera);
+    const auto setProcAmp = bridge.get(bind::SetVideoProcAmp);
+    const auto getProcAmp = bridge.get(bind::GetVideoProcAmp);
+    const auto setFlicker = bridge.get(bind::Set_FLICKER);
+    const auto getFlicker = bridge.get(bind::Get_FLICKER);
 
     constexpr ULONG brightness = 0;
     constexpr LONG manual = 2;
-    Handle handle = init();
+    DS2WDM_HANDLE handle = init();
     if (handle == nullptr)
         throw std::runtime_error("DS2WDM_Init gave no handle");
     LONG value = -1, flags = 0, flicker = -1;

@@ -1,7 +1,7 @@
 // CamFrame on the second descriptor set (bulk IN, interrupt IN, bulk OUT):
 // interrupt and bulk reads, chunking, stills by the bulk pipe and writes.
 
-#include "camera/driver/framework/camframe_fixture.h"
+#include "camera/driver/framework/testing/camframe_fixture.h"
 
 namespace camframe_tests {
 

@@ -2,7 +2,7 @@
 // stamps, the open and read rules, the interface query, power, surprise
 // removal, pipe recovery, dropped and still-marked frames and time-outs.
 
-#include "camera/driver/framework/camframe_fixture.h"
+#include "camera/driver/framework/testing/camframe_fixture.h"
 
 namespace camframe_tests {
 

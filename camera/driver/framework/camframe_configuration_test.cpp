@@ -1,7 +1,7 @@
 // CamFrame's start on the devices it meets: pipe classification, malformed
 // configurations, and the requests that go to the delayed queue.
 
-#include "camera/driver/framework/camframe_fixture.h"
+#include "camera/driver/framework/testing/camframe_fixture.h"
 
 namespace camframe_tests {
 

@@ -3,7 +3,7 @@
 // list, adapter commands, control requests, the power matrix and lost
 // packets.
 
-#include "camera/driver/framework/camframe_fixture.h"
+#include "camera/driver/framework/testing/camframe_fixture.h"
 
 namespace camframe_tests {
 

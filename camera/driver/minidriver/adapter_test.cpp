@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/minidriver/testing/driver_fixture.h"
 #include "platform/kernel/pnp_manager.h"
 
 namespace rvcamvd::testing {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "camera/contracts/camera_driver.h"
 #include "camera/driver/framework/camframe.h"
 #include "camera/driver/pipeline/chip.h"
 #include "camera/driver/pipeline/exposure.h"
@@ -22,15 +23,6 @@ namespace rvcamvd {
 
 constexpr ULONG ContextTag = 0x30354143; // "CA50"
 constexpr ULONG WdmPoolTag = kernel::PoolTag("Wdm ");
-
-enum DriverStatusValue : ULONG {
-    StatusLoaded = 1,
-    StatusConfigured = 2,
-    StatusReady = 3,
-    StatusStreaming = 5,
-    StatusStopped = 7,
-    StatusRemoved = 8,
-};
 
 // Buffer sizes, allocated once a device.
 constexpr ULONG StillBytes = 348544;

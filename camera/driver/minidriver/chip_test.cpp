@@ -3,7 +3,7 @@
 // alternate settings, the EEPROM check and its defect list, and the
 // exposure engine closing the loop over the scene.
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/minidriver/testing/driver_fixture.h"
 
 namespace rvcamvd::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "camera/common/custom_property_set.h"
+#include "camera/contracts/camera_driver.h"
 #include "platform/kernel/machine.h"
 #include "platform/streaming/capture_host.h"
 #include "platform/streaming/ks.h"
@@ -21,8 +21,6 @@ namespace rvcamvd {
 constexpr const char *HardwareId = "USB\\VID_F1C7&PID_401A";
 constexpr const char *DeviceName = "Orvanta WebCam Halo";
 constexpr const char *ServiceName = "RvcamVd";
-// The settings key, as the registry store names it (without "\Registry\").
-constexpr const char *SettingsKey = "Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
 // The still file under the machine's \SystemRoot.
 constexpr const char *StillFolder = "twain_32/Orvanta/RV2040B";
 constexpr const char *StillName = "SnapRaw.dat";
@@ -31,55 +29,12 @@ constexpr size_t StillHeaderBytes = 1024;
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
-using rvcam::common::CustomCameraSet;
 constexpr GUID CameraControlSet = ks::PropertySetCameraControl;
 constexpr GUID VideoProcAmpSet = ks::PropertySetVideoProcAmp;
 constexpr GUID VideoControlSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
 constexpr GUID VfwWdmKeySet = {0x0E179372, 0xADA0, 0x4F95, {0xAE, 0x93, 0x52, 0xF4, 0x0D, 0x95, 0x16, 0x8F}};
 
-enum CustomCameraId : ULONG {
-    CustomFlicker = 5,
-    CustomAutoExposure = 7,
-    CustomAutoWhiteBalance = 8,
-    CustomRawSnapshot = 9,
-    CustomRegistry = 15,
-    CustomVendorRead = 10004,
-    CustomVendorWrite = 10005,
-    CustomSensorRead = 10006,
-    CustomSensorWrite = 10007,
-    CustomEepromRead = 10008,
-    CustomEepromWrite = 10009,
-};
-
 #pragma pack(push, 1)
-// The custom set's record, sent as instance and data alike.
-struct CustomCameraProperty {
-    KSPROPERTY Property;
-    ULONG Unused1;
-    LONG Value;
-    ULONG Unused2[2];
-    char Name[64];
-    USHORT Request;
-    USHORT ValueWord;
-    USHORT Index;
-    USHORT Length;
-    UCHAR Unused3[1024];
-};
-static_assert(sizeof(CustomCameraProperty) == 1136);
-static_assert(offsetof(CustomCameraProperty, Value) == 28);
-static_assert(offsetof(CustomCameraProperty, Name) == 40);
-static_assert(offsetof(CustomCameraProperty, Request) == 104);
-
-// The published sets' value record (proc-amp, camera control).
-struct ControlProperty {
-    KSPROPERTY Property;
-    LONG Value;
-    ULONG Flags;
-    ULONG Capabilities;
-    ULONG Unused[1];
-};
-static_assert(sizeof(ControlProperty) == 40);
-
 struct VideoControlCaps {
     KSPROPERTY Property;
     ULONG StreamIndex;

@@ -1,7 +1,7 @@
 // The settings under the camera's key: read at capture start with their
 // defaults and ranges, written back at capture stop; the status poll.
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/minidriver/testing/driver_fixture.h"
 
 namespace rvcamvd::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/minidriver/testing/driver_fixture.h"
 #include "camera/driver/pipeline/conversion.h"
 
 namespace rvcamvd::testing {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/minidriver/testing/driver_fixture.h"
 
 namespace rvcamvd::testing {
 namespace {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "idcard/contracts/quendel_driver.h"
 #include "platform/kernel/interfaces.h"
 #include "platform/kernel/io_manager.h"
 #include "platform/kernel/machine.h"
@@ -19,14 +20,6 @@
 namespace qrt {
 
 namespace {
-
-// The driver's interface class.
-constexpr GUID ReaderInterface = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00, 0x60, 0x97, 0xDD, 0x03, 0x14}};
-// The pipe the answers come on: the interface's first endpoint.
-constexpr std::u16string_view AnswerPipe = u"\\0";
-
-// The driver's service, which the reader's installation leaves.
-constexpr const char *DriverService = "Quendel";
 
 // The readers on the process's machine. The machine is the process's one,
 // made at the first use of a usb port (or before, by another component) and
@@ -56,7 +49,7 @@ public:
             made.held_ = machine != nullptr ? machine->Generation() : 0;
         }
         NTSTATUS status = STATUS_UNSUCCESSFUL;
-        if (machine == nullptr || machine->Driver(DriverService, status) == nullptr) {
+        if (machine == nullptr || machine->Driver(quendel::ServiceName, status) == nullptr) {
             error = QR_E_BACKEND;
             return nullptr;
         }
@@ -104,7 +97,7 @@ private:
         reader.pdo = machine_->bus().PlugIn(std::make_unique<UsbReaderDevice>(std::move(profile)));
         if (reader.pdo == nullptr)
             return std::nullopt;
-        if (!NT_SUCCESS(machine_->Attach(reader.pdo, DriverService))) {
+        if (!NT_SUCCESS(machine_->Attach(reader.pdo, quendel::ServiceName))) {
             machine_->Detach(reader.pdo);
             return std::nullopt;
         }
@@ -114,9 +107,9 @@ private:
         std::string instance = machine.Pnp().InstancePath(reader.pdo);
         for (char &c : instance)
             c = c == '\\' ? '#' : c;
-        for (const auto &p : machine.Interfaces().Paths(ReaderInterface)) {
+        for (const auto &p : machine.Interfaces().Paths(quendel::ReaderDeviceInterface)) {
             if (p.find(instance + "#") != std::string::npos)
-                reader.path = registry::ToUtf16(p) + std::u16string(AnswerPipe);
+                reader.path = registry::ToUtf16(p) + std::u16string(quendel::AnswerPipe);
         }
         if (reader.path.empty()) {
             machine_->Detach(reader.pdo);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "idcard/client/include/krd45/scr_api.h"
+#include "idcard/contracts/krd45_exports.h"
 #include "platform/readeraccess/qrtapi.h"
 #include "platform/readeraccess/qrtapi_ext.h"
 #include "platform/readeraccess/qrtapi_test_support.h"

@@ -1,4 +1,4 @@
-#include "camera/storage/storage_fixture.h"
+#include "camera/storage/testing/storage_fixture.h"
 
 #include "platform/win32/folders.h"
 #include "platform/win32/modules.h"

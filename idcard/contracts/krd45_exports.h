@@ -1,15 +1,16 @@
 #pragma once
 
-// The exports of the client library KRD45. Every result is a 32-bit integer
+// The exports of the client library KRD45, which the automation library
+// Lectora binds by these declarations. Every result is a 32-bit integer
 // (callers may keep its low 16 bits); nothing is thrown. Handle arguments
 // marked "ignored" are accepted for the callers' sake only. A failure inside
 // the library itself (out of memory, say) gives 0xE4A4 from SCRInit,
 // QR_E_INTERNAL from SCRClose, SCRResetCard and SCRGetCardStatus, 2 from
 // SCRGetJPNCardInfo, 3 from SCRGetMepsBalance and 1 from the other reads.
 
-#include "idcard/client/include/krd45/card_records.h"
-
 #include <cstdint>
+
+#include "idcard/contracts/krd45_records.h"
 
 #define KRD45_EXPORT __attribute__((visibility("default")))
 

@@ -1,4 +1,4 @@
-#include "idcard/client/fake_reader.h"
+#include "idcard/client/testing/fake_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
