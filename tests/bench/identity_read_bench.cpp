@@ -1,7 +1,7 @@
 // The time and the card commands of one full identity read (authentication,
 // personal data and address, photo) through the card client, per backend.
 
-#include "idcard/client/include/krd45/scr_api.h"
+#include "idcard/contracts/krd45_exports.h"
 #include "platform/readeraccess/qrtapi_ext.h"
 #include "platform/readeraccess/qrtapi_test_support.h"
 #include "platform/readeraccess/virtual_pcsc.h"

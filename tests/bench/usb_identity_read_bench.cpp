@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "idcard/client/include/krd45/scr_api.h"
+#include "idcard/contracts/krd45_exports.h"
 #include "platform/readeraccess/qrtapi_ext.h"
 #include "platform/readeraccess/qrtapi_test_support.h"
 #include "platform/services/testing/machine_test.h"

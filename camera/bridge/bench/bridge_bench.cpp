@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "camera/bridge/rvcamif.h"
+#include "camera/contracts/rvcamif.h"
 #include "camera/driver/minidriver/rvcamvd.h"
 #include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "platform/filters/testing/simulated_camera.h"

@@ -3,7 +3,7 @@
 // each, the camera's two 10 ms pauses) against a plain copy of the same file.
 
 #include "camera/storage/knppcapi.h"
-#include "camera/storage/storage_fixture.h"
+#include "camera/storage/testing/storage_fixture.h"
 
 #include <benchmark/benchmark.h>
 
