@@ -399,8 +399,16 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
 {
     Trapped([&] {
         const QString number = core::Trim(cboEmpID_Exit.Text());
+        // The look-up empties Purpose and Approve By, or shows an open
+        // permit's: what the user typed there is what this Save books.
+        const QString purpose = txtPurpose_Exit.Text();
+        const QString approver = txtApprove_Exit.Text();
         const HeldClock held = PrepareSave(number, lookedUpExit_, &FrmBreakTimeRegistration::LookupExitPermit,
                                            &FrmBreakTimeRegistration::TickExit, tmrTimer_Exit, cboEmpID_Exit);
+        if (!purpose.isEmpty())
+            txtPurpose_Exit.SetText(purpose);
+        if (!approver.isEmpty())
+            txtApprove_Exit.SetText(approver);
         if (number.isEmpty()) {
             forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::VbInformation, QString());
             return;

@@ -344,14 +344,18 @@ protected:
 // saves for that employee on either tab, out and back.
 TEST_P(BreakKinds, SaveOnATypedNumberLooksItUpAndGoesOn)
 {
+    const bool exit = GetParam().tab == 1;
     Scan(Number(), QStringLiteral("200"));
     Number().SetText(QStringLiteral("100"));
+    if (exit) // typed before Save: booked as typed
+        Type(window.txtPurpose_Exit, QStringLiteral("Bank"));
     {
         ScriptedMessageBoxes expected(Answers(GetParam().outBoxes));
         Click(Save());
     }
     EXPECT_EQ((window.*GetParam().name).Text(), QStringLiteral("Ann Lee"));
     EXPECT_EQ(Row(0), QStringLiteral("100 %1 09:00:00-").arg(QLatin1String(GetParam().code)));
+    EXPECT_EQ(Rows().value(0).section(u'|', 7, 7), exit ? QStringLiteral("Bank") : QStringLiteral("-"));
     Scan(Number(), QStringLiteral("200"));
     clock.Advance(std::chrono::minutes(3));
     Number().SetText(QStringLiteral("100"));
