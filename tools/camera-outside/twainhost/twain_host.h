@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "camera/twain/outside_api.h"
+#include "camera/contracts/twain_libraries.h"
 
 namespace kernel {
 class Machine;
