@@ -48,10 +48,10 @@ void BindOutside(OutsideCalls &c)
     win32::Bind(bridge, rvcamif::exports::Set_Registry, c.BridgeSetRegistry);
 
     HMODULE storage = c.modules[6] = win32::LoadLibraryA("RvcamAp.dll");
-    win32::BindExport(storage, "KNPPCAPI_NewInit", c.StorageNewInit);
-    win32::BindExport(storage, "KNPPCAPI_Reset", c.StorageReset);
-    win32::BindExport(storage, "KNPPCAPI_Download", c.StorageDownload);
-    win32::BindExport(storage, "KNPPCAPI_DownloadAll", c.StorageDownloadAll);
+    win32::Bind(storage, storage::exports::NewInit, c.StorageNewInit);
+    win32::Bind(storage, storage::exports::Reset, c.StorageReset);
+    win32::Bind(storage, storage::exports::Download, c.StorageDownload);
+    win32::Bind(storage, storage::exports::DownloadAll, c.StorageDownloadAll);
 }
 
 void ReleaseOutside(OutsideCalls &c)

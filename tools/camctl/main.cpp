@@ -31,7 +31,7 @@
 #include "camera/common/registry_values.h"
 #include "camera/contracts/rvcamif.h"
 #include "camera/hwx/hwx_param.h"
-#include "camera/storage/download_progress.h"
+#include "camera/storage/knppcapi.h"
 #include "platform/registry/views.h"
 #include "platform/streaming/capture_host.h"
 #include "platform/win32/modules.h"
@@ -270,16 +270,15 @@ int StorageCommand(const std::filesystem::path &machineFolder)
     std::filesystem::remove_all(driveFolder);
     std::filesystem::create_directories(driveFolder);
 
-    using Handle = void *;
     const Library library("RvcamAp");
-    const auto newInit = library.get<Handle (*)(DownloadCallback, void *)>("KNPPCAPI_NewInit");
-    const auto reset = library.get<int (*)(Handle)>("KNPPCAPI_Reset");
-    const auto download = library.get<int (*)(Handle)>("KNPPCAPI_Download");
-    const auto fileCount = library.get<int (*)(Handle, int)>("KNPPCAPI_GetFileCount");
-    const auto deleteByName = library.get<int (*)(Handle, int, const char *)>("KNPPCAPI_DeleteByName");
-    const auto format = library.get<int (*)(Handle, int)>("KNPPCAPI_FormatMemory");
+    const auto newInit = library.get(storage::exports::NewInit);
+    const auto reset = library.get(storage::exports::Reset);
+    const auto download = library.get(storage::exports::Download);
+    const auto fileCount = library.get(storage::exports::GetFileCount);
+    const auto deleteByName = library.get(storage::exports::DeleteByName);
+    const auto format = library.get(storage::exports::FormatMemory);
     Downloads downloads{"C:\\DOWNLOAD"};
-    Handle handle = newInit(OnProgress, &downloads);
+    StorageHandle handle = newInit(OnProgress, &downloads);
     if (handle == nullptr)
         throw std::runtime_error("the storage library reaches no camera memory");
     const int scanned = fileCount(handle, 0);
