@@ -194,7 +194,7 @@ int Still(const std::string &path)
 {
     using hwx::HwxParam;
     const Library plugin("RvcamHw");
-    const auto entry = plugin.get<uint32_t (*)(hwx::HwxInstance *, uint32_t, HwxParam *)>("rvHwExtdFeaturesEntryPoint");
+    const auto entry = plugin.get(hwx::exports::EntryPoint);
     HwxParam block{};
     if (entry(nullptr, hwx::KVH_HWX_OPEN, &block) != hwx::HwxSuccess)
         throw std::runtime_error("the plug-in does not open");
