@@ -32,6 +32,7 @@
 #include "camera/contracts/rvcamif.h"
 #include "camera/hwx/hwx_param.h"
 #include "camera/storage/knppcapi.h"
+#include "camera/vfw/driver_protocol.h"
 #include "platform/registry/views.h"
 #include "platform/streaming/capture_host.h"
 #include "platform/win32/modules.h"
@@ -225,16 +226,15 @@ int DrvLoad(kernel::Machine &machine)
     // accepts every message.
     const win32::FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", win32::Modules::EntryOf(&StandInMapper)}});
     const Library driver("RvcamVf");
-    const auto proc = driver.get<LRESULT (*)(DWORD_PTR, void *, UINT, LPARAM, LPARAM)>("DriverProc");
-    constexpr UINT load = 1, release = 6;
-    const LRESULT loaded = proc(1, nullptr, load, 0, 0);
+    const auto proc = driver.get(vfw::DriverProcExport);
+    const LRESULT loaded = proc(1, nullptr, vfw::DRV_LOAD, 0, 0);
     const auto value =
         registry::UserView(machine.Registry())
             .value("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
                    "DevicePath");
     const auto text = value ? value->AsString() : std::nullopt;
     std::printf("DRV_LOAD %ld, DevicePath %s\n", long(loaded), text ? registry::ToUtf8(*text).c_str() : "(none)");
-    proc(1, nullptr, release, 0, 0);
+    proc(1, nullptr, vfw::DRV_FREE, 0, 0);
     return loaded == 1 && text ? 0 : 1;
 }
 
