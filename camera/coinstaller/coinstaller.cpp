@@ -327,8 +327,8 @@ int RegisterApplication(const char *application)
         DebugTrace("RVRegApp.dll is missing: the application is not registered");
         return 0;
     }
-    using Entry = int (*)(AppRegistrationRecord *);
-    if (auto entry = reinterpret_cast<Entry>(GetProcAddress(module, "RVRegAppEntryPointEx")))
+    decltype(&RVRegAppEntryPointEx) entry = nullptr;
+    if (win32::Bind(module, installer::exports::RegisterApplication, entry))
         entry(&record);
     else
         DebugTrace("RVRegApp.dll has no registration entry");

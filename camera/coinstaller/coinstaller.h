@@ -10,6 +10,7 @@
 #include <string>
 
 #include "camera/common/hardware_id.h"
+#include "camera/contracts/installer_plugins.h"
 #include "platform/devices/coinstaller.h"
 
 namespace rvcampn {
@@ -34,10 +35,6 @@ void Attach();
 void Detach();
 
 // The record RVRegApp's entry takes: five zero-filled texts of 260 bytes.
-struct AppRegistrationRecord {
-    char fields[5][260];
-};
-static_assert(sizeof(AppRegistrationRecord) == 1300);
 AppRegistrationRecord MakeRegistrationRecord(const char *application);
 
 // Whether any comma-separated token of the device's hardware ids is the

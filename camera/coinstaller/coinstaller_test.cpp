@@ -24,7 +24,6 @@
 
 extern "C" DWORD CoInstallerEntryPoint(win32::DI_FUNCTION, HDEVINFO, win32::SP_DEVINFO_DATA *,
                                        win32::COINSTALLER_CONTEXT_DATA *);
-extern "C" DWORD rvDriverInsEntryPoint(HWND, UINT, void *);
 extern "C" int RunDLL32EP(HWND, HINSTANCE, LPSTR, int);
 extern "C" int GetOsKind();
 

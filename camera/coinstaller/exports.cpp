@@ -38,21 +38,21 @@ extern "C" __attribute__((visibility("default"))) DWORD rvDriverInsEntryPoint(HW
 {
     return rvcam::common::Guarded(static_cast<DWORD>(0), [&]() -> DWORD {
         switch (message) {
-        case 0x101: return 0x102;
-        case 0x106: PostInstallWork(parent, true); return 0;
-        case 0x108:
+        case installer::Hello: return installer::HelloAnswer;
+        case installer::PostInstall: PostInstallWork(parent, true); return 0;
+        case installer::BeforeInstall:
             StopStillImageMonitoring();
             ShowWaitBox(parent);
             return 0;
-        case 0x109:
+        case installer::AfterInstall:
             CloseWaitBox();
             StartStillImageMonitoring();
             return 0;
-        case 0x10A:
-            if (parameter != nullptr && *static_cast<const DWORD *>(parameter) == 0x2000)
+        case installer::Progress:
+            if (parameter != nullptr && *static_cast<const DWORD *>(parameter) == installer::ProgressDone)
                 CloseWaitBox();
             return 0;
-        default: return 0x8000;
+        default: return installer::UnknownMessage;
         }
     });
 }

@@ -2,12 +2,14 @@
 
 // What the hardware-extension host and RvcamHw exchange: the commands, the
 // result codes, the event kinds, the still formats, the parameter block and
-// the instance record the host gets back from an open.
+// the instance record the host gets back from an open, and the plug-in's one
+// export, which a host binds through the table at the end.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32/modules.h"
 #include "platform/win32/types.h"
 
 namespace hwx {
@@ -113,3 +115,10 @@ struct HwxInstance {
 };
 
 } // namespace hwx
+
+// The plug-in's entry: the command's result (HwxSuccess, HwxFailed, ...).
+extern "C" uint32_t rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block);
+
+namespace hwx::exports {
+inline constexpr win32::Export<decltype(rvHwExtdFeaturesEntryPoint)> EntryPoint{"rvHwExtdFeaturesEntryPoint"};
+} // namespace hwx::exports

@@ -20,8 +20,6 @@
 #include "platform/win32/modules.h"
 #include "platform/win32/timing.h"
 
-extern "C" uint32_t rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block);
-
 namespace {
 
 using namespace hwx;

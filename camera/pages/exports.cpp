@@ -1,6 +1,7 @@
 // The export of the TWAIN settings dialog library: C linkage, a plain name,
 // and nothing thrown inside gets past it.
 
+#include "camera/contracts/twain_libraries.h"
 #include "camera/pages/settings_dialog.h"
 
 #define RVCAMDP_EXPORT extern "C" __attribute__((visibility("default")))

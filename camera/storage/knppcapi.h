@@ -1,13 +1,14 @@
 #pragma once
 
 // RvcamAp's exports: the storage handle over the camera's own memory. C
-// linkage, plain names; a null or bad argument never reaches the camera.
+// linkage, plain names, bound by a program through the table at the end; a null or bad argument never reaches the camera.
 // Media is 0 (on-board) or 1 (card); n counts the valid files of the media's
 // scanned picture folder from 0, in table order.
 
-#include "camera/storage/download_progress.h"
-
 #include <cstdint>
+
+#include "camera/storage/download_progress.h"
+#include "platform/win32/modules.h"
 
 extern "C" {
 
@@ -61,3 +62,38 @@ int KNPPCAPI_SetDownloadPath(StorageHandle h, const char *text);
 // The checksum table and its count, which no operation fills.
 const uint32_t *KNPPCAPI_GetAllChkSum(StorageHandle h, int *count);
 }
+
+// The exports by name, each typed by its declaration above.
+namespace storage::exports {
+inline constexpr win32::Export<decltype(KNPPCAPI_NewInit)> NewInit{"KNPPCAPI_NewInit"};
+inline constexpr win32::Export<decltype(KNPPCAPI_Reset)> Reset{"KNPPCAPI_Reset"};
+inline constexpr win32::Export<decltype(KNPPCAPI_Download)> Download{"KNPPCAPI_Download"};
+inline constexpr win32::Export<decltype(KNPPCAPI_DownloadAll)> DownloadAll{"KNPPCAPI_DownloadAll"};
+inline constexpr win32::Export<decltype(KNPPCAPI_DownloadOneFileByName)> DownloadOneFileByName{
+    "KNPPCAPI_DownloadOneFileByName"};
+inline constexpr win32::Export<decltype(KNPPCAPI_DownloadItem)> DownloadItem{"KNPPCAPI_DownloadItem"};
+inline constexpr win32::Export<decltype(KNPPCAPI_ProcessItem)> ProcessItem{"KNPPCAPI_ProcessItem"};
+inline constexpr win32::Export<decltype(KNPPCAPI_AbortProcess)> AbortProcess{"KNPPCAPI_AbortProcess"};
+inline constexpr win32::Export<decltype(KNPPCAPI_DeleteFile)> DeleteFile{"KNPPCAPI_DeleteFile"};
+inline constexpr win32::Export<decltype(KNPPCAPI_DeleteByName)> DeleteByName{"KNPPCAPI_DeleteByName"};
+inline constexpr win32::Export<decltype(KNPPCAPI_FormatMemory)> FormatMemory{"KNPPCAPI_FormatMemory"};
+inline constexpr win32::Export<decltype(KNPPCAPI_EraseAllFile)> EraseAllFile{"KNPPCAPI_EraseAllFile"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetTotalSpace)> GetTotalSpace{"KNPPCAPI_GetTotalSpace"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetFreeSpace)> GetFreeSpace{"KNPPCAPI_GetFreeSpace"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetTotalFileSize)> GetTotalFileSize{"KNPPCAPI_GetTotalFileSize"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetFileCount)> GetFileCount{"KNPPCAPI_GetFileCount"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetNumVdoClip)> GetNumVdoClip{"KNPPCAPI_GetNumVdoClip"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetNumLQImg)> GetNumLQImg{"KNPPCAPI_GetNumLQImg"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetNumHQImg)> GetNumHQImg{"KNPPCAPI_GetNumHQImg"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetNumSuperHQImg)> GetNumSuperHQImg{"KNPPCAPI_GetNumSuperHQImg"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetNumAudio)> GetNumAudio{"KNPPCAPI_GetNumAudio"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetFatEntry)> GetFatEntry{"KNPPCAPI_GetFatEntry"};
+inline constexpr win32::Export<decltype(KNPPCAPI_SwitchMedia)> SwitchMedia{"KNPPCAPI_SwitchMedia"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetSwitchMediaStatus)> GetSwitchMediaStatus{
+    "KNPPCAPI_GetSwitchMediaStatus"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GenerateFileTable)> GenerateFileTable{"KNPPCAPI_GenerateFileTable"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetFileTable)> GetFileTable{"KNPPCAPI_GetFileTable"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetFWVer)> GetFWVer{"KNPPCAPI_GetFWVer"};
+inline constexpr win32::Export<decltype(KNPPCAPI_SetDownloadPath)> SetDownloadPath{"KNPPCAPI_SetDownloadPath"};
+inline constexpr win32::Export<decltype(KNPPCAPI_GetAllChkSum)> GetAllChkSum{"KNPPCAPI_GetAllChkSum"};
+} // namespace storage::exports

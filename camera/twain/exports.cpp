@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "camera/common/guarded.h"
+#include "camera/contracts/twain_control.h"
 #include "camera/twain/control.h"
 #include "camera/twain/preview.h"
 #include "camera/twain/status_popup.h"

@@ -5,7 +5,7 @@
 // control treats a null call as one that failed.
 
 #include "camera/contracts/rvcamif.h"
-#include "camera/twain/outside_api.h"
+#include "camera/contracts/twain_libraries.h"
 #include "camera/twain/storage_calls.h"
 
 namespace twain {
@@ -13,45 +13,45 @@ namespace twain {
 struct OutsideCalls {
     HMODULE modules[7];
 
-    KNTWNUI_LocalizeBtnStr_t *LocalizeBtnStr;
-    KNTWNUI_Init_t *UiInit;
-    KNTWNUI_SetCallback_t *UiSetCallback;
-    KNTWNUI_GetInstanceHandle_t *UiGetInstanceHandle;
-    KNTWNUI_GetWndHandle_t *UiGetWndHandle;
-    KNTWNUI_GetVideoViewRect_t *UiGetVideoViewRect;
-    KNTWNUI_AddImage_t *UiAddImage;
-    KNTWNUI_ChangeUIState_t *UiChangeState;
-    KNTWNUI_ShowToolTip_t *UiShowToolTip;
-    KNTWNUI_Reset_t *UiReset;
-    KNTWNUI_Show_t *UiShow;
-    KNTWNUI_GetImgDim_t *UiGetImgDim;
-    KNTWNUI_GetDIB_t *UiGetDib;
-    KNTWNUI_GetTotalSelectedImg_t *UiGetTotalSelected;
+    decltype(&KNTWNUI_LocalizeBtnStr) LocalizeBtnStr;
+    decltype(&KNTWNUI_Init) UiInit;
+    decltype(&KNTWNUI_SetCallback) UiSetCallback;
+    decltype(&KNTWNUI_GetInstanceHandle) UiGetInstanceHandle;
+    decltype(&KNTWNUI_GetWndHandle) UiGetWndHandle;
+    decltype(&KNTWNUI_GetVideoViewRect) UiGetVideoViewRect;
+    decltype(&KNTWNUI_AddImage) UiAddImage;
+    decltype(&KNTWNUI_ChangeUIState) UiChangeState;
+    decltype(&KNTWNUI_ShowToolTip) UiShowToolTip;
+    decltype(&KNTWNUI_Reset) UiReset;
+    decltype(&KNTWNUI_Show) UiShow;
+    decltype(&KNTWNUI_GetImgDim) UiGetImgDim;
+    decltype(&KNTWNUI_GetDIB) UiGetDib;
+    decltype(&KNTWNUI_GetTotalSelectedImg) UiGetTotalSelected;
 
-    KNCAP_Init_t *CapInit;
-    KNCAP_SetViewWnd_t *CapSetViewWnd;
-    KNCAP_BuildPreview_t *CapBuildPreview;
-    KNCAP_StartPreview_t *CapStartPreview;
-    KNCAP_Reset_t *CapReset;
+    decltype(&KNCAP_Init) CapInit;
+    decltype(&KNCAP_SetViewWnd) CapSetViewWnd;
+    decltype(&KNCAP_BuildPreview) CapBuildPreview;
+    decltype(&KNCAP_StartPreview) CapStartPreview;
+    decltype(&KNCAP_Reset) CapReset;
 
-    MCG_GetStreamFromVideoText_t *GrabFrame;
-    MCG_Play_t *Play;
-    MCG_Stop_t *Stop;
-    MJPGAvi2JPG_t *ClipFirstFrame;
+    decltype(&MCG_GetStreamFromVideoText) GrabFrame;
+    decltype(&MCG_Play) Play;
+    decltype(&MCG_Stop) Stop;
+    decltype(&MJPGAvi2JPG) ClipFirstFrame;
 
-    JPEG_2Dib_t *DecodeJpeg;
+    decltype(&JPEG_2Dib) DecodeJpeg;
 
-    KNDSEXPG_Open_t *OpenSettings;
+    decltype(&KNDSEXPG_Open) OpenSettings;
 
     decltype(&DS2WDM_Init) BridgeInit;
     decltype(&DS2WDM_Reset) BridgeReset;
     decltype(&DS2WDM_UseCamera2) BridgeUseCamera2;
     decltype(&DS2WDM_Set_Registry) BridgeSetRegistry;
 
-    KNPPCAPI_NewInit_t *StorageNewInit;
-    KNPPCAPI_Reset_t *StorageReset;
-    KNPPCAPI_Download_t *StorageDownload;
-    KNPPCAPI_DownloadAll_t *StorageDownloadAll;
+    decltype(&KNPPCAPI_NewInit) StorageNewInit;
+    decltype(&KNPPCAPI_Reset) StorageReset;
+    decltype(&KNPPCAPI_Download) StorageDownload;
+    decltype(&KNPPCAPI_DownloadAll) StorageDownloadAll;
 };
 
 void BindOutside(OutsideCalls &calls);

@@ -1,16 +1,10 @@
 #pragma once
 
-// The storage library's calls as the TWAIN control binds them by name, over
-// the library's own declarations, and the progress states and file kinds
-// the control acts on.
+// The storage library's declarations, which the TWAIN control binds by name,
+// and the progress states and file kinds the control acts on.
 
 #include "camera/storage/download_progress.h"
 #include "camera/storage/knppcapi.h"
-
-using KNPPCAPI_NewInit_t = decltype(KNPPCAPI_NewInit);
-using KNPPCAPI_Reset_t = decltype(KNPPCAPI_Reset);
-using KNPPCAPI_Download_t = decltype(KNPPCAPI_Download);
-using KNPPCAPI_DownloadAll_t = decltype(KNPPCAPI_DownloadAll);
 
 namespace twain {
 

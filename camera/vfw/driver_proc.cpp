@@ -34,7 +34,7 @@ bool LoadMapper()
         return true;
     state.mapper = win32::LoadLibraryA(MapperLibrary);
     if (state.mapper != nullptr)
-        state.mapperProc = reinterpret_cast<DriverProcFunction>(win32::GetProcAddress(state.mapper, "DriverProc"));
+        win32::Bind(state.mapper, DriverProcExport, state.mapperProc);
     if (state.mapperProc == nullptr) {
         UnloadMapper();
         return false;

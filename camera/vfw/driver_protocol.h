@@ -1,8 +1,12 @@
 #pragma once
 
 // The installable-driver protocol as the Video for Windows layer speaks it
-// to a driver's entry, and the platform's default answer to a message.
+// to a driver's entry, the entry's export by name (this driver's and the
+// platform mapper's alike), and the platform's default answer to a message.
 
+#include <type_traits>
+
+#include "platform/win32/modules.h"
 #include "platform/win32/types.h"
 
 using HDRVR = struct HDRVR__ *;
@@ -11,6 +15,7 @@ namespace vfw {
 
 using DriverProcFunction = LRESULT (*)(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parameter1,
                                        LPARAM parameter2);
+inline constexpr win32::Export<std::remove_pointer_t<DriverProcFunction>> DriverProcExport{"DriverProc"};
 
 constexpr UINT DRV_LOAD = 1;
 constexpr UINT DRV_ENABLE = 2;

@@ -35,7 +35,6 @@ __attribute__((destructor)) void Unload() { Context().reset(); }
 
 } // namespace
 
-// The mapper's device-request function is not used.
 extern "C" __attribute__((visibility("default"))) uint32_t
 VFWWDMExtension(void * /*pfnDeviceIoControl*/, sheets::LPFNADDPROPSHEETPAGE addPage, sheets::LPARAM lParam)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/contracts/rvcamif.h"
+#include "camera/contracts/vfw_extension.h"
 #include "camera/pages/anti_flicker_page.h"
 #include "camera/pages/bridge.h"
 #include "camera/pages/device_settings_page.h"
@@ -28,9 +29,6 @@ namespace vfwext {
 
 // The mapper's flags: pages added; hide its settings and camera-control
 // pages.
-constexpr uint32_t VFW_OEM_ADD_PAGE = 0x80000000;
-constexpr uint32_t VFW_HIDE_SETTINGS_PAGE = 0x1;
-constexpr uint32_t VFW_HIDE_CAMERACONTROL_PAGE = 0x4;
 constexpr uint32_t PagesAdded = VFW_OEM_ADD_PAGE | VFW_HIDE_SETTINGS_PAGE | VFW_HIDE_CAMERACONTROL_PAGE;
 constexpr uint32_t PageFlags = sheets::PSP_USETITLE | sheets::PSP_USEREFPARENT | sheets::PSP_USECALLBACK;
 constexpr int DescriptionMax = 127;

@@ -39,7 +39,7 @@ public:
     // machine's watchdog).
     NTSTATUS Wait();
     void Cancel();
-    const KSSTREAM_HEADER &header() const { return header_; }
+    const KSSTREAM_HEADER &Header() const { return header_; }
     const KS_FRAME_INFO &FrameInfo() const { return frameInfo_; }
     // The bytes the minidriver said it filled.
     std::span<const uint8_t> data() const;

@@ -165,11 +165,11 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     Pass(1ms);
     ASSERT_TRUE(first->Done());
     EXPECT_EQ(first->Wait(), STATUS_SUCCESS);
-    EXPECT_EQ(first->header().DataUsed, FrameBytes);
+    EXPECT_EQ(first->Header().DataUsed, FrameBytes);
     EXPECT_TRUE(std::ranges::equal(first->data(), Frame(0, FrameBytes)));
-    EXPECT_EQ(first->header().PresentationTime.Time, running + FrameInterval);
-    EXPECT_EQ(first->header().Duration, FrameInterval);
-    EXPECT_EQ(first->header().OptionsFlags,
+    EXPECT_EQ(first->Header().PresentationTime.Time, running + FrameInterval);
+    EXPECT_EQ(first->Header().Duration, FrameInterval);
+    EXPECT_EQ(first->Header().OptionsFlags,
               KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
     EXPECT_EQ(first->FrameInfo().PictureNumber, 0);
     EXPECT_EQ(first->FrameInfo().DropCount, 0);
@@ -183,7 +183,7 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     ASSERT_TRUE(third->Done());
     EXPECT_EQ(third->Wait(), STATUS_SUCCESS);
     EXPECT_TRUE(std::ranges::equal(third->data(), Frame(2, FrameBytes)));
-    EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * FrameInterval);
+    EXPECT_EQ(third->Header().PresentationTime.Time, running + 3 * FrameInterval);
     EXPECT_EQ(third->FrameInfo().PictureNumber, 2);
     EXPECT_EQ(third->FrameInfo().DropCount, 1);
 

@@ -31,7 +31,8 @@
 #include "camera/common/registry_values.h"
 #include "camera/contracts/rvcamif.h"
 #include "camera/hwx/hwx_param.h"
-#include "camera/storage/download_progress.h"
+#include "camera/storage/knppcapi.h"
+#include "camera/vfw/driver_protocol.h"
 #include "platform/registry/views.h"
 #include "platform/streaming/capture_host.h"
 #include "platform/win32/modules.h"
@@ -194,7 +195,7 @@ int Still(const std::string &path)
 {
     using hwx::HwxParam;
     const Library plugin("RvcamHw");
-    const auto entry = plugin.get<uint32_t (*)(hwx::HwxInstance *, uint32_t, HwxParam *)>("rvHwExtdFeaturesEntryPoint");
+    const auto entry = plugin.get(hwx::exports::EntryPoint);
     HwxParam block{};
     if (entry(nullptr, hwx::KVH_HWX_OPEN, &block) != hwx::HwxSuccess)
         throw std::runtime_error("the plug-in does not open");
@@ -225,16 +226,15 @@ int DrvLoad(kernel::Machine &machine)
     // accepts every message.
     const win32::FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", win32::Modules::EntryOf(&StandInMapper)}});
     const Library driver("RvcamVf");
-    const auto proc = driver.get<LRESULT (*)(DWORD_PTR, void *, UINT, LPARAM, LPARAM)>("DriverProc");
-    constexpr UINT load = 1, release = 6;
-    const LRESULT loaded = proc(1, nullptr, load, 0, 0);
+    const auto proc = driver.get(vfw::DriverProcExport);
+    const LRESULT loaded = proc(1, nullptr, vfw::DRV_LOAD, 0, 0);
     const auto value =
         registry::UserView(machine.Registry())
             .value("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
                    "DevicePath");
     const auto text = value ? value->AsString() : std::nullopt;
     std::printf("DRV_LOAD %ld, DevicePath %s\n", long(loaded), text ? registry::ToUtf8(*text).c_str() : "(none)");
-    proc(1, nullptr, release, 0, 0);
+    proc(1, nullptr, vfw::DRV_FREE, 0, 0);
     return loaded == 1 && text ? 0 : 1;
 }
 
@@ -270,16 +270,15 @@ int StorageCommand(const std::filesystem::path &machineFolder)
     std::filesystem::remove_all(driveFolder);
     std::filesystem::create_directories(driveFolder);
 
-    using Handle = void *;
     const Library library("RvcamAp");
-    const auto newInit = library.get<Handle (*)(DownloadCallback, void *)>("KNPPCAPI_NewInit");
-    const auto reset = library.get<int (*)(Handle)>("KNPPCAPI_Reset");
-    const auto download = library.get<int (*)(Handle)>("KNPPCAPI_Download");
-    const auto fileCount = library.get<int (*)(Handle, int)>("KNPPCAPI_GetFileCount");
-    const auto deleteByName = library.get<int (*)(Handle, int, const char *)>("KNPPCAPI_DeleteByName");
-    const auto format = library.get<int (*)(Handle, int)>("KNPPCAPI_FormatMemory");
+    const auto newInit = library.get(storage::exports::NewInit);
+    const auto reset = library.get(storage::exports::Reset);
+    const auto download = library.get(storage::exports::Download);
+    const auto fileCount = library.get(storage::exports::GetFileCount);
+    const auto deleteByName = library.get(storage::exports::DeleteByName);
+    const auto format = library.get(storage::exports::FormatMemory);
     Downloads downloads{"C:\\DOWNLOAD"};
-    Handle handle = newInit(OnProgress, &downloads);
+    StorageHandle handle = newInit(OnProgress, &downloads);
     if (handle == nullptr)
         throw std::runtime_error("the storage library reaches no camera memory");
     const int scanned = fileCount(handle, 0);

@@ -228,7 +228,7 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     cancelled->Cancel();
     EXPECT_EQ(cancelled->Wait(), STATUS_CANCELLED);
-    EXPECT_EQ(cancelled->header().DataUsed, 0u);
+    EXPECT_EQ(cancelled->Header().DataUsed, 0u);
     EXPECT_EQ(stubCounters().cancelledFrames, 1) << "the camera drops its frame state";
 
     auto stopped = still_->StartRead(Image);

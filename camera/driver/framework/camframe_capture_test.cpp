@@ -34,13 +34,13 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
     LONGLONG last = -1;
     for (auto &read : reads) {
         ASSERT_EQ(read->Wait(), STATUS_SUCCESS);
-        EXPECT_EQ(read->header().DataUsed, Image);
+        EXPECT_EQ(read->Header().DataUsed, Image);
         EXPECT_TRUE(sent.count(std::vector<uint8_t>(read->data().begin(), read->data().end())))
             << "a frame the camera sent, byte for byte";
-        EXPECT_GT(read->header().PresentationTime.Time, last);
-        last = read->header().PresentationTime.Time;
-        EXPECT_EQ(read->header().OptionsFlags & 0x111, 0x111u) << "splice point, time and duration valid";
-        EXPECT_EQ(read->header().Duration, 10'000'000 / StubFramesPerSecond);
+        EXPECT_GT(read->Header().PresentationTime.Time, last);
+        last = read->Header().PresentationTime.Time;
+        EXPECT_EQ(read->Header().OptionsFlags & 0x111, 0x111u) << "splice point, time and duration valid";
+        EXPECT_EQ(read->Header().Duration, 10'000'000 / StubFramesPerSecond);
     }
     EXPECT_GE(reads[2]->FrameInfo().PictureNumber, 1);
 
@@ -104,7 +104,7 @@ TEST_F(CamFrameTest, ReadRulesAndThePausedState)
     ASSERT_TRUE(pin);
     auto stopped = pin->StartRead(Image);
     EXPECT_EQ(stopped->Wait(), STATUS_SUCCESS) << "a read in stop completes at once";
-    EXPECT_EQ(stopped->header().DataUsed, 0u);
+    EXPECT_EQ(stopped->Header().DataUsed, 0u);
     EXPECT_EQ(pin->SetState(KSSTATE_PAUSE), STATUS_SUCCESS);
     auto small = pin->StartRead(Image - 1);
     EXPECT_EQ(small->Wait(), STATUS_INSUFFICIENT_RESOURCES);

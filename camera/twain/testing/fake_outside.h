@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/twain/outside_api.h"
+#include "camera/contracts/twain_libraries.h"
 #include "camera/twain/storage_calls.h"
 #include "platform/win32/modules.h"
 

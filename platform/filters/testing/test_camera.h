@@ -12,12 +12,15 @@
 #include <atomic>
 #include <span>
 
+#include "camera/contracts/camera_driver.h"
 #include "platform/streaming/ks_property.h"
 
 namespace filters::testing {
 
-inline constexpr GUID TestCustomSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
-constexpr ULONG TestCustomBytes = 1136;
+// The camera driver's own set and record, so that the bridge talks to this
+// table as to the driver.
+inline constexpr GUID TestCustomSet = rvcamvd::CustomCameraSet;
+constexpr ULONG TestCustomBytes = sizeof(rvcamvd::CustomCameraProperty);
 
 struct TestCameraState {
     std::atomic<LONG> brightness{128};

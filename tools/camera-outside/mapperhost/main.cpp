@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "camera/contracts/vfw_extension.h"
 #include "platform/dialogs/dialog_model.h"
 #include "platform/dialogs/dialog_view.h"
 #include "platform/dialogs/property_sheet.h"
@@ -35,11 +36,6 @@
 #include "tools/camera-outside/machine/camera_machine.h"
 
 namespace {
-
-constexpr uint32_t VFW_OEM_ADD_PAGE = 0x80000000;
-constexpr uint32_t VFW_HIDE_SETTINGS_PAGE = 0x1;
-constexpr uint32_t VFW_HIDE_CAMERACONTROL_PAGE = 0x4;
-using Extension = uint32_t (*)(void *deviceIoControl, sheets::LPFNADDPROPSHEETPAGE addPage, sheets::LPARAM lParam);
 
 std::vector<sheets::HPROPSHEETPAGE> added;
 
@@ -105,7 +101,10 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString staged = Stage(folder, RVCAMVX_LIBRARY);
     void *library = staged.isEmpty() ? nullptr : dlopen(staged.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    auto extension = library ? reinterpret_cast<Extension>(dlsym(library, "VFWWDMExtension")) : nullptr;
+    // A staged copy opened by its path, outside the module loader.
+    auto extension = library
+                         ? reinterpret_cast<decltype(&VFWWDMExtension)>(dlsym(library, vfwext::exports::Extension.name))
+                         : nullptr;
     const uint32_t flags = extension ? extension(nullptr, AddPage, 0) : 0;
     std::printf("extension flags 0x%08X, %zu pages\n", flags, added.size());
     // The extension adds its pages over a camera it found.

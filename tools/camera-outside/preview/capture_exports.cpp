@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "camera/common/guarded.h"
+#include "camera/contracts/twain_libraries.h"
 #include "platform/win32/types.h"
 #include "tools/camera-outside/preview/shared_preview.h"
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <cstdio>
 
 #include "camera/common/guarded.h"
+#include "camera/contracts/twain_libraries.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/types.h"
 #include "tools/camera-outside/preview/shared_preview.h"

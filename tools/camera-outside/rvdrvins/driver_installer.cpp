@@ -3,20 +3,14 @@
 #include <charconv>
 #include <strings.h>
 
+#include "camera/contracts/installer_plugins.h"
 #include "platform/devices/simulated_install.h"
 #include "platform/services/process_machine.h"
 #include "platform/win32/modules.h"
 
 namespace rvdrvins {
-namespace {
 
-using PluginEntry = DWORD (*)(HWND, UINT, void *);
-
-constexpr UINT Hello = 0x101, HelloAnswer = 0x102, PostInstall = 0x106, BeforeInstall = 0x108, AfterInstall = 0x109,
-               Progress = 0x10A;
-constexpr DWORD ProgressDone = 0x2000;
-
-} // namespace
+using namespace installer;
 
 bool ParseOptions(const std::vector<std::string> &arguments, Options &options, std::string &reason)
 {
@@ -79,9 +73,9 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
         return 0;
     }
     HMODULE plugin = options.plugin.empty() ? nullptr : win32::LoadLibraryA(options.plugin.c_str());
-    auto entry = plugin != nullptr
-                     ? reinterpret_cast<PluginEntry>(win32::GetProcAddress(plugin, "rvDriverInsEntryPoint"))
-                     : nullptr;
+    decltype(&rvDriverInsEntryPoint) entry = nullptr;
+    if (plugin != nullptr)
+        win32::Bind(plugin, exports::DriverInstallerEntry, entry);
     if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, Hello, nullptr) != HelloAnswer)) {
         report.push_back("the plug-in " + options.plugin + " does not answer");
         if (plugin != nullptr)

@@ -5,22 +5,23 @@
 #include <cstring>
 #include <string>
 
+#include "camera/contracts/installer_plugins.h"
 #include "platform/win32/registry.h"
 
 namespace {
 
 constexpr const char *Registrations = "Software\\Orvanta Labs\\Registered Applications";
 
-// A field of the record as text: at most its 260 bytes.
-std::string Field(const char *record, int index)
+// A field of the record as text: at most its bytes.
+std::string Field(const AppRegistrationRecord *record, int index)
 {
-    const char *start = record + index * 260;
-    return std::string(start, strnlen(start, 260));
+    const char *start = record->fields[index];
+    return std::string(start, strnlen(start, sizeof record->fields[index]));
 }
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int RVRegAppEntryPointEx(const char *record)
+extern "C" __attribute__((visibility("default"))) int RVRegAppEntryPointEx(const AppRegistrationRecord *record)
 {
     if (record == nullptr)
         return 0;

@@ -43,10 +43,12 @@ bool WriteProfile(const fs::path &file, const std::map<std::string, std::string>
     return true;
 }
 
-template <typename F>
-bool Bind(void *library, const char *name, F &slot)
+// The control is a staged copy opened by its path, outside the module
+// loader: its exports by the contract's names and types.
+template <typename Fn>
+bool Bind(void *library, const win32::Export<Fn> &exported, Fn *&slot)
 {
-    slot = reinterpret_cast<F>(dlsym(library, name));
+    slot = reinterpret_cast<Fn *>(dlsym(library, exported.name));
     return slot != nullptr;
 }
 
@@ -117,16 +119,16 @@ bool TwainHost::Load()
         why_ = std::string("the control's module does not load: ") + dlerror();
         return false;
     }
-    const bool bound = Bind(library_, "KNTWNCTL_Create", calls_.Create) &&
-                       Bind(library_, "KNTWNCTL_Destroy", calls_.Destroy) &&
-                       Bind(library_, "KNTWNCTL_UIlessCapture", calls_.UIlessCapture) &&
-                       Bind(library_, "KNTWNCTL_SetCallback", calls_.SetCallback) &&
-                       Bind(library_, "KNTWNCTL_GetHWnd", calls_.GetHWnd) &&
-                       Bind(library_, "KNTWNCTL_Show", calls_.Show) &&
-                       Bind(library_, "KNTWNCTL_GetImgDim", calls_.GetImgDim) &&
-                       Bind(library_, "KNTWNCTL_GetDIB", calls_.GetDIB) &&
-                       Bind(library_, "KNTWNCTL_GetTotalSelectedImg", calls_.GetTotalSelectedImg) &&
-                       Bind(library_, "KNTWNCTL_TransferProgress", calls_.TransferProgress);
+    const bool bound = Bind(library_, twain::exports::KNTWNCTL_Create, calls_.Create) &&
+                       Bind(library_, twain::exports::KNTWNCTL_Destroy, calls_.Destroy) &&
+                       Bind(library_, twain::exports::KNTWNCTL_UIlessCapture, calls_.UIlessCapture) &&
+                       Bind(library_, twain::exports::KNTWNCTL_SetCallback, calls_.SetCallback) &&
+                       Bind(library_, twain::exports::KNTWNCTL_GetHWnd, calls_.GetHWnd) &&
+                       Bind(library_, twain::exports::KNTWNCTL_Show, calls_.Show) &&
+                       Bind(library_, twain::exports::KNTWNCTL_GetImgDim, calls_.GetImgDim) &&
+                       Bind(library_, twain::exports::KNTWNCTL_GetDIB, calls_.GetDIB) &&
+                       Bind(library_, twain::exports::KNTWNCTL_GetTotalSelectedImg, calls_.GetTotalSelectedImg) &&
+                       Bind(library_, twain::exports::KNTWNCTL_TransferProgress, calls_.TransferProgress);
     if (!bound)
         why_ = "the control's module lacks an export";
     return bound;

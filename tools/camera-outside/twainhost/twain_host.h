@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "camera/twain/outside_api.h"
+#include "camera/contracts/twain_control.h"
 
 namespace kernel {
 class Machine;
@@ -35,16 +35,16 @@ struct HostOptions {
 };
 
 struct ControlCalls {
-    void *(*Create)(uint32_t, uint32_t, int *, int);
-    int (*Destroy)(void *);
-    int (*UIlessCapture)(void *);
-    int (*SetCallback)(void *, HostCallback);
-    HWND (*GetHWnd)(void *);
-    int (*Show)(void *, int);
-    int (*GetImgDim)(void *, int, int *, int *);
-    HGLOBAL (*GetDIB)(void *, int);
-    int (*GetTotalSelectedImg)(void *);
-    void (*TransferProgress)(void *, int, int, int);
+    decltype(&KNTWNCTL_Create) Create;
+    decltype(&KNTWNCTL_Destroy) Destroy;
+    decltype(&KNTWNCTL_UIlessCapture) UIlessCapture;
+    decltype(&KNTWNCTL_SetCallback) SetCallback;
+    decltype(&KNTWNCTL_GetHWnd) GetHWnd;
+    decltype(&KNTWNCTL_Show) Show;
+    decltype(&KNTWNCTL_GetImgDim) GetImgDim;
+    decltype(&KNTWNCTL_GetDIB) GetDIB;
+    decltype(&KNTWNCTL_GetTotalSelectedImg) GetTotalSelectedImg;
+    decltype(&KNTWNCTL_TransferProgress) TransferProgress;
 };
 
 class TwainHost {

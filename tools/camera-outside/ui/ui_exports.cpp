@@ -14,7 +14,7 @@
 
 #include "camera/common/dib.h"
 #include "camera/common/guarded.h"
-#include "camera/twain/outside_api.h"
+#include "camera/contracts/twain_libraries.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/global_memory.h"
 #include "platform/win32/window_positions.h"
