@@ -11,8 +11,9 @@
 set -euo pipefail
 
 drivers='lib(RvcamVd|RvcamCd|Quendel|RvcamSim)\.so'
-# The drivers' entries and code of their own.
-symbols='(^| )(DriverEntry|CamFrameDriverEntry|MXR18DevAddDev)$|rvcamvd::|halservice::DriverEntry'
+# The drivers' entries and code of their own: a symbol in a driver's
+# namespace, not one that only takes a contract's record as an argument.
+symbols='(^| )(DriverEntry|CamFrameDriverEntry|MXR18DevAddDev)$|^[0-9a-f]+ [TtWw] (rvcamvd::|halservice::DriverEntry)'
 
 failed=0
 for file in "$@"; do
