@@ -2,6 +2,7 @@
 
 #include "desk/common/settings_file.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/directory/directory.h"
@@ -77,6 +78,15 @@ DirectoryList LoadDirectoryWhileBusy(const DirectorySetting &setting)
     while (reading.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return reading.get();
+}
+
+QString PersonNotStorable(const DirectoryPerson &person)
+{
+    for (const QString *text : {&person.empName, &person.empMail, &person.empDept, &person.empHP, &person.empPhone}) {
+        if (const QString letter = core::FirstNotInAnsi(*text); !letter.isEmpty())
+            return core::NotInAnsiMessage(letter);
+    }
+    return {};
 }
 
 const DirectoryPerson *FindPerson(const DirectoryList &list, const QString &name)
