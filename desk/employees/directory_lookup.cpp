@@ -2,6 +2,7 @@
 
 #include "desk/common/settings_file.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/directory/directory.h"
@@ -37,17 +38,10 @@ DirectorySetting ReadDirectorySetting()
 {
     DirectorySetting setting;
     setting.on = Read("Valid", QStringLiteral("No")) == QLatin1String("Yes");
-    setting.server = core::Trim(Read("Name", QString()));
-    setting.port = ReadNumber("Port", setting.port);
-    // "host:port" names its port; any other colon is left for the search to
-    // refuse as no host name.
-    const qsizetype colon = setting.server.lastIndexOf(u':');
-    bool ok = false;
-    const int port = colon > 0 ? setting.server.mid(colon + 1).toInt(&ok) : 0;
-    if (ok && port > 0 && port <= 65535 && setting.server.indexOf(u':') == colon) {
-        setting.port = port;
-        setting.server.truncate(colon);
-    }
+    // "host:port" names its port; the Port key serves a name without one.
+    const directory::ServerName server = directory::SplitServerName(Read("Name", QString()));
+    setting.server = server.host;
+    setting.port = server.port ? server.port : ReadNumber("Port", setting.port);
     setting.timeoutSeconds = ReadNumber("Timeout", setting.timeoutSeconds);
     return setting;
 }
@@ -77,6 +71,15 @@ DirectoryList LoadDirectoryWhileBusy(const DirectorySetting &setting)
     while (reading.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return reading.get();
+}
+
+QString PersonNotStorable(const DirectoryPerson &person)
+{
+    for (const QString *text : {&person.empName, &person.empMail, &person.empDept, &person.empHP, &person.empPhone}) {
+        if (const QString letter = core::FirstNotInAnsi(*text); !letter.isEmpty())
+            return core::NotInAnsiMessage(letter);
+    }
+    return {};
 }
 
 const DirectoryPerson *FindPerson(const DirectoryList &list, const QString &name)

@@ -48,6 +48,12 @@ DirectoryList LoadDirectory(const DirectorySetting &setting);
 // search raised.
 DirectoryList LoadDirectoryWhileBusy(const DirectorySetting &setting);
 
+// What the desk says of a person whose texts it cannot store (a letter
+// outside Windows-1252 in any of them: core::NotInAnsiMessage), "" for one
+// it can. Such a person is refused at the pick, not stored with '?' in
+// place of a letter nor left to stop the employee export later.
+QString PersonNotStorable(const DirectoryPerson &person);
+
 // The first person of the name, compared as a value; null when none.
 const DirectoryPerson *FindPerson(const DirectoryList &list, const QString &name);
 

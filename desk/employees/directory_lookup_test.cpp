@@ -5,6 +5,7 @@
 #include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
+#include "platform/core/codepage.h"
 #include "platform/directory/testing/test_server.h"
 
 #include "platform/forms/testing.h"
@@ -74,6 +75,21 @@ TEST_F(DirectoryLookupTest, TheServerNameMayCarryItsPort)
         const DirectorySetting setting = ReadDirectorySetting();
         EXPECT_EQ(setting.server, c.server);
         EXPECT_EQ(setting.port, c.expected);
+    }
+}
+
+// A person with a letter the desk cannot store, in any of the texts a pick
+// copies, is refused with the limit named.
+TEST(DirectoryPerson, ALetterOutsideTheCodePageIsRefusedInEveryText)
+{
+    const DirectoryPerson plain{"zoe@example.com", "Zoë Ferré", "Sales", "+65 9000", "6000"};
+    EXPECT_EQ(PersonNotStorable(plain), "");
+    for (QString DirectoryPerson::*field :
+         {&DirectoryPerson::empMail, &DirectoryPerson::empName, &DirectoryPerson::empDept, &DirectoryPerson::empHP,
+          &DirectoryPerson::empPhone}) {
+        DirectoryPerson person = plain;
+        person.*field += QString::fromUtf8("Ł");
+        EXPECT_EQ(PersonNotStorable(person), core::NotInAnsiMessage(QString::fromUtf8("Ł")));
     }
 }
 

@@ -35,17 +35,6 @@ void PutWord(QByteArray &bytes, quint16 value)
 
 const QDate DayZero(1899, 12, 30);
 
-QString FirstCharacterOutsideCodePage(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QString character = text.mid(i, text[i].isHighSurrogate() ? 2 : 1);
-        if (core::FromAnsi(core::ToAnsi(character)) != character)
-            return character;
-        i += character.size() - 1;
-    }
-    return {};
-}
-
 } // namespace
 
 void ExcelFile::OpenFile(const QString &fileName)
@@ -85,9 +74,8 @@ void ExcelFile::EWriteString(int row, int column, const QString &value)
     if (text.size() > LongestText)
         Overflow(QStringLiteral("a text of %1 characters, where a cell holds %2").arg(text.size()).arg(LongestText));
     // A character the code page lacks would be written as "?" and lost.
-    if (core::FromAnsi(text) != value)
-        Overflow(QStringLiteral("\"%1\" is not a character of the Windows-1252 code page")
-                     .arg(FirstCharacterOutsideCodePage(value)));
+    if (const QString letter = core::FirstNotInAnsi(value); !letter.isEmpty())
+        Overflow(QStringLiteral("\"%1\" is not a character of the Windows-1252 code page").arg(letter));
     CellHeader(Label, quint16(8 + text.size()), row, column);
     bytes_.append(char(text.size()));
     bytes_.append(text);

@@ -2,6 +2,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/outside_file.h"
 
 #include <QFile>
@@ -286,6 +287,10 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
     // The file is in the code page: a letter outside it would be stored as '?'.
     if (BreaksStructure(section, key, value) || !FirstNotInAnsi(section + key + value).isEmpty() || !Writable(path))
         return false;
+    // A write killed before its rename left its temporary: this one takes it away.
+    const QFileInfo file(path);
+    const FolderRun run(file.absolutePath(),
+                        [&](const QString &name) { return TemporaryTarget(name) == file.fileName(); });
     Loaded loaded = LoadFile(path);
     if (loaded.kind == Loaded::TooLarge)
         return false;

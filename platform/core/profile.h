@@ -34,7 +34,8 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 // or ";" in the key; "]" in the section; an empty section or key), one of
 // them holds a letter the code page lacks (it would read back as '?';
 // FirstNotInAnsi), or the file is larger than a settings file. A new file is the owner's alone, and
-// a rewritten one keeps its own mode with nothing for others (WriteFile).
+// a rewritten one keeps its own mode with nothing for others (WriteFile). The
+// temporary of a write killed before its rename goes at the next write.
 bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value);
 
 } // namespace core

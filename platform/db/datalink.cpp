@@ -3,6 +3,7 @@
 #include "platform/db/errors.h"
 
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/outside_file.h"
 
 #include <QDir>
@@ -233,6 +234,10 @@ void WriteDataLinkFile(const QString &path, const DataLink &link)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
+    // A write killed before its rename left its temporary: this one takes it away.
+    const QFileInfo file(path);
+    const core::FolderRun run(file.absolutePath(),
+                              [&](const QString &name) { return core::TemporaryTarget(name) == file.fileName(); });
     if (const core::FileResult written = core::WriteFile(path, bytes, 0600); !written)
         Bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.Message()));
 }

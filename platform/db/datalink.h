@@ -48,8 +48,9 @@ DataLink ParseDataLinkFile(const QByteArray &contents, const QString &folder);
 // byte-order mark, CR LF line ends. A relative SQLite Data Source is written
 // as given. The file is written owner-only (0600) through a temporary file
 // and one rename (core::WriteFile), so a kill or a full disk leaves the old
-// file. Raises Unspecified when the file cannot be written or a value holds a
-// line break.
+// file; the temporary of a write killed before its rename goes at the next
+// write. Raises Unspecified when the file cannot be written or a value holds
+// a line break.
 void WriteDataLinkFile(const QString &path, const DataLink &link);
 
 // Resolves a connection string: "File Name=<path of a data link file>" (path

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <ldap.h>
 
 #include <cstring>
@@ -95,6 +97,22 @@ Entry EntryOf(LDAP *ld, LDAPMessage *message, const std::vector<QByteArray> &att
 }
 
 } // namespace
+
+ServerName SplitServerName(const QString &name)
+{
+    ServerName server{name.trimmed()};
+    const qsizetype colon = server.host.indexOf(u':');
+    if (colon <= 0 || server.host.indexOf(u':', colon + 1) >= 0)
+        return server;
+    // Digits only: toInt would take a sign or blanks.
+    const QString digits = server.host.mid(colon + 1);
+    bool ok = !digits.isEmpty() && digits.size() <= 5 &&
+              std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const int port = ok ? digits.toInt(&ok) : 0;
+    if (ok && port >= 1 && port <= 65535)
+        server = {server.host.left(colon), port};
+    return server;
+}
 
 bool IsHostName(const QString &host)
 {

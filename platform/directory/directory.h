@@ -40,6 +40,15 @@ std::vector<Entry> Search(const Query &query);
 // else.
 bool IsHostName(const QString &host);
 
+// A server name as the settings hold it: "host", or "host:port" with a port
+// of 1 to 65535. The host (blanks trimmed) and the port it names, 0 when it
+// names none; any other colon stays in the host, for IsHostName to refuse.
+struct ServerName {
+    QString host;
+    int port = 0;
+};
+ServerName SplitServerName(const QString &name);
+
 // The paged results control: the value a request carries, and what a
 // response's value holds. Decoding gives nothing for a value that is not a
 // well-formed control value.

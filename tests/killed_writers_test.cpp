@@ -1,0 +1,75 @@
+// Every job that writes a file through the file helpers, killed (SIGKILL)
+// in the middle: what it leaves under a temporary name goes at the job's
+// next run. (The backup and restore of the desk have their own, in
+// desk/reports/backup_test.cpp.)
+
+#include "platform/core/file_helpers.h"
+#include "platform/core/profile.h"
+#include "platform/db/datalink.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Job {
+    const char *name;
+    const char *file; // what the job writes, in the folder
+    std::function<void(const QString &path)> run;
+};
+
+const Job Jobs[] = {
+    {"settings write", "calvane.ini",
+     [](const QString &path) {
+         // Large, so that a kill lands inside a write often.
+         core::WriteProfileString(path, "Images Folder", "Path", QString(600'000, u'x'));
+     }},
+    {"data link write", "zw.udl",
+     [](const QString &path) {
+         db::DataLink link;
+         link.dataSource = QString(20'000, u'd');
+         db::WriteDataLinkFile(path, link);
+     }},
+};
+
+QStringList Temporaries(const QString &folder)
+{
+    QStringList found;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!core::TemporaryTarget(name).isEmpty())
+            found << name;
+    return found;
+}
+
+TEST(KilledWriters, TheNextRunTakesAwayWhatAKilledOneLeft)
+{
+    std::mt19937 random(36);
+    for (const Job &job : Jobs) {
+        SCOPED_TRACE(job.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(job.file);
+        // Kill a child that runs the job over and over until one kill leaves
+        // a temporary behind.
+        for (int kill = 0; kill < 400 && Temporaries(dir.path()).isEmpty(); ++kill) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                for (;;)
+                    job.run(path);
+            }
+            ::usleep(useconds_t(1000 + random() % 150000));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        ASSERT_FALSE(Temporaries(dir.path()).isEmpty()) << "no kill landed inside a write";
+        job.run(path);
+        EXPECT_EQ(Temporaries(dir.path()).join(u' ').toStdString(), "");
+    }
+}
+
+} // namespace
