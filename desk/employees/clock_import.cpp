@@ -9,6 +9,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/datetime_format.h"
 #include "platform/core/file_helpers.h"
+#include "platform/core/outside_file.h"
 #include "platform/core/runtime_error.h"
 
 #include <QFile>
@@ -25,6 +26,9 @@
 namespace desk {
 
 namespace {
+
+// Far above a year of punches: a larger file is no clock's.
+constexpr std::size_t LargestTransactionFile = std::size_t{256} << 20;
 
 [[noreturn]] void FileError(const QString &what, const core::FileResult &result)
 {
@@ -170,10 +174,19 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
         consumed_ = 0;
     }
 
-    QFile file(work);
-    if (!file.open(QIODevice::ReadOnly))
+    // The clock's file comes from outside: a pipe or a device in its place
+    // must not hold the window thread, nor an endless file fill the memory.
+    core::OutsideFile opened;
+    const int fd = core::OpenOutsideFile(QFile::encodeName(work).constData(), LargestTransactionFile, opened);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason = fd < 0 ? QString::fromStdString(core::OutsideFileProblem(opened, LargestTransactionFile))
+                                      : file.errorString();
+        if (fd >= 0)
+            ::close(fd);
         throw core::RuntimeError(core::errors::PathFileAccess,
-                                 QStringLiteral("The time clock's work file cannot be read: ") + file.errorString());
+                                 QStringLiteral("The time clock's work file cannot be read: ") + reason);
+    }
     const WorkFileState state = StateOf(file.handle());
     // Another file in its place, or one cut shorter than what was applied
     // (the clock's software rewrote it): read from its start. Punches already

@@ -1,18 +1,40 @@
 #include "platform/imaging/image_file.h"
 
+#include "platform/core/outside_file.h"
 #include "platform/core/runtime_error.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <unistd.h>
+
 namespace imaging {
+
+namespace {
+
+// Far above any photo a camera or a card gives.
+constexpr std::size_t LargestPicture = std::size_t{64} << 20;
+
+} // namespace
 
 QImage LoadPicture(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    // A photo file may be anything a user put in the images folder: a pipe
+    // or a device must not hold the desk, nor an endless file fill memory.
+    core::OutsideFile opened;
+    const int fd = core::OpenOutsideFile(QFile::encodeName(path).constData(), LargestPicture, opened);
+    if (fd < 0) {
+        if (opened.kind == core::OutsideFileKind::TooLarge || opened.kind == core::OutsideFileKind::Unreadable)
+            throw core::RuntimeError(errors::InvalidPicture, "Invalid picture: " + path);
         throw core::RuntimeError(errors::FileNotFound, "File not found: " + path);
-    QImageReader reader(path);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw core::RuntimeError(errors::InvalidPicture, "Invalid picture: " + path);
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
