@@ -123,6 +123,7 @@ TEST(PickerInput, EachPartIsTakenAsTypedAndAnImpossibleDateRefused)
          QStringLiteral("29 Feb 2025 is not a date: the date stays 29 Feb 2024.")},
         {"a year with it", QDate(2024, 2, 29), {{Year, "2028"}}, QDate(2028, 2, 29), {}},
         {"the day first, then the month", QDate(2026, 12, 24), {{Day, "28"}, {Month, "2"}}, QDate(2026, 2, 28), {}},
+        {"a whole date, the blanks moving on", QDate(2026, 12, 24), {{Day, "01 Nov 2025"}}, QDate(2025, 11, 1), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

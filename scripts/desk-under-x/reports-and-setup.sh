@@ -586,3 +586,50 @@ window tarroMenu
 EOF
   setup_saved
 }
+
+# A range's first day typed part by part: a blank moves to the next part, a
+# month is taken by its name or its number, and a day the month has not is
+# refused with the date left as it was.
+journey_date_parts_typed() {
+  local year
+  year=$(date +%Y)
+  login
+  cat <<EOF2
+click CmdViewPrint
+click CmdReport
+click CmdRegR
+click CmdCheckOut
+window FrmReg
+click DTPFrom 0.1
+type 15 Jan
+holds DTPFrom 15 Jan $year
+click DTPFrom 0.1
+type 31 Feb
+box Return 31 Feb $year is not a date: the date stays 31 Jan $year.
+window FrmReg
+click DTPFrom 0.1
+type 28 2
+holds DTPFrom 28 Feb $year
+click CmdCancel
+window tarroMenu
+EOF2
+}
+
+# A report option window from the keyboard: Enter runs the report from the
+# key's list, Escape closes the window.
+journey_report_keys() {
+  login
+  cat <<'EOF2'
+click CmdViewPrint
+click CmdReport
+click CmdBadgeR
+window Frmbadge
+pick badgecombo
+key Return
+pdf badge.pdf keys
+window Frmbadge
+key Escape
+window tarroMenu
+EOF2
+  pdf_holds badge.pdf "Badge Number Listing" "Visitor badge 1"
+}
