@@ -633,3 +633,40 @@ window tarroMenu
 EOF2
   pdf_holds badge.pdf "Badge Number Listing" "Visitor badge 1"
 }
+
+# locked CONTROL: the box shows locked, in the window's colour rather than
+# an open box's white: its inside is darker than white on the screen.
+step_locked() {
+  local geometry mean
+  geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+    '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 6, $7 - 6, $4 + 3, $5 + 3; found = 1; exit } END { exit !found }' \
+    "$work/layout.tsv") || {
+    fail "no control $1 on $current_role"
+    return 1
+  }
+  mean=$(import -window "$current_window" -crop "$geometry" +repage -format '%[fx:mean]' info: 2>/dev/null)
+  [ -n "$mean" ] || {
+    fail "$1 could not be read from the screen"
+    return 1
+  }
+  awk -v m="$mean" 'BEGIN { exit !(m < 0.99) }' || {
+    fail "$1 shows open (brightness $mean)"
+    return 1
+  }
+}
+
+# The mail server's fields open locked while its Validity is "No", as the
+# demo has it, without a click on "No".
+journey_mail_server_opens_locked() {
+  login
+  cat <<'EOF2'
+click CmdSetup
+click CmdMailServer
+window FrmMailServer
+locked txtSMPTServer
+locked txtUserId
+locked txtSenderName
+click cmdCancel
+window tarroMenu
+EOF2
+}
