@@ -13,7 +13,6 @@
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/recordset.h"
-#include "platform/forms/font.h"
 #include "platform/forms/msgbox.h"
 #include "platform/report/preview.h"
 #include "platform/report/recordset_source.h"
@@ -23,15 +22,6 @@ namespace desk::reports {
 namespace {
 
 const QString SelectOption = QStringLiteral("Please Select your option!");
-
-// The controls' captions are bold, a size above the desk's default.
-void UseCaptionFont(QWidget &window)
-{
-    QFont font = forms::DefaultFont();
-    font.setPixelSize(13);
-    font.setBold(true);
-    window.setFont(font);
-}
 
 forms::ControlParent DatesParent(forms::Frame &dates, forms::Frame &frame, Checks checks)
 {
@@ -68,8 +58,10 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
       summary_(IsSummary() ? SummaryDesign() : report::Design(QString()))
 {
     SetCaption(setup_.caption);
-    UseCaptionFont(*this);
     LayOut();
+    // Enter runs the report, Escape closes the window, wherever the focus.
+    SetDefaultButton(&CmdOK);
+    SetCancelButton(&CmdCancel);
     Option1.SetValue(true); // as the window is designed: no Click
     Option1.Click = [this] { Option1_Click(); };
     Option2.Click = [this] { Option2_Click(); };

@@ -6,6 +6,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/db/fault.h"
+#include "platform/forms/font.h"
+#include "platform/forms/testing.h"
 #include "platform/report/preview.h"
 #include "platform/report/render.h"
 #include "platform/report/value_format.h"
@@ -336,6 +338,50 @@ TEST_F(ReportWindowsTest, AFailedQueryShowsTheErrorAndTheWindowGoesOn)
     }
     EXPECT_TRUE(window->IsLoaded());
     EXPECT_TRUE(Run());
+}
+
+// Every option window: Enter presses OK, from a list as from a picker,
+// Escape closes it, and its text is in the desk's one font.
+TEST_F(ReportWindowsTest, EveryOptionWindowTakesEnterAndEscapeInTheDesksFont)
+{
+    // refuses: OK with nothing chosen asks for the key; the registration
+    // windows and the summary run on their day range alone.
+    const struct {
+        std::function<OptionWindowSetup()> setup;
+        bool refuses;
+    } cases[] = {
+        {BadgeWindow, true},
+        {DeptWindow, true},
+        {[] { return AppointmentWindow(false); }, true},
+        {[] { return AppointmentWindow(true); }, true},
+        {[] { return BlackListWindow(false); }, true},
+        {[] { return BlackListWindow(true); }, true},
+        {[] { return RegistrationWindow(RegistrationList::In); }, false},
+        {[] { return RegistrationWindow(RegistrationList::Out); }, false},
+        {[] { return RegistrationWindow(RegistrationList::Exceptional); }, false},
+        {SummaryWindow, false},
+    };
+    for (const auto &c : cases) {
+        Open(c.setup());
+        SCOPED_TRACE(window->Name().toStdString());
+        EXPECT_EQ(window->font().pixelSize(), forms::DefaultFont().pixelSize());
+        EXPECT_EQ(window->font().bold(), forms::DefaultFont().bold());
+        forms::Control &first = window->DTPFrom.Visible() ? static_cast<forms::Control &>(window->DTPFrom)
+                                                          : static_cast<forms::Control &>(window->keyCombo);
+        first.SetFocus();
+        if (c.refuses)
+            boxes->Expect(Box(QStringLiteral("Please Select your option!"), forms::VbExclamation));
+        bool previewed = false;
+        {
+            forms::testing::ScriptedWindows previews;
+            previews.On<report::Preview>([&](report::Preview &) { previewed = true; });
+            forms::testing::PressKey(*window, Qt::Key_Return);
+        }
+        EXPECT_EQ(previewed, !c.refuses);
+        ASSERT_TRUE(window->IsLoaded());
+        forms::testing::PressKey(*window, Qt::Key_Escape);
+        EXPECT_FALSE(window->IsLoaded());
+    }
 }
 
 } // namespace

@@ -65,6 +65,44 @@ protected:
     ControlsWindow w;
 };
 
+// A long value put into a narrow box by code shows its start; a box being
+// typed in keeps its caret at the typing.
+TEST_F(Controls, ALongValueSetByCodeShowsItsStart)
+{
+    const QString value = QStringLiteral("Kementerian Perdagangan Dalam Negeri dan Hal Ehwal Pengguna");
+    w.txtName.Move(0, 0, 900, 300);
+    w.cboEdit.Move(0, 400, 900, 300);
+    w.cboEdit.AddItem(value);
+    const struct {
+        const char *what;
+        Control &box;
+        std::function<void()> set;
+    } cases[] = {
+        {"a text box", w.txtName, [&] { w.txtName.SetText(value); }},
+        {"a list's edit line", w.cboEdit, [&] { w.cboEdit.SetText(value); }},
+        {"a list's entry picked by code", w.cboEdit, [&] { w.cboEdit.SetListIndex(0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.chkA.SetFocus();
+        c.set();
+        auto *edit = c.box.widget()->findChild<QLineEdit *>();
+        if (!edit)
+            edit = qobject_cast<QLineEdit *>(c.box.widget());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 4);
+    }
+    // Typing on at the end of a box whose Change rewrites its text.
+    w.txtName.SetText(QString());
+    w.txtName.Change = [this] {
+        if (w.txtName.Text() != w.txtName.Text().toUpper())
+            w.txtName.SetText(w.txtName.Text().toUpper());
+    };
+    Type(w.txtName, QStringLiteral("abc"));
+    EXPECT_EQ(w.txtName.Text(), QStringLiteral("ABC"));
+}
+
 TEST_F(Controls, ChangeFiresWhenCodeOrTheUserChangesTheText)
 {
     w.txtName.SetText("Ann");

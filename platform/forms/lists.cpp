@@ -2,6 +2,7 @@
 
 #include "platform/core/runtime_error.h"
 #include "platform/forms/property_check.h"
+#include "platform/forms/text_start.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -119,6 +120,8 @@ void ComboBox::SetListIndex(int index)
 {
     CheckIndex(index, -1, ListCount());
     Qt<QComboBox>()->setCurrentIndex(index);
+    if (QLineEdit *edit = Qt<QComboBox>()->lineEdit())
+        ShowFromStart(*edit, *this);
 }
 
 QString ComboBox::Text() const { return Qt<QComboBox>()->currentText(); }
@@ -128,6 +131,8 @@ void ComboBox::SetText(const QString &text)
     auto *combo = Qt<QComboBox>();
     if (style_ == Style::Editable) {
         combo->setEditText(text);
+        if (QLineEdit *edit = combo->lineEdit())
+            ShowFromStart(*edit, *this);
         return;
     }
     const int index = combo->findText(text, Qt::MatchFixedString);

@@ -1,6 +1,7 @@
 #include "platform/forms/text_box.h"
 
 #include "platform/forms/qt_alignment.h"
+#include "platform/forms/text_start.h"
 
 #include <QLineEdit>
 #include <QValidator>
@@ -41,7 +42,11 @@ TextBox::TextBox(ControlParent parent, const QString &name)
 
 QString TextBox::Text() const { return Qt<QLineEdit>()->text(); }
 
-void TextBox::SetText(const QString &text) { Qt<QLineEdit>()->setText(text); }
+void TextBox::SetText(const QString &text)
+{
+    Qt<QLineEdit>()->setText(text);
+    ShowFromStart(*Qt<QLineEdit>(), *this);
+}
 
 void TextBox::SetMaxLength(int length) { maxLength_ = std::max(length, 0); }
 

@@ -7,6 +7,7 @@
 #include "platform/forms/testing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <gtest/gtest-spi.h>
@@ -281,6 +282,29 @@ TEST(Keys, F1OpensTheHelpAndKeyPreviewSeesKeysFirst)
     SetHelpHandler(nullptr);
     EXPECT_EQ(helps, 1);
     EXPECT_FALSE(w.events.contains("cmdCancel.Click"));
+}
+
+// F1 without a help file to open says so.
+TEST(Keys, F1WithoutAHelpFileSaysSo)
+{
+    SampleWindow w;
+    w.Show();
+    const QString missing = QDir::temp().filePath(QStringLiteral("no-such-folder/calvanehelp.chm"));
+    const struct {
+        const char *what;
+        QString file, message;
+    } cases[] = {
+        {"none named", QString(), QStringLiteral("No help file is installed.")},
+        {"not there", missing,
+         QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(missing) + QStringLiteral(").")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetHelpFile(c.file);
+        ScriptedMessageBoxes boxes({{c.message, VbOK, VbInformation}});
+        PressKey(w, Qt::Key_F1);
+    }
+    SetHelpFile(QString());
 }
 
 TEST(Keys, RealKeyEventsOnTheWidgetGoThroughTheSameRules)

@@ -586,3 +586,87 @@ window tarroMenu
 EOF
   setup_saved
 }
+
+# A range's first day typed part by part: a blank moves to the next part, a
+# month is taken by its name or its number, and a day the month has not is
+# refused with the date left as it was.
+journey_date_parts_typed() {
+  local year
+  year=$(date +%Y)
+  login
+  cat <<EOF2
+click CmdViewPrint
+click CmdReport
+click CmdRegR
+click CmdCheckOut
+window FrmReg
+click DTPFrom 0.1
+type 15 Jan
+holds DTPFrom 15 Jan $year
+click DTPFrom 0.1
+type 31 Feb
+box Return 31 Feb $year is not a date: the date stays 31 Jan $year.
+window FrmReg
+click DTPFrom 0.1
+type 28 2
+holds DTPFrom 28 Feb $year
+click CmdCancel
+window tarroMenu
+EOF2
+}
+
+# A report option window from the keyboard: Enter runs the report from the
+# key's list, Escape closes the window.
+journey_report_keys() {
+  login
+  cat <<'EOF2'
+click CmdViewPrint
+click CmdReport
+click CmdBadgeR
+window Frmbadge
+pick badgecombo
+key Return
+pdf badge.pdf keys
+window Frmbadge
+key Escape
+window tarroMenu
+EOF2
+  pdf_holds badge.pdf "Badge Number Listing" "Visitor badge 1"
+}
+
+# locked CONTROL: the box shows locked, in the window's colour rather than
+# an open box's white: its inside is darker than white on the screen.
+step_locked() {
+  local geometry mean
+  geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+    '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 6, $7 - 6, $4 + 3, $5 + 3; found = 1; exit } END { exit !found }' \
+    "$work/layout.tsv") || {
+    fail "no control $1 on $current_role"
+    return 1
+  }
+  mean=$(import -window "$current_window" -crop "$geometry" +repage -format '%[fx:mean]' info: 2>/dev/null)
+  [ -n "$mean" ] || {
+    fail "$1 could not be read from the screen"
+    return 1
+  }
+  awk -v m="$mean" 'BEGIN { exit !(m < 0.99) }' || {
+    fail "$1 shows open (brightness $mean)"
+    return 1
+  }
+}
+
+# The mail server's fields open locked while its Validity is "No", as the
+# demo has it, without a click on "No".
+journey_mail_server_opens_locked() {
+  login
+  cat <<'EOF2'
+click CmdSetup
+click CmdMailServer
+window FrmMailServer
+locked txtSMPTServer
+locked txtUserId
+locked txtSenderName
+click cmdCancel
+window tarroMenu
+EOF2
+}
