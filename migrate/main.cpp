@@ -2,6 +2,8 @@
 
 #include "migrate/frm_migrate.h"
 
+#include "platform/forms/display.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -15,16 +17,6 @@ constexpr char Usage[] = "Usage: dalmoor\n"
                          "Escape closes the window.\n"
                          "dalmoor takes no arguments; --help prints this text.\n";
 
-// Qt ends a program that finds no display with its own text; the user is
-// told in ours first.
-bool HasDisplay()
-{
-    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!qEnvironmentVariableIsEmpty(variable))
-            return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,7 +29,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "dalmoor: takes no arguments, not \"%s\".\n%s", argv[1], Usage);
         return 2;
     }
-    if (!HasDisplay()) {
+    if (!forms::HasDisplay()) {
         std::fputs("dalmoor: no display to show its window on: set DISPLAY (or run it under xvfb-run).\n", stderr);
         return 1;
     }

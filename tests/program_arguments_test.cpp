@@ -1,7 +1,7 @@
 // The small programs' command lines as a user meets them: a bad argument
 // ends the program with a one-line reason and the usage, and makes nothing;
 // --help prints the usage and does nothing else; without a display dalmoor
-// says so in a sentence of its own.
+// and the desk say so in a sentence of their own.
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,13 +113,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DalmoorQtsOwnOption", "dalmoor", {"-platform", "offscreen"}, "takes no arguments, not \"-platform\"."}),
     [](const auto &c) { return std::string(c.param.name); });
 
-TEST(ProgramArguments, DalmoorWithoutADisplaySaysSoInASentence)
+// Both window programs, started where there is no display, say so in a
+// sentence of their own instead of Qt's text.
+TEST(ProgramArguments, AWindowProgramWithoutADisplaySaysSoInASentence)
 {
-    QTemporaryDir folder;
-    const Outcome o = RunWithoutDisplay(Dalmoor, {}, folder.path());
-    EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.err, QStringLiteral("dalmoor: no display to show its window on: set DISPLAY (or run it under "
-                                    "xvfb-run).\n"));
+    const struct {
+        QString program;
+        QString sentence;
+    } programs[] = {
+        {Dalmoor, QStringLiteral("dalmoor: no display to show its window on: set DISPLAY (or run it under "
+                                 "xvfb-run).\n")},
+        {QStringLiteral(CALVANE_PROGRAM), QStringLiteral("calvane: no display to show its windows on: set DISPLAY "
+                                                         "(or run it under xvfb-run).\n")},
+    };
+    for (const auto &p : programs) {
+        QTemporaryDir folder;
+        const Outcome o = RunWithoutDisplay(p.program, {}, folder.path());
+        EXPECT_EQ(o.exitCode, 1) << p.program.toStdString();
+        EXPECT_EQ(o.err, p.sentence);
+    }
 }
 
 } // namespace

@@ -5,13 +5,14 @@
 #include "desk/shell/tarro_menu.h"
 
 #include "platform/core/program_folder.h"
+#include "platform/forms/display.h"
 #include "platform/forms/help.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -47,15 +48,15 @@ void UseProgramFolderReaderSettings()
 
 int main(int argc, char **argv)
 {
+    if (!forms::HasDisplay()) {
+        std::fputs("calvane: no display to show its windows on: set DISPLAY (or run it under xvfb-run).\n", stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvane"));
     UseProgramFolderReaderSettings();
 
-    forms::SetHelpHandler([] {
-        const QString help = core::ProgramFile(QStringLiteral("calvanehelp.chm"));
-        if (QFileInfo::exists(help))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
-    });
+    forms::SetHelpFile(core::ProgramFile(QStringLiteral("calvanehelp.chm")));
 
     desk::RegisterDeskWindows();
 

@@ -75,6 +75,8 @@ FrmMaintenance::FrmMaintenance(MaintenanceSetup setup) : forms::Window(setup.nam
     lblProgress.Move(240, buttons + 75, 1800, 255);
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
+    SetDefaultButton(&cmdOK);
+    SetCancelButton(&cmdCancel);
 }
 
 void FrmMaintenance::Form_Load()

@@ -10,8 +10,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/fault.h"
 #include "platform/db/recordset.h"
+#include "platform/forms/testing.h"
 
 #include <map>
+#include <vector>
 
 namespace desk::reports {
 namespace {
@@ -403,6 +405,33 @@ TEST_F(MaintenanceTest, TheRestoreWindowMovesVisitsBackByTheirCheckOutDay)
     EXPECT_EQ(window.lblProgress.Caption(), "1 of 1 done");
     EXPECT_EQ(Rows("RegistrationOut").size(), 1);
     EXPECT_TRUE(Rows("RegistrationOut").front().contains("id=V1"));
+}
+
+// Every range window of the kind: Enter presses OK (here refused on a range
+// that ends before it starts, so nothing moves) and Escape cancels.
+TEST_F(MaintenanceTest, EveryRangeWindowTakesEnterForOkAndEscapeForCancel)
+{
+    std::vector<MaintenanceSetup> setups;
+    for (const auto kind : {records::PurgeKind::UsedAppointments, records::PurgeKind::ReleasedBlackList,
+                            records::PurgeKind::FinishedVisits})
+        setups.push_back(PurgeWindow(kind));
+    for (const auto kind : {records::MoveKind::ArchiveAppointments, records::MoveKind::ArchiveBlackList,
+                            records::MoveKind::ArchiveVisits, records::MoveKind::RestoreAppointments,
+                            records::MoveKind::RestoreBlackList, records::MoveKind::RestoreVisits})
+        setups.push_back(MoveWindow(kind));
+    for (const MaintenanceSetup &setup : setups) {
+        FrmMaintenance window(setup);
+        window.Show();
+        SCOPED_TRACE(window.Caption().toStdString());
+        window.DTPFrom.SetValue(Day.addDays(2));
+        window.DTPTo.SetValue(Day);
+        window.DTPFrom.SetFocus();
+        boxes->Expect(Box("Invalid Range!", forms::VbExclamation));
+        forms::testing::PressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(window.IsLoaded());
+        forms::testing::PressKey(window, Qt::Key_Escape);
+        EXPECT_FALSE(window.IsLoaded());
+    }
 }
 
 } // namespace
