@@ -7,7 +7,8 @@
 
 namespace db {
 
-void KeyedCursor::Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key)
+void KeyedCursor::Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key,
+                       const QString &where)
 {
     if (open_)
         Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
@@ -15,6 +16,7 @@ void KeyedCursor::Open(Connection &connection, const QString &table, const QStri
     table_ = table;
     columns_ = columns.join(QStringLiteral(", "));
     key_ = key;
+    where_ = where;
     narrowed_.reset();
     at_ = core::Value();
     row_.Open(EmptyRead(), {}, connection);
@@ -56,6 +58,8 @@ void KeyedCursor::Read(Toward toward)
 {
     QStringList terms;
     Params params;
+    if (!where_.isEmpty())
+        terms << QStringLiteral("(%1)").arg(where_);
     if (narrowed_) {
         terms << narrowed_->first + QStringLiteral(" = ?");
         params.push_back(narrowed_->second);

@@ -37,8 +37,10 @@ public:
     using Fields = std::vector<std::pair<QString, core::Value>>;
 
     // Opens the browse standing past its last row (EOF), without reading.
-    // Raises what the connection raises.
-    void Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key);
+    // where, when given, is a condition of the program's own (no values)
+    // that every row browsed meets. Raises what the connection raises.
+    void Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key,
+              const QString &where = QString());
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -82,6 +84,7 @@ private:
     QString table_;
     QString columns_;
     QString key_;
+    QString where_;
     bool open_ = false;
     std::optional<std::pair<QString, core::Value>> narrowed_;
     Recordset row_;  // the row stood on, or the empty read past an end
