@@ -51,6 +51,48 @@ QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar 
     return column;
 }
 
+std::optional<Statement> ListedVisitorQuery(QChar letter, const QString &text)
+{
+    const bool byName = letter == u'N';
+    const QString order = byName ? QStringLiteral("m.Name, m.Company") : QStringLiteral("m.Company");
+    // Each split names one name and company exactly, so that together they
+    // make the text; the index finds each.
+    Statement s;
+    QStringList pairs;
+    if (text.endsWith(u')')) {
+        for (qsizetype open = text.indexOf(u'('); open >= 0; open = text.indexOf(u'(', open + 1)) {
+            const QString first = text.left(open);
+            const QString second = text.mid(open + 1, text.size() - open - 2);
+            pairs << QStringLiteral("(m.Name = ? AND m.Company = ?)");
+            s.params.push_back(byName ? first : second);
+            s.params.push_back(byName ? second : first);
+        }
+    }
+    QString condition;
+    if (!pairs.isEmpty())
+        condition = QStringLiteral("(%1)").arg(pairs.join(QStringLiteral(" OR ")));
+    else if (text.isEmpty())
+        // The list shows a visitor without a name or a company as "".
+        condition = QStringLiteral("(m.Name IS NULL OR m.Company IS NULL)");
+    else
+        return std::nullopt;
+    s.sql = QStringLiteral("SELECT m.Id FROM BlackListed b JOIN Master m ON m.Id = b.Id WHERE b.PURGE = 'N' AND %1 "
+                           "ORDER BY %2 LIMIT 1")
+                .arg(condition, order);
+    return s;
+}
+
+std::optional<QString> ListedVisitorOf(db::Connection &connection, QChar letter, const QString &text)
+{
+    const std::optional<Statement> s = ListedVisitorQuery(letter, text);
+    if (!s)
+        return std::nullopt;
+    const core::Value id = connection.ExecuteScalar(s->sql, s->params);
+    if (id.IsNull())
+        return std::nullopt;
+    return id.ToString();
+}
+
 Statement ActiveEntriesOf(const QString &idNumber, const QString &asTyped)
 {
     Statement s;
