@@ -6,6 +6,7 @@
 #include "desk/employees/clock_import.h"
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/employees/frm_employee_profile.h"
+#include "desk/records/record_copy.h"
 
 #include "desk/base/session.h"
 #include "desk/common/settings_file.h"
@@ -290,24 +291,29 @@ void EmployeeProfileOn(benchmark::State &state)
     QTemporaryDir program;
     core::SetProgramFolder(program.path());
     desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + table.path);
-    // The bare side: the window's statement, read through once.
+    // The bare side: the window's statements (the empty read it stands on
+    // and the numbers of its pick list), prepared once, read through.
     QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_bare"));
     bare.setDatabaseName(table.path);
     bare.open();
     {
-        QSqlQuery query(bare);
-        query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT * FROM employee order by empNo"));
+        QSqlQuery empty(bare), numbers(bare);
+        for (QSqlQuery *query : {&empty, &numbers})
+            query->setForwardOnly(true);
+        empty.prepare(QStringLiteral("SELECT empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
+                                     "empVehicleNo FROM Employee WHERE 1 = 0"));
+        numbers.prepare(QStringLiteral("SELECT empNo FROM Employee ORDER BY empNo LIMIT ?"));
         desk::FrmEmployeeProfile window;
         window.Show();
         db::bench::Interleaved(
             state, "Employee Profile On",
             [&] {
-                query.exec();
+                empty.exec();
+                numbers.addBindValue(desk::records::PickListRows);
+                numbers.exec();
                 qint64 bytes = 0;
-                while (query.next())
-                    for (int c = 0; c < 8; ++c)
-                        bytes += query.value(c).toString().size();
+                while (numbers.next())
+                    bytes += numbers.value(0).toString().size();
                 benchmark::DoNotOptimize(bytes);
             },
             [&] {
@@ -325,7 +331,7 @@ void EmployeeProfileOn(benchmark::State &state)
 BENCHMARK(EmployeeProfileOn)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(20)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000);
