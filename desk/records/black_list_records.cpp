@@ -33,22 +33,32 @@ bool AnyActiveEntry(db::Connection &connection)
     return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE PURGE = 'N' LIMIT 1")).IsNull();
 }
 
-QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)
+QString ListedColumn(QChar letter)
 {
-    if (rs.IsOpen())
-        rs.Close();
+    return letter == u'N' ? QStringLiteral("namecompany") : QStringLiteral("Companyname");
+}
+
+Statement ListedVisitorsQuery(QChar letter)
+{
     const bool byName = letter == u'N';
-    const QString column = byName ? QStringLiteral("namecompany") : QStringLiteral("Companyname");
     const QString listed = byName ? QStringLiteral("m.Name || '(' || m.Company || ')'")
                                   : QStringLiteral("m.Company || '(' || m.Name || ')'");
     const QString order = byName ? QStringLiteral("m.Name, m.Company") : QStringLiteral("m.Company");
     // From the active entries to their visitors: an index probe a row, never
     // a pass over every visitor.
-    rs.Open(QStringLiteral("SELECT m.Id, m.Name, m.Company, m.contact, %1 AS %2 FROM BlackListed b "
+    return {QStringLiteral("SELECT m.Id, m.Name, m.Company, m.contact, %1 AS %2 FROM BlackListed b "
                            "JOIN Master m ON m.Id = b.Id WHERE b.PURGE = 'N' ORDER BY %3")
-                .arg(listed, column, order),
-            connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    return column;
+                .arg(listed, ListedColumn(letter), order),
+            {}};
+}
+
+QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    const Statement s = ListedVisitorsQuery(letter);
+    rs.Open(s.sql, s.params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    return ListedColumn(letter);
 }
 
 std::optional<Statement> ListedVisitorQuery(QChar letter, const QString &text)

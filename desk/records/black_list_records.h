@@ -40,6 +40,9 @@ bool AnyActiveEntry(db::Connection &connection);
 // list: "namecompany" (Name(Company), by name and company) for 'N',
 // "Companyname" (Company(Name), by company) for 'C'. Returns the column.
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter);
+// Its statement, and the computed column's name.
+Statement ListedVisitorsQuery(QChar letter);
+QString ListedColumn(QChar letter);
 
 // The identity number of the first visitor in that list (same letter, same
 // order) whose search text is text, compared as the database compares text;

@@ -205,15 +205,34 @@ void BlackListSearchById(benchmark::State &state)
 BENCHMARK(BlackListSearchById)->Unit(benchmark::kMicrosecond);
 
 // The "N" list, made as the search type box is left: every visitor with an
-// entry in force, by name; it grows with the black list.
+// entry in force, by name; it grows with the black list. Interleaved with
+// the same statement stepped through bare on the same file.
 void BlackListNameList(benchmark::State &state)
 {
-    bench();
+    Bench &b = bench();
+    const desk::records::Statement s = desk::records::ListedVisitorsQuery(u'N');
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(b.file.raw, s.sql.toUtf8().constData(), -1, &statement, nullptr);
+    using Clock = std::chrono::steady_clock;
+    double measuredNs = 0, bareNs = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
+        long bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                bytes += sqlite3_column_bytes(statement, c);
+        sqlite3_reset(statement);
+        const auto t1 = Clock::now();
         db::Recordset listed;
         desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
-        benchmark::DoNotOptimize(listed.RecordCount());
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(bytes + listed.RecordCount());
+        bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        measuredNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
+    sqlite3_finalize(statement);
+    state.counters["bare_ms"] = bareNs / double(state.iterations()) / 1e6;
+    state.counters["x_bare"] = bareNs > 0 ? measuredNs / bareNs : 0;
 }
 BENCHMARK(BlackListNameList)->Unit(benchmark::kMillisecond);
 
