@@ -3,6 +3,7 @@
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/records/department_records.h"
 #include "desk/records/employee_records.h"
+#include "desk/records/record_copy.h"
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
@@ -22,6 +23,19 @@
 namespace desk {
 
 namespace {
+
+// The employee list, browsed by number, and the row it stands on; Null
+// columns read "".
+const QStringList EmployeeColumns{QStringLiteral("empNo"),    QStringLiteral("empName"),     QStringLiteral("empBadge"),
+                                  QStringLiteral("empDept"),  QStringLiteral("empEmail"),    QStringLiteral("empHP"),
+                                  QStringLiteral("empPhone"), QStringLiteral("empVehicleNo")};
+
+records::EmployeeRecord EmployeeAt(const db::KeyedCursor &rows)
+{
+    const auto text = [&rows](const char *column) { return rows.Field(QLatin1String(column)).ToString(); };
+    return {text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
+            text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
+}
 
 // What each mode allows, by the window's button-state table.
 struct ModeStates {
@@ -176,13 +190,11 @@ void FrmEmployeeProfile::employeeOpen()
         [&] {
             if (list_.IsOpen())
                 list_.Close();
-            records::OpenEmployeeList(list_, DbConnection());
+            // Opened past the last employee, as after listing the numbers.
+            list_.Open(DbConnection(), QStringLiteral("Employee"), EmployeeColumns, QStringLiteral("empNo"));
             cboEmpNo.Clear();
-            for (qint64 row = 0; row < list_.RecordCount(); ++row)
-                cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).ToString()));
-            list_.MoveLast();
-            if (!list_.Eof())
-                list_.MoveNext();
+            for (const core::Value &number : list_.FirstValues(QStringLiteral("empNo"), records::PickListRows))
+                cboEmpNo.AddItem(core::Trim(number.ToString()));
         },
         [&](const core::RuntimeError &e) {
             if (list_.IsOpen())
@@ -281,7 +293,7 @@ void FrmEmployeeProfile::Step(NavigationStep step)
     // Navigation only shows; what it cannot do it leaves undone, silently.
     PassOver([&] {
         if (list_.IsOpen() && Navigate(list_, step))
-            ShowEmployee(records::EmployeeOf(list_), false);
+            ShowEmployee(EmployeeAt(list_), false);
     });
 }
 
@@ -292,11 +304,9 @@ void FrmEmployeeProfile::NumberPick()
             return;
         const QString number = cboEmpNo.Text();
         // As the database compares text: without regard to case.
-        list_.SetFilter([number](const db::Recordset::Row &row) {
-            return row[QStringLiteral("empNo")].ToString().compare(number, Qt::CaseInsensitive) == 0;
-        });
+        list_.Narrow(QStringLiteral("empNo"), number);
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
-            ShowEmployee(records::EmployeeOf(list_), true);
+            ShowEmployee(EmployeeAt(list_), true);
     });
 }
 

@@ -6,7 +6,7 @@
 #include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
-#include "platform/db/recordset.h"
+#include "platform/db/keyed_cursor.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/frame.h"
 #include "platform/forms/label.h"
@@ -118,7 +118,7 @@ private:
     QString userId_;
     DirectorySetting directory_;
     std::optional<DirectoryList> people_;
-    db::Recordset list_;
+    db::KeyedCursor list_;
 };
 
 } // namespace desk

@@ -106,7 +106,6 @@ TEST_F(EmployeeProfileTest, BrowsingStartsAfterTheLastEmployeeAndShowsEveryField
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
     EXPECT_EQ(ControlsOutsideTheirFrames(*window), QStringList());
     EXPECT_TRUE(window->OptionOff.Value());
-    EXPECT_FALSE(window->OptionOn.Value());
     EXPECT_FALSE(window->cmdTop.Enabled());
     EXPECT_FALSE(window->OptionOn.Value());
     EXPECT_EQ(window->cboDepartment.List(0), QStringLiteral("ADM"));
@@ -123,6 +122,21 @@ TEST_F(EmployeeProfileTest, BrowsingStartsAfterTheLastEmployeeAndShowsEveryField
     Click(window->cmdNext);
     EXPECT_EQ(window->cboEmpNo.Text(), QStringLiteral("E002"));
     EXPECT_FALSE(window->cboEmpNo.Enabled());
+}
+
+TEST_F(EmployeeProfileTest, BrowsingSeesWhatAnotherDeskAddedOrDeletedMeanwhile)
+{
+    Open();
+    window->OptionOn.SetValue(true);
+    Click(window->cmdEnd);
+    db::Connection other;
+    other.Open(DbConnection().ConnectionString());
+    other.Execute("DELETE FROM Employee WHERE empNo = ?", {"E001"});
+    other.Execute("INSERT INTO Employee (empNo, empName, empDept) VALUES (?, ?, ?)", {"E003", "Cy Ong", "ENG"});
+    Click(window->cmdNext);
+    EXPECT_EQ(window->cboEmpNo.Text(), QStringLiteral("E003"));
+    Click(window->cmdTop);
+    EXPECT_EQ(window->cboEmpNo.Text(), QStringLiteral("E002"));
 }
 
 TEST_F(EmployeeProfileTest, NewChecksTheNumberFirstThenTheFieldsAndStoresThemTrimmed)

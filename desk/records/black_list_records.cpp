@@ -33,22 +33,74 @@ bool AnyActiveEntry(db::Connection &connection)
     return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE PURGE = 'N' LIMIT 1")).IsNull();
 }
 
-QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)
+QString ListedColumn(QChar letter)
 {
-    if (rs.IsOpen())
-        rs.Close();
+    return letter == u'N' ? QStringLiteral("namecompany") : QStringLiteral("Companyname");
+}
+
+Statement ListedVisitorsQuery(QChar letter)
+{
     const bool byName = letter == u'N';
-    const QString column = byName ? QStringLiteral("namecompany") : QStringLiteral("Companyname");
     const QString listed = byName ? QStringLiteral("m.Name || '(' || m.Company || ')'")
                                   : QStringLiteral("m.Company || '(' || m.Name || ')'");
     const QString order = byName ? QStringLiteral("m.Name, m.Company") : QStringLiteral("m.Company");
     // From the active entries to their visitors: an index probe a row, never
     // a pass over every visitor.
-    rs.Open(QStringLiteral("SELECT m.Id, m.Name, m.Company, m.contact, %1 AS %2 FROM BlackListed b "
+    return {QStringLiteral("SELECT m.Id, m.Name, m.Company, m.contact, %1 AS %2 FROM BlackListed b "
                            "JOIN Master m ON m.Id = b.Id WHERE b.PURGE = 'N' ORDER BY %3")
-                .arg(listed, column, order),
-            connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    return column;
+                .arg(listed, ListedColumn(letter), order),
+            {}};
+}
+
+QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    const Statement s = ListedVisitorsQuery(letter);
+    rs.Open(s.sql, s.params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    return ListedColumn(letter);
+}
+
+std::optional<Statement> ListedVisitorQuery(QChar letter, const QString &text)
+{
+    const bool byName = letter == u'N';
+    const QString order = byName ? QStringLiteral("m.Name, m.Company") : QStringLiteral("m.Company");
+    // Each split names one name and company exactly, so that together they
+    // make the text; the index finds each.
+    Statement s;
+    QStringList pairs;
+    if (text.endsWith(u')')) {
+        for (qsizetype open = text.indexOf(u'('); open >= 0; open = text.indexOf(u'(', open + 1)) {
+            const QString first = text.left(open);
+            const QString second = text.mid(open + 1, text.size() - open - 2);
+            pairs << QStringLiteral("(m.Name = ? AND m.Company = ?)");
+            s.params.push_back(byName ? first : second);
+            s.params.push_back(byName ? second : first);
+        }
+    }
+    QString condition;
+    if (!pairs.isEmpty())
+        condition = QStringLiteral("(%1)").arg(pairs.join(QStringLiteral(" OR ")));
+    else if (text.isEmpty())
+        // The list shows a visitor without a name or a company as "".
+        condition = QStringLiteral("(m.Name IS NULL OR m.Company IS NULL)");
+    else
+        return std::nullopt;
+    s.sql = QStringLiteral("SELECT m.Id FROM BlackListed b JOIN Master m ON m.Id = b.Id WHERE b.PURGE = 'N' AND %1 "
+                           "ORDER BY %2 LIMIT 1")
+                .arg(condition, order);
+    return s;
+}
+
+std::optional<QString> ListedVisitorOf(db::Connection &connection, QChar letter, const QString &text)
+{
+    const std::optional<Statement> s = ListedVisitorQuery(letter, text);
+    if (!s)
+        return std::nullopt;
+    const core::Value id = connection.ExecuteScalar(s->sql, s->params);
+    if (id.IsNull())
+        return std::nullopt;
+    return id.ToString();
 }
 
 Statement ActiveEntriesOf(const QString &idNumber, const QString &asTyped)

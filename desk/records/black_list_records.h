@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -39,6 +40,18 @@ bool AnyActiveEntry(db::Connection &connection);
 // list: "namecompany" (Name(Company), by name and company) for 'N',
 // "Companyname" (Company(Name), by company) for 'C'. Returns the column.
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter);
+// Its statement, and the computed column's name.
+Statement ListedVisitorsQuery(QChar letter);
+QString ListedColumn(QChar letter);
+
+// The identity number of the first visitor in that list (same letter, same
+// order) whose search text is text, compared as the database compares text;
+// none when no active entry has it. Only the visitors of that name and
+// company are read, through the index on Master (Name, Company): text is
+// split at each "(" into the two parts it may have been made of.
+std::optional<QString> ListedVisitorOf(db::Connection &connection, QChar letter, const QString &text);
+// Its statement; none when no split of text can name a visitor.
+std::optional<Statement> ListedVisitorQuery(QChar letter, const QString &text);
 
 // The active entries of a number under the tab's rule, by Id: the number
 // itself when it is shorter than a card number, else every Id whose first 12

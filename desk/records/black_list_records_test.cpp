@@ -116,6 +116,50 @@ TEST_F(BlackListRaceTest, TheEntriesOfANumberAreThoseInForceUnderTheRule)
     }
 }
 
+// The search by name or company finds the visitor whose list text was
+// picked, in the list's order, whatever "(" the name or company holds.
+TEST_F(BlackListRaceTest, ThePickedTextFindsItsListedVisitor)
+{
+    struct Visitor {
+        const char *id, *name, *company;
+        bool active;
+    } visitors[] = {
+        {"800101015001", "Ann", "Acme", true},      {"800101015002", "Ann(Jr", "Acme)", true},
+        {"800101015003", "Bob", "Ann(Acme)", true}, {"800101015004", "Cy", "Zed", false},
+        {"800101015005", "Dee", nullptr, true},
+    };
+    for (const Visitor &v : visitors) {
+        MasterRow(QLatin1String(v.id), QLatin1String(v.name))
+            .Set(QStringLiteral("Company"), v.company ? core::Value(QLatin1String(v.company)) : core::Value())
+            .Insert();
+        BlackListedRow(QLatin1String(v.id))
+            .Set(QStringLiteral("PURGE"), v.active ? QStringLiteral("N") : QStringLiteral("Y"))
+            .Insert();
+    }
+    struct Case {
+        char letter;
+        const char *text;
+        const char *found; // nullptr: none
+    } cases[] = {
+        {'N', "Ann(Acme)", "800101015001"},
+        {'N', "ann(ACME)", "800101015001"},
+        {'N', "Ann(Jr(Acme))", "800101015002"},
+        {'N', "Bob(Ann(Acme))", "800101015003"},
+        {'C', "Ann(Acme)(Bob)", "800101015003"},
+        {'C', "Acme(Ann)", "800101015001"},
+        {'N', "Cy(Zed)", nullptr}, // released
+        {'N', "Ann", nullptr},
+        {'N', "Ann(Acm", nullptr},
+        {'N', "", "800101015005"}, // no company: listed as ""
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> found = records::ListedVisitorOf(DbConnection(), QChar(c.letter),
+                                                                      QLatin1String(c.text));
+        EXPECT_EQ(found, c.found ? std::optional<QString>(QLatin1String(c.found)) : std::nullopt)
+            << c.letter << " " << c.text;
+    }
+}
+
 // The entries are read through an index, never by a pass over the list.
 TEST_F(BlackListRaceTest, TheEntriesOfANumberAreReadThroughAnIndex)
 {
@@ -131,6 +175,27 @@ TEST_F(BlackListRaceTest, TheEntriesOfANumberAreReadThroughAnIndex)
             const QString line = plan.Field(QStringLiteral("detail")).ToString();
             EXPECT_FALSE(line.startsWith(QStringLiteral("SCAN BlackListed"), Qt::CaseInsensitive))
                 << number << ": " << line.toStdString();
+        }
+    }
+}
+
+// The search by name reads the visitors of that name and company through the
+// index on Master (Name, Company), never by a pass over the black list.
+TEST_F(BlackListRaceTest, ThePickedTextIsReadThroughTheNameIndex)
+{
+    if (DbConnection().engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "reads the plan of SQLite";
+    // The delivered schema's index, for a database made before it.
+    DbConnection().Execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Master_Name_Company ON Master (Name, Company)"));
+    for (const QChar letter : {u'N', u'C'}) {
+        const std::optional<Statement> s = records::ListedVisitorQuery(letter, QStringLiteral("Ann(Jr(Acme))"));
+        ASSERT_TRUE(s);
+        db::Recordset plan;
+        plan.Open(QStringLiteral("EXPLAIN QUERY PLAN ") + s->sql, s->params, DbConnection());
+        for (; !plan.Eof(); plan.MoveNext()) {
+            const QString line = plan.Field(QStringLiteral("detail")).ToString();
+            EXPECT_FALSE(line.startsWith(QStringLiteral("SCAN"), Qt::CaseInsensitive)) << line.toStdString();
         }
     }
 }

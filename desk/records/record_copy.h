@@ -33,6 +33,10 @@ public:
     void Close();
     bool IsOpen() const { return rows_.IsOpen(); }
 
+    // One column of the first PickListRows rows, trimmed, "" for Null, in
+    // order: a window's pick list.
+    QStringList Column(const QString &name);
+
     // Keeps only the rows whose column equals value as the database compares
     // text (any letter case), positioned on the first; Widen shows all again.
     void NarrowTo(const QString &column, const QString &value) { rows_.Narrow(column, value); }

@@ -23,7 +23,8 @@ const QString HasLines = QStringLiteral("EXISTS (SELECT 1 FROM SafetyTraining s 
 const QString HighestLine = QStringLiteral(
     "STIdenNo = ? AND STLineNo = ? AND STLineNo = (SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?)");
 
-TrainingVisitor VisitorOf(const db::Recordset &rs)
+template <class Rows>
+TrainingVisitor VisitorOf(const Rows &rs)
 {
     return {core::Trim(rs.Field(QStringLiteral("Name")).ToString()),
             core::Trim(rs.Field(QStringLiteral("Company")).ToString()),
@@ -125,21 +126,22 @@ TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineN
 bool TrainingNavigation::Open(db::Connection &connection)
 {
     Close();
-    rs_.Open(QStringLiteral("SELECT DISTINCT m.Id, m.Name, m.Company, m.contact FROM Master m WHERE ") + HasLines +
-                 QStringLiteral(" ORDER BY m.Id"),
-             {}, connection, db::CursorType::Keyset, db::LockType::ReadOnly);
-    return rs_.RecordCount() > 0;
+    rows_.Open(connection, QStringLiteral("Master m"),
+               {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("contact")},
+               QStringLiteral("Id"), HasLines);
+    rows_.MoveFirst();
+    return !rows_.Eof();
 }
 
 void TrainingNavigation::Close()
 {
-    if (rs_.IsOpen())
-        rs_.Close();
+    if (rows_.IsOpen())
+        rows_.Close();
 }
 
-QString TrainingNavigation::CurrentId() const { return core::Trim(rs_.Field(QStringLiteral("Id")).ToString()); }
+QString TrainingNavigation::CurrentId() const { return core::Trim(rows_.Field(QStringLiteral("Id")).ToString()); }
 
-TrainingVisitor TrainingNavigation::CurrentVisitor() const { return VisitorOf(rs_); }
+TrainingVisitor TrainingNavigation::CurrentVisitor() const { return VisitorOf(rows_); }
 
 std::optional<QDate> GetSafetyTrainingExpiry(db::Connection &connection, const QString &idNumber)
 {

@@ -10,7 +10,7 @@
 // registration desk's check reads only that one); lines are numbered 1, 2,
 // 3, ... per visitor, and only the highest line is ever changed or deleted.
 
-#include "platform/db/recordset.h"
+#include "platform/db/keyed_cursor.h"
 
 #include <QDate>
 #include <QString>
@@ -77,19 +77,20 @@ TrainingSave UpdateLine(db::Connection &connection, const TrainingEntry &entry, 
 TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineNo);
 
 // The navigation list: the visitors that have training lines (Id, Name,
-// Company, Contact), ordered by Id, standing on its first row when opened.
+// Company, Contact), ordered by Id, read as it moves, standing on its first
+// row when opened.
 class TrainingNavigation {
 public:
     // True when it has rows.
     bool Open(db::Connection &connection);
     void Close();
-    bool IsOpen() const { return rs_.IsOpen(); }
-    db::Recordset &Rows() { return rs_; }
+    bool IsOpen() const { return rows_.IsOpen(); }
+    db::KeyedCursor &Rows() { return rows_; }
     QString CurrentId() const;
     TrainingVisitor CurrentVisitor() const;
 
 private:
-    db::Recordset rs_;
+    db::KeyedCursor rows_;
 };
 
 // Whether the visitor has a training line and, when it has, the expiry of

@@ -1,7 +1,5 @@
 #include "desk/records/visitor_category_records.h"
 
-#include "desk/base/text_column.h"
-
 #include "platform/db/connection.h"
 
 namespace desk::records {
@@ -18,13 +16,6 @@ void CategoryList::Open(db::Connection &connection)
 {
     rows_.Open(connection, QStringLiteral("preVisitorCategory"), {QStringLiteral("Id"), Code, Description, Flag},
                QStringLiteral("Id"));
-}
-
-QStringList PickListCodes(db::Connection &connection)
-{
-    return TrimmedTextColumn(connection,
-                             QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Id LIMIT ?"),
-                             {PickListRows});
 }
 
 void CategoryList::NarrowTo(const QString &code) { rows_.NarrowTo(Code, code); }

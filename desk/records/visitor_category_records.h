@@ -19,6 +19,8 @@ public:
     void Close() { rows_.Close(); }
     bool IsOpen() const { return rows_.IsOpen(); }
 
+    // The codes of the pick list, trimmed, in Id order.
+    QStringList Codes() { return rows_.Column(QStringLiteral("Visitor_Category")); }
     // To the row of this code, compared as the database compares text.
     void NarrowTo(const QString &code);
     void Widen() { rows_.Widen(); }
@@ -36,10 +38,6 @@ public:
 private:
     RecordBrowse rows_;
 };
-
-// The codes of the Visitor Category's pick list, trimmed, in Id order: the
-// first PickListRows of them.
-QStringList PickListCodes(db::Connection &connection);
 
 // Whether a category of this code is stored, compared as the database
 // compares text. Errors pass to the caller.

@@ -14,11 +14,6 @@ void VisitorMaster::Open(db::Connection &connection)
                QStringLiteral("Id"));
 }
 
-QStringList PickListIds(db::Connection &connection)
-{
-    return TrimmedTextColumn(connection, QStringLiteral("SELECT Id FROM Master ORDER BY Id LIMIT ?"), {PickListRows});
-}
-
 Visitor VisitorMaster::Current() const
 {
     return {rows_.Field(QStringLiteral("Id")).ToString(), rows_.Field(QStringLiteral("Name")).ToString(),

@@ -28,6 +28,8 @@ public:
     void Close() { rows_.Close(); }
     bool IsOpen() const { return rows_.IsOpen(); }
 
+    // The identity numbers of the pick list, trimmed, in Id order.
+    QStringList Ids() { return rows_.Column(QStringLiteral("Id")); }
     // To the row of this identity number, compared as the database compares.
     void NarrowTo(const QString &id) { rows_.NarrowTo(QStringLiteral("Id"), id); }
     void Widen() { rows_.Widen(); }
@@ -46,10 +48,6 @@ private:
 
     RecordBrowse rows_;
 };
-
-// The identity numbers of the Visitor Profile's pick list, trimmed, in Id
-// order: the first PickListRows of them.
-QStringList PickListIds(db::Connection &connection);
 
 // Why a visitor's row may not be deleted: still on site (a Registration row)
 // or on the active black list (a BlackListed row with PURGE "N"). Past

@@ -80,7 +80,7 @@ void FrmPreVisitorCategory::OpenCategoryList()
 {
     list_.Open(DbConnection());
     cboCategory.Clear();
-    for (const QString &code : records::PickListCodes(DbConnection()))
+    for (const QString &code : list_.Codes())
         cboCategory.AddItem(code);
 }
 

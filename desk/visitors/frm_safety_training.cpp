@@ -320,7 +320,7 @@ void frmSafetyTraining::Step(NavigationStep step)
 {
     if (!navigation_.IsOpen())
         return;
-    db::Recordset &rows = navigation_.Rows();
+    db::KeyedCursor &rows = navigation_.Rows();
     // At the end the list stands at, a step does nothing, and nothing is shown.
     const bool blocked = (step == NavigationStep::Top || step == NavigationStep::Prev) ? rows.Bof() : rows.Eof();
     if (blocked)

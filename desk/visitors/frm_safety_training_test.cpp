@@ -384,6 +384,23 @@ TEST_F(TrainingTest, NavigationStartsOnItsFirstRowUnshown)
     EXPECT_FALSE(window->cmdNext.Enabled());
 }
 
+TEST_F(TrainingTest, NavigationSeesWhatAnotherDeskAddedOrDeletedMeanwhile)
+{
+    OpenFromMenu();
+    window->OptionOn.SetValue(true);
+    Click(window->cmdNext); // Chen, the second trained visitor
+    db::Connection other;
+    other.Open(DbConnection().ConnectionString());
+    other.Execute("DELETE FROM SafetyTraining WHERE STIdenNo = ?", {Alice});
+    other.Execute("INSERT INTO SafetyTraining (STIdenNo, STLineNo, STDate, STExpiryDate) VALUES (?, 1, ?, ?)",
+                  {Bruno, QDate(2026, 1, 5), QDate(2027, 1, 4)});
+    Click(window->cmdPrevious);
+    EXPECT_EQ(Visitor(), Bruno + "|Bruno Example|Example Works|555-0202");
+    Click(window->cmdPrevious);
+    Click(window->cmdTop);
+    EXPECT_EQ(Visitor(), Bruno + "|Bruno Example|Example Works|555-0202");
+}
+
 TEST_F(TrainingTest, NavigationWithoutLinesSaysSoAndStaysOff)
 {
     DbConnection().Execute("DELETE FROM SafetyTraining");

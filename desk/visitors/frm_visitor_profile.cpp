@@ -107,7 +107,7 @@ void FrmVisitorProfile::visitorOpen()
         records_.Close();
         cboIdNo.Clear();
         records_.Open(DbConnection());
-        for (const QString &id : records::PickListIds(DbConnection()))
+        for (const QString &id : records_.Ids())
             cboIdNo.AddItem(id);
     });
 }

@@ -7,7 +7,8 @@
 
 namespace db {
 
-void KeyedCursor::Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key)
+void KeyedCursor::Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key,
+                       const QString &where)
 {
     if (open_)
         Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
@@ -15,6 +16,7 @@ void KeyedCursor::Open(Connection &connection, const QString &table, const QStri
     table_ = table;
     columns_ = columns.join(QStringLiteral(", "));
     key_ = key;
+    where_ = where;
     narrowed_.reset();
     at_ = core::Value();
     row_.Open(EmptyRead(), {}, connection);
@@ -52,24 +54,32 @@ bool KeyedCursor::Eof() const
     return place_ == Place::After || empty_;
 }
 
+QString KeyedCursor::Where(QStringList terms, Params &params) const
+{
+    Params values;
+    if (narrowed_) {
+        terms.prepend(narrowed_->first + QStringLiteral(" = ?"));
+        values.push_back(narrowed_->second);
+    }
+    if (!where_.isEmpty())
+        terms.prepend(QStringLiteral("(%1)").arg(where_));
+    params.insert(params.begin(), values.begin(), values.end());
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
 void KeyedCursor::Read(Toward toward)
 {
     QStringList terms;
     Params params;
-    if (narrowed_) {
-        terms << narrowed_->first + QStringLiteral(" = ?");
-        params.push_back(narrowed_->second);
-    }
     const bool fromKey = toward == Toward::Forward || toward == Toward::Back;
     if (fromKey) {
         terms << key_ + (toward == Toward::Forward ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
         params.push_back(at_);
     }
+    const QString where = Where(terms, params);
     const bool ascending = toward == Toward::Start || toward == Toward::Forward;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5 LIMIT 1")
-                            .arg(columns_, table_,
-                                 terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(" AND "), key_,
-                                 ascending ? QString() : QStringLiteral(" DESC"));
+                            .arg(columns_, table_, where, key_, ascending ? QString() : QStringLiteral(" DESC"));
     row_.Close();
     row_.Open(sql, params, *connection_);
     if (!row_.Eof()) {
@@ -145,6 +155,21 @@ const core::Value &KeyedCursor::Field(const QString &name) const
 {
     RequireOpen();
     return row_.Field(name);
+}
+
+std::vector<core::Value> KeyedCursor::FirstValues(const QString &column, int count)
+{
+    RequireOpen();
+    Params params;
+    const QString where = Where({}, params);
+    params.push_back(count);
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?").arg(column, table_, where, key_), params,
+            *connection_, CursorType::ForwardOnly, LockType::ReadOnly);
+    std::vector<core::Value> values;
+    for (; !rs.Eof(); rs.MoveNext())
+        values.push_back(rs.Field(0));
+    return values;
 }
 
 void KeyedCursor::Add(const Fields &fields)

@@ -37,8 +37,10 @@ public:
     using Fields = std::vector<std::pair<QString, core::Value>>;
 
     // Opens the browse standing past its last row (EOF), without reading.
-    // Raises what the connection raises.
-    void Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key);
+    // where, when given, is a condition of the program's own (no values)
+    // that every row browsed meets. Raises what the connection raises.
+    void Open(Connection &connection, const QString &table, const QStringList &columns, const QString &key,
+              const QString &where = QString());
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -59,6 +61,10 @@ public:
     // A field of the row stood on; NoCurrentRecord without one.
     const core::Value &Field(const QString &name) const;
 
+    // The column's values in the first count rows browsed, in key order, for
+    // a pick list; the position stays.
+    std::vector<core::Value> FirstValues(const QString &column, int count);
+
     // Each write goes to the database at once and raises what it raises,
     // leaving no edit pending after a failure. Add stands on the new row as
     // stored; Delete leaves no current row until the next move.
@@ -73,6 +79,9 @@ private:
     // Reads the row the move leads to from the current key and stands on it,
     // or past that end.
     void Read(Toward toward);
+    // The WHERE clause of a read (the condition, the narrowing and the
+    // terms given), its values added to params.
+    QString Where(QStringList terms, Params &params) const;
     void Write(const Fields &fields);
     // A read of no row, to stand past the end on and to add a row through.
     QString EmptyRead() const;
@@ -82,6 +91,7 @@ private:
     QString table_;
     QString columns_;
     QString key_;
+    QString where_;
     bool open_ = false;
     std::optional<std::pair<QString, core::Value>> narrowed_;
     Recordset row_;  // the row stood on, or the empty read past an end

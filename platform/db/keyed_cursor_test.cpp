@@ -59,6 +59,14 @@ TEST_P(KeyedCursorTest, MovesAsARecordsetDoesFromPastTheEnd)
     EXPECT_EQ(Shown(), "A1");
 }
 
+TEST_P(KeyedCursorTest, ListsTheFirstValuesInKeyOrderWithoutMoving)
+{
+    cursor.MoveFirst();
+    EXPECT_EQ(cursor.FirstValues("Name", 2), (std::vector<core::Value>{"Ann", "Bob"}));
+    EXPECT_EQ(cursor.FirstValues("Id", 10), (std::vector<core::Value>{"A1", "b2", "C3"}));
+    EXPECT_EQ(Shown(), "A1");
+}
+
 TEST_P(KeyedCursorTest, AnEmptyTableIsBofAndEofAtOnce)
 {
     conn.Execute("DELETE FROM Person");
@@ -77,6 +85,7 @@ TEST_P(KeyedCursorTest, NarrowsToOneValueAndWidensAgain)
 {
     cursor.Narrow("Team", "X");
     EXPECT_EQ(Shown(), "b2");
+    EXPECT_EQ(cursor.FirstValues("Name", 5), (std::vector<core::Value>{"Bob", "Cy"}));
     cursor.MoveNext();
     EXPECT_EQ(Shown(), "C3");
     cursor.MoveNext();

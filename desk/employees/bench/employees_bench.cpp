@@ -1,13 +1,20 @@
 // A time clock pass and the spreadsheet export and import, each beside the
-// bare statements that do the same writes without the rules, on SQLite.
+// bare statements that do the same writes without the rules, on SQLite; and
+// Employee Profile's navigation "On" at ten thousand to a million employees,
+// interleaved with its bare statements, with the ratio of its 1 M and 10 k
+// times.
 #include "desk/employees/clock_import.h"
 #include "desk/employees/employee_spreadsheet.h"
+#include "desk/employees/frm_employee_profile.h"
+#include "desk/records/record_copy.h"
 
+#include "desk/base/session.h"
 #include "desk/common/settings_file.h"
 
 #include "db/create_database.h"
 #include "platform/core/clock.h"
 #include "platform/core/program_folder.h"
+#include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -15,11 +22,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -231,4 +242,109 @@ void ImportBare(benchmark::State &state)
 }
 BENCHMARK(ImportBare)->Unit(benchmark::kMillisecond);
 
+// A database of that many employees, made at its first use.
+struct EmployeeTable {
+    QTemporaryDir dir;
+    QString path = dir.filePath("employees.db");
+    explicit EmployeeTable(int rows)
+    {
+        {
+            db::Connection connection;
+            connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
+            schema::CreateTables(connection);
+        }
+        QSqlDatabase fill = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_fill"));
+        fill.setDatabaseName(path);
+        fill.open();
+        fill.transaction();
+        {
+            QSqlQuery insert(fill);
+            insert.prepare("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
+                           "empVehicleNo) VALUES (?, ?, 'B1', 'ENG', 'someone@site.test', '0123456789', '03-555', "
+                           "'ABC 123')");
+            for (int i = 0; i < rows; ++i) {
+                insert.addBindValue(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
+                insert.addBindValue(QStringLiteral("Employee %1").arg(i));
+                insert.exec();
+            }
+        }
+        fill.commit();
+        fill.close();
+        fill = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_fill"));
+    }
+};
+
+EmployeeTable &EmployeeTableOf(int rows)
+{
+    static std::map<int, std::unique_ptr<EmployeeTable>> tables;
+    auto &table = tables[rows];
+    if (!table)
+        table = std::make_unique<EmployeeTable>(rows);
+    return *table;
+}
+
+void EmployeeProfileOn(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    EmployeeTable &table = EmployeeTableOf(rows);
+    QTemporaryDir program;
+    core::SetProgramFolder(program.path());
+    desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + table.path);
+    // The bare side: the window's statements (the empty read it stands on
+    // and the numbers of its pick list), prepared once, read through.
+    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_bare"));
+    bare.setDatabaseName(table.path);
+    bare.open();
+    {
+        QSqlQuery empty(bare), numbers(bare);
+        for (QSqlQuery *query : {&empty, &numbers})
+            query->setForwardOnly(true);
+        empty.prepare(QStringLiteral("SELECT empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
+                                     "empVehicleNo FROM Employee WHERE 1 = 0"));
+        numbers.prepare(QStringLiteral("SELECT empNo FROM Employee ORDER BY empNo LIMIT ?"));
+        desk::FrmEmployeeProfile window;
+        window.Show();
+        db::bench::Interleaved(
+            state, "Employee Profile On",
+            [&] {
+                empty.exec();
+                numbers.addBindValue(desk::records::PickListRows);
+                numbers.exec();
+                qint64 bytes = 0;
+                while (numbers.next())
+                    bytes += numbers.value(0).toString().size();
+                benchmark::DoNotOptimize(bytes);
+            },
+            [&] {
+                window.OptionOff.SetValue(true);
+                window.OptionOn.SetValue(true);
+            });
+        window.Unload();
+    }
+    bare.close();
+    bare = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_bare"));
+    desk::CurrentSession().End();
+    core::SetProgramFolder({});
+}
+BENCHMARK(EmployeeProfileOn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
+
 } // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    db::bench::PrintSizeRatios();
+    return 0;
+}

@@ -33,8 +33,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <random>
 
 namespace {
@@ -202,42 +205,89 @@ void BlackListSearchById(benchmark::State &state)
 BENCHMARK(BlackListSearchById)->Unit(benchmark::kMicrosecond);
 
 // The "N" list, made as the search type box is left: every visitor with an
-// entry in force, by name; it grows with the black list.
+// entry in force, by name; it grows with the black list. Interleaved with
+// the same statement stepped through bare on the same file.
 void BlackListNameList(benchmark::State &state)
 {
-    bench();
+    Bench &b = bench();
+    const desk::records::Statement s = desk::records::ListedVisitorsQuery(u'N');
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(b.file.raw, s.sql.toUtf8().constData(), -1, &statement, nullptr);
+    using Clock = std::chrono::steady_clock;
+    double measuredNs = 0, bareNs = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
+        long bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                bytes += sqlite3_column_bytes(statement, c);
+        sqlite3_reset(statement);
+        const auto t1 = Clock::now();
         db::Recordset listed;
         desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
-        benchmark::DoNotOptimize(listed.RecordCount());
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(bytes + listed.RecordCount());
+        bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        measuredNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
+    sqlite3_finalize(statement);
+    state.counters["bare_ms"] = bareNs / double(state.iterations()) / 1e6;
+    state.counters["x_bare"] = bareNs > 0 ? measuredNs / bareNs : 0;
 }
 BENCHMARK(BlackListNameList)->Unit(benchmark::kMillisecond);
 
-// Search pressed on an entry of that list: the list narrowed to it, the
-// entry in force found and its visitor read. The entries pressed are taken
-// from the list itself, whatever names the file holds.
+// Search pressed on an entry of that list: the picked text's visitor read
+// through the name index and the entry in force found, interleaved with the
+// same two statements run bare on the same file. The entries pressed are
+// taken from the list itself, whatever names the file holds.
 void BlackListSearchByName(benchmark::State &state)
 {
     Bench &b = bench();
-    db::Recordset listed, entries, visitor;
+    db::Recordset listed, entries;
     const QString column = desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
     QStringList names;
     const int at = listed.FieldIndex(column);
     for (qint64 row = 0; row < listed.RecordCount(); ++row)
         names << listed.ValueAt(row, at).ToString();
+    listed.Close();
     if (names.isEmpty()) {
         state.SkipWithError("the black list is empty");
         return;
     }
+    // The bare side: the same statements, prepared once, each step read.
+    std::map<QString, sqlite3_stmt *> prepared;
+    const auto bare = [&](const desk::records::Statement &s) {
+        sqlite3_stmt *&statement = prepared[s.sql];
+        if (!statement)
+            sqlite3_prepare_v2(b.file.raw, s.sql.toUtf8().constData(), -1, &statement, nullptr);
+        for (int i = 0; i < int(s.params.size()); ++i)
+            BindText(statement, i + 1, s.params[size_t(i)].ToString());
+        QString id;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            id = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_reset(statement);
+        return id;
+    };
+    using Clock = std::chrono::steady_clock;
+    double measuredNs = 0, bareNs = 0;
     for (auto _ : state) {
         const QString value = names[int(b.pick(b.random) % names.size())];
-        listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].ToString() == value; });
-        const QString id = listed.Field(QStringLiteral("Id")).ToString();
-        desk::records::OpenActiveEntries(entries, desk::DbConnection(), id);
-        desk::records::OpenVisitorRows(visitor, desk::DbConnection(), id, false);
-        benchmark::DoNotOptimize(visitor.Eof());
+        const auto t0 = Clock::now();
+        const QString bareId = bare(*desk::records::ListedVisitorQuery(u'N', value));
+        bare(desk::records::ActiveEntriesOf(bareId));
+        const auto t1 = Clock::now();
+        const std::optional<QString> id = desk::records::ListedVisitorOf(desk::DbConnection(), u'N', value);
+        if (id)
+            desk::records::OpenActiveEntries(entries, desk::DbConnection(), *id);
+        const auto t2 = Clock::now();
+        bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        measuredNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        benchmark::DoNotOptimize(entries.Eof());
     }
+    for (const auto &[sql, statement] : prepared)
+        sqlite3_finalize(statement);
+    state.counters["bare_us"] = bareNs / double(state.iterations()) / 1000.0;
+    state.counters["x_bare"] = bareNs > 0 ? measuredNs / bareNs : 0;
 }
 BENCHMARK(BlackListSearchByName)->Unit(benchmark::kMicrosecond);
 

@@ -48,10 +48,10 @@ bool BlackListedTab::FindListed(QChar letter, const QString &value)
     } else {
         if (!rsBlackLookup.IsOpen())
             RaiseClosed();
-        FilterOn(rsBlackLookup, searchColumn_, value);
-        if (rsBlackLookup.Eof())
+        const std::optional<QString> listed = records::ListedVisitorOf(DbConnection(), letter, value);
+        if (!listed)
             return false;
-        const QString id = rsBlackLookup.Field(QStringLiteral("Id")).ToString();
+        const QString id = *listed;
         records::OpenActiveEntries(rsBlack, DbConnection(), id);
         FilterOn(rsBlack, QStringLiteral("Id"), id);
     }
