@@ -53,7 +53,7 @@ std::vector<Table> BuildTables()
         {"Master",
          {{"Id", Text, 16, NotNull}, {"Name", Text, 80}, {"Company", Text, 40}, {"contact", Text, 15}},
          {"Id"},
-         {{{"Id"}, Prefix12}}},
+         {{{"Id"}, Prefix12}, {{"Name", "Company"}}}},
 
         {"Registration",
          {RowId,

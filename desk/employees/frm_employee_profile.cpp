@@ -14,6 +14,7 @@
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -315,6 +316,8 @@ void FrmEmployeeProfile::NamePick()
     if (!directory_.on || !people_)
         return;
     if (const DirectoryPerson *person = FindPerson(*people_, cboEmpName.Text())) {
+        if (const QString refused = PersonNotStorable(*person); !refused.isEmpty())
+            return Warn(refused);
         cboDepartment.SetText(person->empDept);
         txtEmail.SetText(person->empMail);
         txtHP.SetText(person->empHP);
@@ -339,6 +342,18 @@ void FrmEmployeeProfile::cmdSave_Click()
                                         core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
     if (typed.empNo.contains(QLatin1Char('\'')))
         return Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo);
+    // A letter the export's code page cannot hold is refused where it is
+    // typed, not left to stop the export of every employee later.
+    if (mode_ == RecordMode::New || mode_ == RecordMode::Edit) {
+        const std::pair<const QString &, forms::Control &> boxes[] = {
+            {typed.empNo, cboEmpNo},        {typed.empName, cboEmpName},        {typed.empBadge, txtBadgeNo},
+            {typed.empDept, cboDepartment}, {typed.empEmail, txtEmail},         {typed.empHP, txtHP},
+            {typed.empPhone, txtOfficeNo},  {typed.empVehicleNo, txtEmpVehicle}};
+        for (const auto &[text, box] : boxes) {
+            if (const QString letter = core::FirstNotInAnsi(text); !letter.isEmpty())
+                return Refuse(core::NotInAnsiMessage(letter), box);
+        }
+    }
     // A write the database refused stops the save: the entry stays as typed.
     const bool saved = Trapped(false, [&] {
         switch (mode_) {

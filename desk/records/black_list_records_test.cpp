@@ -185,9 +185,6 @@ TEST_F(BlackListRaceTest, ThePickedTextIsReadThroughTheNameIndex)
 {
     if (DbConnection().engine() != db::Engine::SQLite)
         GTEST_SKIP() << "reads the plan of SQLite";
-    // The delivered schema's index, for a database made before it.
-    DbConnection().Execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_Master_Name_Company ON Master (Name, Company)"));
     for (const QChar letter : {u'N', u'C'}) {
         const std::optional<Statement> s = records::ListedVisitorQuery(letter, QStringLiteral("Ann(Jr(Acme))"));
         ASSERT_TRUE(s);
