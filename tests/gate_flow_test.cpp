@@ -2,16 +2,16 @@
 // way the desk makes them) and the main menu's "Item Out" and "Property
 // Return".
 
-#include "desk/gate/frm_item_declaration_in.h"
-#include "desk/gate/frm_item_declaration_out.h"
-#include "desk/gate/frm_item_declared_search.h"
-#include "desk/gate/frm_item_to_declare.h"
-#include "desk/gate/frm_pr_search.h"
-#include "desk/gate/frm_property_release_in.h"
-#include "desk/gate/frm_property_release_out.h"
-#include "desk/gate/frm_property_to_release.h"
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/gate/goods/frm_item_declaration_in.h"
+#include "desk/gate/goods/frm_item_declaration_out.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
+#include "desk/gate/goods/frm_item_to_declare.h"
+#include "desk/gate/property/frm_pr_search.h"
+#include "desk/gate/property/frm_property_release_in.h"
+#include "desk/gate/property/frm_property_release_out.h"
+#include "desk/gate/property/frm_property_to_release.h"
 #include "desk/records/declaration_records.h"
 
 #include "desk/base/session.h"

@@ -9,14 +9,14 @@
 
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/gate/frm_item_declaration_in.h"
-#include "desk/gate/frm_item_declaration_out.h"
-#include "desk/gate/frm_item_to_declare.h"
-#include "desk/gate/frm_pr_search.h"
-#include "desk/gate/frm_property_release_in.h"
-#include "desk/gate/frm_property_release_out.h"
-#include "desk/gate/frm_property_to_release.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/gate/goods/frm_item_declaration_in.h"
+#include "desk/gate/goods/frm_item_declaration_out.h"
+#include "desk/gate/goods/frm_item_to_declare.h"
+#include "desk/gate/property/frm_pr_search.h"
+#include "desk/gate/property/frm_property_release_in.h"
+#include "desk/gate/property/frm_property_release_out.h"
+#include "desk/gate/property/frm_property_to_release.h"
 
 #include "desk/base/session.h"
 #include "desk/common/window_catalog.h"

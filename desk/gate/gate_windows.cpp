@@ -1,12 +1,12 @@
 #include "desk/gate/gate_windows.h"
 
-#include "desk/gate/frm_item_declaration_in.h"
-#include "desk/gate/frm_item_declaration_out.h"
-#include "desk/gate/frm_item_declared_search.h"
-#include "desk/gate/frm_pr_search.h"
-#include "desk/gate/frm_property_release_in.h"
-#include "desk/gate/frm_property_release_out.h"
-#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/goods/frm_item_declaration_in.h"
+#include "desk/gate/goods/frm_item_declaration_out.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
+#include "desk/gate/property/frm_pr_search.h"
+#include "desk/gate/property/frm_property_release_in.h"
+#include "desk/gate/property/frm_property_release_out.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/common/window_catalog.h"
 

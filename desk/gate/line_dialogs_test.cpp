@@ -1,6 +1,6 @@
-#include "desk/gate/frm_item_to_declare.h"
-#include "desk/gate/frm_property_to_release.h"
 #include "desk/gate/gate_test_support.h"
+#include "desk/gate/goods/frm_item_to_declare.h"
+#include "desk/gate/property/frm_property_to_release.h"
 
 #include "platform/forms/list_view.h"
 

@@ -1,6 +1,6 @@
-#include "desk/gate/frm_item_declared_search.h"
-#include "desk/gate/frm_pr_search.h"
 #include "desk/gate/gate_test_support.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
+#include "desk/gate/property/frm_pr_search.h"
 
 namespace desk::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "desk/gate/vehicle_out_tab.h"
+#include "desk/gate/vehicles/vehicle_out_tab.h"
 
-#include "desk/gate/frm_vehicle_reg.h"
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"

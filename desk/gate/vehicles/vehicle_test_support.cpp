@@ -1,4 +1,4 @@
-#include "desk/gate/vehicle_test_support.h"
+#include "desk/gate/vehicles/vehicle_test_support.h"
 
 #include "desk/common/card_read.h"
 #include "desk/common/window_catalog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/gate/vehicle_tab.h"
+#include "desk/gate/vehicles/vehicle_tab.h"
 
 #include <optional>
 

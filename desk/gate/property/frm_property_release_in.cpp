@@ -1,9 +1,9 @@
-#include "desk/gate/frm_property_release_in.h"
+#include "desk/gate/property/frm_property_release_in.h"
 
-#include "desk/gate/frm_pr_search.h"
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
+#include "desk/gate/property/frm_pr_search.h"
 #include "desk/records/release_records.h"
 
 #include "desk/base/session.h"

@@ -1,6 +1,6 @@
-#include "desk/gate/frm_pr_search.h"
-#include "desk/gate/frm_property_release_in.h"
 #include "desk/gate/gate_test_support.h"
+#include "desk/gate/property/frm_pr_search.h"
+#include "desk/gate/property/frm_property_release_in.h"
 
 #include "platform/db/connection.h"
 

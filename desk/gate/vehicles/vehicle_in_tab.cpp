@@ -1,14 +1,15 @@
-#include "desk/gate/vehicle_in_tab.h"
+#include "desk/gate/vehicles/vehicle_in_tab.h"
 
-#include "desk/gate/frm_vehicle_reg.h"
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/id_number_update.h"
 #include "desk/common/lookups.h"
 #include "desk/common/photo_files.h"
+#include "desk/common/prompts.h"
 #include "desk/records/visitor_lookup_records.h"
 
 #include "platform/core/text.h"
@@ -104,7 +105,7 @@ void VehicleInTab::ShowOpenEntry_In()
     const std::optional<records::VehicleVisit> open = records::NewestOpenEntry(DbConnection(),
                                                                                cboIdentificationNo.Text());
     if (!open) {
-        forms::MsgBox(NoRecordFound, forms::VbExclamation);
+        Warn(NoRecordFound);
         cboIdentificationNo.SetText(QString());
         return cboIdentificationNo.SetFocus();
     }
@@ -150,13 +151,13 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
         if (records::OpenEntryUnderNumber(connection, id)) {
-            forms::MsgBox(DriverStillInside, forms::VbExclamation);
+            Warn(DriverStillInside);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
         if (const std::optional<QString> stored = records::OpenEntryUnderFirst12(connection, id)) {
             cboIdentificationNo.SetText(*stored);
-            forms::MsgBox(DriverStillInside, forms::VbExclamation);
+            Warn(DriverStillInside);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }

@@ -1,7 +1,7 @@
 // The "IN" tab of the vehicle window: entries looked up, saved with the
 // driver's photo, edited and deleted.
 
-#include "desk/gate/vehicle_test_support.h"
+#include "desk/gate/vehicles/vehicle_test_support.h"
 
 #include "desk/base/session.h"
 #include "desk/common/photo_files.h"

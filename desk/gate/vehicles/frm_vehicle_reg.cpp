@@ -1,4 +1,4 @@
-#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/gate/handler_guards.h"
 #include "desk/records/device_setup_records.h"

@@ -1,7 +1,7 @@
 // The "OUT" tab of the vehicle window: exits that complete an open entry or
 // add an exit-only row, and finished visits edited and deleted.
 
-#include "desk/gate/vehicle_test_support.h"
+#include "desk/gate/vehicles/vehicle_test_support.h"
 
 #include "desk/base/session.h"
 #include "desk/common/settings_file.h"

@@ -1,9 +1,9 @@
-#include "desk/gate/vehicle_tab.h"
+#include "desk/gate/vehicles/vehicle_tab.h"
 
-#include "desk/gate/frm_vehicle_reg.h"
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
-#include "desk/gate/vehicle_devices.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
+#include "desk/gate/vehicles/vehicle_devices.h"
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"

@@ -1,7 +1,7 @@
-#include "desk/gate/frm_item_declaration_out.h"
-#include "desk/gate/frm_item_declared_search.h"
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/gate/goods/frm_item_declaration_out.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
 #include "desk/gate/tick_rule.h"
 
 #include "desk/base/session.h"

@@ -1,4 +1,4 @@
-#include "desk/gate/frm_item_to_declare.h"
+#include "desk/gate/goods/frm_item_to_declare.h"
 
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"

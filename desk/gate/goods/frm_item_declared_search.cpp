@@ -1,4 +1,4 @@
-#include "desk/gate/frm_item_declared_search.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
 
 #include "desk/records/declaration_records.h"
 

@@ -3,8 +3,8 @@
 // from the card comes in with his photo, is refused a second entry, goes
 // out; a driver who never came in leaves an exit-only row with his photo.
 
-#include "desk/gate/frm_vehicle_reg.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/base/session.h"
 #include "desk/common/photo_files.h"

@@ -4,8 +4,8 @@
 // the simulated camera, with badges, vehicle types and a card reader whose
 // card the test decides.
 
-#include "desk/gate/frm_vehicle_reg.h"
 #include "desk/gate/gate_test_support.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/testing/fake_card_reader.h"
 

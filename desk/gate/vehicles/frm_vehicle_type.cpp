@@ -1,4 +1,4 @@
-#include "desk/gate/frm_vehicle_type.h"
+#include "desk/gate/vehicles/frm_vehicle_type.h"
 
 #include "desk/gate/handler_guards.h"
 #include "desk/records/vehicle_type_records.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desk/gate/vehicle_in_tab.h"
-#include "desk/gate/vehicle_out_tab.h"
-#include "desk/gate/vehicle_tab.h"
+#include "desk/gate/vehicles/vehicle_in_tab.h"
+#include "desk/gate/vehicles/vehicle_out_tab.h"
+#include "desk/gate/vehicles/vehicle_tab.h"
 
 #include "platform/forms/tab_strip.h"
 #include "platform/forms/window.h"

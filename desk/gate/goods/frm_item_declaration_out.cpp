@@ -1,7 +1,7 @@
-#include "desk/gate/frm_item_declaration_out.h"
+#include "desk/gate/goods/frm_item_declaration_out.h"
 
-#include "desk/gate/frm_item_declared_search.h"
 #include "desk/gate/gate_text.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
 #include "desk/records/declaration_records.h"

@@ -1,7 +1,7 @@
-#include "desk/gate/frm_property_release_out.h"
-#include "desk/gate/frm_property_to_release.h"
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/gate/property/frm_property_release_out.h"
+#include "desk/gate/property/frm_property_to_release.h"
 
 #include "desk/base/session.h"
 #include "desk/common/window_catalog.h"

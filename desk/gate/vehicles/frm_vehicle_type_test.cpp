@@ -1,4 +1,4 @@
-#include "desk/gate/frm_vehicle_type.h"
+#include "desk/gate/vehicles/frm_vehicle_type.h"
 
 #include "desk/gate/gate_test_support.h"
 #include "desk/testing/rows.h"

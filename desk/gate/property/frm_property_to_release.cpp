@@ -1,4 +1,4 @@
-#include "desk/gate/frm_property_to_release.h"
+#include "desk/gate/property/frm_property_to_release.h"
 
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"

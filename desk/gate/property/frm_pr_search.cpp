@@ -1,4 +1,4 @@
-#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/property/frm_pr_search.h"
 
 #include "desk/records/release_records.h"
 

@@ -1,7 +1,7 @@
-#include "desk/gate/frm_item_declaration_in.h"
-#include "desk/gate/frm_item_to_declare.h"
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/gate/goods/frm_item_declaration_in.h"
+#include "desk/gate/goods/frm_item_to_declare.h"
 #include "desk/records/declaration_records.h"
 
 #include "desk/base/session.h"
