@@ -1,8 +1,8 @@
 #include "desk/gate/gate_report_windows.h"
 
-#include "desk/gate/frm_vehicle_type.h"
 #include "desk/gate/gate_report_goods.h"
 #include "desk/gate/gate_report_vehicles.h"
+#include "desk/gate/vehicles/frm_vehicle_type.h"
 
 #include "desk/common/window_catalog.h"
 

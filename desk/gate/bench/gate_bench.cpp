@@ -6,10 +6,10 @@
 
 #include "desk/gate/bench/bench_support.h"
 
-#include "desk/gate/frm_item_declaration_out.h"
-#include "desk/gate/frm_item_declared_search.h"
-#include "desk/gate/frm_pr_search.h"
-#include "desk/gate/frm_property_release_in.h"
+#include "desk/gate/goods/frm_item_declaration_out.h"
+#include "desk/gate/goods/frm_item_declared_search.h"
+#include "desk/gate/property/frm_pr_search.h"
+#include "desk/gate/property/frm_property_release_in.h"
 #include "desk/records/declaration_records.h"
 #include "desk/records/release_records.h"
 

@@ -8,7 +8,7 @@
 
 #include "desk/gate/bench/bench_support.h"
 
-#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/vehicles/frm_vehicle_reg.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visitor_lookup_records.h"
 
