@@ -47,6 +47,10 @@ using LayoutProgress = std::function<void(int done, int total)>;
 using TextMeasure = std::function<int(const QString &text, const Font &font, int width)>;
 int MeasureText(const QString &text, const Font &font, int width);
 
+// The smallest text a report prints, in points: a text too long for its box
+// takes a smaller font down to this, and is then wrapped or cut visibly.
+inline constexpr double SmallestPoints = 6;
+
 // Lays `design` out over its data source: always at least one page; the page
 // header atop and the page footer at the foot of every page; a band that does
 // not fit below the previous one starts a new page (a band taller than a page
