@@ -144,6 +144,15 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             QString text;
             for (const Word *w : words)
                 text += w->text;
+            // A word broken over two lines (elsewhere than after a hyphen)
+            // while a smaller font could still hold it.
+            const qsizetype printedWords =
+                item.text.split(QRegularExpression(QStringLiteral("\\s+|(?<=-)(?=\\S)")), Qt::SkipEmptyParts).size();
+            if (qsizetype(words.size()) > printedWords && item.font.points > SmallestPoints)
+                faults << QStringLiteral("page %1: %2 breaks a word of \"%3\" in %4 pt")
+                              .arg(p + 1)
+                              .arg(item.name, item.text)
+                              .arg(item.font.points);
             if (WithoutBlanks(text) != WithoutBlanks(item.text))
                 faults << QStringLiteral("page %1: %2 prints \"%3\" but reads \"%4\"")
                               .arg(p + 1)
