@@ -101,6 +101,8 @@ struct Fitting {
     {
         const int line = OneLine(font);
         if (!grows && !fixed) {
+            if (!candidate.contains(u'\n'))
+                return measure(candidate, font, width) <= line;
             const QStringList lines = candidate.split(u'\n');
             return std::all_of(lines.begin(), lines.end(),
                                [&](const QString &l) { return measure(l, font, width) <= line; });
@@ -110,7 +112,8 @@ struct Fitting {
             return true;
         if (fixed && needed > height)
             return false;
-        for (const QString &word : candidate.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString &word : candidate.split(blanks, Qt::SkipEmptyParts)) {
             if (measure(word, font, width) > line)
                 return false;
         }
