@@ -133,9 +133,9 @@ void FitText(Item &item, const Control &c, const TextMeasure &measure)
     if (item.text.isEmpty())
         return;
     const Fitting fitting{measure, item.rect.width(), item.rect.height(), c.CanGrow(), c.ShrinkToFit()};
+    item.wrap = item.wrap || c.ShrinkToFit();
     if (fitting.In(item.font, item.text))
         return;
-    item.wrap = item.wrap || c.ShrinkToFit();
     while (item.font.points - Step >= SmallestPoints - 1e-9) {
         item.font.points -= Step;
         if (fitting.In(item.font, item.text))
@@ -182,10 +182,11 @@ Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     bool grown = false;
     for (size_t i = 0; i < band.items.size(); ++i) {
         Item &item = band.items[i];
-        if (!s.ControlsInOrder()[i].CanGrow() || item.text.isEmpty())
+        if (!item.wrap || item.text.isEmpty())
             continue;
         const int needed = measure(item.text, item.font, item.rect.width());
-        if (needed > item.rect.height()) {
+        item.onLines = needed > measure(QStringLiteral("X"), item.font, Fitting::Unbounded);
+        if (s.ControlsInOrder()[i].CanGrow() && needed > item.rect.height()) {
             growth[i] = needed - item.rect.height();
             item.rect.setHeight(needed);
             grown = true;

@@ -25,6 +25,8 @@ struct Item {
     Font font;
     Align align = Align::Left;
     bool wrap = false;
+    // Laid out on more than one line: painted broken where the layout broke it.
+    bool onLines = false;
 };
 
 struct Page {
