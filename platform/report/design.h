@@ -77,7 +77,11 @@ public:
         return *this;
     }
     // A growing label or text box wraps its text onto further lines and makes
-    // its section taller; otherwise text that does not fit is cut.
+    // its section taller. Any text whose box it does not fit (a word wider
+    // than a growing box, a line longer than a box that neither grows nor
+    // shrinks) prints in a smaller font, down to SmallestPoints (layout.h);
+    // below that a growing box breaks the word and any other box cuts the
+    // text with an ellipsis.
     bool CanGrow() const { return canGrow_; }
     Control &SetCanGrow(bool grow)
     {
@@ -86,7 +90,7 @@ public:
     }
     // A box whose height is fixed (a printed form) keeps its text within
     // it: text that does not fit prints in a smaller font, wrapped within
-    // the box.
+    // the box between words, and is cut as above below the smallest.
     bool ShrinkToFit() const { return shrinkToFit_; }
     Control &SetShrinkToFit(bool shrink)
     {

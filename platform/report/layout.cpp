@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -85,16 +86,76 @@ void HideCovered(std::vector<Item> &items, const Section &s)
     }
 }
 
-// A text that does not fit its box takes a smaller font, wrapped within
-// the box, down to the smallest that is still read; below it, it is cut.
-void ShrinkToFit(Item &item, const TextMeasure &measure)
+// Whether texts fit a box, measured as the layout measures them.
+struct Fitting {
+    const TextMeasure &measure;
+    int width, height;
+    bool grows, fixed;
+
+    int OneLine(const Font &font) const { return measure(QStringLiteral("X"), font, Unbounded); }
+
+    // Whether the text fits its box in `font`: a growing box when no word of
+    // it is wider than the box, a fixed one when it also keeps within the
+    // box's height, and any other box when each of its lines stands on one.
+    bool In(const Font &font, const QString &candidate) const
+    {
+        const int line = OneLine(font);
+        if (!grows && !fixed) {
+            if (!candidate.contains(u'\n'))
+                return measure(candidate, font, width) <= line;
+            const QStringList lines = candidate.split(u'\n');
+            return std::all_of(lines.begin(), lines.end(),
+                               [&](const QString &l) { return measure(l, font, width) <= line; });
+        }
+        const int needed = measure(candidate, font, width);
+        if (needed <= line)
+            return true;
+        if (fixed && needed > height)
+            return false;
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString &word : candidate.split(blanks, Qt::SkipEmptyParts)) {
+            if (measure(word, font, width) > line)
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr int Unbounded = 1 << 24;
+};
+
+// A text that does not fit its box takes a smaller font, down to the
+// smallest that is read on paper. Below it, a growing box wraps it (inside a
+// word only where the word alone is wider than the box); any other box cuts
+// it where it fits and shows the cut with an ellipsis.
+void FitText(Item &item, const Control &c, const TextMeasure &measure)
 {
-    constexpr double Smallest = 4, Step = 0.25;
+    constexpr double Step = 0.25;
     if (item.text.isEmpty())
         return;
-    item.wrap = true;
-    while (item.font.points - Step >= Smallest && measure(item.text, item.font, item.rect.width()) > item.rect.height())
+    const Fitting fitting{measure, item.rect.width(), item.rect.height(), c.CanGrow(), c.ShrinkToFit()};
+    item.wrap = item.wrap || c.ShrinkToFit();
+    if (fitting.In(item.font, item.text))
+        return;
+    while (item.font.points - Step >= SmallestPoints - 1e-9) {
         item.font.points -= Step;
+        if (fitting.In(item.font, item.text))
+            return;
+    }
+    if (c.CanGrow())
+        return;
+    // The longest start of the text that fits with the ellipsis after it.
+    const QString ellipsis(QChar(0x2026));
+    qsizetype fits = 0, over = item.text.size();
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        if (fitting.In(item.font, item.text.left(mid) + ellipsis))
+            fits = mid;
+        else
+            over = mid;
+    }
+    if (fits > 0 && item.text.at(fits - 1).isHighSurrogate())
+        --fits;
+    item.text = item.text.left(fits).trimmed() + ellipsis;
 }
 
 Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
@@ -113,17 +174,19 @@ Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     if (opaque)
         HideCovered(band.items, s);
     for (size_t i = 0; i < band.items.size(); ++i) {
-        if (s.ControlsInOrder()[i].ShrinkToFit())
-            ShrinkToFit(band.items[i], measure);
+        const Control::Kind kind = band.items[i].kind;
+        if (kind == Control::Kind::Label || kind == Control::Kind::TextBox)
+            FitText(band.items[i], s.ControlsInOrder()[i], measure);
     }
     std::vector<int> growth(band.items.size(), 0);
     bool grown = false;
     for (size_t i = 0; i < band.items.size(); ++i) {
         Item &item = band.items[i];
-        if (!s.ControlsInOrder()[i].CanGrow() || item.text.isEmpty())
+        if (!item.wrap || item.text.isEmpty())
             continue;
         const int needed = measure(item.text, item.font, item.rect.width());
-        if (needed > item.rect.height()) {
+        item.onLines = needed > measure(QStringLiteral("X"), item.font, Fitting::Unbounded);
+        if (s.ControlsInOrder()[i].CanGrow() && needed > item.rect.height()) {
             growth[i] = needed - item.rect.height();
             item.rect.setHeight(needed);
             grown = true;

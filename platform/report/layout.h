@@ -25,6 +25,8 @@ struct Item {
     Font font;
     Align align = Align::Left;
     bool wrap = false;
+    // Laid out on more than one line: painted broken where the layout broke it.
+    bool onLines = false;
 };
 
 struct Page {
@@ -46,6 +48,10 @@ using LayoutProgress = std::function<void(int done, int total)>;
 // The height in twips that `text` takes in `font` when wrapped to `width` twips.
 using TextMeasure = std::function<int(const QString &text, const Font &font, int width)>;
 int MeasureText(const QString &text, const Font &font, int width);
+
+// The smallest text a report prints, in points: a text too long for its box
+// takes a smaller font down to this, and is then wrapped or cut visibly.
+inline constexpr double SmallestPoints = 6;
 
 // Lays `design` out over its data source: always at least one page; the page
 // header atop and the page footer at the foot of every page; a band that does

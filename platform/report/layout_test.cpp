@@ -152,32 +152,52 @@ TEST(Layout, GrowingFieldPushesTheNextLineDown)
     EXPECT_EQ(page.Named("txtid")[1]->rect.top() - page.Named("txtid")[0]->rect.top(), 750);
 }
 
-// A box of a printed form keeps its height: a text too long for it takes a
-// smaller font, wrapped within it, and the band stays as designed.
-TEST(Layout, AFixedBoxShrinksItsTextToFitInsteadOfCuttingIt)
+// A text that does not fit its box takes a smaller font, down to the
+// smallest read on paper: a box of a printed form keeps its height and wraps
+// between words, a growing box shrinks a word wider than itself, a box that
+// does neither keeps one line. Below the smallest, a growing box breaks the
+// word and any other box cuts the text, with an ellipsis.
+TEST(Layout, ATextTooLongForItsBoxShrinksToTheSmallestThenWrapsOrIsCut)
 {
-    Design design("Form");
-    Section &detail = design.AddSection(Section::Kind::Detail, "Details", 600);
-    detail.AddTextBox("txtname", {100, 50, 1000, 200}, "name").SetShrinkToFit(true);
-    detail.AddTextBox("txtid", {100, 300, 1000, 200}, "id");
+    enum class Box { Fixed, Grows, Plain };
     const struct {
-        QString name;
+        const char *name;
+        Box box;
+        QString text;
         double points;
-    } cases[] = {{"short", 8.25}, {"long names", 5}, {QString(400, u'W'), 4}};
+        QString printed;
+    } cases[] = {
+        {"fixedShort", Box::Fixed, "short", 8.25, "short"},
+        {"fixedOnTwoLinesAtFirst", Box::Fixed, "long one", 6.25, "long one"},
+        {"fixedBelowTheSmallest", Box::Fixed, QString(400, u'W'), SmallestPoints, "WWWWWWW\u2026"},
+        {"growsAWideWord", Box::Grows, "ab cdefghi", 7, "ab cdefghi"},
+        {"growsAWordTooWideAtTheSmallest", Box::Grows, "ab cdefghijklmnop", SmallestPoints, "ab cdefghijklmnop"},
+        {"growsWordsThatFit", Box::Grows, "ab cd ef gh ij kl", 8.25, "ab cd ef gh ij kl"},
+        {"plainShrinks", Box::Plain, "abcdefg", 7, "abcdefg"},
+        {"plainBelowTheSmallest", Box::Plain, "abcdefghi", SmallestPoints, "abcdefg\u2026"},
+    };
     for (const auto &c : cases) {
-        TableRows rows({"id", "name"}, {{"1", c.name}});
+        Design design("Form");
+        Section &detail = design.AddSection(Section::Kind::Detail, "Details", 600);
+        detail.AddTextBox("txtname", {100, 50, 1000, 200}, "name")
+            .SetShrinkToFit(c.box == Box::Fixed)
+            .SetCanGrow(c.box == Box::Grows);
+        detail.AddTextBox("txtid", {100, 300, 1000, 200}, "id");
+        TableRows rows({"id", "name"}, {{"1", c.text}});
         design.SetDataSource(&rows);
         // 100 twips of width a character at 5 points, and 200 of height a line.
         const TextMeasure measure = [](const QString &text, const Font &font, int width) {
             const double perLine = width / (font.points * 20);
-            return 200 * int(std::ceil(text.size() / perLine));
+            return 200 * std::max(1, int(std::ceil(text.size() / perLine)));
         };
         const Page page = LayOut(design, KNow, measure).pages.at(0);
         const Item *name = page.Named("txtname").at(0);
-        EXPECT_EQ(name->text, c.name);
-        EXPECT_DOUBLE_EQ(name->font.points, c.points) << c.name.toStdString();
-        EXPECT_EQ(name->rect.height(), 200);
-        EXPECT_EQ(page.Named("txtid").at(0)->rect.top() - name->rect.top(), 250);
+        EXPECT_EQ(name->text, c.printed) << c.name;
+        EXPECT_DOUBLE_EQ(name->font.points, c.points) << c.name;
+        if (c.box != Box::Grows) {
+            EXPECT_EQ(name->rect.height(), 200) << c.name;
+            EXPECT_EQ(page.Named("txtid").at(0)->rect.top() - name->rect.top(), 250) << c.name;
+        }
     }
 }
 

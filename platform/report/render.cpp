@@ -6,13 +6,11 @@
 #include "platform/core/runtime_error.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
-#include <optional>
 
 namespace report {
 
@@ -60,7 +58,6 @@ void PaintPage(QPainter &painter, const Page &page)
     // Most items share a font: setting it only when it changes saves much of
     // the cost of a long report.
     const Font *current = nullptr;
-    std::optional<QFontMetricsF> metrics; // as the layout measures, without the device
     for (const Item &item : page.items) {
         const QRect &r = item.rect;
         switch (item.kind) {
@@ -69,11 +66,10 @@ void PaintPage(QPainter &painter, const Page &page)
             if (!current || current->family != item.font.family || current->points != item.font.points ||
                 current->bold != item.font.bold) {
                 painter.setFont(TwipsFont(item.font));
-                metrics.emplace(painter.font());
                 current = &item.font;
             }
             // A text that fits on its line is drawn as it is, the cheap way.
-            if (item.wrap && (item.text.contains(u'\n') || metrics->horizontalAdvance(item.text) > r.width())) {
+            if (item.onLines) {
                 // Laid out as the layout measured it, so that it breaks where the band grew.
                 QTextLayout lines(item.text, painter.font());
                 WrapLines(lines, item.align, r.width());

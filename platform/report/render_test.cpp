@@ -101,21 +101,23 @@ TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
     }
 }
 
-// Read back by an independent reader, a long text prints whole inside its
-// box: a growing box wraps it, breaking a word only when the word alone is
-// wider than the box; a box of fixed height shrinks it. A box that does
-// neither cuts it, and the reader sees that.
-TEST_F(RenderTest, ALongTextPrintsWholeInsideItsBox)
+// Read back by an independent reader, a long text prints inside its box, in
+// no less than the smallest size: a growing box wraps it, breaking a word
+// only when the word alone is wider than the box at that size; a box of
+// fixed height shrinks it; what does not fit so is cut, with an ellipsis.
+TEST_F(RenderTest, ALongTextPrintsInsideItsBoxWholeOrVisiblyCut)
 {
     const QString words = QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein Hohenlohe");
     const QString word = QStringLiteral("WMWMWMWMWMWMWMWMWMWM");
-    enum class Fit { Grow, Shrink, Cut };
+    const QString code = QStringLiteral("WMWMWMWMWMWM");
+    enum class Fit { Grow, Shrink, Plain };
     const struct {
         QString text;
         Fit fit;
-        bool whole;
-    } cases[] = {{words, Fit::Grow, true},  {word, Fit::Grow, true},  {words, Fit::Shrink, true},
-                 {word, Fit::Shrink, true}, {words, Fit::Cut, false}, {word, Fit::Cut, false}};
+        bool cut;
+    } cases[] = {{words, Fit::Grow, false},  {word, Fit::Grow, false},  {code, Fit::Shrink, false},
+                 {words, Fit::Shrink, true}, {word, Fit::Shrink, true}, {code, Fit::Plain, false},
+                 {words, Fit::Plain, true},  {word, Fit::Plain, true}};
     int n = 0;
     for (const auto &c : cases) {
         Design design("Fit");
@@ -125,9 +127,16 @@ TEST_F(RenderTest, ALongTextPrintsWholeInsideItsBox)
         detail.AddTextBox("txtid", {1900, 30, 1000, 240}, "id");
         testing::TableRows rows({"id", "name"}, {{"V1", c.text}});
         design.SetDataSource(&rows);
-        const QStringList faults = testing::TextsNotWholeInTheirBoxes(LayOut(design, KNow),
+        const Layout layout = LayOut(design, KNow);
+        const QString printed = layout.pages.at(0).Named("txtname").at(0)->text;
+        if (c.cut)
+            EXPECT_TRUE(printed.endsWith(QChar(0x2026)) && c.text.startsWith(printed.chopped(1)))
+                << printed.toStdString();
+        else
+            EXPECT_EQ(printed, c.text);
+        const QStringList faults = testing::TextsNotWholeInTheirBoxes(layout,
                                                                       dir_.filePath(QString("fit%1.pdf").arg(++n)));
-        EXPECT_EQ(faults.isEmpty(), c.whole) << c.text.toStdString() << ": " << faults.join('\n').toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << c.text.toStdString() << ": " << faults.join('\n').toStdString();
     }
 }
 

@@ -29,11 +29,12 @@ QString Unescaped(QString text)
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
 }
 
+constexpr double TwipsPerPoint = 20;
+
 std::vector<std::vector<Word>> ReadWords(const QByteArray &html)
 {
     static const QRegularExpression tag(QStringLiteral(
         "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    constexpr double TwipsPerPoint = 20;
     std::vector<std::vector<Word>> pages;
     for (const QRegularExpressionMatch &m : tag.globalMatch(QString::fromUtf8(html))) {
         if (m.captured(0) == QLatin1String("<page ")) {
@@ -61,7 +62,7 @@ QString WithoutBlanks(QString text)
 
 QString LongestText(int width)
 {
-    const QString source = width > 16 ? QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein "
+    const QString source = width > 20 ? QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein "
                                                        "zu Hohenlohe Adelheid Mwangi O'Sullivan ")
                                       : QStringLiteral("MW8");
     QString text;
@@ -113,6 +114,13 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             if (!box.contains(word.box))
                 faults
                     << QStringLiteral("page %1: \"%2\" runs past the box of %3").arg(p + 1).arg(word.text, owner->name);
+            // A word's box is the font's ascent and descent, more than its size.
+            if (word.box.height() < SmallestPoints * TwipsPerPoint)
+                faults << QStringLiteral("page %1: \"%2\" of %3 reads %4 pt high, below %5 pt")
+                              .arg(p + 1)
+                              .arg(word.text, owner->name)
+                              .arg(word.box.height() / TwipsPerPoint, 0, 'f', 2)
+                              .arg(SmallestPoints);
             read[index].push_back(&word);
         }
         for (size_t i = 0; i < items.size(); ++i) {
@@ -120,6 +128,12 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             if ((item.kind != Control::Kind::Label && item.kind != Control::Kind::TextBox) ||
                 WithoutBlanks(item.text).isEmpty())
                 continue;
+            if (item.font.points < SmallestPoints)
+                faults << QStringLiteral("page %1: %2 prints in %3 pt, below %4 pt")
+                              .arg(p + 1)
+                              .arg(item.name)
+                              .arg(item.font.points)
+                              .arg(SmallestPoints);
             std::vector<const Word *> &words = read[i];
             // Line by line from the top, each line from the left.
             std::stable_sort(words.begin(), words.end(), [](const Word *a, const Word *b) {
@@ -130,6 +144,15 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             QString text;
             for (const Word *w : words)
                 text += w->text;
+            // A word broken over two lines (elsewhere than after a hyphen)
+            // while a smaller font could still hold it.
+            const qsizetype printedWords =
+                item.text.split(QRegularExpression(QStringLiteral("\\s+|(?<=-)(?=\\S)")), Qt::SkipEmptyParts).size();
+            if (qsizetype(words.size()) > printedWords && item.font.points > SmallestPoints)
+                faults << QStringLiteral("page %1: %2 breaks a word of \"%3\" in %4 pt")
+                              .arg(p + 1)
+                              .arg(item.name, item.text)
+                              .arg(item.font.points);
             if (WithoutBlanks(text) != WithoutBlanks(item.text))
                 faults << QStringLiteral("page %1: %2 prints \"%3\" but reads \"%4\"")
                               .arg(p + 1)

@@ -58,14 +58,15 @@ Design ListingDesign();
 std::unique_ptr<TableRows> ListingRows(int count);
 
 // The longest text a column of `width` characters holds, as the reports meet
-// it: words for a free text longer than 16, a code of wide letters and digits
-// for a shorter one.
+// it: words for a free text longer than 20, a code of wide letters and digits
+// (an employee or identity number) for a shorter one.
 QString LongestText(int width);
 
 // Prints layout to a PDF file at path and reads it back with pdftotext -bbox
 // (poppler-utils): every word must lie within the box of the label or text
-// box it belongs to, and each of those must read back its whole text, in
-// order. Returns what is wrong, one line a fault (none when all is well);
+// box it belongs to and read at least SmallestPoints high, and each of those
+// must print in SmallestPoints or more and read back its text as laid out
+// (cut with an ellipsis where it did not fit at that size), in order. Returns what is wrong, one line a fault (none when all is well);
 // raises nothing, and says so when the reader cannot run.
 QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path);
 

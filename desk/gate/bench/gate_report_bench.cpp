@@ -17,10 +17,15 @@
 #include "platform/report/render.h"
 #include "platform/report/text_font.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -109,38 +114,82 @@ BENCHMARK(ItemReportLayout)->Unit(benchmark::kMillisecond);
 
 // The same texts and rules at the same places on the same pages, painted
 // straight onto a QPdfWriter.
+void PaintBare(const report::Layout &layout, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1440);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    painter.setPen(QPen(Qt::black, 15));
+    const QFont font = report::TwipsFont(report::Font());
+    QFont bold = font;
+    bold.setBold(true);
+    for (size_t p = 0; p < layout.pages.size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        for (const report::Item &item : layout.pages[p].items) {
+            if (item.kind == report::Control::Kind::Line) {
+                painter.drawLine(item.rect.topLeft(), item.rect.topLeft() + QPoint(item.rect.width(), 0));
+                continue;
+            }
+            painter.setFont(item.font.bold ? bold : font);
+            painter.drawText(item.rect, Qt::AlignTop | (item.wrap ? Qt::TextWordWrap : 0), item.text);
+        }
+    }
+    painter.end();
+}
+
 void BarePdfLoop(benchmark::State &state)
 {
     Fixture &f = fixture();
     const report::Design design = desk::gate::ItemDeclarationDesign();
     const report::Layout layout = LaidOut(desk::gate::GateDataEnvironment().Commands(design.DataMember()), design);
-    for (auto _ : state) {
-        QPdfWriter writer(f.Pdf());
-        writer.setResolution(1440);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF());
-        QPainter painter(&writer);
-        painter.setPen(QPen(Qt::black, 15));
-        const QFont font = report::TwipsFont(report::Font());
-        QFont bold = font;
-        bold.setBold(true);
-        for (size_t p = 0; p < layout.pages.size(); ++p) {
-            if (p > 0)
-                writer.newPage();
-            for (const report::Item &item : layout.pages[p].items) {
-                if (item.kind == report::Control::Kind::Line) {
-                    painter.drawLine(item.rect.topLeft(), item.rect.topLeft() + QPoint(item.rect.width(), 0));
-                    continue;
-                }
-                painter.setFont(item.font.bold ? bold : font);
-                painter.drawText(item.rect, Qt::AlignTop | (item.wrap ? Qt::TextWordWrap : 0), item.text);
-            }
-        }
-        painter.end();
-    }
+    for (auto _ : state)
+        PaintBare(layout, f.Pdf());
     state.counters["rows/s"] = benchmark::Counter(double(InRange * 4), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BarePdfLoop)->Unit(benchmark::kMillisecond);
+
+double Seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The window's run and the bare loop (the same command, then the same pages
+// painted by hand) by turns in this process, so that a slow moment of the
+// machine falls on both: the ratio of their minima and of their medians.
+void ItemReportOverBare(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const report::Design design = desk::gate::ItemDeclarationDesign();
+    auto &command = desk::gate::GateDataEnvironment().Commands(design.DataMember());
+    const report::Layout pages = LaidOut(command, design);
+    std::vector<double> window, bare;
+    for (auto _ : state) {
+        for (int turn = 0; turn < int(state.range(0)); ++turn) {
+            bare.push_back(Seconds([&] {
+                command.SetParameter(QStringLiteral("DateFrom"), QStringLiteral("01 Jan 2026"));
+                command.SetParameter(QStringLiteral("Dateto"), QStringLiteral("31 Jan 2026"));
+                command.Execute();
+                benchmark::DoNotOptimize(command.Rows().RowCount());
+                command.Close();
+                PaintBare(pages, f.Pdf());
+            }));
+            window.push_back(Seconds([&] { report::ExportPdf(LaidOut(command, design), f.Pdf()); }));
+        }
+    }
+    std::sort(window.begin(), window.end());
+    std::sort(bare.begin(), bare.end());
+    state.counters["report_min_s"] = window.front();
+    state.counters["bare_min_s"] = bare.front();
+    state.counters["x_bare_min"] = window.front() / bare.front();
+    state.counters["x_bare_median"] = window[window.size() / 2] / bare[bare.size() / 2];
+}
+BENCHMARK(ItemReportOverBare)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

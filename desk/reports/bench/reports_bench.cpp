@@ -15,11 +15,16 @@
 #include "platform/report/render.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -137,37 +142,83 @@ void BM_OutReportPdf(benchmark::State &state)
 }
 
 // The floor: the same texts painted by hand, three lines of cells a row.
+void PaintBare(const db::Recordset &rs, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1440);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(165);
+    painter.setFont(font);
+    constexpr int Band = 810, Top = 2000, Bottom = 16000;
+    int y = Top;
+    for (qint64 r = 0; r < rs.RecordCount(); ++r) {
+        if (y + Band > Bottom) {
+            writer.newPage();
+            y = Top;
+        }
+        for (int c = 0; c < rs.FieldCount(); ++c)
+            painter.drawText(QRect(400 + (c / 3) * 1800, y + (c % 3) * 240, 1740, 225), 0, rs.ValueAt(r, c).ToString());
+        y += Band;
+    }
+}
+
 void BM_BarePdf(benchmark::State &state)
 {
     NeedApplication();
     OutReportRows out(int(state.range(0)));
-    const db::Recordset &rs = out.rs;
+    for (auto _ : state)
+        PaintBare(out.rs, out.visits.dir.filePath(QStringLiteral("bare.pdf")));
+}
+
+double Seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The whole out report (query, layout, PDF) and the bare loop (the same
+// query, then the painting by hand), run by turns in this process so that
+// a slow moment of the machine falls on both: the ratio of their minima and
+// of their medians.
+void BM_OutReportOverBare(benchmark::State &state)
+{
+    NeedApplication();
+    Visits v(int(state.range(0)));
+    const Query q = OutReportQuery();
+    const QString reportPath = v.dir.filePath(QStringLiteral("out.pdf"));
+    const QString barePath = v.dir.filePath(QStringLiteral("bare.pdf"));
+    std::vector<double> report, bare;
     for (auto _ : state) {
-        QPdfWriter writer(out.visits.dir.filePath(QStringLiteral("bare.pdf")));
-        writer.setResolution(1440);
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(165);
-        painter.setFont(font);
-        constexpr int Band = 810, Top = 2000, Bottom = 16000;
-        int y = Top;
-        for (qint64 r = 0; r < rs.RecordCount(); ++r) {
-            if (y + Band > Bottom) {
-                writer.newPage();
-                y = Top;
-            }
-            for (int c = 0; c < rs.FieldCount(); ++c)
-                painter.drawText(QRect(400 + (c / 3) * 1800, y + (c % 3) * 240, 1740, 225), 0,
-                                 rs.ValueAt(r, c).ToString());
-            y += Band;
+        for (int turn = 0; turn < int(state.range(1)); ++turn) {
+            bare.push_back(Seconds([&] {
+                db::Recordset rs;
+                rs.Open(q.sql, q.params, v.c);
+                PaintBare(rs, barePath);
+            }));
+            report.push_back(Seconds([&] {
+                db::Recordset rs;
+                rs.Open(q.sql, q.params, v.c);
+                report::RecordsetSource rows(rs);
+                report::ExportPdf(report::LayOut(BoundDesign(rows), QDateTime(Day, QTime(9, 0))), reportPath);
+            }));
         }
     }
+    std::sort(report.begin(), report.end());
+    std::sort(bare.begin(), bare.end());
+    state.counters["report_min_s"] = report.front();
+    state.counters["bare_min_s"] = bare.front();
+    state.counters["x_bare_min"] = report.front() / bare.front();
+    state.counters["x_bare_median"] = report[report.size() / 2] / bare[bare.size() / 2];
 }
 
 BENCHMARK(BM_OutReportQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportLayout)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BarePdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OutReportOverBare)->Args({100000, 5})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ArchiveVisits(benchmark::State &state)
 {
