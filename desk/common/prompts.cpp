@@ -8,6 +8,10 @@ namespace desk {
 
 void Warn(const QString &text, const QString &title) { forms::MsgBox(text, forms::VbExclamation, title); }
 
+void Inform(const QString &text, const QString &title) { forms::MsgBox(text, forms::VbInformation, title); }
+
+void Tell(const QString &text, const QString &title) { forms::MsgBox(text, forms::VbOKOnly, title); }
+
 void Refuse(const QString &text, forms::Control &field, int icon)
 {
     forms::MsgBox(text, icon);

@@ -17,6 +17,10 @@ namespace desk {
 
 // An exclamation box with OK.
 void Warn(const QString &text, const QString &title = forms::ProductTitle);
+// An information box with OK: a result or a step the user is told of.
+void Inform(const QString &text, const QString &title = forms::ProductTitle);
+// A box with OK and no icon.
+void Tell(const QString &text, const QString &title = forms::ProductTitle);
 // The warning (an exclamation box unless the icon says otherwise), then the
 // focus to the field it is about.
 void Refuse(const QString &text, forms::Control &field, int icon = forms::VbExclamation);
