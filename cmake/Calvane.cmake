@@ -43,6 +43,12 @@ function(calvane_test name)
     set(T_TIMEOUT 120)
   endif()
   set(props TIMEOUT ${T_TIMEOUT})
+  # A test given more time than the default may take it: it starts before the
+  # others, so that it does not run alone at the end of a parallel run that
+  # has no timings of an earlier one (a fresh build).
+  if(T_TIMEOUT GREATER 120)
+    list(APPEND props COST ${T_TIMEOUT})
+  endif()
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()

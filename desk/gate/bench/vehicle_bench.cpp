@@ -1,10 +1,11 @@
-// The vehicle window at the size of years of use, on SQLite: a million
-// vehicle visits of 250,000 drivers (the last 2,000 still inside) and a
-// million visitors in Master. The identity lookup of a new entry and the
-// entry save, as the window runs them, against a bare index probe through
-// the SQLite library; the lookup prints "x_bare", its time over the
-// probe's in the same run, and "x_bare_statements", over its own
-// statements' through the bare library.
+// The vehicle window at the size of years of use, on SQLite: ten million
+// vehicle visits of 250,000 drivers (the last 2,000 still inside), a
+// million visitors in Master and 10,000 entries in force on the black list.
+// The identity lookup of a new entry and the entry save, as the window runs
+// them. The lookup runs in turn with a bare index probe through the SQLite
+// library and with its own statements through the bare library, on the
+// same number each turn, and prints the ratios of the medians: "x_bare"
+// and "x_bare_statements".
 
 #include "desk/gate/bench/bench_support.h"
 
@@ -33,10 +34,11 @@ namespace {
 
 using namespace gate_bench;
 
-constexpr int Visits = 1'000'000;
+constexpr int Visits = 10'000'000;
 constexpr int Drivers = 250'000;
 constexpr int Visitors = 1'000'000;
-constexpr int Inside = 2'000; // the last visits are open entries
+constexpr int Inside = 2'000;       // the last visits are open entries
+constexpr int BlackListed = 10'000; // visitors who never drove in
 const QDate Today(2026, 1, 5);
 
 QString Number(int n) { return QStringLiteral("8%1").arg(n, 11, 10, QLatin1Char('0')); }
@@ -68,6 +70,10 @@ void Fill(sqlite3 *db)
     Statement badge(db, "INSERT INTO Badge (badge_no, badge_desc) VALUES (?, 'Vehicle')");
     for (int n = 0; n < 6000; ++n)
         badge.Bind(1, QStringLiteral("X%1").arg(n, 5, 10, QLatin1Char('0'))).Run();
+    Statement listed(db, "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK) "
+                         "VALUES (?, 'N', 'Call security', '2025-06-01', '08:00:00')");
+    for (int n = 0; n < BlackListed; ++n)
+        listed.Bind(1, Number(Drivers + n * ((Visitors - Drivers) / BlackListed))).Run();
     Check(sqlite3_exec(db, "INSERT INTO preVehicleType (VehicleType) VALUES ('LORRY')", nullptr, nullptr, nullptr), db);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
@@ -130,82 +136,69 @@ Fixture &fixture()
 // A driver with earlier visits and no open entry.
 QString KnownDriver(int i) { return Number((i * 7919) % (Drivers - Inside)); }
 
-// The bare probe's time of one run (ns), from its latest repetition.
-double bareLookupNs = 0;
-
-// The bare probe: the newest visit of a driver by the 12-character index.
-// Declared first with the bare statements below, so that the lookups after
-// them print their ratios to both.
-void NewLookupBare(benchmark::State &state)
-{
-    Statement probe(fixture().bare, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
-                                    "substr(?, 1, 12) COLLATE NOCASE ORDER BY VRId DESC LIMIT 1");
-    int i = 0;
-    bareLookupNs = TimedLoop(state, [&] { benchmark::DoNotOptimize(probe.Bind(1, KnownDriver(++i)).ReadAll()); });
-}
-BENCHMARK(NewLookupBare)->Unit(benchmark::kMillisecond);
-
-// The bare statements of the lookup: the statements the desk runs for a
-// 12-character number (the black list, an open entry, Master, the newest
-// visit), prepared once and run through the bare library.
-double bareStatementsNs = 0;
-
-void NewLookupBareStatements(benchmark::State &state)
-{
-    sqlite3 *db = fixture().bare;
-    Statement listed(db, "SELECT Action FROM BlackListed WHERE PURGE = 'N' AND Id = ? ORDER BY RowId");
-    Statement inside(db, "SELECT IDNo FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
-                         "substr(?, 1, 12) AND Date_Out IS NULL ORDER BY VRId DESC");
-    Statement master(db, "SELECT Id, Name, Company, contact FROM Master WHERE substr(Id, 1, 12) COLLATE NOCASE = "
-                         "substr(?, 1, 12) ORDER BY length(Id), Id");
-    Statement newest(db, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
-                         "substr(?, 1, 12) ORDER BY VRId DESC LIMIT 1");
-    int i = 0;
-    bareStatementsNs = TimedLoop(state, [&] {
-        const QString id = KnownDriver(++i);
-        for (Statement *s : {&listed, &inside, &master, &newest})
+// The bare sides of the lookup of a number.
+struct LookupBare {
+    explicit LookupBare(sqlite3 *db)
+        : probe(db, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                    "substr(?, 1, 12) COLLATE NOCASE ORDER BY VRId DESC LIMIT 1"),
+          listed(db, "SELECT Action FROM BlackListed WHERE PURGE = 'N' AND Id = ? ORDER BY RowId"),
+          inside(db, "SELECT IDNo FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                     "substr(?, 1, 12) AND Date_Out IS NULL ORDER BY VRId DESC"),
+          master(db, "SELECT Id, Name, Company, contact FROM Master WHERE substr(Id, 1, 12) COLLATE NOCASE = "
+                     "substr(?, 1, 12) ORDER BY length(Id), Id")
+    {
+    }
+    // The newest visit of a driver by the 12-character index: what a lookup
+    // costs at the least.
+    void Probe(const QString &id) { benchmark::DoNotOptimize(probe.Bind(1, id).ReadAll()); }
+    // The statements the desk runs for a 12-character number: the black
+    // list, an open entry, Master, the newest visit.
+    void Statements(const QString &id)
+    {
+        for (Statement *s : {&listed, &inside, &master, &probe})
             benchmark::DoNotOptimize(s->Bind(1, id).ReadAll());
-    });
-}
-BENCHMARK(NewLookupBareStatements)->Unit(benchmark::kMillisecond);
+    }
+    Statement probe, listed, inside, master;
+};
 
+// The lookup as the window runs it on leaving the number box.
 void NewLookup(benchmark::State &state)
 {
-    fixture();
+    LookupBare bare(fixture().bare);
     desk::gate::FrmVehicleReg window;
     window.Load();
     forms::Fire(window.In.cmdNew.Click);
-    int i = 0;
-    const double ns = TimedLoop(state, [&] {
-        window.In.cboIdentificationNo.SetText(KnownDriver(++i));
-        window.In.cboIdentificationNo_In_Lookup();
-    });
+    Interleave(state,
+               [&](int turn) {
+                   window.In.cboIdentificationNo.SetText(KnownDriver(turn));
+                   window.In.cboIdentificationNo_In_Lookup();
+               },
+               {{"x_bare", [&](int turn) { bare.Probe(KnownDriver(turn)); }},
+                {"x_bare_statements", [&](int turn) { bare.Statements(KnownDriver(turn)); }}});
     if (window.In.txtVehicleNo->Text().isEmpty())
         return state.SkipWithError("the lookup found no earlier visit");
-    ReportRatio(state, "x_bare", ns, bareLookupNs);
-    ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);
 }
-BENCHMARK(NewLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(NewLookup)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The statements of that lookup alone, without the window: what the
 // database takes of it, apart from filling the fields and showing the photo.
 void NewLookupStatements(benchmark::State &state)
 {
-    fixture();
+    LookupBare bare(fixture().bare);
     db::Connection &connection = desk::DbConnection();
-    int i = 0;
-    const double ns = TimedLoop(state, [&] {
-        const QString id = KnownDriver(++i);
-        benchmark::DoNotOptimize(desk::records::BlackListAction(connection, id));
-        benchmark::DoNotOptimize(desk::records::OpenEntryUnderNumber(connection, id));
-        benchmark::DoNotOptimize(desk::records::OpenEntryUnderFirst12(connection, id));
-        benchmark::DoNotOptimize(desk::records::FindVisitor(connection, id));
-        benchmark::DoNotOptimize(desk::records::NewestVisit(connection, id));
-    });
-    ReportRatio(state, "x_bare", ns, bareLookupNs);
-    ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);
+    Interleave(state,
+               [&](int turn) {
+                   const QString id = KnownDriver(turn);
+                   benchmark::DoNotOptimize(desk::records::BlackListAction(connection, id));
+                   benchmark::DoNotOptimize(desk::records::OpenEntryUnderNumber(connection, id));
+                   benchmark::DoNotOptimize(desk::records::OpenEntryUnderFirst12(connection, id));
+                   benchmark::DoNotOptimize(desk::records::FindVisitor(connection, id));
+                   benchmark::DoNotOptimize(desk::records::NewestVisit(connection, id));
+               },
+               {{"x_bare", [&](int turn) { bare.Probe(KnownDriver(turn)); }},
+                {"x_bare_statements", [&](int turn) { bare.Statements(KnownDriver(turn)); }}});
 }
-BENCHMARK(NewLookupStatements)->Unit(benchmark::kMillisecond);
+BENCHMARK(NewLookupStatements)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The entry save of a driver who has a photo: the checks, Master, the row
 // and the unification, in one transaction. Each run a new driver.

@@ -1,6 +1,7 @@
 // The Appointment tab's lists at 10 k pending appointments (beside as many
-// checked in), against bare SQLite reads of the same file, and one notice
-// sent to a throw-away SMTP sink with STARTTLS and a login.
+// checked in), each in turn with its bare statement through the SQLite
+// library on the same file ("x_bare", the ratio of the medians), and one
+// notice sent to a throw-away SMTP sink with STARTTLS and a login.
 
 #include "desk/records/appointment_records.h"
 #include "desk/registration/appointments/appointment_notice.h"
@@ -11,6 +12,8 @@
 #include "platform/db/recordset.h"
 #include "platform/mail/smtp.h"
 #include "platform/mail/testing/smtp_sink.h"
+
+#include "desk/testing/bench_kit.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,6 +26,8 @@ namespace {
 
 using namespace desk::records;
 using namespace desk::registration;
+using desk::testing::BindText;
+using desk::testing::Interleave;
 
 constexpr int Pending = 10'000;
 const QDate FirstDay(2026, 1, 1);
@@ -34,12 +39,6 @@ void Exec(sqlite3 *db, const char *sql)
         fprintf(stderr, "%s: %s\n", sql, error);
         std::abort();
     }
-}
-
-void BindText(sqlite3_stmt *s, int column, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 // The tables through the desk's schema; 10 k pending and 10 k checked-in
@@ -104,91 +103,65 @@ Bench &bench()
     return b;
 }
 
-// One appointment by its key: what a pick costs at the least.
-void BareIndexProbe(benchmark::State &state)
-{
-    Bench &b = bench();
-    sqlite3_stmt *probe = nullptr;
-    sqlite3_prepare_v2(b.raw, "SELECT Name FROM Appointment WHERE ID = ?", -1, &probe, nullptr);
-    int id = 0;
-    for (auto _ : state) {
-        sqlite3_bind_int(probe, 1, 1 + (id++ * 7919) % (2 * Pending));
-        benchmark::DoNotOptimize(sqlite3_step(probe));
-        sqlite3_reset(probe);
-    }
-    sqlite3_finalize(probe);
-}
-BENCHMARK(BareIndexProbe);
+// The statements the lists run: the entries' columns of the pending rows in
+// the name list's order, and of the search list's rows by company.
+const QString PendingRows = QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE "
+                                           "(Flag IS NULL OR Flag <> 'T') ORDER BY Name, Company, DATEIN, timein, ID");
+const QString SearchRows = QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE "
+                                          "Flag = 'F' ORDER BY Company, Name, DATEIN, timein, ID");
+const QString RowById = QStringLiteral("SELECT * FROM Appointment WHERE ID = ?");
 
-// A statement stepped through bare: the floor of a list.
-void BareScan(benchmark::State &state, const char *sql)
-{
-    Bench &b = bench();
-    sqlite3_stmt *scan = nullptr;
-    sqlite3_prepare_v2(b.raw, sql, -1, &scan, nullptr);
-    for (auto _ : state) {
-        int rows = 0;
-        while (sqlite3_step(scan) == SQLITE_ROW)
-            ++rows;
-        sqlite3_reset(scan);
-        benchmark::DoNotOptimize(rows);
-    }
-    sqlite3_finalize(scan);
-}
-// Every column of the pending rows, in the name list's order.
-BENCHMARK_CAPTURE(BareScan, PendingRows,
-                  "SELECT * FROM Appointment WHERE (Flag IS NULL OR Flag <> 'T') "
-                  "ORDER BY Name, Company, DATEIN, timein, ID")
-    ->Unit(benchmark::kMillisecond);
-// The columns of the name list's entries: the statement the list runs.
-BENCHMARK_CAPTURE(BareScan, PendingEntries,
-                  "SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE (Flag IS NULL OR Flag <> 'T') "
-                  "ORDER BY Name, Company, DATEIN, timein, ID")
-    ->Unit(benchmark::kMillisecond);
-// The columns of the search list's entries by company.
-BENCHMARK_CAPTURE(BareScan, SearchEntries,
-                  "SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE Flag = 'F' "
-                  "ORDER BY Company, Name, DATEIN, timein, ID")
-    ->Unit(benchmark::kMillisecond);
+qint32 PickedId(int turn) { return 1 + (turn * 7919) % (2 * Pending); }
 
-// The name list or the edit picker: the tab's recordset and every entry.
+// The name list or the edit picker: the tab's recordset and every entry,
+// against its statement stepped through bare.
 void PendingList(benchmark::State &state)
 {
-    bench();
-    for (auto _ : state) {
-        db::Recordset rs;
-        desk::records::OpenPendingAppointments(rs);
-        benchmark::DoNotOptimize(desk::records::EntriesOf(rs, desk::records::EntryForm::ByName).size());
-    }
+    desk::testing::Statement bare(bench().raw, PendingRows);
+    Interleave(state,
+               [](int) {
+                   db::Recordset rs;
+                   desk::records::OpenPendingAppointments(rs);
+                   benchmark::DoNotOptimize(desk::records::EntriesOf(rs, desk::records::EntryForm::ByName).size());
+               },
+               {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.ReadAll()); }}});
 }
-BENCHMARK(PendingList)->Unit(benchmark::kMillisecond);
+BENCHMARK(PendingList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The search list by company, then a pick found again by its entry and its
-// whole row fetched by ID.
+// whole row fetched by ID, against the list's statement and the row's read
+// bare.
 void SearchListAndPick(benchmark::State &state)
 {
-    bench();
-    for (auto _ : state) {
-        db::Recordset rs, row;
-        desk::records::OpenAppointmentSearch(rs, u'C');
-        const auto entries = desk::records::EntriesOf(rs, desk::records::EntryForm::ByCompany);
-        if (!desk::records::FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text) ||
-            !desk::records::OpenAppointmentRow(row, qint32(rs.Field(QStringLiteral("ID")).ToLong())))
-            std::abort();
-    }
+    desk::testing::Statement list(bench().raw, SearchRows), pick(bench().raw, RowById);
+    qint32 picked = 0;
+    Interleave(
+        state,
+        [&](int) {
+            db::Recordset rs, row;
+            desk::records::OpenAppointmentSearch(rs, u'C');
+            const auto entries = desk::records::EntriesOf(rs, desk::records::EntryForm::ByCompany);
+            if (!desk::records::FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text) ||
+                !desk::records::OpenAppointmentRow(row, picked = qint32(rs.Field(QStringLiteral("ID")).ToLong())))
+                std::abort();
+        },
+        {{"x_bare", [&](int) {
+              benchmark::DoNotOptimize(list.ReadAll());
+              benchmark::DoNotOptimize(pick.Bind(1, qint64(picked)).ReadAll());
+          }}});
 }
-BENCHMARK(SearchListAndPick)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchListAndPick)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A pick's fetch of the whole row by its ID.
+// A pick's fetch of the whole row by its ID, against the same read bare.
 void RowByPick(benchmark::State &state)
 {
-    bench();
-    qint32 id = 0;
+    desk::testing::Statement bare(bench().raw, RowById);
     db::Recordset row;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(desk::records::OpenAppointmentRow(row, 1 + (id++ * 7919) % (2 * Pending)));
+    Interleave(
+        state, [&](int turn) { benchmark::DoNotOptimize(desk::records::OpenAppointmentRow(row, PickedId(turn))); },
+        {{"x_bare", [&](int turn) { benchmark::DoNotOptimize(bare.Bind(1, qint64(PickedId(turn))).ReadAll()); }}});
 }
-BENCHMARK(RowByPick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RowByPick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The rule against a second pending appointment, asked of the table at Save.
 void PendingDuplicate(benchmark::State &state)

@@ -1,16 +1,17 @@
 #pragma once
 
 // What the benches on the registration desk's large SQLite file share: its
-// place, its visitors' numbers, the file held open as the desk holds it, the
-// bare index probe every statement is measured against and the ratio to it.
+// place, its visitors' numbers, the file held open as the desk holds it and
+// the bare statements the desk's are measured against; the rest is the
+// desk's bench kit.
 
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <ctime>
 #include <functional>
+
+#include "desk/testing/bench_kit.h"
 
 namespace db {
 class Connection;
@@ -21,10 +22,13 @@ namespace registration_bench {
 // As registration_bench lays the file out.
 constexpr int Visitors = 1'000'000;
 
+using desk::testing::BindText;
+using desk::testing::Interleave;
+using desk::testing::TimedLoop;
+
 QString VisitorId(int i);
 // The file: CALVANE_REGISTRATION_BENCH_DB, or the build folder's.
 QString BenchFile();
-void BindText(sqlite3_stmt *s, int column, const QString &text);
 
 // The program's Qt application (widgets, offscreen unless QT_QPA_PLATFORM
 // says otherwise), the session's connection on the file (as
@@ -41,22 +45,6 @@ public:
 
     sqlite3 *raw = nullptr;
 };
-
-// Runs body at each iteration of state; returns the time of one run in
-// nanoseconds by the thread's CPU clock (the library's CPU column), for the
-// ratios a benchmark prints: on a shared machine the wall clock also counts
-// the other programs' turns. Only for loops that never pause the timing.
-template <class Body>
-double TimedLoop(benchmark::State &state, Body body)
-{
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    for (auto _ : state)
-        body();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    const double took = double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec);
-    return took / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
 
 // The bare probe's time of one run (ns) in its latest repetition of this
 // run; 0 until it has run.
@@ -82,5 +70,18 @@ void ProbeMasterById(benchmark::State &state, sqlite3 *raw, Pick visitor)
     });
     sqlite3_finalize(probe);
 }
+
+// The bare side of the Black-Listed tab's identity lookup: the same two
+// statements the tab runs for id (the entries in force, then the visitor's
+// rows in Master, both by the 12-character rule), prepared once and run
+// through the bare library, every row read.
+class BlackListLookupBare {
+public:
+    explicit BlackListLookupBare(sqlite3 *raw);
+    void Run(const QString &id);
+
+private:
+    desk::testing::Statement entries_, visitor_;
+};
 
 } // namespace registration_bench
