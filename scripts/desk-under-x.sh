@@ -217,9 +217,14 @@ step() {
       (cd "$folder" && bash -c "$rest") >"$folder/run.out" 2>&1 || { fail "\"$rest\": $(tr '\n' ' ' <"$folder/run.out")"; return; }
       ;;
     sql)
+      # The save the step before started may still be on its way to the
+      # file on a loaded machine: the answer is awaited, not read once.
       local query=${rest%% => *} want=${rest#* => } got
-      got=$(sqlite3 -readonly "$folder/TarroDatabase.db" "$query")
-      [ "$got" = "$want" ] || { fail "got \"$got\", want \"$want\""; return; }
+      sql_answers() {
+        got=$(sqlite3 -readonly "$folder/TarroDatabase.db" "$query" 2>/dev/null)
+        [ "$got" = "$want" ]
+      }
+      wait_for 50 sql_answers || { fail "got \"$got\", want \"$want\""; return; }
       ;;
     *)
       # A journey file's own verb: a function step_<verb> taking the rest.

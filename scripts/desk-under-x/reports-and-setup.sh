@@ -600,14 +600,14 @@ click CmdReport
 click CmdRegR
 click CmdCheckOut
 window FrmReg
-click DTPFrom 0.1
+click DTPFrom 0.04
 type 15 Jan
 holds DTPFrom 15 Jan $year
-click DTPFrom 0.1
+click DTPFrom 0.04
 type 31 Feb
 box Return 31 Feb $year is not a date: the date stays 31 Jan $year.
 window FrmReg
-click DTPFrom 0.1
+click DTPFrom 0.04
 type 28 2
 holds DTPFrom 28 Feb $year
 click CmdCancel
