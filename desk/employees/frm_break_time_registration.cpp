@@ -16,7 +16,6 @@
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 
 #include <functional>
@@ -410,7 +409,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
         if (!approver.isEmpty())
             txtApprove_Exit.SetText(approver);
         if (number.isEmpty()) {
-            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::VbInformation, QString());
+            Inform(QStringLiteral("Please select an Employee ID."), QString());
             return;
         }
         if (txtTimeIn_Exit.Text().isEmpty() && txtTimeOut_Exit.Text().isEmpty()) {
@@ -439,7 +438,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
                 return;
             records::CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
                                         txtPurpose_Exit.Text(), txtApprove_Exit.Text());
-            forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::VbInformation);
+            Inform(QStringLiteral("Record is saving successfully."));
         }
         // Ready for the next scan, and an Enter that follows the save looks
         // up instead of saving again; the focus first, as it stops the clock
