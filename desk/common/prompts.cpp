@@ -3,6 +3,7 @@
 #include "desk/base/session.h"
 
 #include "platform/forms/control.h"
+#include "platform/forms/lists.h"
 
 namespace desk {
 
@@ -16,6 +17,13 @@ void Refuse(const QString &text, forms::Control &field, int icon)
 {
     forms::MsgBox(text, icon);
     field.SetFocus();
+}
+
+void RefuseClearing(const QString &text, forms::ComboBox &list, int icon)
+{
+    forms::MsgBox(text, icon);
+    list.SetText(QString());
+    list.SetFocus();
 }
 
 bool RefuseEntry(const QString &text, forms::Control &field)

@@ -10,8 +10,9 @@
 #include <QString>
 
 namespace forms {
+class ComboBox;
 class Control;
-}
+} // namespace forms
 
 namespace desk {
 
@@ -24,6 +25,10 @@ void Tell(const QString &text, const QString &title = forms::ProductTitle);
 // The warning (an exclamation box unless the icon says otherwise), then the
 // focus to the field it is about.
 void Refuse(const QString &text, forms::Control &field, int icon = forms::VbExclamation);
+// The refusal of a value given in a list box: the warning (an exclamation
+// box unless the icon says otherwise), then the box emptied and the focus
+// to it, for the value to be given again.
+void RefuseClearing(const QString &text, forms::ComboBox &list, int icon = forms::VbExclamation);
 // The refusal of an entry a check finds wrong: false, for the check to
 // return.
 bool RefuseEntry(const QString &text, forms::Control &field);

@@ -7,6 +7,8 @@
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
 #include "platform/forms/window.h"
 
 #include <QStringList>
@@ -63,18 +65,64 @@ TEST_F(WindowKit, AHandlerOfItsOwnGetsTheErrorInsteadOfTheBox)
 
 TEST_F(WindowKit, PromptsAreTitledAndAnswerAsTheUserDid)
 {
-    boxes->Expect(ExpectedBox{QStringLiteral("Name is empty."), forms::VbOK, forms::VbExclamation, forms::VbOKOnly,
-                              forms::ProductTitle});
-    Warn(QStringLiteral("Name is empty."));
-    boxes->Expect(ExpectedBox{QStringLiteral("Saved."), forms::VbOK, forms::VbExclamation, forms::VbOKOnly,
-                              QStringLiteral("Own")});
-    Warn(QStringLiteral("Saved."), QStringLiteral("Own"));
+    // The boxes with OK only, each by its icon, titled by default or by the window.
+    const struct {
+        void (*titled)(const QString &, const QString &);
+        void (*untitled)(const QString &);
+        int icon;
+    } oks[] = {
+        {Warn, [](const QString &text) { Warn(text); }, forms::VbExclamation},
+        {Inform, [](const QString &text) { Inform(text); }, forms::VbInformation},
+        {Tell, [](const QString &text) { Tell(text); }, forms::VbOKOnly},
+    };
+    for (const auto &c : oks) {
+        boxes->Expect(
+            ExpectedBox{QStringLiteral("Name is empty."), forms::VbOK, c.icon, forms::VbOKOnly, forms::ProductTitle});
+        c.untitled(QStringLiteral("Name is empty."));
+        boxes->Expect(
+            ExpectedBox{QStringLiteral("Saved."), forms::VbOK, c.icon, forms::VbOKOnly, QStringLiteral("Own")});
+        c.titled(QStringLiteral("Saved."), QStringLiteral("Own"));
+    }
 
     for (const int answer : {forms::VbYes, forms::VbNo}) {
         boxes->Expect(
             ExpectedBox{QStringLiteral("Proceed?"), answer, forms::VbQuestion, forms::VbYesNo, forms::ProductTitle});
         EXPECT_EQ(Ask(QStringLiteral("Proceed?")), answer == forms::VbYes);
         EXPECT_EQ(CurrentSession().MsgBoxAnswer, answer);
+    }
+}
+
+// A list box and a box to leave it for.
+struct ListWindow : forms::Window {
+    ListWindow() : forms::Window(QStringLiteral("ListWindow")) { show(); }
+    forms::ComboBox cboCode{*this, QStringLiteral("cboCode")};
+    forms::TextBox txtOther{*this, QStringLiteral("txtOther")};
+};
+
+TEST_F(WindowKit, ARefusedListValueIsSaidThenEmptiedThenFocused)
+{
+    ListWindow window;
+    QStringList steps;
+    window.cboCode.Change = [&] {
+        steps
+            << QStringLiteral("emptied after %1 box(es) to '%2'").arg(boxes->Shown().size()).arg(window.cboCode.Text());
+    };
+    window.cboCode.GotFocus = [&] { steps << QStringLiteral("focus on '%1'").arg(window.cboCode.Text()); };
+    int shown = 0;
+    for (const int icon : {forms::VbExclamation, forms::VbInformation}) {
+        window.cboCode.SetText(QStringLiteral("X9"));
+        window.txtOther.SetFocus();
+        steps.clear();
+        boxes->Expect(ExpectedBox{QStringLiteral("Badge No. X9 is in used."), forms::VbOK, icon, forms::VbOKOnly,
+                                  forms::ProductTitle});
+        if (icon == forms::VbExclamation)
+            RefuseClearing(QStringLiteral("Badge No. X9 is in used."), window.cboCode);
+        else
+            RefuseClearing(QStringLiteral("Badge No. X9 is in used."), window.cboCode, icon);
+        ++shown;
+        EXPECT_EQ(steps, (QStringList{QStringLiteral("emptied after %1 box(es) to ''").arg(shown),
+                                      QStringLiteral("focus on ''")}));
+        EXPECT_TRUE(window.cboCode.HasFocus());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "desk/base/session.h"
 #include "desk/common/prompts.h"
+#include "desk/common/save_moment.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_layout.h"
 
@@ -16,7 +17,6 @@
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 
 #include <functional>
@@ -187,17 +187,17 @@ private:
     std::function<void()> tick_;
 };
 
-FrmBreakTimeRegistration::HeldClock FrmBreakTimeRegistration::PrepareSave(const QString &number,
-                                                                          const QString &lookedUp,
-                                                                          void (FrmBreakTimeRegistration::*lookup)(),
-                                                                          void (FrmBreakTimeRegistration::*tick)(),
-                                                                          forms::Timer &clock, forms::ComboBox &box)
+FrmBreakTimeRegistration::HeldClock FrmBreakTimeRegistration::PrepareSave(
+    const QString &number, const QString &lookedUp, void (FrmBreakTimeRegistration::*lookup)(),
+    forms::TextBox *(FrmBreakTimeRegistration::*due)(), void (FrmBreakTimeRegistration::*tick)(), forms::Timer &clock,
+    forms::ComboBox &box)
 {
-    // The look-up ends with a tick of its own.
+    // The Save goes on with what the look-up shows, and books the moment
+    // the box of the step due then shows.
     if (number != lookedUp)
         (this->*lookup)();
-    else
-        (this->*tick)();
+    if (forms::TextBox *shown = (this->*due)())
+        ShowSaveMoment(*shown, ClockText);
     return HeldClock(clock, box, [this, tick] { (this->*tick)(); });
 }
 
@@ -307,13 +307,19 @@ void FrmBreakTimeRegistration::LookupBreak()
     });
 }
 
+forms::TextBox *FrmBreakTimeRegistration::DueBox()
+{
+    if (!TimeOutRecorded)
+        return &txtTimeOut;
+    if (!TimeInRecorded)
+        return &txtTimeIn;
+    return nullptr;
+}
+
 void FrmBreakTimeRegistration::Tick()
 {
-    if (!TimeOutRecorded) {
-        ShowClock(txtTimeOut);
-        cmdOK.SetEnabled(true);
-    } else if (!TimeInRecorded) {
-        ShowClock(txtTimeIn);
+    if (forms::TextBox *box = DueBox()) {
+        ShowClock(*box);
         cmdOK.SetEnabled(true);
     }
 }
@@ -323,7 +329,8 @@ void FrmBreakTimeRegistration::cmdOK_Click()
     Trapped([&] {
         const QString number = core::Trim(cboEmpID.Text());
         const HeldClock held = PrepareSave(number, lookedUp_, &FrmBreakTimeRegistration::LookupBreak,
-                                           &FrmBreakTimeRegistration::Tick, tmrTimer, cboEmpID);
+                                           &FrmBreakTimeRegistration::DueBox, &FrmBreakTimeRegistration::Tick, tmrTimer,
+                                           cboEmpID);
         if (!records::EmployeeExists(DbConnection(), number)) {
             return Refuse(QStringLiteral("Employee Number Not Found!"), cboEmpID);
         }
@@ -389,9 +396,14 @@ void FrmBreakTimeRegistration::LookupExitPermit()
     });
 }
 
+forms::TextBox *FrmBreakTimeRegistration::DueBoxExit()
+{
+    return ExitTimeOutRecorded ? &txtTimeIn_Exit : &txtTimeOut_Exit;
+}
+
 void FrmBreakTimeRegistration::TickExit()
 {
-    ShowClock(ExitTimeOutRecorded ? txtTimeIn_Exit : txtTimeOut_Exit);
+    ShowClock(*DueBoxExit());
     cmdOK_Exit.SetEnabled(true);
 }
 
@@ -404,13 +416,14 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
         const QString purpose = txtPurpose_Exit.Text();
         const QString approver = txtApprove_Exit.Text();
         const HeldClock held = PrepareSave(number, lookedUpExit_, &FrmBreakTimeRegistration::LookupExitPermit,
-                                           &FrmBreakTimeRegistration::TickExit, tmrTimer_Exit, cboEmpID_Exit);
+                                           &FrmBreakTimeRegistration::DueBoxExit, &FrmBreakTimeRegistration::TickExit,
+                                           tmrTimer_Exit, cboEmpID_Exit);
         if (!purpose.isEmpty())
             txtPurpose_Exit.SetText(purpose);
         if (!approver.isEmpty())
             txtApprove_Exit.SetText(approver);
         if (number.isEmpty()) {
-            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::VbInformation, QString());
+            Inform(QStringLiteral("Please select an Employee ID."), QString());
             return;
         }
         if (txtTimeIn_Exit.Text().isEmpty() && txtTimeOut_Exit.Text().isEmpty()) {
@@ -439,7 +452,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
                 return;
             records::CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
                                         txtPurpose_Exit.Text(), txtApprove_Exit.Text());
-            forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::VbInformation);
+            Inform(QStringLiteral("Record is saving successfully."));
         }
         // Ready for the next scan, and an Enter that follows the save looks
         // up instead of saving again; the focus first, as it stops the clock

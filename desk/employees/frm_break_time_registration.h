@@ -16,9 +16,10 @@ namespace desk {
 // the employee number (a scanner types it and presses Enter). The box of
 // the step due next shows a running clock in red; Save books that time.
 // Both Saves take one first step (PrepareSave): a number typed without
-// Enter is looked up and the Save goes on with what that shows; the clock
-// is read when Save is pressed and stands still until the Save ends, so the
-// time booked is the time shown, also while a question is open. Each Save
+// Enter is looked up and the Save goes on with what that shows; the box of
+// the step due shows the Save's moment, as every Save that stamps an entry
+// shows it, and its clock stands still until the Save ends, so the time
+// booked is the time shown, also while a question is open. Each Save
 // works on the number in the box, trimmed, and on the day it runs.
 class FrmBreakTimeRegistration : public forms::Window {
     Q_OBJECT
@@ -84,12 +85,17 @@ private:
     void LookupExitPermit();
     void Tick();
     void TickExit();
+    // The box whose clock runs: the step due next; none on Lunch when the
+    // break is complete.
+    forms::TextBox *DueBox();
+    forms::TextBox *DueBoxExit();
     void cmdOK_Click();
     void cmdOK_Exit_Click();
     void OpenPropertyRelease(const QString &number);
     class HeldClock;
     HeldClock PrepareSave(const QString &number, const QString &lookedUp, void (FrmBreakTimeRegistration::*lookup)(),
-                          void (FrmBreakTimeRegistration::*tick)(), forms::Timer &clock, forms::ComboBox &box);
+                          forms::TextBox *(FrmBreakTimeRegistration::*due)(), void (FrmBreakTimeRegistration::*tick)(),
+                          forms::Timer &clock, forms::ComboBox &box);
     // Enter in a time box saves only while Save is enabled.
     void SaveOnEnter(forms::TextBox &box, forms::CommandButton &save, void (FrmBreakTimeRegistration::*handler)());
 

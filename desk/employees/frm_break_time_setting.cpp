@@ -124,27 +124,21 @@ void frmBreakTimeSetting::ChoosePath(forms::TextBox &box)
         box.SetText(chosen);
 }
 
-bool frmBreakTimeSetting::Refuse(const QString &message)
-{
-    forms::MsgBox(message, forms::VbInformation, Title);
-    return false;
-}
-
 void frmBreakTimeSetting::CmdOK_Click()
 {
     Trapped([&] {
         if (cboDurationHr.Text().isEmpty())
-            return void(Refuse(QStringLiteral("Duration (by Hour) setting is not available to be save.")));
+            return Inform(QStringLiteral("Duration (by Hour) setting is not available to be save."), Title);
         if (cboDurationMin.Text().isEmpty())
-            return void(Refuse(QStringLiteral("Duration (by Min) setting is not available to be save.")));
+            return Inform(QStringLiteral("Duration (by Min) setting is not available to be save."), Title);
         const bool clock = optTimeClock.Value();
         if (clock) {
             if (txtCommFileLoc.Text().isEmpty())
-                return void(Refuse(QStringLiteral("Comm file location is not available to be save.")));
+                return Inform(QStringLiteral("Comm file location is not available to be save."), Title);
             if (txtAttnFileFormat.Text().isEmpty())
-                return void(Refuse(QStringLiteral("Attendance file format is not available to be save.")));
+                return Inform(QStringLiteral("Attendance file format is not available to be save."), Title);
             if (txtAttnTrans.Text().isEmpty())
-                return void(Refuse(QStringLiteral("Attendance file is not available to be save.")));
+                return Inform(QStringLiteral("Attendance file is not available to be save."), Title);
         }
         const QString duration = QStringLiteral("BreakTimeDuration");
         bool written = Write(duration, QStringLiteral("DurationHour"), QString::number(cboDurationHr.Text().toInt())) &&

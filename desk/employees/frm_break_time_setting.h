@@ -49,7 +49,6 @@ private:
     void SelectStored(forms::ComboBox &list, int entry, const QString &key, int stored);
     void ChoosePath(forms::TextBox &box);
     void CmdOK_Click();
-    bool Refuse(const QString &message);
 };
 
 } // namespace desk

@@ -14,7 +14,6 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 
 #include <utility>
@@ -204,7 +203,7 @@ void frmItemDeclarationOut::cmdOK_Click()
         Unload();
         return;
     }
-    forms::MsgBox(QStringLiteral("Saving is completed successfully."), forms::VbOKOnly);
+    Tell(QStringLiteral("Saving is completed successfully."));
     if (allTicked) {
         txtName.SetText(QString());
         EmptyCompaniesAndDays();

@@ -5,6 +5,7 @@
 
 #include "desk/base/session.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/prompts.h"
 #include "desk/common/window_layout.h"
 
@@ -282,11 +283,11 @@ void frmVehicleType::cmdCancel_Click()
 
 void frmVehicleType::OptionOn_Click()
 {
-    if (cmdSave.Enabled()) {
-        Warn(QStringLiteral("Please complete your entry!"));
-        SwitchNavigationOff(true);
-        cmdSave.SetFocus();
-        return;
+    {
+        // Off, selected again, leaves the pending entry's fields as they are.
+        BusyScope busy(busy_);
+        if (KeepEntryFromBrowsing(cmdSave, OptionOff))
+            return;
     }
     switch (OpenVehicleTypes()) {
     case 1:

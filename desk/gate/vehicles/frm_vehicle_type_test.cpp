@@ -1,6 +1,7 @@
 #include "desk/gate/vehicles/frm_vehicle_type.h"
 
 #include "desk/gate/gate_test_support.h"
+#include "desk/gate/vehicles/vehicle_test_support.h"
 #include "desk/testing/rows.h"
 
 #include "desk/base/session.h"
@@ -16,6 +17,7 @@ using desk::testing::ComboItems;
 using desk::testing::ErrorBox;
 using desk::testing::Row;
 using forms::testing::Click;
+using forms::testing::SelectTab;
 using forms::testing::Type;
 
 class VehicleTypeTest : public desk::testing::GateWindowTest {
@@ -293,6 +295,70 @@ TEST_F(VehicleTypeTest, NavigationStaysOffWithNoTypesOrAnOpenEntry)
     EXPECT_EQ(Shown(), "BUS|Coach");
     EXPECT_TRUE(window->cmdSave.HasFocus());
     EXPECT_EQ(window->Mode(), "New");
+}
+
+// An entry pending in any of the gate's vehicle windows survives a click on
+// "On": the user is asked to complete it, and it stays as typed.
+struct PendingEntry {
+    const char *window;
+    forms::Window &owner;
+    std::function<void()> start; // opens the entry
+    forms::TextBox &typed;       // a field of the entry
+    std::function<QString()> mode;
+    forms::CommandButton &save, &cancel, &top;
+    forms::OptionButton &on, &off;
+};
+
+using VehicleEntriesTest = desk::testing::VehicleWindowTest;
+
+TEST_F(VehicleEntriesTest, OnLeavesNoEntryPendingInAnyVehicleWindow)
+{
+    Open([&](FrmVehicleReg &w) {
+        frmVehicleType types;
+        types.Show();
+        const auto tab = [&](VehicleTab &t, int index) {
+            return PendingEntry{index == 0 ? "vehicle IN" : "vehicle OUT",
+                                w,
+                                [&w, &t, index] {
+                                    SelectTab(w.SSTab_Vehicle, index);
+                                    Click(t.cmdNew);
+                                },
+                                t.txtRemarks,
+                                [&w] { return ModeWord(w.State.Mode); },
+                                t.cmdSave,
+                                t.cmdCancel,
+                                t.cmdTop,
+                                t.OptionOn,
+                                t.OptionOff};
+        };
+        const PendingEntry entries[] = {
+            {"Vehicle Type", types,
+             [&] {
+                 Click(types.cmdNew);
+                 Type(types.txtVehicleType, "BUS");
+             },
+             types.txtVehicleDesc, [&] { return types.Mode(); }, types.cmdSave, types.cmdCancel, types.cmdTop,
+             types.OptionOn, types.OptionOff},
+            tab(w.In, 0),
+            tab(w.Out, 1),
+        };
+        for (const PendingEntry &e : entries) {
+            SCOPED_TRACE(e.window);
+            e.start();
+            Type(e.typed, "Kept");
+            const QString mode = e.mode();
+            boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
+            e.on.SetValue(true);
+            EXPECT_TRUE(e.off.Value());
+            EXPECT_FALSE(e.on.Value());
+            EXPECT_FALSE(e.top.Enabled());
+            EXPECT_EQ(e.mode(), mode);
+            EXPECT_EQ(e.typed.Text(), "Kept");
+            EXPECT_TRUE(e.save.Enabled());
+            EXPECT_EQ(e.owner.ActiveControl(), &e.save);
+            Click(e.cancel);
+        }
+    });
 }
 
 } // namespace

@@ -105,9 +105,7 @@ void VehicleInTab::ShowOpenEntry_In()
     const std::optional<records::VehicleVisit> open = records::NewestOpenEntry(DbConnection(),
                                                                                cboIdentificationNo.Text());
     if (!open) {
-        Warn(NoRecordFound);
-        cboIdentificationNo.SetText(QString());
-        return cboIdentificationNo.SetFocus();
+        return RefuseClearing(NoRecordFound, cboIdentificationNo);
     }
     ShowRecord(*open);
     ShowPhoto(V_Image, V_Video, cboIdentificationNo.Text(), QString());
@@ -151,15 +149,11 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
         if (records::OpenEntryUnderNumber(connection, id)) {
-            Warn(DriverStillInside);
-            cboIdentificationNo.SetText(QString());
-            return cboIdentificationNo.SetFocus();
+            return RefuseClearing(DriverStillInside, cboIdentificationNo);
         }
         if (const std::optional<QString> stored = records::OpenEntryUnderFirst12(connection, id)) {
             cboIdentificationNo.SetText(*stored);
-            Warn(DriverStillInside);
-            cboIdentificationNo.SetText(QString());
-            return cboIdentificationNo.SetFocus();
+            return RefuseClearing(DriverStillInside, cboIdentificationNo);
         }
         const std::optional<records::KnownVisitor> driver = records::FindVisitor(connection, id);
         if (driver) {
@@ -208,11 +202,8 @@ void VehicleInTab::cboBadgeNo_In_Check()
                 refusal = QStringLiteral("Badge No. ") + badge + QStringLiteral(" is in used.");
             else if (!RecordExists(badge, QStringLiteral("Badge"), QStringLiteral("Badge_No")))
                 refusal = QStringLiteral("Badge No. ") + badge + QStringLiteral(" Does Not Exist.");
-            if (!refusal.isEmpty()) {
-                forms::MsgBox(refusal, forms::VbInformation);
-                cboBadgeNo.SetText(QString());
-                return cboBadgeNo.SetFocus();
-            }
+            if (!refusal.isEmpty())
+                return RefuseClearing(refusal, cboBadgeNo, forms::VbInformation);
             if (state_.Mode == RecordMode::New)
                 return;
         }

@@ -7,6 +7,7 @@
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/photo_files.h"
+#include "desk/common/prompts.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"
@@ -100,9 +101,7 @@ void VehicleOutTab::ShowLastExit_Out(const QString &idNo)
         return;
     const std::optional<records::VehicleVisit> visit = records::NewestFinishedVisit(DbConnection(), idNo);
     if (!visit) {
-        forms::MsgBox(NoRecordFound, forms::VbInformation);
-        cboIdentificationNo.SetText(QString());
-        return cboIdentificationNo.SetFocus();
+        return RefuseClearing(NoRecordFound, cboIdentificationNo, forms::VbInformation);
     }
     cmdCapture.SetEnabled(state_.Mode == RecordMode::Edit);
     ShowRecord(*visit);

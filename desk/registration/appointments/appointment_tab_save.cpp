@@ -13,7 +13,6 @@
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 
@@ -58,9 +57,7 @@ void AppointmentTab::ComboApp_edit_Click()
         if (!id || !rsApp.IsOpen() || !records::FilterOnId(rsApp, *id) ||
             !records::OpenAppointmentRow(rsAppRow_, *id)) {
             pickedId_.reset();
-            Warn(QStringLiteral("Record Does Not Exist!"));
-            ComboApp_edit.SetText(QString());
-            return ComboApp_edit.SetFocus();
+            return RefuseClearing(QStringLiteral("Record Does Not Exist!"), ComboApp_edit);
         }
         pickedId_ = id;
         ShowRow();
@@ -84,7 +81,7 @@ void AppointmentTab::ComboApp_edit_LostFocus()
 {
     if (ComboApp_edit.Text().isEmpty() || PickedFromEditList())
         return;
-    forms::MsgBox(QStringLiteral("Record Does Not Exist!"), forms::VbInformation);
+    Inform(QStringLiteral("Record Does Not Exist!"));
     ComboApp_edit.SetText(QString());
     PassOver([this] { ComboApp_edit.SetFocus(); });
 }

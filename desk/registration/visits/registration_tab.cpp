@@ -12,6 +12,7 @@
 #include "desk/common/handler_trap.h"
 #include "desk/common/pending_entry.h"
 #include "desk/common/photo_files.h"
+#include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
 
@@ -19,7 +20,6 @@
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 #include "platform/imaging/image_file.h"
 
 namespace desk::registration {
@@ -360,7 +360,7 @@ void RegistrationTab::StartVisitOperation(RecordMode mode)
     QString folder;
     const bool ready = Trapped(false, [&] {
         if (!records::AnyVisitOnSite(DbConnection())) {
-            forms::MsgBox(QLatin1String(v.noRecords), forms::VbInformation);
+            Inform(QLatin1String(v.noRecords));
             return false;
         }
         if (!ReadImagesFolder(folder)) {

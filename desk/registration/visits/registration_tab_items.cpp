@@ -94,8 +94,8 @@ bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
                                    ? QStringLiteral("Safety Training effective period is expired.")
                                    : QStringLiteral("Safety Training is requested for the ") + category +
                                          QStringLiteral(". ");
-        answer = short(forms::MsgBox(reason + QStringLiteral("\r\rContinue Saving Registration process? "),
-                                     forms::VbYesNo + forms::VbQuestion));
+        answer = short(Ask(reason + QStringLiteral("\r\rContinue Saving Registration process? ")) ? forms::VbYes
+                                                                                                  : forms::VbNo);
     }
     return true;
 }
