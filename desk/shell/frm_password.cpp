@@ -7,6 +7,7 @@
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/program_end.h"
 #include "desk/common/prompts.h"
 #include "desk/common/window_layout.h"
@@ -72,7 +73,10 @@ FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
     LoopFocus(CmdCancelPass, CmdSavePass);
     CmdSavePass.Click = [this] { CmdSavePass_Click(); };
     RegOptionOn.Click = [this] { RegOptionOn_Click(); };
-    RegOptionOff.Click = [this] { SetMode(RecordMode::Cancel); };
+    RegOptionOff.Click = [this] {
+        if (!keepingEntry_)
+            SetMode(RecordMode::Cancel);
+    };
     CmdTopPass.Click = [this] { CmdTopPass_Click(); };
     CmdPrevPass.Click = [this] { Step(NavigationStep::Prev); };
     CmdNextPass.Click = [this] { Step(NavigationStep::Next); };
@@ -293,6 +297,11 @@ void FrmPassword::txtuser_name_GotFocus()
 
 void FrmPassword::RegOptionOn_Click()
 {
+    keepingEntry_ = true;
+    const bool kept = KeepEntryFromBrowsing(CmdSavePass, RegOptionOff);
+    keepingEntry_ = false;
+    if (kept)
+        return;
     // Nothing to browse: the option goes back to Off, which leaves the
     // buttons locked, and the next lookup or save opens the cursor again.
     if (!Trapped([&] { OpenCursor(); })) {

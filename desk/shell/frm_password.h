@@ -100,6 +100,9 @@ private:
     db::Recordset cursor_;
     RecordMode mode_ = RecordMode::Normal;
     bool display_ = false;
+    // "Off" selected again while "On" is refused during an entry leaves the
+    // entry as it is.
+    bool keepingEntry_ = false;
     bool settingId_ = false; // the id box is being set by code, not picked
 };
 

@@ -354,6 +354,25 @@ TEST_F(PasswordTest, NavigationShowsStoredRightsAndStopsAtTheEnds)
     EXPECT_EQ(window.Mode(), "NEW");
 }
 
+// "On" during an entry keeps it, as in every record window: the entry stays
+// as typed, with Save, and nothing is browsed.
+TEST_F(PasswordTest, OnDuringAnEntryKeepsIt)
+{
+    Show();
+    Start(window.CmdNewPass, "NIGHT");
+    FillNew("Night Shift", "n1ght", "n1ght", 1);
+    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
+    window.RegOptionOn.SetValue(true);
+    EXPECT_EQ(window.Mode(), "NEW");
+    EXPECT_EQ(window.txtuser_name.Text(), "Night Shift");
+    EXPECT_TRUE(window.CmdSavePass.Enabled());
+    EXPECT_TRUE(window.RegOptionOff.Value());
+    EXPECT_FALSE(window.CmdTopPass.Enabled());
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
+    Click(window.CmdSavePass);
+    EXPECT_TRUE(Stored("NIGHT"));
+}
+
 TEST_F(PasswordTest, AFailedWriteStopsTheSave)
 {
     Show();
