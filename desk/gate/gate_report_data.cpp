@@ -38,15 +38,23 @@ QDate DayOf(const core::Value &value)
 // order, so that a report reads the same on either engine.
 std::vector<ShapedCommand::Shape> Shapes()
 {
+    auto declarations = [](bool notTakenOut) {
+        return [notTakenOut](db::Recordset &masters, db::Recordset &lines, db::Connection &connection,
+                             const QDate &first, const QDate &last) {
+            records::OpenDeclarationsInRange(masters, lines, connection, first, last, notTakenOut);
+        };
+    };
+    auto releases = [](bool notReturned) {
+        return [notReturned](db::Recordset &masters, db::Recordset &lines, db::Connection &connection,
+                             const QDate &first, const QDate &last) {
+            records::OpenReleasesInRange(masters, lines, connection, first, last, notReturned);
+        };
+    };
     return {
-        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"),
-         records::DeclarationsInRange(false), records::DeclaredLinesInRange(false)},
-        {QStringLiteral("ItemNotTakenOut"), QStringLiteral("ItemByLine"), QStringLiteral("IDId"),
-         records::DeclarationsInRange(true), records::DeclaredLinesInRange(true)},
-        {QStringLiteral("PropertryMaster"), QStringLiteral("PropertryDetail"), QStringLiteral("PRId"),
-         records::ReleasesInRange(false), records::ReleasedLinesInRange(false)},
-        {QStringLiteral("PropertyNotReturn"), QStringLiteral("PropertyByLine"), QStringLiteral("PRId"),
-         records::ReleasesInRange(true), records::ReleasedLinesInRange(true)},
+        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"), declarations(false)},
+        {QStringLiteral("ItemNotTakenOut"), QStringLiteral("ItemByLine"), QStringLiteral("IDId"), declarations(true)},
+        {QStringLiteral("PropertryMaster"), QStringLiteral("PropertryDetail"), QStringLiteral("PRId"), releases(false)},
+        {QStringLiteral("PropertyNotReturn"), QStringLiteral("PropertyByLine"), QStringLiteral("PRId"), releases(true)},
     };
 }
 
@@ -67,9 +75,9 @@ void ShapedCommand::SetParameter(const QString &name, const core::Value &value)
 void ShapedCommand::Execute()
 {
     Close();
-    const db::Params range{DayOf(from_), DayOf(to_)};
-    masters_.Open(shape_.master, range, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
-    lines_.Open(shape_.lines, range, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+    const QDate first = DayOf(from_); // checked before the last day, as the errors tell
+    const QDate last = DayOf(to_);
+    shape_.open(masters_, lines_, DbConnection(), first, last);
     auto rows = std::make_unique<report::RecordsetSource>(masters_);
     rows->Relate(shape_.child, lines_, shape_.key, shape_.key);
     rows_ = std::move(rows);

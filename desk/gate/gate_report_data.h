@@ -9,13 +9,14 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace desk::gate {
 
-// One two-level command: its master statement and its child statement over
-// the same two date parameters, related by a key column. The child reads
-// only the lines of the masters the range chooses.
+// One two-level command: its masters and their lines over the same date
+// range, opened by the records and related by a key column. The lines are
+// only those of the masters the range chooses.
 //
 // Ownership: the command owns its last result (both recordsets and the
 // two-level rows over them) until Close or the next Execute; the rows it
@@ -23,11 +24,13 @@ namespace desk::gate {
 class ShapedCommand {
 public:
     struct Shape {
-        QString name;   // the command, as designs name their data member
-        QString child;  // the detail level, as designs name their detail member
-        QString key;    // the relation column, the same in master and lines
-        QString master; // SELECT with two '?': the range's first and last day
-        QString lines;  // SELECT with the same two '?'
+        QString name;  // the command, as designs name their data member
+        QString child; // the detail level, as designs name their detail member
+        QString key;   // the relation column, the same in master and lines
+        // Opens the range's masters and lines, first and last day included.
+        std::function<void(db::Recordset &masters, db::Recordset &lines, db::Connection &connection, const QDate &first,
+                           const QDate &last)>
+            open;
     };
 
     explicit ShapedCommand(Shape shape);
@@ -40,7 +43,7 @@ public:
     // Raises db::errors::ItemNotFound for any other name.
     void SetParameter(const QString &name, const core::Value &value);
 
-    // Runs both statements on the session's connection with the two days
+    // Opens both on the session's connection with the two days
     // bound as dates and relates them. Raises Type mismatch (13) for a value
     // that is not a day, Invalid use of Null (94) for one never set, and what
     // the database raises.

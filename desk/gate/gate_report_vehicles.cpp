@@ -76,8 +76,7 @@ void frmReportVehicleRegistration::cmdOK_Click()
     Trapped([this] {
         const bool out = optOut.Value();
         db::Recordset rows;
-        rows.Open(records::VehiclesInRange(out), {DTPFrom.Value(), DTPTo.Value()}, DbConnection(),
-                  db::CursorType::Static, db::LockType::ReadOnly);
+        records::OpenVehiclesInRange(rows, DbConnection(), DTPFrom.Value(), DTPTo.Value(), out);
         const report::RecordsetSource source(rows);
         report::Design &design = VehicleRegistrationReport(out);
         const Binding binding(design, source, out);

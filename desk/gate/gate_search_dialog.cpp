@@ -2,7 +2,6 @@
 
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
-#include "desk/records/gate_statements.h"
 
 #include "desk/base/session.h"
 
@@ -145,8 +144,7 @@ void GateSearchDialog::cboSearchBy_Click()
     switch (field->kind) {
     case SearchField::Kind::Word: {
         db::Recordset words;
-        words.Open(records::DistinctOfRows(field->column, setup_.rowsQuery), {}, DbConnection(),
-                   db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        setup_.openWords(words, DbConnection(), field->column);
         // Values that differ only in blanks around them or in letter case are
         // one word, as the database compares them; listed in that order too.
         QStringList list;
@@ -201,7 +199,7 @@ void GateSearchDialog::cmdSearch_Click()
     }
     const QDate day = DTPOut.Value();
     db::Recordset rows;
-    rows.Open(setup_.rowsQuery, {}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    setup_.openRows(rows, DbConnection());
     // Narrowed here, on what was read: the word is plain text, matched
     // anywhere in the value, in any letter case.
     switch (field->kind) {
@@ -246,7 +244,7 @@ void GateSearchDialog::ShowLinesOfSelected()
 void GateSearchDialog::PopulateLines(qint64 id)
 {
     db::Recordset lines;
-    lines.Open(setup_.linesQuery, {id}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    setup_.openLines(lines, DbConnection(), id);
     lvwLines.Clear();
     FillList(lvwLines, stbTotRec, lines, setup_.lineColumns);
 }

@@ -18,8 +18,9 @@
 #include <vector>
 
 namespace db {
+class Connection;
 class Recordset;
-}
+} // namespace db
 
 namespace desk::gate {
 
@@ -45,11 +46,14 @@ struct SearchSetup {
     QString detailCaption;
     QString linesListName;
     std::vector<SearchField> fields; // in list order
-    // Every master column of the rows on offer; holds no input. Its distinct
-    // values of a word field's column make the word list.
-    QString rowsQuery;
-    // Every column of the lines of one row; the row's key the one parameter.
-    QString linesQuery;
+    // Opens the rows on offer, with every master column the lists show and
+    // the fields search.
+    void (*openRows)(db::Recordset &rows, db::Connection &connection);
+    // Opens the distinct values of a word field's column over those rows:
+    // the word list.
+    void (*openWords)(db::Recordset &words, db::Connection &connection, const QString &column);
+    // Opens every column of the lines of one row, by the row's key.
+    void (*openLines)(db::Recordset &lines, db::Connection &connection, qint64 key);
     // The first column of each list is the rows' own text: the key, hidden.
     std::vector<ListColumn> resultColumns;
     std::vector<ListColumn> lineColumns;

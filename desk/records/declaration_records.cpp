@@ -94,18 +94,35 @@ std::optional<qint64> Id(const core::Value &value)
 
 } // namespace
 
-QString DeclarationsInRange(bool notTakenOut) { return MastersInRange(Declarations, notTakenOut); }
-
-QString DeclaredLinesInRange(bool notTakenOut) { return LinesInRange(Declarations, notTakenOut); }
-
-QString DeclarationsWithItemsLeftBehind(const QString &columns)
+void OpenDeclarationsInRange(db::Recordset &declarations, db::Recordset &lines, db::Connection &connection,
+                             const QDate &first, const QDate &last, bool notTakenOut)
 {
-    return QStringLiteral("SELECT %1 FROM ItemDeclaration_Master WHERE FlagOut = 1 AND %2 ORDER BY IDId")
-        .arg(columns, HasLineNotTakenOut);
+    OpenInRange(declarations, lines, connection, Declarations, notTakenOut, first, last);
 }
 
-const QString LinesOfDeclaration = QStringLiteral(
-    "SELECT * FROM ItemDeclaration_Details WHERE IDId = ? ORDER BY LineNo");
+QString DeclarationsWithItemsLeftBehind()
+{
+    return QStringLiteral("SELECT IDId, IDNo, Name, Company, DateIn, TimeIn FROM ItemDeclaration_Master "
+                          "WHERE FlagOut = 1 AND %1 ORDER BY IDId")
+        .arg(HasLineNotTakenOut);
+}
+
+void OpenDeclarationsWithItemsLeftBehind(db::Recordset &declarations, db::Connection &connection)
+{
+    declarations.Open(DeclarationsWithItemsLeftBehind(), {}, connection, db::CursorType::ForwardOnly,
+                      db::LockType::ReadOnly);
+}
+
+void OpenWordsOfDeclarationsWithItemsLeftBehind(db::Recordset &words, db::Connection &connection, const QString &column)
+{
+    OpenDistinctOfRows(words, connection, column, DeclarationsWithItemsLeftBehind());
+}
+
+void OpenLinesOfDeclaration(db::Recordset &lines, db::Connection &connection, qint64 declarationId)
+{
+    lines.Open(QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId = ? ORDER BY LineNo"), {declarationId},
+               connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+}
 
 void OpenVisitorLinesNotTakenOut(db::Recordset &lines, db::Connection &connection, const QString &idNumber)
 {

@@ -36,20 +36,33 @@ class Recordset;
 
 namespace desk::records {
 
-// The statements the search dialog runs: the columns given (the program's
-// own names) of the declarations with items left behind, by IDId (no
-// input); every detail column of the lines of one declaration (IDId the one
-// parameter), by LineNo.
-QString DeclarationsWithItemsLeftBehind(const QString &columns = QStringLiteral("*"));
-extern const QString LinesOfDeclaration;
+// --- The search dialog ---
 
-// The statements of the goods reports, each with two '?' (a date range's
-// first and last day): every column of the declarations of the range, in
-// the order they were declared, and of the lines of those declarations, in
-// line order; with notTakenOut, only the declarations with a line not
-// taken out, and only such lines.
-QString DeclarationsInRange(bool notTakenOut);
-QString DeclaredLinesInRange(bool notTakenOut);
+// Opens, read-only, the declarations with items left behind, by IDId, with
+// the columns the search lists and narrows by: IDId, IDNo, Name, Company,
+// DateIn and TimeIn.
+void OpenDeclarationsWithItemsLeftBehind(db::Recordset &declarations, db::Connection &connection);
+// The statement it runs (no input), for the check of its plan.
+QString DeclarationsWithItemsLeftBehind();
+
+// Opens, read-only, the distinct values of one of those columns (the
+// program's own name) over those declarations, in no set order.
+void OpenWordsOfDeclarationsWithItemsLeftBehind(db::Recordset &words, db::Connection &connection,
+                                                const QString &column);
+
+// Opens, read-only, every detail column of the lines of one declaration, by
+// LineNo.
+void OpenLinesOfDeclaration(db::Recordset &lines, db::Connection &connection, qint64 declarationId);
+
+// --- The goods reports ---
+
+// Opens the declarations whose DateIn is in the range (first and last day
+// included), every column, in the order they were declared, and the lines
+// of those declarations, in line order; with notTakenOut, only the
+// declarations with a line not taken out, and only such lines. Both static
+// and read-only, for a report to read.
+void OpenDeclarationsInRange(db::Recordset &declarations, db::Recordset &lines, db::Connection &connection,
+                             const QDate &first, const QDate &last, bool notTakenOut);
 
 // --- The registration desk ---
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/recordset.h"
 
 namespace desk::records {
 
@@ -23,25 +24,28 @@ QString HasLineStillOut(const MasterAndLines &tables)
     return QStringLiteral("%1 IN (SELECT %1 FROM %2 WHERE %3)").arg(tables.key, tables.lines, tables.lineOut);
 }
 
-QString MastersInRange(const MasterAndLines &tables, bool stillOut)
+void OpenInRange(db::Recordset &masters, db::Recordset &lines, db::Connection &connection, const MasterAndLines &tables,
+                 bool stillOut, const QDate &first, const QDate &last)
 {
-    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN ? AND ?%3 ORDER BY %2, %4, %5")
-        .arg(tables.master, tables.day, stillOut ? QStringLiteral(" AND ") + HasLineStillOut(tables) : QString(),
-             tables.time, tables.key);
-}
-
-QString LinesInRange(const MasterAndLines &tables, bool stillOut)
-{
+    const db::Params range{first, last};
+    masters.Open(QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN ? AND ?%3 ORDER BY %2, %4, %5")
+                     .arg(tables.master, tables.day,
+                          stillOut ? QStringLiteral(" AND ") + HasLineStillOut(tables) : QString(), tables.time,
+                          tables.key),
+                 range, connection, db::CursorType::Static, db::LockType::ReadOnly);
     // Only the lines of the masters the range chooses.
-    return QStringLiteral("SELECT * FROM %1 WHERE %2%3 IN (SELECT %3 FROM %4 WHERE %5 BETWEEN ? AND ?) "
-                          "ORDER BY %3, LineNo")
-        .arg(tables.lines, stillOut ? tables.lineOut + QStringLiteral(" AND ") : QString(), tables.key, tables.master,
-             tables.day);
+    lines.Open(QStringLiteral("SELECT * FROM %1 WHERE %2%3 IN (SELECT %3 FROM %4 WHERE %5 BETWEEN ? AND ?) "
+                              "ORDER BY %3, LineNo")
+                   .arg(tables.lines, stillOut ? tables.lineOut + QStringLiteral(" AND ") : QString(), tables.key,
+                        tables.master, tables.day),
+               range, connection, db::CursorType::Static, db::LockType::ReadOnly);
 }
 
-QString DistinctOfRows(const QString &column, const QString &rowsQuery)
+void OpenDistinctOfRows(db::Recordset &values, db::Connection &connection, const QString &column,
+                        const QString &rowsQuery)
 {
-    return QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(column, rowsQuery);
+    values.Open(QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(column, rowsQuery), {}, connection,
+                db::CursorType::ForwardOnly, db::LockType::ReadOnly);
 }
 
 } // namespace desk::records

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the gate's records share: a keyed write that must find its row, the
-// day and time stamps of ticked lines, the goods reports' statements and the
-// words of a column of one of their statements.
+// day and time stamps of ticked lines, the goods reports' rows and the
+// words of a column of the rows a search offers.
 
 #include "platform/db/params.h"
 
@@ -14,7 +14,8 @@
 
 namespace db {
 class Connection;
-}
+class Recordset;
+} // namespace db
 
 namespace desk::records {
 
@@ -55,17 +56,18 @@ struct MasterAndLines {
 // ever made.
 QString HasLineStillOut(const MasterAndLines &tables);
 
-// The statements of a goods report, each with two '?' (a date range's first
-// and last day): every column of the masters whose day is in the range, in
-// the order they were made, and of the lines of those masters, in line
-// order; with stillOut, only the masters with a line still out, and only
-// such lines.
-QString MastersInRange(const MasterAndLines &tables, bool stillOut);
-QString LinesInRange(const MasterAndLines &tables, bool stillOut);
+// A goods report's rows over a date range, first and last day included:
+// every column of the masters whose day is in the range, in the order they
+// were made, and of the lines of those masters, in line order; with
+// stillOut, only the masters with a line still out, and only such lines.
+// Both open static and read-only, so that the report can read them again.
+void OpenInRange(db::Recordset &masters, db::Recordset &lines, db::Connection &connection, const MasterAndLines &tables,
+                 bool stillOut, const QDate &first, const QDate &last);
 
-// The statement of the distinct values of column (the program's own name)
+// Opens, read-only, the distinct values of column (the program's own name)
 // over the rows of rowsQuery (a statement of the records without
 // parameters), in no set order.
-QString DistinctOfRows(const QString &column, const QString &rowsQuery);
+void OpenDistinctOfRows(db::Recordset &values, db::Connection &connection, const QString &column,
+                        const QString &rowsQuery);
 
 } // namespace desk::records

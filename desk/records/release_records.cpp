@@ -25,6 +25,9 @@ const MasterAndLines Releases{QStringLiteral("PropertyRelease_Master"),
 // The releases that are open: a returnable line is still out.
 const QString IsOpen = HasLineStillOut(Releases);
 
+const QString ReturnableLinesOfRelease = QStringLiteral(
+    "SELECT * FROM PropertyRelease_Details WHERE PRId = ? AND PRReturnable = 1 ORDER BY LineNo");
+
 const QString MasterColumns = QStringLiteral(
     "BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, KeyedBy, DateOut, TimeOut");
 
@@ -78,17 +81,33 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
 
 } // namespace
 
-QString ReleasesInRange(bool notReturned) { return MastersInRange(Releases, notReturned); }
-
-QString ReleasedLinesInRange(bool notReturned) { return LinesInRange(Releases, notReturned); }
-
-QString OpenReleases(const QString &columns)
+void OpenReleasesInRange(db::Recordset &releases, db::Recordset &lines, db::Connection &connection, const QDate &first,
+                         const QDate &last, bool notReturned)
 {
-    return QStringLiteral("SELECT %1 FROM PropertyRelease_Master WHERE %2 ORDER BY PRId").arg(columns, IsOpen);
+    OpenInRange(releases, lines, connection, Releases, notReturned, first, last);
 }
 
-const QString ReturnableLinesOfRelease = QStringLiteral(
-    "SELECT * FROM PropertyRelease_Details WHERE PRId = ? AND PRReturnable = 1 ORDER BY LineNo");
+QString ReleasesToReturn()
+{
+    return QStringLiteral("SELECT PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut "
+                          "FROM PropertyRelease_Master WHERE %1 ORDER BY PRId")
+        .arg(IsOpen);
+}
+
+void OpenReleasesToReturn(db::Recordset &releases, db::Connection &connection)
+{
+    releases.Open(ReleasesToReturn(), {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+}
+
+void OpenWordsOfReleasesToReturn(db::Recordset &words, db::Connection &connection, const QString &column)
+{
+    OpenDistinctOfRows(words, connection, column, ReleasesToReturn());
+}
+
+void OpenReturnableLinesOfRelease(db::Recordset &lines, db::Connection &connection, qint64 releaseId)
+{
+    lines.Open(ReturnableLinesOfRelease, {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+}
 
 std::optional<qint64> FindReleaseOfTheDay(db::Connection &connection, const QString &key, bool byRequester,
                                           const QDate &today)

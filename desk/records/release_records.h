@@ -32,23 +32,37 @@
 
 namespace db {
 class Connection;
-}
+class Recordset;
+} // namespace db
 
 namespace desk::records {
 
-// The statements the search dialog runs: the columns given (the program's
-// own names) of the open releases, by PRId (no input); every detail column
-// of the returnable lines of one release (PRId the one parameter), by LineNo.
-QString OpenReleases(const QString &columns = QStringLiteral("*"));
-extern const QString ReturnableLinesOfRelease;
+// --- The search dialog ---
 
-// The statements of the property reports, each with two '?' (a date range's
-// first and last day): every column of the releases of the range, in the
-// order they were released, and of the lines of those releases, in line
-// order; with notReturned, only the releases with a returnable line not
-// returned, and only such lines.
-QString ReleasesInRange(bool notReturned);
-QString ReleasedLinesInRange(bool notReturned);
+// Opens, read-only, the open releases, by PRId, with the columns the search
+// lists and narrows by: PRId, BearerIDNo, BearerName, BearerCompany, EmpNo,
+// EmpName, EmpDept and DateOut.
+void OpenReleasesToReturn(db::Recordset &releases, db::Connection &connection);
+// The statement it runs (no input), for the check of its plan.
+QString ReleasesToReturn();
+
+// Opens, read-only, the distinct values of one of those columns (the
+// program's own name) over those releases, in no set order.
+void OpenWordsOfReleasesToReturn(db::Recordset &words, db::Connection &connection, const QString &column);
+
+// Opens, read-only, every detail column of the returnable lines of one
+// release, returned or not, by LineNo.
+void OpenReturnableLinesOfRelease(db::Recordset &lines, db::Connection &connection, qint64 releaseId);
+
+// --- The property reports ---
+
+// Opens the releases whose DateOut is in the range (first and last day
+// included), every column, in the order they were released, and the lines
+// of those releases, in line order; with notReturned, only the releases
+// with a returnable line not returned, and only such lines. Both static and
+// read-only, for a report to read.
+void OpenReleasesInRange(db::Recordset &releases, db::Recordset &lines, db::Connection &connection, const QDate &first,
+                         const QDate &last, bool notReturned);
 
 // --- The release window ---
 

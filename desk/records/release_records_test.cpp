@@ -171,7 +171,7 @@ TEST_F(ReleaseRecordsTest, TheOpenReleasesAreReadThroughTheIndexOfTheLinesStillO
 {
     if (EngineOfThisRun() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is checked on the embedded engine, which the benchmark measures";
-    const QString text = QueryPlan(records::OpenReleases());
+    const QString text = QueryPlan(records::ReleasesToReturn());
     EXPECT_TRUE(text.contains("ix_PropertyRelease_Details_PRId_where")) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN PropertyRelease_Master")) << text.toStdString();
 }

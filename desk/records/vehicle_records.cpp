@@ -158,12 +158,14 @@ VehicleVisit VisitOf(const db::Recordset &rs)
             value("Time_Out")};
 }
 
-QString VehiclesInRange(bool byExit)
+void OpenVehiclesInRange(db::Recordset &rows, db::Connection &connection, const QDate &first, const QDate &last,
+                         bool byExit)
 {
-    return byExit ? QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_Out BETWEEN ? AND ? "
-                                   "ORDER BY Date_Out, Time_Out, VRId")
-                  : QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_In BETWEEN ? AND ? "
-                                   "ORDER BY Date_In, Time_In, VRId");
+    rows.Open(byExit ? QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_Out BETWEEN ? AND ? "
+                                      "ORDER BY Date_Out, Time_Out, VRId")
+                     : QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_In BETWEEN ? AND ? "
+                                      "ORDER BY Date_In, Time_In, VRId"),
+              {first, last}, connection, db::CursorType::Static, db::LockType::ReadOnly);
 }
 
 QString DistinctOf(const char *column, bool finished)

@@ -62,11 +62,12 @@ extern const QString FinishedVisitsByVRId;
 // for FillComboFromQuery.
 QString DistinctOf(const char *column, bool finished);
 
-// The statement of the vehicle report, with two '?' (a date range's first
-// and last day): every column of the rows entered in the range, or with
-// byExit of the rows that left in it, one day's rows in the order they were
+// Opens, static and read-only for the vehicle report, every column of the
+// rows entered in the range (first and last day included), or with byExit
+// of the rows that left in it, one day's rows in the order they were
 // recorded.
-QString VehiclesInRange(bool byExit);
+void OpenVehiclesInRange(db::Recordset &rows, db::Connection &connection, const QDate &first, const QDate &last,
+                         bool byExit);
 
 // --- Reference tables ---
 

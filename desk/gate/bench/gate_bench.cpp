@@ -182,15 +182,15 @@ void DeclaredAllRead(benchmark::State &state)
     Fixture();
     for (auto _ : state) {
         db::Recordset rows;
-        rows.Open(desk::records::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {},
-                  desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        desk::records::OpenDeclarationsWithItemsLeftBehind(rows, desk::DbConnection());
         state.counters["rows"] = double(rows.RecordCount());
     }
 }
 BENCHMARK(DeclaredAllRead)->Unit(benchmark::kMillisecond);
 void DeclaredAllBare(benchmark::State &state)
 {
-    Bare(state, desk::records::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"));
+    Bare(state, "SELECT IDId, IDNo, Name, Company, DateIn, TimeIn FROM ItemDeclaration_Master WHERE FlagOut = 1 AND "
+                "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL) ORDER BY IDId");
 }
 BENCHMARK(DeclaredAllBare)->Unit(benchmark::kMillisecond);
 
@@ -208,8 +208,9 @@ void ReleaseAll(benchmark::State &state)
 BENCHMARK(ReleaseAll)->Unit(benchmark::kMillisecond);
 void ReleaseAllBare(benchmark::State &state)
 {
-    Bare(state,
-         desk::records::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut"));
+    Bare(state, "SELECT PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut "
+                "FROM PropertyRelease_Master WHERE " +
+                    OpenIs + " ORDER BY PRId");
 }
 BENCHMARK(ReleaseAllBare)->Unit(benchmark::kMillisecond);
 

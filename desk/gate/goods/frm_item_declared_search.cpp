@@ -19,9 +19,9 @@ SearchSetup DeclaredItems()
              {QStringLiteral("Company"), QStringLiteral("Company"), Kind::Word},
              {QStringLiteral("Date In"), QStringLiteral("DateIn"), Kind::Day},
              {QStringLiteral("All (Item Declared NOT Taken Out)"), QString(), Kind::All}},
-            // Only what the list shows and the search narrows by.
-            records::DeclarationsWithItemsLeftBehind(QStringLiteral("IDId, IDNo, Name, Company, DateIn, TimeIn")),
-            records::LinesOfDeclaration,
+            records::OpenDeclarationsWithItemsLeftBehind,
+            records::OpenWordsOfDeclarationsWithItemsLeftBehind,
+            records::OpenLinesOfDeclaration,
             {{QStringLiteral("Key ID"), 0, QStringLiteral("IDId")},
              {QStringLiteral("Identification #"), 2469, QStringLiteral("IDNo")},
              {QStringLiteral("Name"), 3704, QStringLiteral("Name")},

@@ -22,10 +22,9 @@ SearchSetup OpenReleasesToReturn()
              {QStringLiteral("Employee Department"), QStringLiteral("EmpDept"), Kind::Word},
              {QStringLiteral("Date Property Released"), QStringLiteral("DateOut"), Kind::Day},
              {QStringLiteral("All (Property Release to be Returned)"), QString(), Kind::All}},
-            // Only what the list shows and the search narrows by.
-            records::OpenReleases(
-                QStringLiteral("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut")),
-            records::ReturnableLinesOfRelease,
+            records::OpenReleasesToReturn,
+            records::OpenWordsOfReleasesToReturn,
+            records::OpenReturnableLinesOfRelease,
             {{QStringLiteral("Key ID"), 0, QStringLiteral("PRId")},
              {QStringLiteral("Identification #"), 2381, QStringLiteral("BearerIDNo")},
              {QStringLiteral("Bearer Name"), 3528, QStringLiteral("BearerName")},
