@@ -250,7 +250,7 @@ void FrmReportOptions::keyCombo_Click()
         return;
     Trapped([&] {
         db::Recordset rs;
-        rs.Open(key->listSql, setup_.params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        OpenKeyValues(rs, DbConnection(), setup_, *key);
         for (const QString &value : ValueListEntries(rs)) {
             ComboFrom.AddItem(value);
             ComboTo.AddItem(value);
@@ -285,9 +285,8 @@ void FrmReportOptions::RunListing(const Choices &choices)
 {
     const KeyEntry *key = ChosenKey();
     const QString category = cboCategory.ListIndex() > 0 ? core::Trim(cboCategory.Text()) : QString();
-    const Query query = ReportQuery(setup_, key, choices, category);
     db::Recordset rs;
-    rs.Open(query.sql, query.params, DbConnection(), db::CursorType::Static, db::LockType::Optimistic);
+    OpenReportRows(rs, DbConnection(), setup_, key, choices, category);
     report::Design design = MakeDesign(key ? key->design : setup_.noKey->design);
     if (setup_.exceptionalText)
         design.Sections(QStringLiteral("section2"))

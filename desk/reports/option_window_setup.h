@@ -1,11 +1,11 @@
 #pragma once
 
 // What tells the ten report option windows apart, as data: names and
-// captions, the key table, the query and the bindings of each window.
+// captions, the key table, the rows (a listing of the records) and the
+// bindings of each window.
 
+#include "desk/records/listing_records.h"
 #include "desk/reports/option_checks.h"
-
-#include "platform/db/params.h"
 
 #include <QDate>
 #include <QString>
@@ -19,14 +19,11 @@ class Recordset;
 
 namespace desk::reports {
 
-// One row of a window's key table. Key texts never reach a query: they
-// only pick the row.
+// One row of a window's key table, at the place of its key in the window's
+// listing. Key texts never reach a query: they only pick the row.
 struct KeyEntry {
     QString text;
     bool dateKey = false;
-    QString listSql;     // the value lists: the distinct values in the first column; "" for the date key
-    QString rangeColumn; // the column the range restricts
-    QString order;       // the ORDER BY list
     QString design;
 };
 
@@ -48,17 +45,8 @@ struct OptionWindowSetup {
     Checks checks = Checks::Key;
     ControlNames names;
     std::vector<KeyEntry> keys;
-    std::optional<KeyEntry> noKey; // the order and design when no key is chosen (registration)
-
-    // The report query: SELECT columns FROM from WHERE the fixed conditions
-    // (with their parameters), the window's day range, the category, the
-    // range, ORDER BY the key's order.
-    QString columns;
-    QString from;
-    QStringList conditions;
-    db::Params params; // of the fixed conditions, and of every value-list query
-    QString dayColumn; // the day range that always applies; "" for none
-    QString categoryColumn;
+    std::optional<KeyEntry> noKey; // the design when no key is chosen (registration)
+    records::Listing listing;
 
     std::vector<Binding> bindings;
     bool previewOwned = true;               // the option window owns the preview
@@ -69,20 +57,19 @@ struct OptionWindowSetup {
 // The ten windows, by the names the menu opens them under.
 OptionWindowSetup BadgeWindow();
 OptionWindowSetup DeptWindow();
-OptionWindowSetup AppointmentWindow(bool used);       // FrmAppN when used, FrmApp otherwise
-OptionWindowSetup BlackListWindow(bool released);     // FrmblackListed when released, FrmblackListedN otherwise
-enum class RegistrationList { In, Out, Exceptional }; // FrmRegIn, FrmReg, FrmRegex
+OptionWindowSetup AppointmentWindow(bool used);   // FrmAppN when used, FrmApp otherwise
+OptionWindowSetup BlackListWindow(bool released); // FrmblackListed when released, FrmblackListedN otherwise
+using records::RegistrationList;                  // FrmRegIn, FrmReg, FrmRegex
 OptionWindowSetup RegistrationWindow(RegistrationList list);
 OptionWindowSetup SummaryWindow();
 
-// A report query and its parameters.
-struct Query {
-    QString sql;
-    db::Params params;
-};
+// Opens the value list of the key, one of setup's keys.
+void OpenKeyValues(db::Recordset &values, db::Connection &connection, const OptionWindowSetup &setup,
+                   const KeyEntry &key);
 
-// The report query of a run. key is the chosen row (nullptr: none chosen);
-// category is "" for all categories.
-Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Choices &choices, const QString &category);
+// Opens the report's rows of a run. key is the chosen row of setup's keys
+// (nullptr: none chosen); category is "" for all categories.
+void OpenReportRows(db::Recordset &rows, db::Connection &connection, const OptionWindowSetup &setup,
+                    const KeyEntry *key, const Choices &choices, const QString &category);
 
 } // namespace desk::reports

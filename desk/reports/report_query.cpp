@@ -1,41 +1,34 @@
 #include "desk/reports/option_window_setup.h"
 
-#include "platform/db/recordset.h"
-
 namespace desk::reports {
 
-Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Choices &choices, const QString &category)
+namespace {
+
+// The place of a row of the key table, which is its key's in the listing.
+size_t PlaceOf(const OptionWindowSetup &setup, const KeyEntry &key) { return size_t(&key - setup.keys.data()); }
+
+} // namespace
+
+void OpenKeyValues(db::Recordset &values, db::Connection &connection, const OptionWindowSetup &setup,
+                   const KeyEntry &key)
 {
-    QStringList where = setup.conditions;
-    db::Params params = setup.params;
-    if (!setup.dayColumn.isEmpty()) {
-        where << setup.dayColumn + QStringLiteral(" BETWEEN ? AND ?");
-        params.insert(params.end(), {choices.dayFrom, choices.dayTo});
-    }
-    if (!setup.categoryColumn.isEmpty() && !category.isEmpty()) {
-        where << setup.categoryColumn + QStringLiteral(" = ?");
-        params.push_back(category);
-    }
-    if (choices.range && key) {
-        // Bounds of the column's type: days for the date key, texts otherwise.
-        where << key->rangeColumn + QStringLiteral(" BETWEEN ? AND ?");
-        if (key->dateKey)
-            params.insert(params.end(), {choices.dayFrom, choices.dayTo});
-        else
-            params.insert(params.end(), {choices.valueFrom, choices.valueTo});
-    }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(setup.columns, setup.from);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const KeyEntry *ordered = key ? key : (setup.noKey ? &*setup.noKey : nullptr);
-    if (ordered) {
-        // Null sorts first, as the desk's first engine sorted it.
-        QStringList terms = ordered->order.split(u',');
-        for (QString &term : terms)
-            term = term.trimmed() + QStringLiteral(" NULLS FIRST");
-        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
-    }
-    return {sql, params};
+    records::OpenKeyValues(values, connection, setup.listing, PlaceOf(setup, key));
+}
+
+void OpenReportRows(db::Recordset &rows, db::Connection &connection, const OptionWindowSetup &setup,
+                    const KeyEntry *key, const Choices &choices, const QString &category)
+{
+    records::ListingRun run;
+    if (key)
+        run.key = PlaceOf(setup, *key);
+    run.dateKey = key && key->dateKey;
+    run.range = choices.range;
+    run.dayFrom = choices.dayFrom;
+    run.dayTo = choices.dayTo;
+    run.valueFrom = choices.valueFrom;
+    run.valueTo = choices.valueTo;
+    run.category = category;
+    records::OpenListing(rows, connection, setup.listing, run);
 }
 
 } // namespace desk::reports

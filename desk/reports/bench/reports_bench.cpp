@@ -72,22 +72,19 @@ struct Visits {
     }
 };
 
-Query OutReportQuery()
+// The out report's rows of every finished visit of the day, as the window opens them.
+void OpenOutReport(db::Recordset &rs, db::Connection &connection)
 {
     Choices all;
     all.dayFrom = all.dayTo = Day;
-    return ReportQuery(RegistrationWindow(RegistrationList::Out), nullptr, all, QString());
+    OpenReportRows(rs, connection, RegistrationWindow(RegistrationList::Out), nullptr, all, QString());
 }
 
 // The out report's rows of a database of `visits` finished visits, opened.
 struct OutReportRows {
     Visits visits;
     db::Recordset rs;
-    explicit OutReportRows(int count) : visits(count)
-    {
-        const Query q = OutReportQuery();
-        rs.Open(q.sql, q.params, visits.c);
-    }
+    explicit OutReportRows(int count) : visits(count) { OpenOutReport(rs, visits.c); }
 };
 
 report::Design BoundDesign(const report::DataSource &rows)
@@ -103,10 +100,9 @@ report::Design BoundDesign(const report::DataSource &rows)
 void BM_OutReportQuery(benchmark::State &state)
 {
     Visits v(int(state.range(0)));
-    const Query q = OutReportQuery();
     for (auto _ : state) {
         db::Recordset rs;
-        rs.Open(q.sql, q.params, v.c);
+        OpenOutReport(rs, v.c);
         benchmark::DoNotOptimize(rs.RecordCount());
     }
 }
@@ -187,7 +183,6 @@ void BM_OutReportOverBare(benchmark::State &state)
 {
     NeedApplication();
     Visits v(int(state.range(0)));
-    const Query q = OutReportQuery();
     const QString reportPath = v.dir.filePath(QStringLiteral("out.pdf"));
     const QString barePath = v.dir.filePath(QStringLiteral("bare.pdf"));
     std::vector<double> report, bare;
@@ -195,12 +190,12 @@ void BM_OutReportOverBare(benchmark::State &state)
         for (int turn = 0; turn < int(state.range(1)); ++turn) {
             bare.push_back(Seconds([&] {
                 db::Recordset rs;
-                rs.Open(q.sql, q.params, v.c);
+                OpenOutReport(rs, v.c);
                 PaintBare(rs, barePath);
             }));
             report.push_back(Seconds([&] {
                 db::Recordset rs;
-                rs.Open(q.sql, q.params, v.c);
+                OpenOutReport(rs, v.c);
                 report::RecordsetSource rows(rs);
                 report::ExportPdf(report::LayOut(BoundDesign(rows), QDateTime(Day, QTime(9, 0))), reportPath);
             }));
