@@ -1,6 +1,7 @@
 #include "desk/common/pending_photo.h"
 
 #include "desk/base/pass_over.h"
+#include "desk/base/session.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/settings_file.h"
 #include "desk/records/vehicle_records.h"
@@ -10,6 +11,7 @@
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
+#include "platform/db/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +185,45 @@ void PendingPhoto::Withdraw()
 }
 
 void PendingPhoto::Leave() { End(); }
+
+QString PendingPhoto::Take(const QString &folder, const QString &idNumber, const std::function<QString()> &grab)
+{
+    try {
+        SettlePendingPhoto(folder, idNumber,
+                           [](const QString &number) { return VisitorStored(DbConnection(), number); });
+        Begin(folder, idNumber);
+        return grab();
+    } catch (...) {
+        Withdraw();
+        throw;
+    }
+}
+
+std::function<void()> PendingPhoto::Placing(const QString &grabbed)
+{
+    if (grabbed.isEmpty())
+        return {};
+    return [this, grabbed] { PutInPlace(grabbed); };
+}
+
+void PendingPhoto::Store(const std::function<void()> &place,
+                         const std::function<bool(const std::function<void()> &beforeCommit)> &write)
+{
+    bool stored = false;
+    try {
+        stored = write(place);
+    } catch (const core::RuntimeError &e) {
+        if (e.Number() == db::errors::OutcomeUnknown)
+            Leave();
+        else
+            Withdraw();
+        throw;
+    }
+    if (stored)
+        Keep();
+    else
+        Withdraw();
+}
 
 void PendingPhoto::End()
 {

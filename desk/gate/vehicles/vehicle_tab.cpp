@@ -401,13 +401,15 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
             StopLiveView(idNo);
             return false;
         }
-        SettlePendingPhoto(folder, idNo, [](const QString &number) { return VisitorStored(DbConnection(), number); });
-        pending.Begin(folder, idNo);
-        grabbed = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
-        V_Video.Disconnect();
+        // The camera goes once the frame is written; a camera that fails to
+        // let go takes the frame back with it.
+        grabbed = pending.Take(folder, idNo, [&] {
+            const QString frame = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
+            V_Video.Disconnect();
+            return frame;
+        });
         return true;
     } catch (const core::RuntimeError &) {
-        pending.Withdraw();
         if (!state_.PhotoPending.isEmpty())
             PassOver([&] { StopLiveView(idNo); });
         throw;
@@ -417,26 +419,16 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
 records::VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
                                                    const PhotoWrite &write)
 {
-    std::function<void()> place;
-    if (!grabbed.isEmpty())
-        place = [&] { pending.PutInPlace(grabbed); };
     records::VehicleOutcome outcome = records::VehicleOutcome::NotFound;
     try {
-        outcome = write(place);
-    } catch (const core::RuntimeError &e) {
-        // A write whose storing is not known keeps its photo for the
-        // start-up to settle from what the database holds.
-        if (e.Number() == db::errors::OutcomeUnknown)
-            pending.Leave();
-        else
-            pending.Withdraw();
+        pending.Store(pending.Placing(grabbed), [&](const std::function<void()> &beforeCommit) {
+            outcome = write(beforeCommit);
+            return outcome == records::VehicleOutcome::Saved;
+        });
+    } catch (const core::RuntimeError &) {
         PassOver([&] { ShowDriverPhoto(idNo); });
         throw;
     }
-    if (outcome != records::VehicleOutcome::Saved)
-        pending.Withdraw();
-    else
-        pending.Keep();
     ShowDriverPhoto(idNo);
     return outcome;
 }
