@@ -96,11 +96,9 @@ void RemoveIfThere(const QString &path)
 void RemoveFrameTemporaries(const QString &grabbed)
 {
     const QFileInfo info(grabbed);
-    const QString stem = u'.' + info.fileName() + u'.';
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]+$"));
     const QDir folder = info.dir();
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        if (name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch())
+        if (core::TemporaryTarget(name) == info.fileName())
             core::RemoveFile(folder.filePath(name));
     }
 }
@@ -289,12 +287,15 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
     QString folder;
     if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) || core::Trim(folder).isEmpty())
         return;
-    static const QRegularExpression pending(QStringLiteral("^\\.?(.+)\\.\\.(grab|kept)\\.jpg(\\.[0-9a-f]+)?$"));
+    static const QRegularExpression pending(QStringLiteral("^(.+)\\.\\.(grab|kept)\\.jpg$"));
     QStringList numbers;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = pending.match(name);
         // A helper's temporary file is hidden; a frame or kept file is not.
-        if (match.hasMatch() && name.startsWith(u'.') == match.hasCaptured(3) && !numbers.contains(match.captured(1)))
+        const QString temporaryOf = core::TemporaryTarget(name);
+        if (temporaryOf.isEmpty() && name.startsWith(u'.'))
+            continue;
+        const QRegularExpressionMatch match = pending.match(temporaryOf.isEmpty() ? name : temporaryOf);
+        if (match.hasMatch() && !numbers.contains(match.captured(1)))
             numbers << match.captured(1);
     }
     for (const QString &number : numbers) {
