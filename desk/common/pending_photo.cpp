@@ -3,7 +3,6 @@
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
 #include "desk/common/photo_files.h"
-#include "desk/common/settings_file.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visitor_records.h"
 
@@ -285,7 +284,7 @@ void SettlePendingPhoto(const QString &folder, const QString &idNumber,
 void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
 {
     QString folder;
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) || core::Trim(folder).isEmpty())
+    if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
         return;
     static const QRegularExpression pending(QStringLiteral("^(.+)\\.\\.(grab|kept)\\.jpg$"));
     QStringList numbers;

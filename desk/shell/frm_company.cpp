@@ -1,12 +1,12 @@
 #include "desk/shell/frm_company.h"
 
 #include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk {
 
@@ -20,16 +20,11 @@ struct FirstRunValue {
 
 // Every key but the company name, in the order the first run writes them.
 constexpr FirstRunValue FirstRunValues[] = {
-    {"ExchangeServerSetting", "Valid", "No"},
-    {"ExchangeServerSetting", "Name", ""},
-    {"MailServerSetting", "Valid", "No"},
-    {"BreakTimeEntryTypeSetting", "Manual", "Yes"},
-    {"BreakTimeDuration", "DurationHour", "0"},
-    {"BreakTimeDuration", "DurationMin", "5"},
-    {"Images Folder", "Path", ""},
-    {"ClockSetting", "CommLocation", ""},
-    {"ClockSetting", "FileLocation", ""},
-    {"ClockSetting", "TransLogLocation", ""},
+    {"ExchangeServerSetting", "Valid", "No"},   {"ExchangeServerSetting", "Name", ""},
+    {"MailServerSetting", "Valid", "No"},       {"BreakTimeEntryTypeSetting", "Manual", "Yes"},
+    {"BreakTimeDuration", "DurationHour", "0"}, {"BreakTimeDuration", "DurationMin", "5"},
+    {ImagesFolderSection, ImagesFolderKey, ""}, {"ClockSetting", "CommLocation", ""},
+    {"ClockSetting", "FileLocation", ""},       {"ClockSetting", "TransLogLocation", ""},
     {"ClockSetting", "Manual", "Yes"},
 };
 
@@ -59,8 +54,7 @@ void FrmCompany::cmdOK_Click()
 {
     const QString name = core::Trim(txtCompanyName.Text());
     if (name.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::VbOKOnly,
-                      QStringLiteral("Calvane 5.0"));
+        Tell(QStringLiteral("Please key in your company name!"), QStringLiteral("Calvane 5.0"));
         return;
     }
     bool written = WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);

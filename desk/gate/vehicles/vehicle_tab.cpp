@@ -15,7 +15,6 @@
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
 #include "desk/common/rights.h"
-#include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/common/window_layout.h"
@@ -50,7 +49,7 @@ const ModeTable<TabStates> ButtonStates{
 QString ImagesFolder()
 {
     QString folder;
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder))
+    if (!ReadImagesFolder(folder))
         return QString();
     return core::Trim(folder);
 }
@@ -383,8 +382,7 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
     try {
         if (photoWanted) {
             QString folder;
-            if (ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) &&
-                (core::Trim(folder).isEmpty() || !PhotoFileExists(folder, idNo))) {
+            if (ReadImagesFolder(folder) && (core::Trim(folder).isEmpty() || !PhotoFileExists(folder, idNo))) {
                 state_.PhotoPending = QStringLiteral("Y");
                 StartLiveView(V_Image, V_Video);
             }
