@@ -20,11 +20,16 @@ struct FirstRunValue {
 
 // Every key but the company name, in the order the first run writes them.
 constexpr FirstRunValue FirstRunValues[] = {
-    {"ExchangeServerSetting", "Valid", "No"},   {"ExchangeServerSetting", "Name", ""},
-    {"MailServerSetting", "Valid", "No"},       {"BreakTimeEntryTypeSetting", "Manual", "Yes"},
-    {"BreakTimeDuration", "DurationHour", "0"}, {"BreakTimeDuration", "DurationMin", "5"},
-    {ImagesFolderSection, ImagesFolderKey, ""}, {"ClockSetting", "CommLocation", ""},
-    {"ClockSetting", "FileLocation", ""},       {"ClockSetting", "TransLogLocation", ""},
+    {"ExchangeServerSetting", "Valid", "No"},
+    {"ExchangeServerSetting", "Name", ""},
+    {"MailServerSetting", "Valid", "No"},
+    {"BreakTimeEntryTypeSetting", "Manual", "Yes"},
+    {"BreakTimeDuration", "DurationHour", "0"},
+    {"BreakTimeDuration", "DurationMin", "5"},
+    {desk::ImagesFolderSection, desk::ImagesFolderKey, ""},
+    {"ClockSetting", "CommLocation", ""},
+    {"ClockSetting", "FileLocation", ""},
+    {"ClockSetting", "TransLogLocation", ""},
     {"ClockSetting", "Manual", "Yes"},
 };
 
