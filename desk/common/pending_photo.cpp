@@ -183,6 +183,90 @@ void PendingPhoto::Withdraw()
 
 void PendingPhoto::Leave() { End(); }
 
+void PendingPhoto::End()
+{
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
+    kept_.clear();
+    photo_.clear();
+    grabbed_.clear();
+    placed_ = false;
+}
+
+namespace {
+
+// A lookup that fails lets the lock go before it reaches the caller.
+bool StoredOrClose(const std::function<bool(const QString &)> &stored, const QString &idNumber, int fd)
+{
+    try {
+        return stored(core::Trim(idNumber));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+// What a killed save of the one number left, settled before a save
+// photographs it.
+void SettlePendingPhoto(const QString &folder, const QString &idNumber,
+                        const std::function<bool(const QString &)> &stored)
+{
+    const QString photo = PhotoFileToWrite(folder, idNumber);
+    const QString kept = Marked(photo, KeptMark);
+    const QString grabbed = Marked(photo, GrabMark);
+    const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // A desk still saving holds its kept file locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return;
+        }
+        const bool earlier = QFileInfo(kept).size() > 0;
+        if (QFileInfo(grabbed).isFile()) {
+            // Killed before the frame was put in place: the photo is the
+            // earlier one still.
+            core::RemoveFile(grabbed);
+        } else if (!StoredOrClose(stored, idNumber, fd)) {
+            if (earlier)
+                core::RenameFile(kept, photo);
+            else
+                RemoveIfThere(photo);
+        }
+        RemoveIfThere(kept);
+        ::close(fd);
+    } else {
+        // A frame never put in place: a photo taken again and never saved.
+        RemoveIfThere(grabbed);
+    }
+    RemoveFrameTemporaries(grabbed);
+}
+
+} // namespace
+
+void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
+{
+    QString folder;
+    if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
+        return;
+    static const QRegularExpression pending(QStringLiteral("^(.+)\\.\\.(grab|kept)\\.jpg$"));
+    QStringList numbers;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        // A helper's temporary file is hidden; a frame or kept file is not.
+        const QString temporaryOf = core::TemporaryTarget(name);
+        if (temporaryOf.isEmpty() && name.startsWith(u'.'))
+            continue;
+        const QRegularExpressionMatch match = pending.match(temporaryOf.isEmpty() ? name : temporaryOf);
+        if (match.hasMatch() && !numbers.contains(match.captured(1)))
+            numbers << match.captured(1);
+    }
+    for (const QString &number : numbers) {
+        // A name no photo can have, or a lookup that failed: left as it
+        // is for the next start.
+        PassOver([&] { SettlePendingPhoto(folder, number, stored); });
+    }
+}
+
 QString PendingPhoto::Take(const QString &folder, const QString &idNumber, const std::function<QString()> &grab)
 {
     try {
@@ -220,88 +304,6 @@ void PendingPhoto::Store(const std::function<void()> &place,
         Keep();
     else
         Withdraw();
-}
-
-void PendingPhoto::End()
-{
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
-    kept_.clear();
-    photo_.clear();
-    grabbed_.clear();
-    placed_ = false;
-}
-
-namespace {
-
-// A lookup that fails lets the lock go before it reaches the caller.
-bool StoredOrClose(const std::function<bool(const QString &)> &stored, const QString &idNumber, int fd)
-{
-    try {
-        return stored(core::Trim(idNumber));
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-}
-
-} // namespace
-
-void SettlePendingPhoto(const QString &folder, const QString &idNumber,
-                        const std::function<bool(const QString &)> &stored)
-{
-    const QString photo = PhotoFileToWrite(folder, idNumber);
-    const QString kept = Marked(photo, KeptMark);
-    const QString grabbed = Marked(photo, GrabMark);
-    const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        // A desk still saving holds its kept file locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return;
-        }
-        const bool earlier = QFileInfo(kept).size() > 0;
-        if (QFileInfo(grabbed).isFile()) {
-            // Killed before the frame was put in place: the photo is the
-            // earlier one still.
-            core::RemoveFile(grabbed);
-        } else if (!StoredOrClose(stored, idNumber, fd)) {
-            if (earlier)
-                core::RenameFile(kept, photo);
-            else
-                RemoveIfThere(photo);
-        }
-        RemoveIfThere(kept);
-        ::close(fd);
-    } else {
-        // A frame never put in place: a photo taken again and never saved.
-        RemoveIfThere(grabbed);
-    }
-    RemoveFrameTemporaries(grabbed);
-}
-
-void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
-{
-    QString folder;
-    if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
-        return;
-    static const QRegularExpression pending(QStringLiteral("^(.+)\\.\\.(grab|kept)\\.jpg$"));
-    QStringList numbers;
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        // A helper's temporary file is hidden; a frame or kept file is not.
-        const QString temporaryOf = core::TemporaryTarget(name);
-        if (temporaryOf.isEmpty() && name.startsWith(u'.'))
-            continue;
-        const QRegularExpressionMatch match = pending.match(temporaryOf.isEmpty() ? name : temporaryOf);
-        if (match.hasMatch() && !numbers.contains(match.captured(1)))
-            numbers << match.captured(1);
-    }
-    for (const QString &number : numbers) {
-        // A name no photo can have, or a lookup that failed: left as it
-        // is for the next start.
-        PassOver([&] { SettlePendingPhoto(folder, number, stored); });
-    }
 }
 
 bool VisitorStored(db::Connection &connection, const QString &number)

@@ -92,9 +92,6 @@ private:
 // comes back. Kept files another desk holds locked are left alone. Run at
 // start-up, before any save.
 void SettlePendingPhotos(const std::function<bool(const QString &)> &stored);
-// The same for the one number, before a save photographs it.
-void SettlePendingPhoto(const QString &folder, const QString &idNumber,
-                        const std::function<bool(const QString &)> &stored);
 
 // Whether a row of the person is stored under number: the check-in, the
 // black-list entry and the vehicle entry write the Master row in the

@@ -21,7 +21,6 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-#include "platform/db/errors.h"
 #include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 #include "platform/imaging/picture_cache.h"
