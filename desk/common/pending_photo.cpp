@@ -1,8 +1,8 @@
 #include "desk/common/pending_photo.h"
 
 #include "desk/base/pass_over.h"
+#include "desk/base/session.h"
 #include "desk/common/photo_files.h"
-#include "desk/common/settings_file.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visitor_records.h"
 
@@ -10,6 +10,7 @@
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
+#include "platform/db/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,11 +95,9 @@ void RemoveIfThere(const QString &path)
 void RemoveFrameTemporaries(const QString &grabbed)
 {
     const QFileInfo info(grabbed);
-    const QString stem = u'.' + info.fileName() + u'.';
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]+$"));
     const QDir folder = info.dir();
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        if (name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch())
+        if (core::TemporaryTarget(name) == info.fileName())
             core::RemoveFile(folder.filePath(name));
     }
 }
@@ -208,8 +207,8 @@ bool StoredOrClose(const std::function<bool(const QString &)> &stored, const QSt
     }
 }
 
-} // namespace
-
+// What a killed save of the one number left, settled before a save
+// photographs it.
 void SettlePendingPhoto(const QString &folder, const QString &idNumber,
                         const std::function<bool(const QString &)> &stored)
 {
@@ -243,17 +242,22 @@ void SettlePendingPhoto(const QString &folder, const QString &idNumber,
     RemoveFrameTemporaries(grabbed);
 }
 
+} // namespace
+
 void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
 {
     QString folder;
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) || core::Trim(folder).isEmpty())
+    if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
         return;
-    static const QRegularExpression pending(QStringLiteral("^\\.?(.+)\\.\\.(grab|kept)\\.jpg(\\.[0-9a-f]+)?$"));
+    static const QRegularExpression pending(QStringLiteral("^(.+)\\.\\.(grab|kept)\\.jpg$"));
     QStringList numbers;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = pending.match(name);
         // A helper's temporary file is hidden; a frame or kept file is not.
-        if (match.hasMatch() && name.startsWith(u'.') == match.hasCaptured(3) && !numbers.contains(match.captured(1)))
+        const QString temporaryOf = core::TemporaryTarget(name);
+        if (temporaryOf.isEmpty() && name.startsWith(u'.'))
+            continue;
+        const QRegularExpressionMatch match = pending.match(temporaryOf.isEmpty() ? name : temporaryOf);
+        if (match.hasMatch() && !numbers.contains(match.captured(1)))
             numbers << match.captured(1);
     }
     for (const QString &number : numbers) {
@@ -261,6 +265,45 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
         // is for the next start.
         PassOver([&] { SettlePendingPhoto(folder, number, stored); });
     }
+}
+
+QString PendingPhoto::Take(const QString &folder, const QString &idNumber, const std::function<QString()> &grab)
+{
+    try {
+        SettlePendingPhoto(folder, idNumber,
+                           [](const QString &number) { return VisitorStored(DbConnection(), number); });
+        Begin(folder, idNumber);
+        return grab();
+    } catch (...) {
+        Withdraw();
+        throw;
+    }
+}
+
+std::function<void()> PendingPhoto::Placing(const QString &grabbed)
+{
+    if (grabbed.isEmpty())
+        return {};
+    return [this, grabbed] { PutInPlace(grabbed); };
+}
+
+void PendingPhoto::Store(const std::function<void()> &place,
+                         const std::function<bool(const std::function<void()> &beforeCommit)> &write)
+{
+    bool stored = false;
+    try {
+        stored = write(place);
+    } catch (const core::RuntimeError &e) {
+        if (e.Number() == db::errors::OutcomeUnknown)
+            Leave();
+        else
+            Withdraw();
+        throw;
+    }
+    if (stored)
+        Keep();
+    else
+        Withdraw();
 }
 
 bool VisitorStored(db::Connection &connection, const QString &number)

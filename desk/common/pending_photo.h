@@ -60,6 +60,22 @@ public:
     // SettlePendingPhotos to decide.
     void Leave();
 
+    // The steps of a save with a photo, in the order every save takes them.
+    // Take settles what an earlier save of the number left (from what the
+    // database holds), keeps the earlier photo (Begin) and runs grab, which
+    // writes the frame; returns the frame. On an error the photo is
+    // withdrawn before the error is raised.
+    QString Take(const QString &folder, const QString &idNumber, const std::function<QString()> &grab);
+    // What puts grabbed in place before the commit; none for no frame.
+    std::function<void()> Placing(const QString &grabbed);
+    // Runs write, the store of the photo's row, which runs beforeCommit
+    // (place) just before its commit and says whether the row is stored:
+    // Keep when it is, else Withdraw. An error raised with an unknown
+    // outcome leaves the photo to be settled (Leave), any other withdraws
+    // it; the error is raised again.
+    void Store(const std::function<void()> &place,
+               const std::function<bool(const std::function<void()> &beforeCommit)> &write);
+
 private:
     void End();
     QString grabbed_;
@@ -76,9 +92,6 @@ private:
 // comes back. Kept files another desk holds locked are left alone. Run at
 // start-up, before any save.
 void SettlePendingPhotos(const std::function<bool(const QString &)> &stored);
-// The same for the one number, before a save photographs it.
-void SettlePendingPhoto(const QString &folder, const QString &idNumber,
-                        const std::function<bool(const QString &)> &stored);
 
 // Whether a row of the person is stored under number: the check-in, the
 // black-list entry and the vehicle entry write the Master row in the

@@ -13,6 +13,7 @@
 
 #include "platform/core/fault.h"
 #include "platform/core/runtime_error.h"
+#include "platform/db/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +183,71 @@ TEST_F(PendingPhotoTest, TheStartUpSettlesWhatAKilledSaveLeft)
         for (const QString &f : c.after)
             expected << named(f);
         EXPECT_EQ(after, expected);
+    }
+}
+
+// A save with its photo as the windows run it: the frame taken, then the
+// row stored with the frame put in place just before its commit. Only a
+// store whose outcome was lost leaves the photo for the start-up to settle.
+TEST_F(PendingPhotoTest, ASaveWithAPhotoEndsAsItsStoreDid)
+{
+    const core::RuntimeError failed(core::errors::PathFileAccess, QStringLiteral("failed"));
+    const core::RuntimeError lost(db::errors::OutcomeUnknown, QStringLiteral("lost"));
+    using Store = std::function<bool(const std::function<void()> &)>;
+    const std::function<QString()> grab = [this] {
+        Write(Grabbed(), "new");
+        return Grabbed();
+    };
+    const Store stores = [](const std::function<void()> &place) {
+        place();
+        return true;
+    };
+    struct Case {
+        const char *name;
+        std::function<QString()> grab;
+        Store write;
+        bool raises;
+        QByteArray photo;   // what the photo holds once the save ended
+        bool kept;          // whether the earlier photo waits beside it
+        QByteArray settled; // the photo once the start-up found no row
+    } cases[] = {
+        {"stored", grab, stores, false, "new", false, "new"},
+        {"refused before the commit", grab, [](const std::function<void()> &) { return false; }, false, "earlier",
+         false, "earlier"},
+        {"failed after the frame was in place", grab,
+         [&](const std::function<void()> &place) -> bool {
+             place();
+             throw failed;
+         },
+         true, "earlier", false, "earlier"},
+        {"outcome lost after the frame was in place", grab,
+         [&](const std::function<void()> &place) -> bool {
+             place();
+             throw lost;
+         },
+         true, "new", true, "earlier"},
+        {"the grab failed", [&]() -> QString { throw failed; }, stores, true, "earlier", false, "earlier"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ImagesFolder()).removeRecursively();
+        QDir().mkpath(ImagesFolder());
+        Write(Photo(), "earlier");
+        bool raised = false;
+        {
+            PendingPhoto photo;
+            try {
+                const QString grabbed = photo.Take(ImagesFolder(), Id, c.grab);
+                photo.Store(photo.Placing(grabbed), c.write);
+            } catch (const core::RuntimeError &) {
+                raised = true;
+            }
+        }
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(Read(Photo()), c.photo);
+        EXPECT_EQ(Files(), c.kept ? QStringList({Id + "..kept.jpg", Id + ".jpg"}) : QStringList{Id + ".jpg"});
+        Settle(false);
+        EXPECT_EQ(Read(Photo()), c.settled);
     }
 }
 

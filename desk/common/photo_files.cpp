@@ -23,12 +23,6 @@ namespace {
 constexpr long FileNotFound = 53;
 constexpr long PermissionDenied = 70;
 
-bool ReadImagesFolder(QString &folder)
-{
-    folder.clear();
-    return ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
-}
-
 // A leading dot would name a hidden file that lookups and the backup pass
 // over.
 bool SafeFileName(const QString &name)
@@ -46,6 +40,17 @@ bool SafeFileName(const QString &name)
 void Load(forms::PictureBox &image, const QString &path) { image.SetPicture(imaging::LoadCachedPicture(path)); }
 
 } // namespace
+
+bool ReadImagesFolder(QString &folder)
+{
+    folder.clear();
+    return ReadIniValue(QLatin1String(ImagesFolderSection), QLatin1String(ImagesFolderKey), folder);
+}
+
+bool WriteImagesFolder(const QString &folder)
+{
+    return WriteIniValue(QLatin1String(ImagesFolderSection), QLatin1String(ImagesFolderKey), folder);
+}
 
 QString PhotoFilePath(const QString &folder, const QString &idNumber)
 {

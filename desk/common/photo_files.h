@@ -7,10 +7,23 @@ class Control;
 class PictureBox;
 }
 
-// Visitor photos: one JPEG file a visitor in the images folder (settings
-// "Images Folder"/"Path"), named by the identity number, and the default
-// picture "Pelmo.jpg" in the program's folder.
+// Visitor photos: one JPEG file a visitor in the images folder, named by
+// the identity number, and the default picture "Pelmo.jpg" in the program's
+// folder.
 namespace desk {
+
+// Where the settings file holds the images folder. Read and written only
+// through ReadImagesFolder and WriteImagesFolder.
+inline constexpr char ImagesFolderSection[] = "Images Folder";
+inline constexpr char ImagesFolderKey[] = "Path";
+
+// The images folder as the settings file holds it (not trimmed; "" when not
+// set). False, folder then "", when the file cannot be read.
+bool ReadImagesFolder(QString &folder);
+
+// Makes folder the images folder in the settings file. False, the file
+// unchanged, when the write is refused.
+bool WriteImagesFolder(const QString &folder);
 
 // Error raised for an identity number that cannot name a photo file.
 inline constexpr long BadFileName = 52;

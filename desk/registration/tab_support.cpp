@@ -1,7 +1,6 @@
 #include "desk/registration/tab_support.h"
 
 #include "desk/base/session.h"
-#include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/recordset.h"
@@ -9,12 +8,6 @@
 #include "platform/forms/msgbox.h"
 
 namespace desk::registration {
-
-bool ReadImagesFolder(QString &folder)
-{
-    folder.clear();
-    return ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
-}
 
 void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
 {

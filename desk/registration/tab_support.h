@@ -21,10 +21,6 @@ class Control;
 
 namespace desk::registration {
 
-// The images folder of the settings file as read; false when it cannot be
-// read (the caller says so).
-bool ReadImagesFolder(QString &folder);
-
 // Narrows the recordset to the rows whose column equals value, as the
 // database compares text: without regard to case.
 void FilterOn(db::Recordset &rs, const QString &column, const QString &value);

@@ -5,8 +5,8 @@
 #include "desk/base/session.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
-#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"
@@ -50,8 +50,7 @@ QString FrmBackup::ImagesFolder()
 {
     QString folder;
     // An empty or missing folder would otherwise copy the current folder's photos.
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) ||
-        core::Trim(folder).isEmpty() || !core::FolderExists(core::Trim(folder))) {
+    if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty() || !core::FolderExists(core::Trim(folder))) {
         Warn(QStringLiteral("Failed to get image folder path."));
         return {};
     }

@@ -1,12 +1,12 @@
 #include "desk/shell/frm_company.h"
 
 #include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk {
 
@@ -26,7 +26,7 @@ constexpr FirstRunValue FirstRunValues[] = {
     {"BreakTimeEntryTypeSetting", "Manual", "Yes"},
     {"BreakTimeDuration", "DurationHour", "0"},
     {"BreakTimeDuration", "DurationMin", "5"},
-    {"Images Folder", "Path", ""},
+    {desk::ImagesFolderSection, desk::ImagesFolderKey, ""},
     {"ClockSetting", "CommLocation", ""},
     {"ClockSetting", "FileLocation", ""},
     {"ClockSetting", "TransLogLocation", ""},
@@ -59,8 +59,7 @@ void FrmCompany::cmdOK_Click()
 {
     const QString name = core::Trim(txtCompanyName.Text());
     if (name.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::VbOKOnly,
-                      QStringLiteral("Calvane 5.0"));
+        Tell(QStringLiteral("Please key in your company name!"), QStringLiteral("Calvane 5.0"));
         return;
     }
     bool written = WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);

@@ -1,8 +1,8 @@
 #include "desk/shell/frm_images_setting.h"
 
 #include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
-#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/codepage.h"
@@ -10,16 +10,10 @@
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 
 #include <QFileDialog>
 
 namespace desk {
-
-namespace {
-const QString Section = QStringLiteral("Images Folder");
-const QString Key = QStringLiteral("Path");
-} // namespace
 
 FrmImagesSetting::FrmImagesSetting() : forms::Window(QStringLiteral("FrmImagesSetting"))
 {
@@ -54,7 +48,7 @@ void FrmImagesSetting::Form_Load()
     Trapped([&] {
         cmdOK.SetEnabled(false);
         QString current;
-        if (!ReadIniValue(Section, Key, current)) {
+        if (!ReadImagesFolder(current)) {
             Warn(QStringLiteral("Failed to get current images folder path"), Caption());
             return;
         }
@@ -93,13 +87,12 @@ void FrmImagesSetting::cmdOK_Click()
             return;
         }
         if (core::Trim(txtCurImagesLoc.Text()) == folder) {
-            forms::MsgBox(QStringLiteral("New images location is same with the current images location. "),
-                          forms::VbInformation + forms::VbOKOnly);
+            Inform(QStringLiteral("New images location is same with the current images location. "));
             return;
         }
         if (!Ask(QStringLiteral("Save change images folder location to \r\n\n") + folder + QStringLiteral("? ")))
             return;
-        if (!WriteIniValue(Section, Key, folder)) {
+        if (!WriteImagesFolder(folder)) {
             Warn(QStringLiteral("Failed to save image folder path."));
             return;
         }

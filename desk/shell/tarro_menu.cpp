@@ -8,9 +8,9 @@
 #include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
 #include "desk/common/pending_photo.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/program_end.h"
 #include "desk/common/prompts.h"
-#include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
 #include "desk/shell/frm_company.h"
 #include "desk/shell/menu_table.h"
@@ -435,7 +435,7 @@ void TarroMenu::ListButton_Click(const QString &name)
 bool TarroMenu::ImagesFolderReady()
 {
     QString path;
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path) || core::Trim(path).isEmpty()) {
+    if (!ReadImagesFolder(path) || core::Trim(path).isEmpty()) {
         Warn(QStringLiteral("Failed to get image folder path."));
         return false;
     }

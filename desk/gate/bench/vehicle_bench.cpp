@@ -15,7 +15,7 @@
 
 #include "db/create_database.h"
 #include "desk/base/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/common/photo_files.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/connection.h"
 #include "platform/forms/msgbox.h"
@@ -116,7 +116,7 @@ struct Fixture : BenchDatabase {
         delivered.open(QIODevice::ReadWrite);
         delivered.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
         QDir(dir.path()).mkdir(QStringLiteral("images"));
-        desk::WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), dir.filePath("images"));
+        desk::WriteImagesFolder(dir.filePath("images"));
         desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
     }
     void PhotoOf(const QString &id) const

@@ -15,14 +15,12 @@
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
 #include "desk/common/rights.h"
-#include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-#include "platform/db/errors.h"
 #include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 #include "platform/imaging/picture_cache.h"
@@ -50,7 +48,7 @@ const ModeTable<TabStates> ButtonStates{
 QString ImagesFolder()
 {
     QString folder;
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder))
+    if (!ReadImagesFolder(folder))
         return QString();
     return core::Trim(folder);
 }
@@ -383,8 +381,7 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
     try {
         if (photoWanted) {
             QString folder;
-            if (ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) &&
-                (core::Trim(folder).isEmpty() || !PhotoFileExists(folder, idNo))) {
+            if (ReadImagesFolder(folder) && (core::Trim(folder).isEmpty() || !PhotoFileExists(folder, idNo))) {
                 state_.PhotoPending = QStringLiteral("Y");
                 StartLiveView(V_Image, V_Video);
             }
@@ -401,13 +398,15 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
             StopLiveView(idNo);
             return false;
         }
-        SettlePendingPhoto(folder, idNo, [](const QString &number) { return VisitorStored(DbConnection(), number); });
-        pending.Begin(folder, idNo);
-        grabbed = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
-        V_Video.Disconnect();
+        // The camera goes once the frame is written; a camera that fails to
+        // let go takes the frame back with it.
+        grabbed = pending.Take(folder, idNo, [&] {
+            const QString frame = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
+            V_Video.Disconnect();
+            return frame;
+        });
         return true;
     } catch (const core::RuntimeError &) {
-        pending.Withdraw();
         if (!state_.PhotoPending.isEmpty())
             PassOver([&] { StopLiveView(idNo); });
         throw;
@@ -417,26 +416,16 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
 records::VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
                                                    const PhotoWrite &write)
 {
-    std::function<void()> place;
-    if (!grabbed.isEmpty())
-        place = [&] { pending.PutInPlace(grabbed); };
     records::VehicleOutcome outcome = records::VehicleOutcome::NotFound;
     try {
-        outcome = write(place);
-    } catch (const core::RuntimeError &e) {
-        // A write whose storing is not known keeps its photo for the
-        // start-up to settle from what the database holds.
-        if (e.Number() == db::errors::OutcomeUnknown)
-            pending.Leave();
-        else
-            pending.Withdraw();
+        pending.Store(pending.Placing(grabbed), [&](const std::function<void()> &beforeCommit) {
+            outcome = write(beforeCommit);
+            return outcome == records::VehicleOutcome::Saved;
+        });
+    } catch (const core::RuntimeError &) {
         PassOver([&] { ShowDriverPhoto(idNo); });
         throw;
     }
-    if (outcome != records::VehicleOutcome::Saved)
-        pending.Withdraw();
-    else
-        pending.Keep();
     ShowDriverPhoto(idNo);
     return outcome;
 }

@@ -19,7 +19,7 @@
 
 #include "db/create_database.h"
 #include "desk/base/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/common/photo_files.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -60,7 +60,7 @@ struct ProgramFolder {
         picture.open(QIODevice::ReadWrite);
         picture.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
         QDir(dir.path()).mkdir(QStringLiteral("images"));
-        desk::WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), dir.filePath("images"));
+        desk::WriteImagesFolder(dir.filePath("images"));
         desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
     }
     QTemporaryDir dir;
@@ -149,7 +149,7 @@ void ImagesFolderRead(benchmark::State &state)
     bench();
     QString folder;
     const double ns = TimedLoop(state, [&] {
-        desk::ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
+        desk::ReadImagesFolder(folder);
         benchmark::DoNotOptimize(folder);
     });
     ReportRatioToBare(state, ns);

@@ -16,7 +16,6 @@
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/db/errors.h"
 #include "platform/forms/msgbox.h"
 #include "platform/imaging/image_file.h"
 
@@ -69,33 +68,26 @@ void BlackListedTab::SaveNew(const records::BlackEntry &entry)
     // stored entry always has it, and a save that fails takes it back.
     PendingPhoto pending;
     QString placed;
-    records::BlackSaveOutcome outcome;
+    records::BlackSaveOutcome outcome = records::BlackSaveOutcome::NotListed;
+    auto place = [&] {
+        if (!photo)
+            return;
+        QString folder;
+        if (!ReadImagesFolder(folder))
+            throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
+        placed = pending.PutInPlace(pending.Take(folder, id, [&] { return GrabPhoto(id); }));
+    };
     try {
-        outcome = SaveNewEntry(DbConnection(), entry, [&] {
-            if (!photo)
-                return;
-            QString folder;
-            if (!ReadImagesFolder(folder))
-                throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
-            SettlePendingPhoto(folder, id, [](const QString &number) { return VisitorStored(DbConnection(), number); });
-            pending.Begin(folder, id);
-            placed = pending.PutInPlace(GrabPhoto(id));
+        pending.Store(place, [&](const std::function<void()> &beforeCommit) {
+            outcome = SaveNewEntry(DbConnection(), entry, beforeCommit);
+            return outcome == records::BlackSaveOutcome::Saved;
         });
-    } catch (const core::RuntimeError &e) {
-        // An entry whose storing is not known keeps its photo for the
-        // start-up to settle from what the database holds.
-        if (e.Number() == db::errors::OutcomeUnknown)
-            pending.Leave();
-        else
-            pending.Withdraw();
+    } catch (const core::RuntimeError &) {
         stop();
         throw;
     }
-    if (outcome != records::BlackSaveOutcome::Saved) {
-        pending.Withdraw();
+    if (outcome != records::BlackSaveOutcome::Saved)
         return stop(QStringLiteral("Record already Exist."));
-    }
-    pending.Keep();
     if (!placed.isEmpty())
         PassOver([&] { v_image1.SetPicture(imaging::LoadPicture(placed)); });
     EndSave();

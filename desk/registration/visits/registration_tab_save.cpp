@@ -29,7 +29,6 @@
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
-#include "platform/db/errors.h"
 #include "platform/db/transaction.h"
 #include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
@@ -171,40 +170,24 @@ void RegistrationTab::SaveCheckIn(const records::VisitValues &visit)
     // visit always has it, and a save that fails takes it back.
     PendingPhoto photo;
     records::CheckIn checkIn{visit, window_.AppointmentId, ChangedLines(visit.idNumber), {}};
+    QString grabbed;
     if (newVisitor_) {
         QString folder;
         if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
             return Warn(NoImagesFolderMessage);
-        QString grabbed;
         // The visitor is checked in without a photo, as the box says.
-        OnError(
-            [&] {
-                SettlePendingPhoto(folder, visit.idNumber,
-                                   [](const QString &number) { return VisitorStored(DbConnection(), number); });
-                photo.Begin(folder, visit.idNumber);
-                grabbed = GrabCheckInPhoto(visit.idNumber);
-            },
-            [&](const core::RuntimeError &e) {
-                photo.Withdraw();
-                forms::ShowError(e);
-            });
-        if (!grabbed.isEmpty())
-            checkIn.beforeCommit = [&photo, grabbed] { photo.PutInPlace(grabbed); };
+        Trapped(
+            [&] { grabbed = photo.Take(folder, visit.idNumber, [&] { return GrabCheckInPhoto(visit.idNumber); }); });
     }
-    records::SaveResult result;
-    try {
-        result = records::SaveCheckIn(DbConnection(), checkIn);
-    } catch (const core::RuntimeError &e) {
-        // Whether the visit is stored is not known here: the photo waits
-        // for the start-up (or this number's next save) to settle it from
-        // what the database holds.
-        if (e.Number() == db::errors::OutcomeUnknown)
-            photo.Leave();
-        throw;
-    }
-    if (Refused(result))
+    // A refusal is told before the frame is taken back.
+    bool stored = false;
+    photo.Store(photo.Placing(grabbed), [&](const std::function<void()> &beforeCommit) {
+        checkIn.beforeCommit = beforeCommit;
+        stored = !Refused(records::SaveCheckIn(DbConnection(), checkIn));
+        return stored;
+    });
+    if (!stored)
         return;
-    photo.Keep();
     if (checkIn.beforeCommit) {
         PassOver([&] { V_Image.SetPicture(imaging::LoadPicture(PhotoOf(visit.idNumber))); });
         V_Image.SetVisible(true);

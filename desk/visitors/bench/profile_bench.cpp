@@ -10,7 +10,7 @@
 
 #include "db/create_database.h"
 #include "desk/base/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/common/photo_files.h"
 #include "desk/records/record_copy.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/bench/size_ratio.h"
@@ -128,7 +128,7 @@ struct Session {
     explicit Session(int rows)
     {
         core::SetProgramFolder(program.path());
-        desk::WriteIniValue("Images Folder", "Path", program.path());
+        desk::WriteImagesFolder(program.path());
         desk::DbConnection().Open("Provider=SQLite;Data Source=" + TheDatabase(rows).path);
     }
     ~Session()
