@@ -11,6 +11,7 @@
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/lookups.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
@@ -136,7 +137,10 @@ void VehicleTab::ConnectHandlers(const TabHandlers &h)
     cmdDelete.Click = trapped([h] { h.startChange(RecordMode::Del); });
     cmdCancel.Click = trapped(h.cancel);
     cmdSave.Click = h.save;
-    OptionOn.Click = trapped(h.on);
+    OptionOn.Click = trapped([this, on = h.on] {
+        if (!KeepEntryFromBrowsing(cmdSave, OptionOff))
+            on();
+    });
     WhenPicked(cboIdentificationNo, h.lookUp);
     cboIdentificationNo.LostFocus = h.lookUp;
 }
@@ -293,8 +297,12 @@ void VehicleTab::LoadDefaultPicture()
 
 void VehicleTab::OptionOff_Click()
 {
-    Initial(false);
-    LoadDefaultPicture();
+    // Off, selected again when "On" is refused during an entry, leaves what
+    // the entry shows as it is.
+    if (!cmdSave.Enabled()) {
+        Initial(false);
+        LoadDefaultPicture();
+    }
     NavigationButton(false);
     state_.BrowseRecordset.reset();
 }
