@@ -125,10 +125,12 @@ VehicleOutcome OneRow(qint64 changed) { return changed == 1 ? VehicleOutcome::Sa
 
 } // namespace
 
-const QString OpenEntriesByVRId = QStringLiteral(
-    "SELECT * FROM VehicleRegistration WHERE Time_Out IS NULL ORDER BY VRId");
-const QString FinishedVisitsByVRId = QStringLiteral(
-    "SELECT * FROM VehicleRegistration WHERE Time_Out IS NOT NULL ORDER BY VRId");
+void OpenBrowsedVisits(db::Recordset &rows, db::Connection &connection, bool finished)
+{
+    rows.Open(finished ? QStringLiteral("SELECT * FROM VehicleRegistration WHERE Time_Out IS NOT NULL ORDER BY VRId")
+                       : QStringLiteral("SELECT * FROM VehicleRegistration WHERE Time_Out IS NULL ORDER BY VRId"),
+              {}, connection, db::CursorType::Keyset, db::LockType::Optimistic);
+}
 
 VehicleVisit VisitOf(const db::Recordset &rs)
 {
@@ -168,10 +170,11 @@ void OpenVehiclesInRange(db::Recordset &rows, db::Connection &connection, const 
               {first, last}, connection, db::CursorType::Static, db::LockType::ReadOnly);
 }
 
-QString DistinctOf(const char *column, bool finished)
+QStringList DistinctValuesOf(db::Connection &connection, const char *column, bool finished)
 {
-    return QStringLiteral("SELECT DISTINCT %1 FROM VehicleRegistration WHERE Time_Out IS %2NULL ORDER BY %1")
-        .arg(QLatin1String(column), finished ? QStringLiteral("NOT ") : QString());
+    return TextColumn(connection,
+                      QStringLiteral("SELECT DISTINCT %1 FROM VehicleRegistration WHERE Time_Out IS %2NULL ORDER BY %1")
+                          .arg(QLatin1String(column), finished ? QStringLiteral("NOT ") : QString()));
 }
 
 QStringList BadgesNoVisitorWears(db::Connection &connection)

@@ -52,15 +52,14 @@ struct VehicleVisit {
 // The current row of a recordset that reads every column of the table.
 VehicleVisit VisitOf(const db::Recordset &rs);
 
-// The statements the navigation browses: every open entry, or every finished
-// visit and exit-only row, by VRId.
-extern const QString OpenEntriesByVRId;
-extern const QString FinishedVisitsByVRId;
+// Opens, keyset and optimistic for the navigation, every open entry, or
+// with finished every finished visit and exit-only row, by VRId.
+void OpenBrowsedVisits(db::Recordset &rows, db::Connection &connection, bool finished);
 
 // The distinct values of a column (IDNo, BadgeNo or VehicleNo, the program's
-// own names) of the open entries, or of the rows with an exit, ascending:
-// for FillComboFromQuery.
-QString DistinctOf(const char *column, bool finished);
+// own names) of the open entries, or of the rows with an exit, as stored,
+// ascending; a Null reads as "".
+QStringList DistinctValuesOf(db::Connection &connection, const char *column, bool finished);
 
 // Opens, static and read-only for the vehicle report, every column of the
 // rows entered in the range (first and last day included), or with byExit

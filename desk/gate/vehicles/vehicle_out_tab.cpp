@@ -5,7 +5,6 @@
 #include "desk/gate/vehicles/frm_vehicle_reg.h"
 
 #include "desk/base/session.h"
-#include "desk/common/combo_procedures.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 
@@ -57,7 +56,12 @@ void VehicleOutTab::FillLists(bool finished)
         {&cboIdentificationNo, "IDNo"}, {&cboBadgeNo, "BadgeNo"}, {cboVehicleNo.get(), "VehicleNo"}};
     for (const auto &[combo, column] : lists) {
         combo->Clear();
-        FillComboFromQuery(*combo, records::DistinctOf(column, finished));
+        // Each list on its own, as each fails on its own.
+        Trapped([&] {
+            for (const QString &value : records::DistinctValuesOf(DbConnection(), column, finished))
+                if (!value.isEmpty())
+                    combo->AddItem(value);
+        });
     }
 }
 

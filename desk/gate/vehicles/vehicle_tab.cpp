@@ -317,8 +317,7 @@ void VehicleTab::OpenBrowse()
 {
     state_.BrowseRecordset.reset();
     auto rs = std::make_unique<db::Recordset>();
-    rs->Open(side_ == Side::In ? records::OpenEntriesByVRId : records::FinishedVisitsByVRId, {}, DbConnection(),
-             db::CursorType::Keyset, db::LockType::Optimistic);
+    records::OpenBrowsedVisits(*rs, DbConnection(), side_ != Side::In);
     state_.BrowseRecordset = std::move(rs);
 }
 
