@@ -161,6 +161,15 @@ const Layout &Preview::layout()
     return layout_;
 }
 
+Page Preview::PageShown() const { return run_ ? run_->ShownPage(page_) : layout_.pages.at(size_t(page_)); }
+
+void Preview::Refresh()
+{
+    UpdateControls();
+    picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Shown().paper, Zoom())));
+    picture_->adjustSize();
+}
+
 void Preview::RaiseLayoutError() const
 {
     if (layoutError_)
@@ -177,15 +186,6 @@ void Preview::SetZoom(int step)
 {
     zoomStep_ = std::clamp(step, 0, int(ZoomSteps.size()) - 1);
     Refresh();
-}
-
-void Preview::Refresh()
-{
-    UpdateControls();
-    const QImage picture = run_ ? RenderPage(run_->ShownPage(page_), run_->Pages().paper, Zoom())
-                                : RenderPage(layout_, page_, Zoom());
-    picture_->setPixmap(QPixmap::fromImage(picture));
-    picture_->adjustSize();
 }
 
 void Preview::UpdateControls()

@@ -47,6 +47,8 @@ public:
     // The pages that can be shown now.
     int PageCount() const;
     int CurrentPage() const { return page_; } // from 0
+    // The page shown, as it is drawn: its page codes filled in as far as known.
+    Page PageShown() const;
     // Shows page `index`, kept within the pages that can be shown.
     void ShowPage(int index);
     double Zoom() const;
