@@ -340,8 +340,7 @@ TEST_F(LongReportTest, ClosingWhileLaidOutStopsTheLayout)
     const struct {
         const char *how;
         std::function<void(Preview &)> close;
-    } cases[] = {{"Close", [](Preview &p) { Click(p.cmdClose); }},
-                 {"window closed", [](Preview &p) { p.close(); }}};
+    } cases[] = {{"Close", [](Preview &p) { Click(p.cmdClose); }}, {"window closed", [](Preview &p) { p.close(); }}};
     const auto *current = &cases[0];
     windows_.On<Preview>([&](Preview &p) {
         ASSERT_TRUE(p.LayingOut());
