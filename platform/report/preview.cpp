@@ -104,6 +104,9 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
       scroll_(new QScrollArea(this)),
       picture_(new QLabel)
 {
+    // Opens on its first page; raises what the run raises before.
+    while (run_ && run_->ReadyPages() == 0)
+        run_->Advance(ProgressStep);
     if (run_ && run_->Done()) {
         layout_ = run_->Take();
         run_.reset();
@@ -291,10 +294,7 @@ QString WithPdfSuffix(const QString &path)
 
 void ShowPreview(const Design &design, QWidget *owner)
 {
-    auto run = std::make_unique<LayoutRun>(design, core::Now());
-    while (run->ReadyPages() == 0)
-        run->Advance(ProgressStep);
-    Preview preview(std::move(run));
+    Preview preview(std::make_unique<LayoutRun>(design, core::Now()));
     if (owner)
         StandOver(preview, *owner);
     forms::ShowModal(preview, owner);

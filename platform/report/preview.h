@@ -38,6 +38,8 @@ class Design;
 class Preview : public forms::Window {
 public:
     explicit Preview(Layout layout);
+    // Lays out the run's first page before anything is shown, and raises
+    // what LayOut raises on the way.
     explicit Preview(std::unique_ptr<LayoutRun> run);
 
     // The whole layout: the rest is laid out first when the run is not done.
