@@ -57,7 +57,7 @@ inline constexpr double SmallestPoints = 6;
 // A layout made a batch of rows at a time, so that its first pages can be
 // shown while the rest is laid out. It lays out as LayOut does and, once
 // done, gives the same layout. It borrows the design and its data source
-// until it is done; a run dropped half way leaves them as they were.
+// while it lives; dropping it half way stops the layout.
 class LayoutRun {
 public:
     LayoutRun(const Design &design, const QDateTime &now, TextMeasure measure = MeasureText);
@@ -74,8 +74,8 @@ public:
     int RowsDone() const;
     int RowCount() const;
 
-    // The pages so far, their page codes not yet filled in; the last may
-    // still grow until the run is done.
+    // The pages so far; until the run is done, their page codes are not
+    // filled in and the last may still grow.
     const Layout &Pages() const;
     // The pages that are complete: every one when done, else all but the last.
     int ReadyPages() const;
@@ -96,7 +96,8 @@ private:
 // is cut). Page codes take `now` and the final page count. Raises
 // core::RuntimeError: ItemNotFound for a data field or detail level the rows
 // do not have, InvalidProcedureCall for an unknown data format. progress, when
-// given, hears of every ProgressStep rows and of the last.
+// given, hears of every ProgressStep rows and of the last. The preview lays
+// out ProgressStep rows a batch.
 inline constexpr int ProgressStep = 1000;
 Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure = MeasureText,
               const LayoutProgress &progress = {});
