@@ -202,7 +202,7 @@ Band Fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
 // measured once. Bounded: it starts afresh past MemoLimit texts.
 class MeasureMemo {
 public:
-    explicit MeasureMemo(const TextMeasure &measure) : measure_(measure) {}
+    explicit MeasureMemo(TextMeasure measure) : measure_(std::move(measure)) {}
 
     int operator()(const QString &text, const Font &font, int width)
     {
@@ -231,60 +231,85 @@ private:
         return qHashMulti(seed, k.text, k.family, k.points, k.bold, k.width);
     }
 
-    const TextMeasure &measure_;
+    const TextMeasure measure_;
     QHash<Key, int> memo_;
 };
 
-class Paginator {
+// Fills in the page codes of the labels of a page.
+void FillCodes(Page &page, const PageContext &context)
+{
+    for (Item &item : page.items) {
+        if (item.kind == Control::Kind::Label && HasPageCodes(item.text))
+            item.text = ExpandPageCodes(item.text, context);
+    }
+}
+
+} // namespace
+
+class LayoutRun::Paginator {
 public:
-    Paginator(const Design &design, const TextMeasure &measure, const LayoutProgress &progress)
+    Paginator(const Design &design, const QDateTime &now, TextMeasure measure)
         : design_(design),
-          memo_(measure),
+          now_(now),
+          memo_(std::move(measure)),
           measure_([this](const QString &text, const Font &font, int width) { return memo_(text, font, width); }),
-          progress_(progress)
+          rows_(design.dataSource()),
+          count_(rows_ ? rows_->RowCount() : 0)
     {
         out_.caption = design.Caption();
         out_.paper = {design.page().Width(), design.page().Height()};
     }
 
-    Layout Run(const QDateTime &now)
+    // Lays out up to `rows` more rows: the report header before the first,
+    // the report footer and the page codes after the last.
+    bool Advance(int rows)
     {
-        OpenPage();
-        Print(design_.Find(Section::Kind::ReportHeader), nullptr, 0);
-        PrintRows();
-        Print(design_.Find(Section::Kind::ReportFooter), nullptr, 0);
-        ClosePage();
-        ExpandCodes(now);
-        return std::move(out_);
+        if (done_)
+            return true;
+        if (out_.pages.empty()) {
+            OpenPage();
+            Print(design_.Find(Section::Kind::ReportHeader), nullptr, 0);
+        }
+        const int end = rows < count_ - next_ ? next_ + rows : count_;
+        for (; next_ < end; ++next_)
+            PrintRow(next_);
+        if (next_ == count_) {
+            Print(design_.Find(Section::Kind::ReportFooter), nullptr, 0);
+            ClosePage();
+            ExpandCodes();
+            done_ = true;
+        }
+        return done_;
     }
 
+    bool Done() const { return done_; }
+    int RowsDone() const { return next_; }
+    int RowCount() const { return count_; }
+    const QDateTime &Now() const { return now_; }
+    const Layout &Pages() const { return out_; }
+    Layout Take() { return std::move(out_); }
+
 private:
-    void PrintRows()
+    void PrintRow(int r)
     {
-        const DataSource *rows = design_.dataSource();
-        const int count = rows ? rows->RowCount() : 0;
         const Section *detail = design_.Find(Section::Kind::Detail);
+        const QString &member = design_.DetailMember();
+        if (member.isEmpty()) {
+            Print(detail, rows_, r);
+            return;
+        }
         const Section *groupHeader = design_.Find(Section::Kind::GroupHeader);
         const Section *groupFooter = design_.Find(Section::Kind::GroupFooter);
-        const QString &member = design_.DetailMember();
-        for (int r = 0; r < count; ++r) {
-            if (progress_ && (r % ProgressStep == 0))
-                progress_(r, count);
-            if (member.isEmpty()) {
-                Print(detail, rows, r);
-                continue;
-            }
-            const DataSource *lines = rows->Child(r, member);
-            if (!lines)
-                ThrowItemNotFound(member);
-            // A group header never stands alone at a page foot: it goes
-            // where its first line (or, with none, its footer) fits under it.
-            const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows, r);
-            Print(groupHeader, rows, r, next);
-            for (int l = 0; l < lines->RowCount(); ++l)
-                Print(detail, lines, l);
-            Print(groupFooter, rows, r);
-        }
+        const DataSource *lines = rows_->Child(r, member);
+        if (!lines)
+            ThrowItemNotFound(member);
+        // A group header never stands alone at a page foot: it goes
+        // where its first line (or, with none, its footer) fits under it.
+        const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows_, r);
+        Print(groupHeader, rows_, r, next);
+        for (int l = 0; l < lines->RowCount(); ++l)
+            Print(detail, lines, l);
+        Print(groupFooter, rows_, r);
     }
 
     int Height(const Section *s, const DataSource *rows, int row) const
@@ -344,28 +369,27 @@ private:
         }
     }
 
-    void ExpandCodes(const QDateTime &now)
+    void ExpandCodes()
     {
-        PageContext context{now, 0, int(out_.pages.size())};
+        PageContext context{now_, 0, int(out_.pages.size())};
         for (Page &page : out_.pages) {
             ++context.page;
-            for (Item &item : page.items) {
-                if (item.kind == Control::Kind::Label && HasPageCodes(item.text))
-                    item.text = ExpandPageCodes(item.text, context);
-            }
+            FillCodes(page, context);
         }
     }
 
     const Design &design_;
+    const QDateTime now_;
     MeasureMemo memo_;
     const TextMeasure measure_;
-    const LayoutProgress &progress_;
+    const DataSource *const rows_;
+    const int count_;
     Layout out_;
+    int next_ = 0; // the next row to lay out
+    bool done_ = false;
     int y_ = 0;
     bool hasBody_ = false;
 };
-
-} // namespace
 
 std::vector<const Item *> Page::Named(const QString &name) const
 {
@@ -393,14 +417,50 @@ int MeasureText(const QString &text, const Font &font, int width)
     return WrapLines(lines, Align::Left, width);
 }
 
+LayoutRun::LayoutRun(const Design &design, const QDateTime &now, TextMeasure measure)
+    : paginator_(std::make_unique<Paginator>(design, now, std::move(measure)))
+{
+}
+
+LayoutRun::~LayoutRun() = default;
+
+bool LayoutRun::Advance(int rows) { return paginator_->Advance(rows); }
+bool LayoutRun::Done() const { return paginator_->Done(); }
+int LayoutRun::RowsDone() const { return paginator_->RowsDone(); }
+int LayoutRun::RowCount() const { return paginator_->RowCount(); }
+const Layout &LayoutRun::Pages() const { return paginator_->Pages(); }
+
+int LayoutRun::ReadyPages() const
+{
+    const int pages = int(Pages().pages.size());
+    return Done() ? pages : std::max(pages - 1, 0);
+}
+
+Page LayoutRun::ShownPage(int index) const
+{
+    Page page = Pages().pages.at(size_t(index));
+    if (!Done())
+        FillCodes(page, {paginator_->Now(), index + 1, 0});
+    return page;
+}
+
+Layout LayoutRun::Take() { return paginator_->Take(); }
+
 Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure, const LayoutProgress &progress)
 {
-    Layout layout = Paginator(design, measure, progress).Run(now);
-    if (progress) {
-        const int rows = design.dataSource() ? design.dataSource()->RowCount() : 0;
-        progress(rows, rows);
+    LayoutRun run(design, now, measure);
+    if (!progress) {
+        run.Advance(run.RowCount());
+        return run.Take();
     }
-    return layout;
+    while (!run.Done()) {
+        // Told before each batch, as far as the rows have come.
+        if (run.RowsDone() < run.RowCount())
+            progress(run.RowsDone(), run.RowCount());
+        run.Advance(ProgressStep);
+    }
+    progress(run.RowCount(), run.RowCount());
+    return run.Take();
 }
 
 } // namespace report

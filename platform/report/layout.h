@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Ownership: a Layout is a value that owns its pages and their items, copies
@@ -53,13 +54,50 @@ int MeasureText(const QString &text, const Font &font, int width);
 // takes a smaller font down to this, and is then wrapped or cut visibly.
 inline constexpr double SmallestPoints = 6;
 
+// A layout made a batch of rows at a time, so that its first pages can be
+// shown while the rest is laid out. It lays out as LayOut does and, once
+// done, gives the same layout. It borrows the design and its data source
+// while it lives; dropping it half way stops the layout.
+class LayoutRun {
+public:
+    LayoutRun(const Design &design, const QDateTime &now, TextMeasure measure = MeasureText);
+    ~LayoutRun();
+    LayoutRun(const LayoutRun &) = delete;
+    LayoutRun &operator=(const LayoutRun &) = delete;
+
+    // Lays out up to `rows` more rows of the data source (the report
+    // header comes before the first, the report footer after the last);
+    // returns Done(). Raises what LayOut raises, and then is not to be
+    // advanced again.
+    bool Advance(int rows);
+    bool Done() const;
+    int RowsDone() const;
+    int RowCount() const;
+
+    // The pages so far; until the run is done, their page codes are not
+    // filled in and the last may still grow.
+    const Layout &Pages() const;
+    // The pages that are complete: every one when done, else all but the last.
+    int ReadyPages() const;
+    // Page `index` of Pages() as it is shown: its page codes filled in,
+    // the total pages ("%P") as "?" while it is not known.
+    Page ShownPage(int index) const;
+    // The finished layout, once done; the run keeps no pages.
+    Layout Take();
+
+private:
+    class Paginator;
+    std::unique_ptr<Paginator> paginator_;
+};
+
 // Lays `design` out over its data source: always at least one page; the page
 // header atop and the page footer at the foot of every page; a band that does
 // not fit below the previous one starts a new page (a band taller than a page
 // is cut). Page codes take `now` and the final page count. Raises
 // core::RuntimeError: ItemNotFound for a data field or detail level the rows
 // do not have, InvalidProcedureCall for an unknown data format. progress, when
-// given, hears of every ProgressStep rows and of the last.
+// given, hears of every ProgressStep rows and of the last. The preview lays
+// out ProgressStep rows a batch.
 inline constexpr int ProgressStep = 1000;
 Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure = MeasureText,
               const LayoutProgress &progress = {});

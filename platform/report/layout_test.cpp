@@ -392,6 +392,71 @@ TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
 }
 
+// Every item of every page, as text, to compare two layouts whole.
+QStringList Printed(const Layout &layout)
+{
+    QStringList out;
+    for (size_t p = 0; p < layout.pages.size(); ++p) {
+        for (const Item &i : layout.pages[p].items) {
+            out << QStringLiteral("%1 %2 %3 %4,%5,%6,%7 %8 %9 %10 %11")
+                       .arg(p)
+                       .arg(i.name, i.text)
+                       .arg(i.rect.x())
+                       .arg(i.rect.y())
+                       .arg(i.rect.width())
+                       .arg(i.rect.height())
+                       .arg(i.font.points)
+                       .arg(int(i.align))
+                       .arg(i.wrap)
+                       .arg(i.onLines);
+        }
+    }
+    return out;
+}
+
+// Laid out a batch of rows at a time, a report is the one laid out at once,
+// whatever the batch; its pages show their totals only when it is done.
+TEST(LayoutRun, LaysOutInBatchesAsLayOutDoesAtOnce)
+{
+    Design listing = ListingDesign();
+    const auto rows = ListingRows(150);
+    listing.SetDataSource(rows.get());
+    Design grouped = ListingDesign();
+    auto masters = ListingRows(40);
+    for (int row = 0; row < 40; ++row)
+        masters->AddChild(row, QStringLiteral("lines"), ListingRows(row % 5));
+    grouped.SetDataSource(masters.get());
+    grouped.SetDetailMember(QStringLiteral("lines"));
+    grouped.AddSection(Section::Kind::GroupHeader, QStringLiteral("GroupHeader1"), 300)
+        .AddTextBox(QStringLiteral("txtgroup"), {165, 30, 1290, 210}, QStringLiteral("name"));
+    Design empty = ListingDesign();
+
+    const struct {
+        const char *name;
+        const Design &design;
+    } designs[] = {{"listing", listing}, {"grouped", grouped}, {"no rows", empty}};
+    for (const auto &d : designs) {
+        const QStringList atOnce = Printed(LayOut(d.design, KNow));
+        for (const int batch : {1, 7, ProgressStep}) {
+            LayoutRun run(d.design, KNow);
+            int advances = 0;
+            while (!run.Advance(batch)) {
+                ++advances;
+                ASSERT_LT(advances, 1000) << d.name;
+                if (run.ReadyPages() > 0) {
+                    EXPECT_EQ(run.ReadyPages(), int(run.Pages().pages.size()) - 1);
+                    EXPECT_EQ(Only(run.ShownPage(0), "Label1").text, "1 of ?") << d.name;
+                }
+            }
+            EXPECT_TRUE(run.Done());
+            EXPECT_EQ(run.RowsDone(), run.RowCount());
+            EXPECT_EQ(run.ReadyPages(), int(run.Pages().pages.size()));
+            EXPECT_EQ(Only(run.ShownPage(0), "Label1").text, QStringLiteral("1 of %1").arg(run.ReadyPages()));
+            EXPECT_EQ(Printed(run.Take()), atOnce) << d.name << " in batches of " << batch;
+        }
+    }
+}
+
 // A text takes as many lines as it needs so that none is wider than the
 // box: broken between words, and inside a word that alone is wider.
 TEST(Layout, MeasuredHeightIsThatOfLinesNoWiderThanTheBox)

@@ -6,7 +6,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
-#include "platform/forms/progress_bar.h"
 #include "platform/forms/show.h"
 #include "platform/forms/twips.h"
 
@@ -17,6 +16,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 
@@ -76,42 +76,16 @@ void StandOver(Preview &preview, QWidget &owner)
     preview.move(frame.topLeft());
 }
 
-// Shown while a long report is laid out, so that the desk is seen at work.
-class LayoutProgressWindow : public forms::Window {
-public:
-    explicit LayoutProgressWindow(const QString &caption) : forms::Window(QStringLiteral("ReportProgress"))
-    {
-        SetCaption(caption);
-        SetClientSize(4800, 600);
-        bar.Move(120, 150, 4560, 300);
-        setWindowModality(Qt::ApplicationModal);
-        Show();
-    }
-    void Step(int done, int total)
-    {
-        bar.SetMax(std::max(total, 1));
-        bar.SetValue(done);
-        bar.widget()->repaint();
-    }
-
-    forms::ProgressBar bar{*this, QStringLiteral("barLayout")};
-};
-
-Layout LayOutShowingProgress(const Design &design)
-{
-    const DataSource *rows = design.dataSource();
-    if (!rows || rows->RowCount() <= ProgressStep)
-        return LayOut(design, core::Now());
-    LayoutProgressWindow progress(design.Caption());
-    return LayOut(design, core::Now(), MeasureText, [&](int done, int total) { progress.Step(done, total); });
-}
-
 } // namespace
 
-Preview::Preview(Layout layout)
+Preview::Preview(Layout layout) : Preview(std::move(layout), nullptr) {}
+
+Preview::Preview(std::unique_ptr<LayoutRun> run) : Preview(Layout(), std::move(run)) {}
+
+Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     : forms::Window(QStringLiteral("ReportPreview")),
       ChoosePrinter(AskPrinter),
-      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(layout_.caption)); }),
+      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(Shown().caption)); }),
       cmdFirst(*this, QStringLiteral("cmdFirst"), QStringLiteral("|<")),
       cmdPrevious(*this, QStringLiteral("cmdPrevious"), QStringLiteral("<")),
       cmdNext(*this, QStringLiteral("cmdNext"), QStringLiteral(">")),
@@ -122,12 +96,22 @@ Preview::Preview(Layout layout)
       cmdPrint(*this, QStringLiteral("cmdPrint"), QStringLiteral("&Print...")),
       cmdExport(*this, QStringLiteral("cmdExport"), QStringLiteral("&Export PDF...")),
       cmdClose(*this, QStringLiteral("cmdClose"), QStringLiteral("&Close")),
+      barLayout(*this, QStringLiteral("barLayout")),
       layout_(std::move(layout)),
+      run_(std::move(run)),
+      stepper_(new QTimer(this)),
       zoomStep_(NormalZoom),
       scroll_(new QScrollArea(this)),
       picture_(new QLabel)
 {
-    SetCaption(layout_.caption);
+    // Opens on its first page; raises what the run raises before.
+    while (run_ && run_->ReadyPages() == 0)
+        run_->Advance(ProgressStep);
+    if (run_ && run_->Done()) {
+        layout_ = run_->Take();
+        run_.reset();
+    }
+    SetCaption(Shown().caption);
     SetClientSize(13500, 11250);
     int left = 60;
     for (forms::CommandButton *b : {&cmdFirst, &cmdPrevious, &cmdNext, &cmdLast}) {
@@ -141,11 +125,20 @@ Preview::Preview(Layout layout)
     cmdExport.Move(left + 4260, 60, 1500, 360);
     cmdClose.Move(left + 5820, 60, 1050, 360);
     SetCancelButton(&cmdClose);
+    barLayout.Move(left + 7020, 120, 13500 - 120 - (left + 7020), 240);
+    barLayout.SetVisible(run_ != nullptr);
+    if (run_) {
+        barLayout.SetMax(std::max(run_->RowCount(), 1));
+        barLayout.SetValue(run_->RowsDone());
+        // A batch at a time between the user's own events.
+        connect(stepper_, &QTimer::timeout, this, [this] { LayOutMore(ProgressStep); });
+        stepper_->start(0);
+    }
 
     cmdFirst.Click = [this] { ShowPage(0); };
     cmdPrevious.Click = [this] { ShowPage(page_ - 1); };
     cmdNext.Click = [this] { ShowPage(page_ + 1); };
-    cmdLast.Click = [this] { ShowPage(int(layout_.pages.size()) - 1); };
+    cmdLast.Click = [this] { ShowPage(PageCount() - 1); };
     cmdZoomOut.Click = [this] { SetZoom(zoomStep_ - 1); };
     cmdZoomIn.Click = [this] { SetZoom(zoomStep_ + 1); };
     cmdPrint.Click = [this] { cmdPrint_Click(); };
@@ -161,9 +154,34 @@ Preview::Preview(Layout layout)
 
 double Preview::Zoom() const { return ZoomSteps[size_t(zoomStep_)]; }
 
+const Layout &Preview::Shown() const { return run_ ? run_->Pages() : layout_; }
+
+int Preview::PageCount() const { return run_ ? run_->ReadyPages() : int(layout_.pages.size()); }
+
+const Layout &Preview::layout()
+{
+    FinishLayout();
+    return layout_;
+}
+
+Page Preview::PageShown() const { return run_ ? run_->ShownPage(page_) : layout_.pages.at(size_t(page_)); }
+
+void Preview::Refresh()
+{
+    UpdateControls();
+    picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Shown().paper, Zoom())));
+    picture_->adjustSize();
+}
+
+void Preview::RaiseLayoutError() const
+{
+    if (layoutError_)
+        std::rethrow_exception(layoutError_);
+}
+
 void Preview::ShowPage(int index)
 {
-    page_ = std::clamp(index, 0, int(layout_.pages.size()) - 1);
+    page_ = std::clamp(index, 0, PageCount() - 1);
     Refresh();
 }
 
@@ -173,9 +191,9 @@ void Preview::SetZoom(int step)
     Refresh();
 }
 
-void Preview::Refresh()
+void Preview::UpdateControls()
 {
-    const int last = int(layout_.pages.size()) - 1;
+    const int last = PageCount() - 1;
     lblPage.SetCaption(QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(last + 1));
     cmdFirst.SetEnabled(page_ > 0);
     cmdPrevious.SetEnabled(page_ > 0);
@@ -183,8 +201,48 @@ void Preview::Refresh()
     cmdLast.SetEnabled(page_ < last);
     cmdZoomOut.SetEnabled(zoomStep_ > 0);
     cmdZoomIn.SetEnabled(zoomStep_ < int(ZoomSteps.size()) - 1);
-    picture_->setPixmap(QPixmap::fromImage(RenderPage(layout_, page_, Zoom())));
-    picture_->adjustSize();
+}
+
+bool Preview::LayOutMore(int rows)
+{
+    if (!run_)
+        return true;
+    try {
+        run_->Advance(rows);
+    } catch (const core::RuntimeError &) {
+        // Shown to the user by whoever asked for the preview, once it has closed.
+        layoutError_ = std::current_exception();
+        Unload();
+        return false;
+    }
+    barLayout.SetValue(run_->RowsDone());
+    if (!run_->Done()) {
+        UpdateControls();
+        return true;
+    }
+    stepper_->stop();
+    layout_ = run_->Take();
+    run_.reset();
+    barLayout.SetVisible(false);
+    // The page shown gets its total pages.
+    Refresh();
+    return true;
+}
+
+bool Preview::FinishLayout()
+{
+    while (run_) {
+        if (!LayOutMore(ProgressStep))
+            return false;
+        barLayout.widget()->repaint();
+    }
+    return !layoutError_;
+}
+
+void Preview::Form_Unload(int & /*cancel*/)
+{
+    stepper_->stop();
+    run_.reset();
 }
 
 void Preview::resizeEvent(QResizeEvent *event)
@@ -197,6 +255,8 @@ void Preview::resizeEvent(QResizeEvent *event)
 void Preview::cmdPrint_Click()
 {
     Trapped([this] {
+        if (!FinishLayout())
+            return;
         QPrinter printer(QPrinter::HighResolution);
         if (ChoosePrinter(printer))
             Print(layout_, printer);
@@ -206,6 +266,8 @@ void Preview::cmdPrint_Click()
 void Preview::cmdExport_Click()
 {
     Trapped([this] {
+        if (!FinishLayout())
+            return;
         const QString path = ChoosePdfPath();
         if (!path.isEmpty())
             report::ExportPdf(layout_, WithPdfSuffix(path));
@@ -232,10 +294,11 @@ QString WithPdfSuffix(const QString &path)
 
 void ShowPreview(const Design &design, QWidget *owner)
 {
-    Preview preview(LayOutShowingProgress(design));
+    Preview preview(std::make_unique<LayoutRun>(design, core::Now()));
     if (owner)
         StandOver(preview, *owner);
     forms::ShowModal(preview, owner);
+    preview.RaiseLayoutError();
 }
 
 } // namespace report

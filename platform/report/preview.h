@@ -5,35 +5,57 @@
 #include "platform/forms/activation.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/label.h"
+#include "platform/forms/progress_bar.h"
 #include "platform/forms/window.h"
 
+#include <exception>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPrinter;
 class QScrollArea;
+class QTimer;
 
-// Ownership: a Preview owns its layout (taken by value) and its widgets.
-// ShowPreview borrows the design and the owner for the call; while the
-// preview is shown it is a Qt child window of the owner's window.
+// Ownership: a Preview owns its layout (taken by value, or made by the run
+// it is given) and its widgets. A run borrows the design until its layout
+// is done or the preview is closed. ShowPreview borrows the design and the
+// owner for the call; while the preview is shown it is a Qt child window of
+// the owner's window.
 
 namespace report {
 
 class Design;
 
-// The modal preview of a laid-out report, titled with its caption: one page
-// at a time with page navigation and zoom, and buttons that print the report
-// or export it as a PDF file. Errors of printing and export show the common
-// error box; the preview stays open.
+// The modal preview of a report, titled with its caption: one page at a
+// time with page navigation and zoom, and buttons that print the report or
+// export it as a PDF file. Errors of printing and export show the common
+// error box; the preview stays open. Given a run that is not done, it shows
+// the pages as they are laid out, a batch of rows at a time from the event
+// loop, with a progress bar; when the run is done the bar goes and the page
+// shown is drawn again with the total pages. Print and Export PDF first lay
+// out the rest. Closing the preview stops the run.
 class Preview : public forms::Window {
 public:
     explicit Preview(Layout layout);
+    // Lays out the run's first page before anything is shown, and raises
+    // what LayOut raises on the way.
+    explicit Preview(std::unique_ptr<LayoutRun> run);
 
-    const Layout &layout() const { return layout_; }
+    // The whole layout: the rest is laid out first when the run is not done.
+    const Layout &layout();
+    // Whether pages are still being laid out.
+    bool LayingOut() const { return run_ != nullptr; }
+    // The pages that can be shown now.
+    int PageCount() const;
     int CurrentPage() const { return page_; } // from 0
-    // Shows page `index`, kept within the report's pages.
+    // The page shown, as it is drawn: its page codes filled in as far as known.
+    Page PageShown() const;
+    // Shows page `index`, kept within the pages that can be shown.
     void ShowPage(int index);
     double Zoom() const;
+    // Raises the run-time error that ended the layout and closed the preview, if one did.
+    void RaiseLayoutError() const;
 
     // The dialogs behind Print and Export PDF; tests replace them. The printer
     // chooser returns false when the user cancels, the path chooser "". The
@@ -52,17 +74,30 @@ public:
     forms::CommandButton cmdPrint;
     forms::CommandButton cmdExport;
     forms::CommandButton cmdClose;
+    forms::ProgressBar barLayout;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void Form_Unload(int &cancel) override;
 
 private:
     void cmdPrint_Click();
     void cmdExport_Click();
+    Preview(Layout layout, std::unique_ptr<LayoutRun> run);
+    // The layout as far as it has come.
+    const Layout &Shown() const;
     void SetZoom(int step);
     void Refresh();
+    void UpdateControls();
+    // Lays out up to `rows` more rows of the run; false when that raised
+    // (the preview then closes and keeps the error).
+    bool LayOutMore(int rows);
+    bool FinishLayout();
 
     Layout layout_;
+    std::unique_ptr<LayoutRun> run_;
+    std::exception_ptr layoutError_;
+    QTimer *stepper_;
     int page_ = 0;
     int zoomStep_;
     QScrollArea *scroll_;
@@ -79,10 +114,12 @@ QString WithPdfSuffix(const QString &path);
 
 // Lays `design` out at the time of core::Now() and shows it in a modal
 // preview over `owner`'s window: transient for it and centred over it, kept
-// on its screen (nullptr: a window of its own, placed by the system). Returns
-// when the preview is closed. While a report of more than ProgressStep rows is
-// laid out, a window with a progress bar shows how far it has come. Raises
-// what LayOut raises, before the preview is shown.
+// on its screen (nullptr: a window of its own, placed by the system). The
+// preview opens once its first page is laid out (a report of ProgressStep
+// rows or fewer, once it is laid out whole) and lays out the rest while it
+// is shown. Returns when the preview is closed. Raises what LayOut raises:
+// before the preview is shown when the first rows raise it, else once the
+// preview has closed on it.
 void ShowPreview(const Design &design, QWidget *owner = forms::ActiveWindow());
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "platform/report/preview.h"
 
+#include "platform/report/render.h"
 #include "platform/report/test_support.h"
 #include "platform/report/text_font.h"
 
@@ -13,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace report {
 namespace {
@@ -214,6 +217,170 @@ TEST_F(PreviewTest, LayoutErrorRaisesBeforeAnyWindowIsShown)
         EXPECT_EQ(e.Number(), errors::ItemNotFound);
     }
     EXPECT_TRUE(windows_.Shown().isEmpty());
+}
+
+// A report long enough to be laid out while its preview is shown.
+class LongReportTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        rows_ = testing::ListingRows(Rows);
+        PreviewTest::SetUp();
+        const Layout oneShot = LayOut(design_, core::Now());
+        Pages = int(oneShot.pages.size());
+        ExportPdf(oneShot, Path("one-shot.pdf"));
+    }
+
+    // Lets the preview lay out the rest from the event loop, as the user
+    // waits; returns the progress bar's values seen on the way.
+    static std::vector<int> LetItFinish(Preview &p)
+    {
+        std::vector<int> values;
+        while (p.LayingOut()) {
+            values.push_back(p.barLayout.Value());
+            QApplication::processEvents();
+        }
+        values.push_back(p.barLayout.Value());
+        return values;
+    }
+
+    // The file's bytes, without the time it was written at.
+    QByteArray Pdf(const char *name) const
+    {
+        QFile f(Path(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression stamp(QStringLiteral("/CreationDate \\(D:[^)]*\\)"));
+        return QString::fromLatin1(f.readAll()).remove(stamp).toLatin1();
+    }
+
+    void ExportAs(Preview &p, const char *name)
+    {
+        p.ChoosePdfPath = [this, name] { return Path(name); };
+        Click(p.cmdExport);
+    }
+
+    void PrintAs(Preview &p, const char *name)
+    {
+        p.ChoosePrinter = [this, name](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(Path(name));
+            return true;
+        };
+        Click(p.cmdPrint);
+    }
+
+    static constexpr int Rows = 5000;
+    int Pages = 0; // as laid out at once
+};
+
+TEST_F(LongReportTest, OpensOnItsFirstPageAndFillsInTheTotalWhenLaidOut)
+{
+    ASSERT_GT(Pages, 100);
+    Show([this](Preview &p) {
+        ASSERT_TRUE(p.LayingOut());
+        EXPECT_GE(p.PageCount(), 1);
+        EXPECT_LT(p.PageCount(), Pages);
+        EXPECT_EQ(p.CurrentPage(), 0);
+        EXPECT_TRUE(p.barLayout.Visible());
+        EXPECT_EQ(p.barLayout.Max(), Rows);
+        EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, "1 of ?");
+        EXPECT_EQ(p.lblPage.Caption(), QStringLiteral("Page 1 of %1").arg(p.PageCount()));
+        Click(p.cmdLast);
+        const int lastSoFar = p.CurrentPage();
+        EXPECT_EQ(lastSoFar, p.PageCount() - 1);
+        Click(p.cmdFirst);
+
+        const std::vector<int> values = LetItFinish(p);
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        EXPECT_GT(std::set<int>(values.begin(), values.end()).size(), 2u);
+        EXPECT_EQ(values.back(), Rows);
+        EXPECT_FALSE(p.barLayout.Visible());
+        EXPECT_EQ(p.PageCount(), Pages);
+        EXPECT_EQ(p.lblPage.Caption(), QStringLiteral("Page 1 of %1").arg(Pages));
+        EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, QStringLiteral("1 of %1").arg(Pages));
+        EXPECT_EQ(p.PageShown().Named("txtid")[0]->text, "ID0001");
+
+        ExportAs(p, "exported.pdf");
+        PrintAs(p, "printed.pdf");
+    });
+    EXPECT_FALSE(Pdf("exported.pdf").isEmpty());
+    EXPECT_EQ(Pdf("exported.pdf"), Pdf("one-shot.pdf"));
+    EXPECT_TRUE(Pdf("printed.pdf").startsWith("%PDF-"));
+}
+
+// Print and Export PDF pressed while the report is still laid out write
+// the whole report, as a report laid out at once.
+TEST_F(LongReportTest, PrintAndExportLayOutTheRestFirst)
+{
+    bool print = false;
+    windows_.On<Preview>([&](Preview &p) {
+        ASSERT_TRUE(p.LayingOut());
+        if (print)
+            PrintAs(p, "printed.pdf");
+        else
+            ExportAs(p, "exported.pdf");
+        EXPECT_FALSE(p.LayingOut());
+        EXPECT_EQ(p.PageCount(), Pages);
+        EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, QStringLiteral("1 of %1").arg(Pages));
+    });
+    for (const bool printing : {false, true}) {
+        print = printing;
+        ShowPreview(design_, &owner_);
+    }
+    EXPECT_EQ(Pdf("exported.pdf"), Pdf("one-shot.pdf"));
+    // Printed by way of the printer: the same pages read back.
+    QFile printed(Path("printed.pdf"));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF-"));
+}
+
+TEST_F(LongReportTest, ClosingWhileLaidOutStopsTheLayout)
+{
+    const struct {
+        const char *how;
+        std::function<void(Preview &)> close;
+    } cases[] = {{"Close", [](Preview &p) { Click(p.cmdClose); }}, {"window closed", [](Preview &p) { p.close(); }}};
+    const auto *current = &cases[0];
+    windows_.On<Preview>([&](Preview &p) {
+        ASSERT_TRUE(p.LayingOut());
+        QApplication::processEvents();
+        current->close(p);
+        EXPECT_FALSE(p.IsLoaded()) << current->how;
+        EXPECT_FALSE(p.LayingOut()) << current->how;
+        QApplication::processEvents();
+    });
+    for (const auto &c : cases) {
+        current = &c;
+        ShowPreview(design_, &owner_);
+    }
+    // The design and its rows are the caller's again, and lay out as before.
+    EXPECT_EQ(LayOut(design_, core::Now()).pages.size(), size_t(Pages));
+}
+
+// Rows that fail to lay out once the preview is shown close it; the caller
+// then hears of the error as of one before the preview.
+TEST_F(PreviewTest, LayoutErrorAfterTheFirstPagesClosesThePreviewAndRaises)
+{
+    auto masters = testing::ListingRows(3 * ProgressStep);
+    for (int row = 0; row < 2 * ProgressStep; ++row)
+        masters->AddChild(row, QStringLiteral("lines"), testing::ListingRows(1));
+    design_.SetDataSource(masters.get());
+    design_.SetDetailMember(QStringLiteral("lines"));
+    bool wasLayingOut = false;
+    windows_.On<Preview>([&](Preview &p) {
+        wasLayingOut = p.LayingOut();
+        while (p.IsLoaded())
+            QApplication::processEvents();
+    });
+    try {
+        ShowPreview(design_, &owner_);
+        FAIL() << "no error";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.Number(), errors::ItemNotFound);
+    }
+    EXPECT_TRUE(wasLayingOut);
+    EXPECT_EQ(windows_.Shown(), QStringList({"ReportPreview"}));
 }
 
 // How a caller names the window the preview stands over.

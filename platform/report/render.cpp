@@ -124,14 +124,19 @@ void Print(const Layout &layout, QPrinter &printer)
 
 QImage RenderPage(const Layout &layout, int index, double zoom)
 {
+    return RenderPage(layout.pages.at(size_t(index)), layout.paper, zoom);
+}
+
+QImage RenderPage(const Page &page, const QSize &paper, double zoom)
+{
     const double scale = zoom / TwipsPerScreenPixel;
-    QImage image((layout.paper * scale).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage image((paper * scale).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(scale, scale);
-    PaintPage(painter, layout.pages.at(size_t(index)));
+    PaintPage(painter, page);
     return image;
 }
 

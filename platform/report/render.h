@@ -28,5 +28,7 @@ void Print(const Layout &layout, QPrinter &printer);
 // Page `index` of `layout` as a white picture, `zoom` 1.0 being its size on a
 // 96 dpi screen.
 QImage RenderPage(const Layout &layout, int index, double zoom);
+// `page` on paper of `paper` twips, drawn the same way.
+QImage RenderPage(const Page &page, const QSize &paper, double zoom);
 
 } // namespace report

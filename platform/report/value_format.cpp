@@ -130,7 +130,7 @@ QString ExpandPageCodes(const QString &caption, const PageContext &context)
         case 't': text = core::FormatShortTime(context.now.time()); break;
         case 'T': text = core::FormatLongTime(context.now.time()); break;
         case 'p': text = QString::number(context.page); break;
-        case 'P': text = QString::number(context.pages); break;
+        case 'P': text = context.pages > 0 ? QString::number(context.pages) : QStringLiteral("?"); break;
         case '%': text = QStringLiteral("%"); break;
         default: out += c; continue;
         }

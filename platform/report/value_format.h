@@ -23,11 +23,11 @@ QString FormatValue(const core::Value &value, const QString &format);
 struct PageContext {
     QDateTime now;
     int page = 1;
-    int pages = 1;
+    int pages = 1; // 0: not known yet
 };
 
 // `caption` with its page codes replaced: "%d" short date, "%D" long date,
-// "%t" short time, "%T" long time, "%p" page number, "%P" total pages,
+// "%t" short time, "%T" long time, "%p" page number, "%P" total pages ("?" while not known),
 // "%%" a percent sign. Any other "%" stays as written.
 QString ExpandPageCodes(const QString &caption, const PageContext &context);
 bool HasPageCodes(const QString &caption);

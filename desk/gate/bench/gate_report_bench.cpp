@@ -81,7 +81,11 @@ report::Layout LaidOut(desk::gate::ShapedCommand &command, const report::Design 
     command.Execute();
     report::Design bound = design;
     bound.SetDataSource(&command.Rows());
-    report::Layout layout = report::LayOut(bound, QDateTime(Last, QTime(18, 0)));
+    // A batch at a time, as the preview lays a report out.
+    report::LayoutRun run(bound, QDateTime(Last, QTime(18, 0)));
+    while (!run.Advance(report::ProgressStep)) {
+    }
+    report::Layout layout = run.Take();
     command.Close();
     return layout;
 }

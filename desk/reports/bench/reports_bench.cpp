@@ -197,7 +197,12 @@ void BM_OutReportOverBare(benchmark::State &state)
                 db::Recordset rs;
                 OpenOutReport(rs, v.c);
                 report::RecordsetSource rows(rs);
-                report::ExportPdf(report::LayOut(BoundDesign(rows), QDateTime(Day, QTime(9, 0))), reportPath);
+                // Laid out a batch at a time, as the preview does before its export.
+                const report::Design design = BoundDesign(rows);
+                report::LayoutRun run(design, QDateTime(Day, QTime(9, 0)));
+                while (!run.Advance(report::ProgressStep)) {
+                }
+                report::ExportPdf(run.Take(), reportPath);
             }));
         }
     }
