@@ -3,7 +3,7 @@
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/records/department_records.h"
 #include "desk/records/employee_records.h"
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
@@ -24,19 +24,6 @@
 namespace desk {
 
 namespace {
-
-// The employee list, browsed by number, and the row it stands on; Null
-// columns read "".
-const QStringList EmployeeColumns{QStringLiteral("empNo"),    QStringLiteral("empName"),     QStringLiteral("empBadge"),
-                                  QStringLiteral("empDept"),  QStringLiteral("empEmail"),    QStringLiteral("empHP"),
-                                  QStringLiteral("empPhone"), QStringLiteral("empVehicleNo")};
-
-records::EmployeeRecord EmployeeAt(const db::KeyedCursor &rows)
-{
-    const auto text = [&rows](const char *column) { return rows.Field(QLatin1String(column)).ToString(); };
-    return {text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
-            text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
-}
 
 // What each mode allows, by the window's button-state table.
 struct ModeStates {
@@ -189,10 +176,8 @@ void FrmEmployeeProfile::employeeOpen()
 {
     OnError(
         [&] {
-            if (list_.IsOpen())
-                list_.Close();
             // Opened past the last employee, as after listing the numbers.
-            list_.Open(DbConnection(), QStringLiteral("Employee"), EmployeeColumns, QStringLiteral("empNo"));
+            records::OpenEmployeeList(list_, DbConnection());
             cboEmpNo.Clear();
             for (const core::Value &number : list_.FirstValues(QStringLiteral("empNo"), records::PickListRows))
                 cboEmpNo.AddItem(core::Trim(number.ToString()));
@@ -294,7 +279,7 @@ void FrmEmployeeProfile::Step(NavigationStep step)
     // Navigation only shows; what it cannot do it leaves undone, silently.
     PassOver([&] {
         if (list_.IsOpen() && Navigate(list_, step))
-            ShowEmployee(EmployeeAt(list_), false);
+            ShowEmployee(records::EmployeeOf(list_), false);
     });
 }
 
@@ -307,7 +292,7 @@ void FrmEmployeeProfile::NumberPick()
         // As the database compares text: without regard to case.
         list_.Narrow(QStringLiteral("empNo"), number);
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
-            ShowEmployee(EmployeeAt(list_), true);
+            ShowEmployee(records::EmployeeOf(list_), true);
     });
 }
 

@@ -6,7 +6,7 @@
 // visitor's row that the other windows' saves make. The look-ups by the
 // 12-character rule are in visitor_lookup_records.h.
 
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 #include <QString>
 #include <QStringList>

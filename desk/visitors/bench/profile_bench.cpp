@@ -11,7 +11,7 @@
 #include "db/create_database.h"
 #include "desk/base/session.h"
 #include "desk/common/settings_file.h"
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
