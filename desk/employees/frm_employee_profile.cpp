@@ -10,6 +10,7 @@
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
@@ -263,12 +264,8 @@ void FrmEmployeeProfile::cmdExit_Click()
 
 void FrmEmployeeProfile::OptionOn_Click()
 {
-    if (cmdSave.Enabled()) {
-        Warn(QStringLiteral("Please complete your entry!"));
-        OptionOff.SetValue(true);
-        cmdSave.SetFocus();
+    if (KeepEntryFromBrowsing(cmdSave, OptionOff))
         return;
-    }
     employeeOpen();
     Steps().SetEnabled(true);
     SetMode(RecordMode::Normal);

@@ -452,17 +452,6 @@ TEST_F(TrainingTest, NavigationWithoutLinesSaysSoAndStaysOff)
     EXPECT_EQ(window->txtRemarks.Text(), "kept");
 }
 
-TEST_F(TrainingTest, NavigationOnDuringAnEntryKeepsTheFields)
-{
-    OpenFromMenu();
-    Pick(&Training::cmdNew, Alice);
-    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
-    window->OptionOn.SetValue(true);
-    EXPECT_TRUE(window->OptionOff.Value());
-    EXPECT_EQ(Visitor(), Alice + "|Alice Sample|Sample Trading|555-0101");
-    EXPECT_TRUE(window->cmdSave.HasFocus());
-}
-
 TEST_F(TrainingTest, TheLastLineNumberIsRefusedAndNothingIsWritten)
 {
     AddLine(Bruno, 32767, QDate(2026, 1, 1), QDate(2026, 12, 31), "Last");

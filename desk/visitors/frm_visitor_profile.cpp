@@ -8,6 +8,7 @@
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
@@ -214,12 +215,8 @@ void FrmVisitorProfile::cmdExit_Click()
 
 void FrmVisitorProfile::OptionOn_Click()
 {
-    if (cmdSave.Enabled()) {
-        Warn(QStringLiteral("Please complete your entry!"));
-        OptionOff.SetValue(true);
-        cmdSave.SetFocus();
+    if (KeepEntryFromBrowsing(cmdSave, OptionOff))
         return;
-    }
     Trapped([&] {
         visitorOpen();
         Steps().SetEnabled(true);
