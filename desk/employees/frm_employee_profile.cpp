@@ -205,7 +205,7 @@ void FrmEmployeeProfile::LoadDirectoryEmployees()
 {
     if (directory_.server.isEmpty()) {
         // The program's own title, not the product caption.
-        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::VbOKOnly, QString());
+        Tell(QStringLiteral("You must setup your Exchange Server Name."), QString());
         return;
     }
     Trapped([&] {
@@ -419,7 +419,7 @@ void FrmEmployeeProfile::cmdExport_Click()
             Warn(QStringLiteral("There is no data in Employee table"));
             return;
         }
-        forms::MsgBox(QStringLiteral("Exporting Process Completed!"), forms::VbInformation, QString());
+        Inform(QStringLiteral("Exporting Process Completed!"), QString());
     });
 }
 

@@ -236,11 +236,11 @@ void FrmVisitorProfile::Step(NavigationStep step)
     });
 }
 
-bool FrmVisitorProfile::RecordsNotOpen(int icon)
+bool FrmVisitorProfile::RecordsNotOpen(void (*prompt)(const QString &text, const QString &title))
 {
     if (records_.IsOpen())
         return false;
-    forms::MsgBox(OperationCanceled, icon);
+    prompt(OperationCanceled, forms::ProductTitle);
     SetMode(RecordMode::Save);
     return true;
 }
@@ -279,7 +279,7 @@ bool FrmVisitorProfile::SaveNew(const Visitor &typed)
         return RefuseEntry(QStringLiteral("Identification Number Cannot Be Blank!"), cboIdNo);
     if (typed.name.isEmpty())
         return RefuseEntry(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
-    if (RecordsNotOpen(forms::VbExclamation))
+    if (RecordsNotOpen(Warn))
         return false;
     records_.NarrowTo(typed.id);
     if (records_.OnRow())
@@ -294,7 +294,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 {
     if (typed.name.isEmpty())
         return RefuseEntry(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
-    if (RecordsNotOpen(forms::VbInformation))
+    if (RecordsNotOpen(Inform))
         return false;
     records_.NarrowTo(typed.id);
     if (!records_.OnRow())
@@ -307,7 +307,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 
 bool FrmVisitorProfile::SaveDelete(const QString &id)
 {
-    if (RecordsNotOpen(forms::VbExclamation))
+    if (RecordsNotOpen(Warn))
         return false;
     records_.NarrowTo(id);
     if (!records_.OnRow()) {

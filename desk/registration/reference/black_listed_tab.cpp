@@ -11,13 +11,13 @@
 #include "desk/base/session.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/prompts.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 
@@ -340,7 +340,7 @@ void BlackListedTab::StartEntry(RecordMode mode)
 void BlackListedTab::ShowClosedRecordset(bool plainBox)
 {
     if (plainBox)
-        forms::MsgBox(CancelledOperationMessage, forms::VbOKOnly, ApplicationTitle);
+        Tell(CancelledOperationMessage, ApplicationTitle);
     else
         Warn(CancelledOperationMessage);
     Mode() = RecordMode::Save;
@@ -402,8 +402,7 @@ void BlackListedTab::TxtBlack_Name_GotFocus()
     }
     Trapped([&] {
         if (ContainsText(ComboBlack_Id.Text(), QStringLiteral("'"))) {
-            forms::MsgBox(QStringLiteral("System will not allow ' in the Identification Number!"), forms::VbOKOnly,
-                          ApplicationTitle);
+            Tell(QStringLiteral("System will not allow ' in the Identification Number!"), ApplicationTitle);
             return ComboBlack_Id.SetFocus();
         }
         FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
