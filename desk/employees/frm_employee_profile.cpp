@@ -3,13 +3,14 @@
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/records/department_records.h"
 #include "desk/records/employee_records.h"
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
@@ -24,19 +25,6 @@
 namespace desk {
 
 namespace {
-
-// The employee list, browsed by number, and the row it stands on; Null
-// columns read "".
-const QStringList EmployeeColumns{QStringLiteral("empNo"),    QStringLiteral("empName"),     QStringLiteral("empBadge"),
-                                  QStringLiteral("empDept"),  QStringLiteral("empEmail"),    QStringLiteral("empHP"),
-                                  QStringLiteral("empPhone"), QStringLiteral("empVehicleNo")};
-
-records::EmployeeRecord EmployeeAt(const db::KeyedCursor &rows)
-{
-    const auto text = [&rows](const char *column) { return rows.Field(QLatin1String(column)).ToString(); };
-    return {text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
-            text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
-}
 
 // What each mode allows, by the window's button-state table.
 struct ModeStates {
@@ -189,10 +177,8 @@ void FrmEmployeeProfile::employeeOpen()
 {
     OnError(
         [&] {
-            if (list_.IsOpen())
-                list_.Close();
             // Opened past the last employee, as after listing the numbers.
-            list_.Open(DbConnection(), QStringLiteral("Employee"), EmployeeColumns, QStringLiteral("empNo"));
+            records::OpenEmployeeList(list_, DbConnection());
             cboEmpNo.Clear();
             for (const core::Value &number : list_.FirstValues(QStringLiteral("empNo"), records::PickListRows))
                 cboEmpNo.AddItem(core::Trim(number.ToString()));
@@ -219,7 +205,7 @@ void FrmEmployeeProfile::LoadDirectoryEmployees()
 {
     if (directory_.server.isEmpty()) {
         // The program's own title, not the product caption.
-        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::VbOKOnly, QString());
+        Tell(QStringLiteral("You must setup your Exchange Server Name."), QString());
         return;
     }
     Trapped([&] {
@@ -278,12 +264,8 @@ void FrmEmployeeProfile::cmdExit_Click()
 
 void FrmEmployeeProfile::OptionOn_Click()
 {
-    if (cmdSave.Enabled()) {
-        Warn(QStringLiteral("Please complete your entry!"));
-        OptionOff.SetValue(true);
-        cmdSave.SetFocus();
+    if (KeepEntryFromBrowsing(cmdSave, OptionOff))
         return;
-    }
     employeeOpen();
     Steps().SetEnabled(true);
     SetMode(RecordMode::Normal);
@@ -294,7 +276,7 @@ void FrmEmployeeProfile::Step(NavigationStep step)
     // Navigation only shows; what it cannot do it leaves undone, silently.
     PassOver([&] {
         if (list_.IsOpen() && Navigate(list_, step))
-            ShowEmployee(EmployeeAt(list_), false);
+            ShowEmployee(records::EmployeeOf(list_), false);
     });
 }
 
@@ -307,7 +289,7 @@ void FrmEmployeeProfile::NumberPick()
         // As the database compares text: without regard to case.
         list_.Narrow(QStringLiteral("empNo"), number);
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
-            ShowEmployee(EmployeeAt(list_), true);
+            ShowEmployee(records::EmployeeOf(list_), true);
     });
 }
 
@@ -437,7 +419,7 @@ void FrmEmployeeProfile::cmdExport_Click()
             Warn(QStringLiteral("There is no data in Employee table"));
             return;
         }
-        forms::MsgBox(QStringLiteral("Exporting Process Completed!"), forms::VbInformation, QString());
+        Inform(QStringLiteral("Exporting Process Completed!"), QString());
     });
 }
 

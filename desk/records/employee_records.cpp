@@ -5,14 +5,20 @@
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
+#include "platform/db/keyed_cursor.h"
 #include "platform/db/recordset.h"
 
 namespace desk::records {
 
-void OpenEmployeeList(db::Recordset &rs, db::Connection &connection)
+void OpenEmployeeList(db::KeyedCursor &rows, db::Connection &connection)
 {
-    rs.Open(QStringLiteral("SELECT * FROM employee order by empNo"), {}, connection, db::CursorType::Keyset,
-            db::LockType::Optimistic);
+    if (rows.IsOpen())
+        rows.Close();
+    rows.Open(connection, QStringLiteral("Employee"),
+              {QStringLiteral("empNo"), QStringLiteral("empName"), QStringLiteral("empBadge"),
+               QStringLiteral("empDept"), QStringLiteral("empEmail"), QStringLiteral("empHP"),
+               QStringLiteral("empPhone"), QStringLiteral("empVehicleNo")},
+              QStringLiteral("empNo"));
 }
 
 void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection)
@@ -21,9 +27,9 @@ void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection)
             db::LockType::ReadOnly);
 }
 
-EmployeeRecord EmployeeOf(const db::Recordset &rs)
+EmployeeRecord EmployeeOf(const db::KeyedCursor &rows)
 {
-    const auto text = [&rs](const char *column) { return rs.Field(QLatin1String(column)).ToString(); };
+    const auto text = [&rows](const char *column) { return rows.Field(QLatin1String(column)).ToString(); };
     return EmployeeRecord{text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
                           text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
 }

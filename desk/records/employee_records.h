@@ -15,6 +15,7 @@
 
 namespace db {
 class Connection;
+class KeyedCursor;
 class Recordset;
 }
 
@@ -32,14 +33,15 @@ struct EmployeeRecord {
     QString empVehicleNo;
 };
 
-// Opens every employee ordered by number, for browsing and lookups.
-void OpenEmployeeList(db::Recordset &rs, db::Connection &connection);
+// Opens the browse of the employees by number (the profile window's list),
+// standing past the last, as KeyedCursor::Open leaves it.
+void OpenEmployeeList(db::KeyedCursor &rows, db::Connection &connection);
 // Opens every employee, all columns, in the order the database gives, to be
 // read once (the spreadsheet export).
 void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection);
 
-// The record of the current row of an employee list; Null columns read "".
-EmployeeRecord EmployeeOf(const db::Recordset &rs);
+// The employee the list stands on; Null columns read "".
+EmployeeRecord EmployeeOf(const db::KeyedCursor &rows);
 
 // Whether an employee has this number (the database's text comparison).
 bool EmployeeExists(db::Connection &connection, const QString &empNo);

@@ -52,10 +52,12 @@ std::optional<int> NextLineNo(db::Connection &connection, const QString &id)
 
 } // namespace
 
-QStringList TrainedVisitorIds(db::Connection &connection)
+QStringList TrainedVisitorIds(db::Connection &connection, int count)
 {
-    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
-                                             QStringLiteral(" ORDER BY m.Id"));
+    return TrimmedTextColumn(connection,
+                             QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
+                                 QStringLiteral(" ORDER BY m.Id LIMIT ?"),
+                             {count});
 }
 
 std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, const QString &id, bool withLines)

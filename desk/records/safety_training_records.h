@@ -39,9 +39,10 @@ struct TrainingLine {
     QString remarks; // "" for Null
 };
 
-// Distinct identity numbers, trimmed, ascending, of the visitors with at
-// least one training line (every visitor's: VisitorIds, visitor_records.h).
-QStringList TrainedVisitorIds(db::Connection &connection);
+// The first count distinct identity numbers, trimmed, ascending, of the
+// visitors with at least one training line (every visitor's: VisitorIds,
+// visitor_records.h): a pick list, whose other numbers are found as typed.
+QStringList TrainedVisitorIds(db::Connection &connection, int count);
 
 // The Master row stored under the number exactly (with withLines, only when
 // it has a line).

@@ -3,7 +3,7 @@
 // The visitor categories (table preVisitorCategory) as the Visitor Category
 // window browses them, in Id order.
 
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 namespace desk::records {
 

@@ -62,9 +62,9 @@ std::optional<Visitor> StoredVisitor(db::Connection &connection, const QString &
     return Visitor{rs.Field(0).ToString(), rs.Field(1).ToString(), rs.Field(2).ToString(), rs.Field(3).ToString()};
 }
 
-QStringList VisitorIds(db::Connection &connection)
+QStringList VisitorIds(db::Connection &connection, int count)
 {
-    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id"));
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id LIMIT ?"), {count});
 }
 
 bool UpdateVisitor(db::Connection &connection, const Visitor &visitor)

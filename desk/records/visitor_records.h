@@ -6,7 +6,7 @@
 // visitor's row that the other windows' saves make. The look-ups by the
 // 12-character rule are in visitor_lookup_records.h.
 
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,8 +63,9 @@ bool HasVisitor(db::Connection &connection, const QString &id, const QString &ex
 // The row stored under the number exactly (no 12-character rule).
 std::optional<Visitor> StoredVisitor(db::Connection &connection, const QString &id);
 
-// Every identity number, trimmed, once, ascending.
-QStringList VisitorIds(db::Connection &connection);
+// The first count identity numbers, trimmed, once, ascending: a pick list
+// (PickListRows), whose other numbers are found as typed.
+QStringList VisitorIds(db::Connection &connection, int count);
 
 // The writes of a visitor's row, one statement each, with the texts as
 // given.

@@ -124,12 +124,13 @@ TEST_F(VisitorRecordsTest, TheExactReadsFindTheNumberInAnyLetterCaseButNoOtherFo
     EXPECT_EQ(stored->contact, QString()); // Null
 }
 
-TEST_F(VisitorRecordsTest, TheIdsAreEveryVisitorsTrimmedInOrder)
+TEST_F(VisitorRecordsTest, TheIdsAreTheFirstVisitorsTrimmedInOrder)
 {
     Store({LongForm, QStringLiteral("900101015555 "), Card});
-    EXPECT_EQ(VisitorIds(DbConnection()), (QStringList{Card, LongForm, QStringLiteral("900101015555")}));
+    EXPECT_EQ(VisitorIds(DbConnection(), 10), (QStringList{Card, LongForm, QStringLiteral("900101015555")}));
+    EXPECT_EQ(VisitorIds(DbConnection(), 2), (QStringList{Card, LongForm}));
     Store({});
-    EXPECT_EQ(VisitorIds(DbConnection()), QStringList());
+    EXPECT_EQ(VisitorIds(DbConnection(), 10), QStringList());
 }
 
 } // namespace

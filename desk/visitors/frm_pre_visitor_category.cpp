@@ -7,6 +7,7 @@
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
@@ -160,11 +161,8 @@ void FrmPreVisitorCategory::cboCategory_Click()
 
 void FrmPreVisitorCategory::OptionOn_Click()
 {
-    if (cmdSave.Enabled()) {
-        Refuse(QStringLiteral("Please complete your entry!"), cmdSave);
-        OptionOff.SetValue(true);
+    if (KeepEntryFromBrowsing(cmdSave, OptionOff))
         return;
-    }
     Trapped([&] {
         OpenCategoryList();
         Steps().SetEnabled(true);

@@ -232,17 +232,6 @@ TEST_F(CategoryTest, NavigationSeesWhatAnotherDeskAddedOrDeletedMeanwhile)
     EXPECT_EQ(Shown(), "VISITOR|General visitor|N");
 }
 
-TEST_F(CategoryTest, NavigationOnDuringAnEntryIsRefused)
-{
-    Click(window.cmdNew);
-    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
-    window.OptionOn.SetValue(true);
-    EXPECT_TRUE(window.OptionOff.Value());
-    EXPECT_FALSE(window.cmdTop.Enabled());
-    EXPECT_EQ(window.Mode(), "NEW");
-    EXPECT_TRUE(window.cmdSave.HasFocus());
-}
-
 TEST_F(CategoryTest, EditAndDeleteNeedTheirRights)
 {
     desk::CurrentSession().CurrentUserId = "GUEST";

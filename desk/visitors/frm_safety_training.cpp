@@ -184,8 +184,10 @@ void frmSafetyTraining::FillIdList()
 {
     const Filling filling(fillingControls_);
     cboIdNo.Clear();
-    const QStringList ids = mode_ == RecordMode::New ? records::VisitorIds(DbConnection())
-                                                     : records::TrainedVisitorIds(DbConnection());
+    // The first numbers: any other is found as typed, when the box is left.
+    const QStringList ids = mode_ == RecordMode::New
+                                ? records::VisitorIds(DbConnection(), records::PickListRows)
+                                : records::TrainedVisitorIds(DbConnection(), records::PickListRows);
     for (const QString &id : ids)
         cboIdNo.AddItem(id);
 }

@@ -5,6 +5,7 @@
 #include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
+#include "desk/records/record_cursor.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 
@@ -12,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/fault.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/forms/show.h"
 
 namespace {
@@ -337,6 +339,41 @@ TEST_F(TrainingTest, PicksByMode)
     EXPECT_EQ(Visitor(), Bruno + "|Bruno Example|Example Works|555-0202");
 }
 
+// Both pick lists hold the first numbers only, however many visitors the
+// site has; a number past them is found as typed, in either mode.
+TEST_F(TrainingTest, ThePickListsHoldTheFirstNumbersAndOneTypedPastThemIsFound)
+{
+    const auto later = [](int n) { return QStringLiteral("9%1").arg(n, 11, 10, QLatin1Char('0')); };
+    {
+        db::Transaction transaction(DbConnection());
+        for (int n = 0; n < desk::records::PickListRows + 2; ++n) {
+            DbConnection().Execute("INSERT INTO Master (Id, Name) VALUES (?, ?)", {later(n), "Later"});
+            DbConnection().Execute("INSERT INTO SafetyTraining (STIdenNo, STLineNo, STDate, STExpiryDate) "
+                                   "VALUES (?, 1, ?, ?)",
+                                   {later(n), QDate(2026, 1, 5), QDate(2027, 1, 4)});
+        }
+        transaction.Commit();
+    }
+    const QString last = later(desk::records::PickListRows + 1);
+    OpenFromMenu();
+    Click(window->cmdNew);
+    EXPECT_EQ(Ids().size(), desk::records::PickListRows);
+    EXPECT_EQ(Ids().mid(0, 4), QStringList({Alice, Bruno, Chen, later(0)}));
+    EXPECT_FALSE(Ids().contains(last));
+    Type(window->cboIdNo, last);
+    FocusTo(window->txtRemarks);
+    EXPECT_EQ(Visitor(), last + "|Later||");
+    EXPECT_EQ(History().size(), 1);
+
+    Click(window->cmdCancel);
+    Click(window->cmdEdit);
+    EXPECT_EQ(Ids().size(), desk::records::PickListRows);
+    EXPECT_EQ(Ids().mid(0, 3), QStringList({Alice, Chen, later(0)}));
+    Type(window->cboIdNo, last);
+    FocusTo(window->txtRemarks);
+    EXPECT_EQ(Visitor(), last + "|Later||");
+}
+
 TEST_F(TrainingTest, DeleteWithoutANumberIsRefused)
 {
     OpenFromMenu();
@@ -413,17 +450,6 @@ TEST_F(TrainingTest, NavigationWithoutLinesSaysSoAndStaysOff)
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_FALSE(window->cmdNext.Enabled());
     EXPECT_EQ(window->txtRemarks.Text(), "kept");
-}
-
-TEST_F(TrainingTest, NavigationOnDuringAnEntryKeepsTheFields)
-{
-    OpenFromMenu();
-    Pick(&Training::cmdNew, Alice);
-    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
-    window->OptionOn.SetValue(true);
-    EXPECT_TRUE(window->OptionOff.Value());
-    EXPECT_EQ(Visitor(), Alice + "|Alice Sample|Sample Trading|555-0101");
-    EXPECT_TRUE(window->cmdSave.HasFocus());
 }
 
 TEST_F(TrainingTest, TheLastLineNumberIsRefusedAndNothingIsWritten)

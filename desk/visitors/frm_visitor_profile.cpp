@@ -8,6 +8,7 @@
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/pending_entry.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
@@ -214,12 +215,8 @@ void FrmVisitorProfile::cmdExit_Click()
 
 void FrmVisitorProfile::OptionOn_Click()
 {
-    if (cmdSave.Enabled()) {
-        Warn(QStringLiteral("Please complete your entry!"));
-        OptionOff.SetValue(true);
-        cmdSave.SetFocus();
+    if (KeepEntryFromBrowsing(cmdSave, OptionOff))
         return;
-    }
     Trapped([&] {
         visitorOpen();
         Steps().SetEnabled(true);
@@ -239,11 +236,11 @@ void FrmVisitorProfile::Step(NavigationStep step)
     });
 }
 
-bool FrmVisitorProfile::RecordsNotOpen(int icon)
+bool FrmVisitorProfile::RecordsNotOpen(void (*prompt)(const QString &text, const QString &title))
 {
     if (records_.IsOpen())
         return false;
-    forms::MsgBox(OperationCanceled, icon);
+    prompt(OperationCanceled, forms::ProductTitle);
     SetMode(RecordMode::Save);
     return true;
 }
@@ -282,7 +279,7 @@ bool FrmVisitorProfile::SaveNew(const Visitor &typed)
         return RefuseEntry(QStringLiteral("Identification Number Cannot Be Blank!"), cboIdNo);
     if (typed.name.isEmpty())
         return RefuseEntry(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
-    if (RecordsNotOpen(forms::VbExclamation))
+    if (RecordsNotOpen(Warn))
         return false;
     records_.NarrowTo(typed.id);
     if (records_.OnRow())
@@ -297,7 +294,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 {
     if (typed.name.isEmpty())
         return RefuseEntry(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
-    if (RecordsNotOpen(forms::VbInformation))
+    if (RecordsNotOpen(Inform))
         return false;
     records_.NarrowTo(typed.id);
     if (!records_.OnRow())
@@ -310,7 +307,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 
 bool FrmVisitorProfile::SaveDelete(const QString &id)
 {
-    if (RecordsNotOpen(forms::VbExclamation))
+    if (RecordsNotOpen(Warn))
         return false;
     records_.NarrowTo(id);
     if (!records_.OnRow()) {

@@ -71,7 +71,9 @@ private:
     bool SaveNew(const records::Visitor &typed);
     bool SaveEdit(const records::Visitor &typed);
     bool SaveDelete(const QString &id);
-    bool RecordsNotOpen(int icon);
+    // With the records closed, the cancel message through prompt (the kit's
+    // Warn or Inform, as each step tells it), "SAVE"; true then.
+    bool RecordsNotOpen(void (*prompt)(const QString &text, const QString &title));
 
     records::VisitorMaster records_;
     RecordMode mode_ = RecordMode::Normal;

@@ -181,19 +181,6 @@ TEST_F(ProfileTest, NavigationOverAnEmptyTableShowsNothing)
     EXPECT_EQ(Shown(), "|||");
 }
 
-TEST_F(ProfileTest, OnDuringAnEntryIsRefusedAndTheEntryStays)
-{
-    Open();
-    Enter(&Profile::cmdNew, "A1");
-    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
-    window->OptionOn.SetValue(true);
-    EXPECT_TRUE(window->OptionOff.Value());
-    EXPECT_EQ(window->Mode(), "NEW");
-    EXPECT_EQ(window->cboIdNo.Text(), "A1");
-    EXPECT_TRUE(window->cmdSave.HasFocus());
-    EXPECT_FALSE(window->cmdTop.Enabled());
-}
-
 TEST_F(ProfileTest, NewVisitorIsStoredTrimmedWithoutARightsCheck)
 {
     desk::testing::PasswordsRow("GUEST", 2, "x").Set("usrModify", false).Set("usrDelete", false).Insert();

@@ -6,7 +6,7 @@
 #include "desk/employees/clock_import.h"
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/employees/frm_employee_profile.h"
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 #include "desk/base/session.h"
 #include "desk/common/settings_file.h"

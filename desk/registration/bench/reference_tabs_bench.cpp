@@ -1,19 +1,25 @@
 // The reference tabs' statements on the registration desk's large SQLite
 // file (1 M visitors, 10 M finished visits, 10 k black-list entries in
 // force), against a bare prepared index probe of the same file: the
-// Black-Listed tab's On, its identity lookup and its search by number as
-// the window's handlers run them (the photo shown included), its save and
-// its name search, and the delete checks of the badge and department tabs.
+// Black-Listed tab's identity lookup and its search by number as the
+// window's handlers run them (the photo shown included), its save and its
+// name search, and the delete checks of the badge and department tabs.
 // The lookups print "x_bare", their time over the probe's in the same run.
 // The file is the one registration_bench makes on its first run; this
 // program brings it to the current indexes (as calvane-db upgrade does)
 // before it measures.
+//
+// The tab's "On" is measured apart, on files of its own with 10 k, 100 k and
+// 1 M entries in force (it needs no big file), beside the bare statements
+// that read the same rows, and the ratio of its time at 1 M entries to its
+// time at 10 k is printed at the end.
 
 #include "desk/registration/bench/bench_support.h"
 
 #include "desk/records/badge_records.h"
 #include "desk/records/black_list_records.h"
 #include "desk/records/department_records.h"
+#include "desk/records/record_cursor.h"
 #include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 
@@ -21,10 +27,12 @@
 #include "desk/base/session.h"
 #include "desk/common/photo_files.h"
 #include "platform/core/program_folder.h"
+#include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/control.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,9 +44,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -96,22 +107,6 @@ void BareIndexProbe(benchmark::State &state)
     ProbeMasterById(state, b.file.raw, [&] { return b.AnyVisitor(); });
 }
 BENCHMARK(BareIndexProbe);
-
-// "On": the entries in force opened for browsing, their numbers listed.
-void BlackListOn(benchmark::State &state)
-{
-    bench();
-    for (auto _ : state) {
-        db::Recordset rs;
-        desk::records::OpenActiveEntries(rs, desk::DbConnection());
-        QStringList ids;
-        const int id = rs.FieldIndex(QStringLiteral("Id"));
-        for (qint64 row = 0; row < rs.RecordCount(); ++row)
-            ids << rs.ValueAt(row, id).ToString();
-        benchmark::DoNotOptimize(ids.size());
-    }
-}
-BENCHMARK(BlackListOn)->Unit(benchmark::kMillisecond);
 
 // The registration window on the Black-Listed tab, as the guard has it.
 struct BlackListWindow {
@@ -307,5 +302,241 @@ void DepartmentDeleteCheck(benchmark::State &state)
         benchmark::DoNotOptimize(desk::records::DepartmentUsed(desk::DbConnection(), QStringLiteral("ENG")));
 }
 BENCHMARK(DepartmentDeleteCheck)->Unit(benchmark::kMicrosecond);
+
+// --- "On" at 10 k to 1 M entries --------------------------------------------
+
+// Entries in force, each with its visitor's Master row, in a file of their own.
+struct BrowseFile {
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("black-list.db"));
+
+    explicit BrowseFile(int entries)
+    {
+        {
+            db::Connection connection;
+            connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
+            schema::CreateTables(connection);
+        }
+        sqlite3 *handle = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &handle);
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *master = nullptr, *entry = nullptr;
+        sqlite3_prepare_v2(handle, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Shady Co', '555')",
+                           -1, &master, nullptr);
+        sqlite3_prepare_v2(handle,
+                           "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, KeyedBy) "
+                           "VALUES (?, 'N', 'Barred', '2026-01-05', '08:00:00', 'ADMIN')",
+                           -1, &entry, nullptr);
+        for (int i = 0; i < entries; ++i) {
+            const QByteArray id = QByteArray::number(800000000000LL + i);
+            const QByteArray name = "Listed " + QByteArray::number(i);
+            sqlite3_bind_text(master, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(master, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(entry, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            for (sqlite3_stmt *insert : {master, entry}) {
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+        }
+        for (sqlite3_stmt *insert : {master, entry})
+            sqlite3_finalize(insert);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+    }
+};
+
+// The window needs the application, which the big file's opening makes when
+// one of its benches ran first.
+void StartGui()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "reference_tabs_bench";
+    static char *argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed, as the big file's opening leaves its own.
+    static QApplication *app = new QApplication(argc, argv);
+    Q_UNUSED(app);
+}
+
+// Prints the ratio of "On" at 1 M entries to 10 k as the program ends (the
+// library's main runs the benchmarks); the times it reads outlive it.
+struct SizeRatiosAtExit {
+    SizeRatiosAtExit() { db::bench::Times(); }
+    ~SizeRatiosAtExit() { db::bench::PrintSizeRatios(); }
+} sizeRatiosAtExit;
+
+BrowseFile &TheBrowseFile(int entries)
+{
+    static std::map<int, std::unique_ptr<BrowseFile>> files;
+    auto &file = files[entries];
+    if (!file)
+        file = std::make_unique<BrowseFile>(entries);
+    return *file;
+}
+
+// "Off" then "On", as the guard switches: the browse opened on its first
+// entry, the identity list's first numbers, the entries of no number yet;
+// interleaved with the same statements prepared once on their own handle,
+// each row they give read.
+void BlackListOn(benchmark::State &state)
+{
+    StartGui();
+    const int entries = int(state.range(0));
+    BrowseFile &file = TheBrowseFile(entries);
+    ProgramFolder folder;
+    // Run last: the big file's benches, when they ran, are done with it.
+    if (desk::DbConnection().IsOpen())
+        desk::DbConnection().Close();
+    desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + file.path);
+    sqlite3 *handle = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file.path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const QString columns = QStringLiteral("RowId, Id, PURGE, Action, dateblk, TIMEBLK, DateRelease, KeyedBy");
+    std::vector<sqlite3_stmt *> statements;
+    for (const QString &sql :
+         {QStringLiteral("SELECT %1 FROM BlackListed WHERE 1 = 0").arg(columns),
+          QStringLiteral("SELECT Id FROM BlackListed WHERE (PURGE = 'N') ORDER BY Id LIMIT %1")
+              .arg(desk::records::PickListRows),
+          QStringLiteral("SELECT %1 FROM BlackListed WHERE (PURGE = 'N') ORDER BY Id LIMIT 1").arg(columns),
+          desk::records::ActiveEntriesOf(QString()).sql.replace(QStringLiteral("?"), QStringLiteral("''"))}) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr);
+        statements.push_back(statement);
+    }
+    const auto bare = [&] {
+        long bytes = 0;
+        for (sqlite3_stmt *statement : statements) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                    bytes += sqlite3_column_bytes(statement, c);
+            sqlite3_reset(statement);
+        }
+        benchmark::DoNotOptimize(bytes);
+    };
+    {
+        BlackListWindow w;
+        db::bench::Interleaved(state, "Black-Listed On", bare, [&] {
+            w.tab.BlackOptionOff.SetValue(true);
+            w.tab.BlackOptionOn.SetValue(true);
+        });
+        if (w.tab.ComboBlack_Id.ListCount() != std::min(entries, desk::records::PickListRows))
+            state.SkipWithError("the identity list is not the first numbers");
+        w.window.Unload();
+    }
+    for (sqlite3_stmt *statement : statements)
+        sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    desk::CurrentSession().End();
+}
+BENCHMARK(BlackListOn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
+
+// --- Badge and Department "On" at a site's sizes ----------------------------
+
+// Badges and departments, as many of each, in a file of their own: a site
+// keeps tens to a few hundred of each.
+struct CodesFile {
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("codes.db"));
+
+    explicit CodesFile(int rows)
+    {
+        {
+            db::Connection connection;
+            connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
+            schema::CreateTables(connection);
+        }
+        sqlite3 *handle = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &handle);
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *badge = nullptr, *department = nullptr;
+        sqlite3_prepare_v2(handle, "INSERT INTO Badge (badge_no, badge_desc) VALUES (?, 'Visitor')", -1, &badge,
+                           nullptr);
+        sqlite3_prepare_v2(handle, "INSERT INTO Department (dept_code, dept_desc) VALUES (?, 'Department')", -1,
+                           &department, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray code = "C" + QByteArray::number(10000 + i);
+            for (sqlite3_stmt *insert : {badge, department}) {
+                sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+        }
+        for (sqlite3_stmt *insert : {badge, department})
+            sqlite3_finalize(insert);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+    }
+};
+
+// "Off" then "On" on a tab that copies its table, interleaved with the copy's
+// statement stepped through bare: its times at 100, 1 000 and 10 000 rows
+// show what a row costs.
+void CodesOn(benchmark::State &state, const std::string &name, int tabIndex, const char *copy,
+             const std::function<void(desk::FrmRegistration &)> &offThenOn)
+{
+    StartGui();
+    const int rows = int(state.range(0));
+    static std::map<int, std::unique_ptr<CodesFile>> files;
+    auto &file = files[rows];
+    if (!file)
+        file = std::make_unique<CodesFile>(rows);
+    ProgramFolder folder;
+    if (desk::DbConnection().IsOpen())
+        desk::DbConnection().Close();
+    desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + file->path);
+    sqlite3 *handle = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file->path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(handle, copy, -1, &statement, nullptr);
+    const auto bare = [&] {
+        long bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                bytes += sqlite3_column_bytes(statement, c);
+        sqlite3_reset(statement);
+        benchmark::DoNotOptimize(bytes);
+    };
+    {
+        desk::FrmRegistration window;
+        window.Show();
+        window.TABSMSENTRY.SetTab(tabIndex);
+        db::bench::Interleaved(state, name, bare, [&] { offThenOn(window); });
+        window.Unload();
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    desk::CurrentSession().End();
+}
+
+void BadgeOn(benchmark::State &state)
+{
+    CodesOn(state, "Badge On", 2, "SELECT * FROM Badge ORDER BY badge_no", [](desk::FrmRegistration &w) {
+        w.tabBadge.BadgeOptionOff.SetValue(true);
+        w.tabBadge.BadgeOptionOn.SetValue(true);
+    });
+}
+
+void DepartmentOn(benchmark::State &state)
+{
+    CodesOn(state, "Department On", 3, "SELECT * FROM Department ORDER BY dept_code", [](desk::FrmRegistration &w) {
+        w.tabDept.DeptOptionOff.SetValue(true);
+        w.tabDept.DeptOptionOn.SetValue(true);
+    });
+}
+
+void CodeSizes(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20)->Arg(100)->Arg(1000)->Arg(10000);
+}
+BENCHMARK(BadgeOn)->Apply(CodeSizes);
+BENCHMARK(DepartmentOn)->Apply(CodeSizes);
 
 } // namespace

@@ -199,6 +199,58 @@ TEST_F(BlackListTest, EditAndDeleteNeedAnEntryAndDeleteLeavesTheVisitor)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM Master")), 1);
 }
 
+// "On" browses the entries in force by number as they are at each step: an
+// entry listed, released or deleted at another desk meanwhile is shown, or
+// passed over, at the next move; the ends say nothing.
+TEST_F(BlackListTest, BrowsingSeesWhatAnotherDeskListedReleasedOrDeletedMeanwhile)
+{
+    const QString ann = QStringLiteral("800101011111"), ben = QStringLiteral("800202022222"),
+                  cal = QStringLiteral("800303033333"), dee = QStringLiteral("800404044444");
+    for (const QString &id : {ann, ben, cal, dee})
+        MasterRow(id, QStringLiteral("Name ") + id.right(1)).Insert();
+    for (const QString &id : {ann, ben, cal})
+        BlackListedRow(id).Insert();
+    BlackListedRow(QStringLiteral("800150015555")).Set(QStringLiteral("PURGE"), QStringLiteral("Y")).Insert();
+    const auto shown = [this] { return Tab().ComboBlack_Id.Text() + QLatin1Char('|') + Tab().TxtBlack_Name.Text(); };
+
+    Tab().BlackOptionOn.SetValue(true);
+    EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
+    EXPECT_EQ(Tab().ComboBlack_Id.ListCount(), 3);
+    // The first entry is current but not shown.
+    EXPECT_EQ(shown(), QStringLiteral("|"));
+    Click(Tab().CmdNextBlack);
+    EXPECT_EQ(shown(), ben + QStringLiteral("|Name 2"));
+
+    db::Connection other;
+    other.Open(DbConnection().ConnectionString());
+    other.Execute(QStringLiteral("DELETE FROM BlackListed WHERE Id = ?"), {cal});
+    other.Execute(QStringLiteral("UPDATE BlackListed SET PURGE = 'Y' WHERE Id = ?"), {ann});
+    other.Execute(QStringLiteral("INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, 'N', ?, ?)"),
+                  {dee, QDate(2026, 2, 1), QTime(9, 15)});
+
+    struct Step {
+        forms::CommandButton registration::BlackListedTab::*button;
+        QString shown;
+    };
+    const Step steps[] = {
+        {&registration::BlackListedTab::CmdNextBlack, dee + QStringLiteral("|Name 4")},
+        {&registration::BlackListedTab::CmdNextBlack, dee + QStringLiteral("|Name 4")},
+        {&registration::BlackListedTab::CmdPrevBlack, dee + QStringLiteral("|Name 4")},
+        {&registration::BlackListedTab::CmdTopBlack, ben + QStringLiteral("|Name 2")},
+        {&registration::BlackListedTab::CmdPrevBlack, ben + QStringLiteral("|Name 2")},
+        {&registration::BlackListedTab::CmdEndBlack, dee + QStringLiteral("|Name 4")},
+    };
+    for (const Step &s : steps) {
+        Click(Tab().*s.button);
+        EXPECT_EQ(shown(), s.shown);
+    }
+    EXPECT_EQ(Tab().txtBlack_time.Text(), QStringLiteral("09:15 AM"));
+    EXPECT_EQ(Tab().txtBlack_Date.Text(), QStringLiteral("01 Feb 2026"));
+    EXPECT_TRUE(Tab().optNo.Value());
+    Tab().BlackOptionOff.SetValue(true);
+    EXPECT_FALSE(Tab().CmdNextBlack.Enabled());
+}
+
 // An answer of No to the confirmation writes nothing and lets the camera go.
 TEST_F(BlackListTest, ANewEntryNotConfirmedStopsTheLivePicture)
 {

@@ -1,5 +1,7 @@
 #include "desk/registration/reference/black_listed_tab.h"
 
+#include "desk/records/black_list_browse.h"
+#include "desk/records/record_cursor.h"
 #include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_layout.h"
@@ -9,13 +11,13 @@
 #include "desk/base/session.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/prompts.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 
@@ -132,6 +134,9 @@ void BlackListedTab::LayOut()
 void BlackListedTab::ConnectHandlers()
 {
     reference_.Connect();
+    // The browse is the tab's cursor, not the recordset the shared steps move.
+    StepButtons{CmdTopBlack, CmdPrevBlack, CmdNextBlack, CmdEndBlack}.OnClick(
+        [this](NavigationStep step) { MoveBrowse(step); });
     BlackOptionOn.Click = [this] { BlackOptionOn_Click(); };
     CmdNewBlack.Click = [this] { CmdNewBlack_Click(); };
     CmdEditBlack.Click = [this] { StartEntry(RecordMode::Edit); };
@@ -163,6 +168,8 @@ void BlackListedTab::CloseRecordsets()
     for (db::Recordset *rs : {&rsBlack, &rsBlackLookup})
         if (rs->IsOpen())
             rs->Close();
+    if (blackRows_.IsOpen())
+        blackRows_.Close();
 }
 
 void BlackListedTab::InitialBlack()
@@ -226,31 +233,49 @@ void BlackListedTab::LockEntryFields()
 void BlackListedTab::blackopen()
 {
     CloseRecordsets();
-    records::OpenActiveEntries(rsBlack, DbConnection());
+    records::OpenActiveEntryBrowse(blackRows_, DbConnection());
     ComboBlack_Id.Clear();
-    const int id = rsBlack.FieldIndex(QStringLiteral("Id"));
-    for (qint64 row = 0; row < rsBlack.RecordCount(); ++row)
-        ComboBlack_Id.AddItem(rsBlack.ValueAt(row, id).ToString());
+    for (const core::Value &id : blackRows_.FirstValues(QStringLiteral("Id"), records::PickListRows))
+        ComboBlack_Id.AddItem(id.ToString());
+    // On the first entry, not shown: Next goes on to the second.
+    blackRows_.MoveFirst();
+    // No number typed yet: the identity lookup reopens it on the number.
+    records::OpenActiveEntries(rsBlack, DbConnection(), QString());
 }
 
 void BlackListedTab::BlackRetrieveData()
 {
-    ComboBlack_Id.SetText(rsBlack.Field(QStringLiteral("Id")).ToString());
-    if (rsBlack.Field(QStringLiteral("PURGE")).ToString() == QStringLiteral("Y"))
+    ShowEntry([this](const QString &name) { return rsBlack.Field(name); });
+}
+
+void BlackListedTab::ShowEntry(const std::function<core::Value(const QString &)> &field)
+{
+    ComboBlack_Id.SetText(field(QStringLiteral("Id")).ToString());
+    if (field(QStringLiteral("PURGE")).ToString() == QStringLiteral("Y"))
         optYes.SetValue(true);
     else
         optNo.SetValue(true);
-    txtReleaseDate.SetText(DayText(rsBlack.Field(QStringLiteral("DateRelease"))));
-    txtBlack_action.SetText(rsBlack.Field(QStringLiteral("Action")).ToString());
-    txtBlack_Date.SetText(DayText(rsBlack.Field(QStringLiteral("dateblk"))));
-    txtBlack_time.SetText(TimeText(rsBlack.Field(QStringLiteral("TIMEBLK"))));
-    TXTBLACK_KEYEDBY.SetText(rsBlack.Field(QStringLiteral("KeyedBy")).ToString());
+    txtReleaseDate.SetText(DayText(field(QStringLiteral("DateRelease"))));
+    txtBlack_action.SetText(field(QStringLiteral("Action")).ToString());
+    txtBlack_Date.SetText(DayText(field(QStringLiteral("dateblk"))));
+    txtBlack_time.SetText(TimeText(field(QStringLiteral("TIMEBLK"))));
+    TXTBLACK_KEYEDBY.SetText(field(QStringLiteral("KeyedBy")).ToString());
     records::OpenVisitorRows(rsBlackLookup, DbConnection(), core::Trim(ComboBlack_Id.Text()), false);
     if (rsBlackLookup.Eof())
         return;
     TxtBlack_Name.SetText(rsBlackLookup.Field(QStringLiteral("Name")).ToString());
     TxtBlack_Company.SetText(rsBlackLookup.Field(QStringLiteral("Company")).ToString());
     TxtBlack_Contact.SetText(rsBlackLookup.Field(QStringLiteral("contact")).ToString());
+}
+
+void BlackListedTab::MoveBrowse(NavigationStep step)
+{
+    PassOver([&] {
+        if (!blackRows_.IsOpen() || !Navigate(blackRows_, step))
+            return;
+        ShowEntry([this](const QString &name) { return blackRows_.Field(name); });
+        ShowEntryPhoto(core::Trim(ComboBlack_Id.Text()), QString());
+    });
 }
 
 records::BlackEntry BlackListedTab::BlackAssignData() const
@@ -315,7 +340,7 @@ void BlackListedTab::StartEntry(RecordMode mode)
 void BlackListedTab::ShowClosedRecordset(bool plainBox)
 {
     if (plainBox)
-        forms::MsgBox(CancelledOperationMessage, forms::VbOKOnly, ApplicationTitle);
+        Tell(CancelledOperationMessage, ApplicationTitle);
     else
         Warn(CancelledOperationMessage);
     Mode() = RecordMode::Save;
@@ -377,8 +402,7 @@ void BlackListedTab::TxtBlack_Name_GotFocus()
     }
     Trapped([&] {
         if (ContainsText(ComboBlack_Id.Text(), QStringLiteral("'"))) {
-            forms::MsgBox(QStringLiteral("System will not allow ' in the Identification Number!"), forms::VbOKOnly,
-                          ApplicationTitle);
+            Tell(QStringLiteral("System will not allow ' in the Identification Number!"), ApplicationTitle);
             return ComboBlack_Id.SetFocus();
         }
         FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());

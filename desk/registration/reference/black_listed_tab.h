@@ -4,6 +4,7 @@
 #include "desk/registration/reference/reference_tab.h"
 
 #include "platform/capture/capture_box.h"
+#include "platform/db/keyed_cursor.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/frame.h"
@@ -12,6 +13,8 @@
 #include "platform/forms/picture_box.h"
 #include "platform/forms/tab_strip.h"
 #include "platform/forms/text_box.h"
+
+#include <functional>
 
 namespace desk {
 class FrmRegistration;
@@ -39,9 +42,11 @@ public:
     // from BlackMode ("SEARCH" changes nothing more). Errors show the common box.
     void cmdbuttonBlack();
     void BlackNavigationDisable();
-    // Opens the active entries afresh and refills the identity list.
+    // Opens the browse of the active entries afresh, standing on the first
+    // (not shown), refills the identity list with the first of their numbers,
+    // and opens the entries of the number typed (none yet).
     void blackopen();
-    // Shows the current active entry and its visitor.
+    // Shows the current active entry (rsBlack's) and its visitor.
     void BlackRetrieveData();
     records::BlackEntry BlackAssignData() const;
 
@@ -63,8 +68,8 @@ public:
     void CheckBlackListCameraFormat();
     void ShowBlackVideoSource();
 
-    // The active entries, and the visitors of the current lookup or search
-    // list; the frame closes both.
+    // The active entries of the number looked up, searched or saved, and the
+    // visitors of the current lookup or search list; the frame closes both.
     db::Recordset rsBlack;
     db::Recordset rsBlackLookup;
 
@@ -123,6 +128,10 @@ private:
     void CloseRecordsets();
     void LockEntryFields();
     void ShowClosedRecordset(bool plainBox);
+    // Shows an entry whose fields field reads, and its visitor.
+    void ShowEntry(const std::function<core::Value(const QString &)> &field);
+    // Top, Prev, Next or End over the browse, showing the entry landed on.
+    void MoveBrowse(NavigationStep step);
 
     // Photos (black_list_photo.cpp).
     void LoadDefaultPicture();
@@ -141,6 +150,8 @@ private:
     void FillSearchList(QChar letter);
     bool FindListed(QChar letter, const QString &value);
 
+    // The active entries by Id as "On" browses them, read as the tab moves.
+    db::KeyedCursor blackRows_;
     // Set when the identity box was left empty: the next entry into the Name
     // box skips its re-check once.
     bool BlackIdLeftEmpty = false;

@@ -1,9 +1,10 @@
 // The browsing windows of the visitors' tables at ten thousand to a million
 // rows: navigation "On" of Visitor Profile, Visitor Category and Safety
-// Training, and a round of steps in Visitor Profile, each interleaved with
-// the bare SQLite statements that read the same rows. Each prints its time,
-// the bare time, the growth of the peak memory, and at the end the ratio of
-// its time at a million rows to its time at ten thousand.
+// Training, Safety Training's New (its identity list), and a round of steps
+// in Visitor Profile, each interleaved with the bare SQLite statements that
+// read the same rows. Each prints its time, the bare time, the growth of the
+// peak memory, and at the end the ratio of its time at a million rows to its
+// time at ten thousand.
 #include "desk/visitors/frm_pre_visitor_category.h"
 #include "desk/visitors/frm_safety_training.h"
 #include "desk/visitors/frm_visitor_profile.h"
@@ -11,7 +12,7 @@
 #include "db/create_database.h"
 #include "desk/base/session.h"
 #include "desk/common/photo_files.h"
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
@@ -179,6 +180,26 @@ void BM_TrainingOn(benchmark::State &state)
          "WHERE s.STIdenNo = m.Id)) ORDER BY Id LIMIT 1"});
 }
 
+// New in Safety Training: the identity list refilled with the first visitors'
+// numbers, the fields cleared; Cancel after it, untimed.
+void BM_TrainingNew(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    Session session(rows);
+    Bare statements(TheDatabase(rows).path, {"SELECT DISTINCT Id FROM Master ORDER BY Id LIMIT ?"});
+    desk::frmSafetyTraining window;
+    window.Show();
+    db::bench::Interleaved(
+        state, "Safety Training New", [&] { statements.Run(); },
+        [&] {
+            window.cmdCancel.Click();
+            window.cmdNew.Click();
+        });
+    if (window.cboIdNo.ListCount() != std::min(rows, desk::records::PickListRows))
+        state.SkipWithError("the identity list is not the first numbers");
+    window.Unload();
+}
+
 // End, Prev, Top and Next after "On", each showing a visitor.
 void BM_ProfileSteps(benchmark::State &state)
 {
@@ -210,6 +231,7 @@ BENCHMARK(BM_ProfileOn)->Apply(Sizes);
 BENCHMARK(BM_ProfileSteps)->Apply(Sizes);
 BENCHMARK(BM_CategoryOn)->Apply(Sizes);
 BENCHMARK(BM_TrainingOn)->Apply(Sizes);
+BENCHMARK(BM_TrainingNew)->Apply(Sizes);
 
 } // namespace
 

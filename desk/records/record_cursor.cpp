@@ -1,4 +1,4 @@
-#include "desk/records/record_copy.h"
+#include "desk/records/record_cursor.h"
 
 #include "platform/core/text.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// The browse of one table that a visitor record window keeps open for an
-// entry or for browsing: the rows in the window's order, read as the window
-// moves, narrowed to one value for a lookup or a save, and written back row
-// by row.
+// The browse of one table that a record window keeps open for an entry or
+// for browsing: the rows in the window's order, read as the window moves,
+// narrowed to one value for a lookup or a save, and written back row by row.
 
 #include "desk/base/record_navigation.h"
 
