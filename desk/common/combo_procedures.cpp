@@ -1,29 +1,11 @@
 #include "desk/common/combo_procedures.h"
 
-#include "desk/base/session.h"
-#include "desk/common/handler_trap.h"
-
 #include "platform/core/runtime_error.h"
-#include "platform/db/recordset.h"
 #include "platform/forms/label.h"
 #include "platform/forms/lists.h"
-#include "platform/forms/msgbox.h"
 #include "platform/forms/text_box.h"
 
 namespace desk {
-
-void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Params &params)
-{
-    Trapped([&] {
-        db::Recordset rs;
-        rs.Open(sql, params, DbConnection());
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const QString item = rs.Field(0).ToString();
-            if (!item.isEmpty())
-                combo.AddItem(item);
-        }
-    });
-}
 
 void SetControlValue(forms::Control &control, const core::Value &value)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/core/value.h"
-#include "platform/db/params.h"
 
 #include <QString>
 
@@ -12,11 +11,6 @@ class Control;
 
 // Procedures that fill and test the desk's controls.
 namespace desk {
-
-// Appends the first column of every row of the query to the combo's list,
-// skipping Null and empty values; the list is not cleared and duplicates
-// stay. Errors show the common error box.
-void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Params &params = {});
 
 // Sets the control's default property (the text of a text box or combo, the
 // caption of a label) to value, "" for Null. A control without one raises

@@ -4,16 +4,12 @@
 #include "desk/testing/desk_test.h"
 
 #include "platform/core/runtime_error.h"
-#include "platform/db/connection.h"
-#include "platform/db/fault.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/label.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/text_box.h"
 
 namespace {
-
-using desk::DbConnection;
 
 class Controls : public forms::Window {
 public:
@@ -29,28 +25,6 @@ protected:
     ComboProceduresTest() : DeskTest(Start::OpenTables) {}
     Controls window;
 };
-
-TEST_F(ComboProceduresTest, FillComboFromQueryAppendsNonEmptyValuesInOrder)
-{
-    const std::pair<const char *, core::Value> rows[] = {{"b1", "A"}, {"b2", ""}, {"b3", "B"}, {"b4", "A"}, {"b5", {}}};
-    for (const auto &[badge, desc] : rows)
-        DbConnection().Execute("INSERT INTO Badge (badge_no, badge_desc) VALUES (?, ?)", {badge, desc});
-    window.combo.AddItem("first");
-    desk::FillComboFromQuery(window.combo, "SELECT badge_desc FROM Badge WHERE badge_no <> ? ORDER BY badge_no",
-                             {"none"});
-    QStringList items;
-    for (int i = 0; i < window.combo.ListCount(); ++i)
-        items << window.combo.List(i);
-    EXPECT_EQ(items.join(','), "first,A,B,A");
-}
-
-TEST_F(ComboProceduresTest, FillComboFromQueryReportsAFailedQuery)
-{
-    forms::testing::ScriptedMessageBoxes errors({desk::testing::InjectedFailureBox()});
-    db::testing::FailNthCall fail(1);
-    desk::FillComboFromQuery(window.combo, "SELECT badge_desc FROM Badge");
-    EXPECT_EQ(window.combo.ListCount(), 0);
-}
 
 TEST_F(ComboProceduresTest, ComboContainsIsExact)
 {

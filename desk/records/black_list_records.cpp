@@ -4,6 +4,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/keyed_cursor.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
@@ -174,6 +175,19 @@ BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId)
     return connection.Execute(QStringLiteral("DELETE FROM BlackListed WHERE RowId = ? AND PURGE = 'N'"), {rowId}) == 0
                ? BlackSaveOutcome::NotListed
                : BlackSaveOutcome::Saved;
+}
+
+void OpenActiveEntryBrowse(db::KeyedCursor &rows, db::Connection &connection)
+{
+    if (rows.IsOpen())
+        rows.Close();
+    // Id is unique among the active rows (their unique index), so it orders
+    // the browse and the index serves each step.
+    rows.Open(connection, QStringLiteral("BlackListed"),
+              {QStringLiteral("RowId"), QStringLiteral("Id"), QStringLiteral("PURGE"), QStringLiteral("Action"),
+               QStringLiteral("dateblk"), QStringLiteral("TIMEBLK"), QStringLiteral("DateRelease"),
+               QStringLiteral("KeyedBy")},
+              QStringLiteral("Id"), QStringLiteral("PURGE = 'N'"));
 }
 
 } // namespace desk::records

@@ -11,8 +11,9 @@
 
 namespace db {
 class Connection;
+class KeyedCursor;
 class Recordset;
-}
+} // namespace db
 
 // The black list's reads and writes. An entry is a BlackListed row, active
 // while PURGE is "N"; the database holds at most one active row an identity
@@ -81,5 +82,11 @@ BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &entr
 BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const BlackEntry &entry);
 // Deletes the active entry stored as rowId; the Master row and photo stay.
 BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId);
+
+// The active entries as the Black-Listed tab browses them, read by Id as it
+// moves, never copied whole: opens the browse over the entries with PURGE
+// "N", standing past the last (as KeyedCursor::Open leaves it); the fields
+// are BlackListed's.
+void OpenActiveEntryBrowse(db::KeyedCursor &rows, db::Connection &connection);
 
 } // namespace desk::records

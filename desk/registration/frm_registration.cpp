@@ -183,8 +183,7 @@ void FrmRegistration::ResetBlackList()
     BlackMode = RecordMode::Cancel;
     PassOver([this] { tabBlack.cmdbuttonBlack(); });
     PassOver([this] { tabBlack.InitialBlack(); });
-    PassOver([this] { tabBlack.rsBlack.Close(); });
-    PassOver([this] { tabBlack.rsBlackLookup.Close(); });
+    PassOver([this] { tabBlack.CloseRecordsets(); });
     // A live picture of the cancelled entry is not left running.
     PassOver([this] { tabBlack.StopCamera(); });
     BlackMode = RecordMode::Cancel;
@@ -241,9 +240,9 @@ void FrmRegistration::Form_Unload(int &)
     tabReg.ItemDeclarationLines.reset();
     tabBadge.rsBadge.reset();
     tabApp.CloseAppointments();
-    for (db::Recordset *rs : {&tabDept.rsDept, &tabBlack.rsBlack, &tabBlack.rsBlackLookup})
-        if (rs->IsOpen())
-            rs->Close();
+    if (tabDept.rsDept.IsOpen())
+        tabDept.rsDept.Close();
+    tabBlack.CloseRecordsets();
 }
 
 } // namespace desk

@@ -12,7 +12,6 @@
 #include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
-#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"
@@ -88,8 +87,7 @@ void FrmVisitorProfile::Form_Load()
         Initial();
         // The switch shows the state the steps open in.
         OptionOff.SetValue(true);
-        imagesPath_.clear();
-        const bool read = ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), imagesPath_);
+        const bool read = ReadImagesFolder(imagesPath_);
         if (!read || core::Trim(imagesPath_).isEmpty())
             Warn(QStringLiteral("Failed to get image folder path."), Caption());
         else if (!core::FolderExists(imagesPath_))

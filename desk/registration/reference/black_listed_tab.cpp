@@ -1,6 +1,6 @@
 #include "desk/registration/reference/black_listed_tab.h"
 
-#include "desk/records/black_list_browse.h"
+#include "desk/records/black_list_records.h"
 #include "desk/records/record_cursor.h"
 #include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"

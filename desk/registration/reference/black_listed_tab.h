@@ -121,11 +121,13 @@ public:
     forms::CommandButton CmdNextBlack{fraBlackNavigation, "CmdNextBlack", "Next"};
     forms::CommandButton CmdEndBlack{fraBlackNavigation, "CmdEndBlack", "End"};
 
+    // The tab's record sets and its browse, closed where they are open.
+    void CloseRecordsets();
+
 private:
     void LayOut();
     void ConnectHandlers();
     RecordMode &Mode() const;
-    void CloseRecordsets();
     void LockEntryFields();
     void ShowClosedRecordset(bool plainBox);
     // Shows an entry whose fields field reads, and its visitor.
