@@ -130,8 +130,12 @@ std::optional<std::string> WithinSeconds(int seconds, const std::function<std::s
     const pid_t child = ::fork();
     if (child == 0) {
         // A reader without a bound is stopped by memory, not by the machine's.
+        // AddressSanitizer reserves far more address space than any cap on
+        // it allows; there the time limit alone stops such a reader.
+#ifndef __SANITIZE_ADDRESS__
         const rlimit memory{1ul << 30, 1ul << 30};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         ::close(fds[0]);
         const std::string outcome = read();
         (void)!::write(fds[1], outcome.data(), outcome.size());
