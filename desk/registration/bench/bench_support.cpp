@@ -35,9 +35,10 @@ OpenBenchFile::OpenBenchFile(const char *program, const std::function<void(const
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: at exit the Qt Sql registry its clean-up reaches is
-    // gone already.
-    static QApplication *app = new QApplication(argc, argv);
-    Q_UNUSED(app);
+    // gone already. A bench of the same program that ran first may have
+    // made the application already.
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
     const QString path = BenchFile();
     if (!QFileInfo::exists(path))
         whenMissing(path);

@@ -124,18 +124,22 @@ struct BlackListWindow {
 // fields filled and the photo shown.
 void BlackListIdentityLookup(benchmark::State &state)
 {
-    Bench &b = bench();
+    BlackListLookupBare bare(bench().file.raw);
     BlackListWindow w;
     w.tab.CmdNewBlack_Click();
-    const double ns = TimedLoop(state, [&] {
-        w.tab.ComboBlack_Id.SetText(b.AnyVisitor());
-        w.tab.ComboBlack_Id_LostFocus();
-    });
+    // The same visitor for both sides of a turn.
+    const auto visitor = [](int turn) { return VisitorId(int(qint64(turn) * 7919 % Visitors)); };
+    Interleave(
+        state,
+        [&](int turn) {
+            w.tab.ComboBlack_Id.SetText(visitor(turn));
+            w.tab.ComboBlack_Id_LostFocus();
+        },
+        {{"x_bare", [&](int turn) { bare.Run(visitor(turn)); }}});
     if (w.tab.TxtBlack_Name.Text().isEmpty() || w.tab.v_image1.Picture().isNull())
         return state.SkipWithError("the lookup showed no visitor");
-    ReportRatioToBare(state, ns);
 }
-BENCHMARK(BlackListIdentityLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BlackListIdentityLookup)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The images folder read from the settings, as every photo shown reads it:
 // the part of the lookups above that the settings file takes.
