@@ -20,12 +20,6 @@ QString BenchFile()
     return path.isEmpty() ? QStringLiteral(CALVANE_REGISTRATION_BENCH_DB) : QString::fromLocal8Bit(path);
 }
 
-void ReportRatioToBare(benchmark::State &state, double ns)
-{
-    if (BareProbeNs > 0)
-        state.counters["x_bare"] = ns / BareProbeNs;
-}
-
 OpenBenchFile::OpenBenchFile(const char *program, const std::function<void(const QString &path)> &whenMissing,
                              const std::function<void(db::Connection &)> &prepare)
 {

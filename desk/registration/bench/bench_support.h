@@ -46,24 +46,14 @@ public:
     sqlite3 *raw = nullptr;
 };
 
-// The bare probe's time of one run (ns) in its latest repetition of this
-// run; 0 until it has run.
-inline double BareProbeNs = 0;
-
-// Prints "x_bare", the run's time over the bare probe's, when the probe ran
-// earlier in the same run (it is declared first, so it does unless the
-// filter left it out).
-void ReportRatioToBare(benchmark::State &state, double ns);
-
 // A visitor's name read by its key through the bare library: what a lookup
-// costs at the least. visitor picks the number of each read. Sets
-// BareProbeNs.
+// costs at the least. visitor picks the number of each read.
 template <class Pick>
 void ProbeMasterById(benchmark::State &state, sqlite3 *raw, Pick visitor)
 {
     sqlite3_stmt *probe = nullptr;
     sqlite3_prepare_v2(raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
-    BareProbeNs = TimedLoop(state, [&] {
+    TimedLoop(state, [&] {
         BindText(probe, 1, visitor());
         benchmark::DoNotOptimize(sqlite3_step(probe));
         sqlite3_reset(probe);

@@ -1,10 +1,11 @@
 // The reference tabs' statements on the registration desk's large SQLite
 // file (1 M visitors, 10 M finished visits, 10 k black-list entries in
-// force), against a bare prepared index probe of the same file: the
+// force), against the same statements run bare on the same file: the
 // Black-Listed tab's identity lookup and its search by number as the
 // window's handlers run them (the photo shown included), its save and its
 // name search, and the delete checks of the badge and department tabs.
-// The lookups print "x_bare", their time over the probe's in the same run.
+// The lookups print "x_bare", their time over the bare statements', the two
+// run in turn in one process.
 // The file is the one registration_bench makes on its first run; this
 // program brings it to the current indexes (as calvane-db upgrade does)
 // before it measures.
@@ -129,29 +130,28 @@ void BlackListIdentityLookup(benchmark::State &state)
     w.tab.CmdNewBlack_Click();
     // The same visitor for both sides of a turn.
     const auto visitor = [](int turn) { return VisitorId(int(qint64(turn) * 7919 % Visitors)); };
-    Interleave(
-        state,
-        [&](int turn) {
-            w.tab.ComboBlack_Id.SetText(visitor(turn));
-            w.tab.ComboBlack_Id_LostFocus();
-        },
-        {{"x_bare", [&](int turn) { bare.Run(visitor(turn)); }}});
+    Interleave(state,
+               [&](int turn) {
+                   w.tab.ComboBlack_Id.SetText(visitor(turn));
+                   w.tab.ComboBlack_Id_LostFocus();
+               },
+               {{"x_bare", [&](int turn) { bare.Run(visitor(turn)); }}});
     if (w.tab.TxtBlack_Name.Text().isEmpty() || w.tab.v_image1.Picture().isNull())
         return state.SkipWithError("the lookup showed no visitor");
 }
 BENCHMARK(BlackListIdentityLookup)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The images folder read from the settings, as every photo shown reads it:
-// the part of the lookups above that the settings file takes.
+// the part of the lookups above that the settings file takes. Its time
+// alone: no bare statement does this work.
 void ImagesFolderRead(benchmark::State &state)
 {
     bench();
     QString folder;
-    const double ns = TimedLoop(state, [&] {
+    TimedLoop(state, [&] {
         desk::ReadImagesFolder(folder);
         benchmark::DoNotOptimize(folder);
     });
-    ReportRatioToBare(state, ns);
 }
 BENCHMARK(ImagesFolderRead)->Unit(benchmark::kMicrosecond);
 
@@ -188,20 +188,25 @@ BENCHMARK(BlackListSave)->Unit(benchmark::kMillisecond);
 // guard leaves it; the list it fills is not part of the search.
 void BlackListSearchById(benchmark::State &state)
 {
-    Bench &b = bench();
+    BlackListLookupBare bare(bench().file.raw);
     BlackListWindow w;
     w.tab.TxtBlack_SearchType.SetText(QStringLiteral("I"));
     forms::Fire(w.tab.TxtBlack_SearchType.LostFocus);
-    const double ns = TimedLoop(state, [&] {
-        w.tab.TxtBlack_SearchType.SetText(QStringLiteral("I"));
-        w.tab.ComboBlack_Search.SetText(b.ListedVisitor());
-        forms::Fire(w.tab.CmdBlack_Search.Click);
-    });
+    // A listed visitor, the same for both sides of a turn.
+    const auto listed = [](int turn) {
+        return VisitorId(int(qint64(turn) * 7919 % (Visitors / ListedEvery)) * ListedEvery + 7);
+    };
+    Interleave(state,
+               [&](int turn) {
+                   w.tab.TxtBlack_SearchType.SetText(QStringLiteral("I"));
+                   w.tab.ComboBlack_Search.SetText(listed(turn));
+                   forms::Fire(w.tab.CmdBlack_Search.Click);
+               },
+               {{"x_bare", [&](int turn) { bare.Run(listed(turn)); }}});
     if (!w.tab.CmdBlack_capture.Enabled() || w.tab.v_image1.Picture().isNull())
         return state.SkipWithError("the search found no entry");
-    ReportRatioToBare(state, ns);
 }
-BENCHMARK(BlackListSearchById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BlackListSearchById)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The "N" list, made as the search type box is left: every visitor with an
 // entry in force, by name; it grows with the black list. Interleaved with
