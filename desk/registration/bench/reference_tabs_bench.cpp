@@ -42,7 +42,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -217,28 +216,23 @@ void BlackListNameList(benchmark::State &state)
     const desk::records::Statement s = desk::records::ListedVisitorsQuery(u'N');
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(b.file.raw, s.sql.toUtf8().constData(), -1, &statement, nullptr);
-    using Clock = std::chrono::steady_clock;
-    double measuredNs = 0, bareNs = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        long bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int c = 0; c < 5; ++c)
-                bytes += sqlite3_column_bytes(statement, c);
-        sqlite3_reset(statement);
-        const auto t1 = Clock::now();
-        db::Recordset listed;
-        desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(bytes + listed.RecordCount());
-        bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        measuredNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
+    Interleave(state,
+               [&](int) {
+                   db::Recordset listed;
+                   desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
+                   benchmark::DoNotOptimize(listed.RecordCount());
+               },
+               {{"x_bare", [&](int) {
+                     long bytes = 0;
+                     while (sqlite3_step(statement) == SQLITE_ROW)
+                         for (int c = 0; c < 5; ++c)
+                             bytes += sqlite3_column_bytes(statement, c);
+                     sqlite3_reset(statement);
+                     benchmark::DoNotOptimize(bytes);
+                 }}});
     sqlite3_finalize(statement);
-    state.counters["bare_ms"] = bareNs / double(state.iterations()) / 1e6;
-    state.counters["x_bare"] = bareNs > 0 ? measuredNs / bareNs : 0;
 }
-BENCHMARK(BlackListNameList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlackListNameList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Search pressed on an entry of that list: the picked text's visitor read
 // through the name index and the entry in force found, interleaved with the
@@ -272,28 +266,23 @@ void BlackListSearchByName(benchmark::State &state)
         sqlite3_reset(statement);
         return id;
     };
-    using Clock = std::chrono::steady_clock;
-    double measuredNs = 0, bareNs = 0;
-    for (auto _ : state) {
-        const QString value = names[int(b.pick(b.random) % names.size())];
-        const auto t0 = Clock::now();
-        const QString bareId = bare(*desk::records::ListedVisitorQuery(u'N', value));
-        bare(desk::records::ActiveEntriesOf(bareId));
-        const auto t1 = Clock::now();
-        const std::optional<QString> id = desk::records::ListedVisitorOf(desk::DbConnection(), u'N', value);
-        if (id)
-            desk::records::OpenActiveEntries(entries, desk::DbConnection(), *id);
-        const auto t2 = Clock::now();
-        bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        measuredNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        benchmark::DoNotOptimize(entries.Eof());
-    }
+    const auto picked = [&](int turn) { return names[int(qint64(turn) * 7919 % names.size())]; };
+    Interleave(state,
+               [&](int turn) {
+                   const std::optional<QString> id = desk::records::ListedVisitorOf(desk::DbConnection(), u'N',
+                                                                                    picked(turn));
+                   if (id)
+                       desk::records::OpenActiveEntries(entries, desk::DbConnection(), *id);
+                   benchmark::DoNotOptimize(entries.Eof());
+               },
+               {{"x_bare", [&](int turn) {
+                     const QString bareId = bare(*desk::records::ListedVisitorQuery(u'N', picked(turn)));
+                     bare(desk::records::ActiveEntriesOf(bareId));
+                 }}});
     for (const auto &[sql, statement] : prepared)
         sqlite3_finalize(statement);
-    state.counters["bare_us"] = bareNs / double(state.iterations()) / 1000.0;
-    state.counters["x_bare"] = bareNs > 0 ? measuredNs / bareNs : 0;
 }
-BENCHMARK(BlackListSearchByName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BlackListSearchByName)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The delete checks, for a badge and a code nothing holds: every probe runs.
 void BadgeDeleteCheck(benchmark::State &state)
@@ -314,6 +303,23 @@ BENCHMARK(DepartmentDeleteCheck)->Unit(benchmark::kMicrosecond);
 
 // --- "On" at 10 k to 1 M entries --------------------------------------------
 
+// A new file of the delivered schema at path, filled by fill through a bare
+// handle in one transaction.
+void MakeBenchFile(const QString &path, const std::function<void(sqlite3 *)> &fill)
+{
+    {
+        db::Connection connection;
+        connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
+        schema::CreateTables(connection);
+    }
+    sqlite3 *handle = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &handle);
+    sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+    fill(handle);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+}
+
 // Entries in force, each with its visitor's Master row, in a file of their own.
 struct BrowseFile {
     QTemporaryDir folder;
@@ -321,36 +327,29 @@ struct BrowseFile {
 
     explicit BrowseFile(int entries)
     {
-        {
-            db::Connection connection;
-            connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
-            schema::CreateTables(connection);
-        }
-        sqlite3 *handle = nullptr;
-        sqlite3_open(QFile::encodeName(path).constData(), &handle);
-        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *master = nullptr, *entry = nullptr;
-        sqlite3_prepare_v2(handle, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Shady Co', '555')",
-                           -1, &master, nullptr);
-        sqlite3_prepare_v2(handle,
-                           "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, KeyedBy) "
-                           "VALUES (?, 'N', 'Barred', '2026-01-05', '08:00:00', 'ADMIN')",
-                           -1, &entry, nullptr);
-        for (int i = 0; i < entries; ++i) {
-            const QByteArray id = QByteArray::number(800000000000LL + i);
-            const QByteArray name = "Listed " + QByteArray::number(i);
-            sqlite3_bind_text(master, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(master, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(entry, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            for (sqlite3_stmt *insert : {master, entry}) {
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
+        MakeBenchFile(path, [&](sqlite3 *handle) {
+            sqlite3_stmt *master = nullptr, *entry = nullptr;
+            sqlite3_prepare_v2(handle,
+                               "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Shady Co', '555')", -1,
+                               &master, nullptr);
+            sqlite3_prepare_v2(handle,
+                               "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, KeyedBy) "
+                               "VALUES (?, 'N', 'Barred', '2026-01-05', '08:00:00', 'ADMIN')",
+                               -1, &entry, nullptr);
+            for (int i = 0; i < entries; ++i) {
+                const QByteArray id = QByteArray::number(800000000000LL + i);
+                const QByteArray name = "Listed " + QByteArray::number(i);
+                sqlite3_bind_text(master, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(master, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(entry, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+                for (sqlite3_stmt *insert : {master, entry}) {
+                    sqlite3_step(insert);
+                    sqlite3_reset(insert);
+                }
             }
-        }
-        for (sqlite3_stmt *insert : {master, entry})
-            sqlite3_finalize(insert);
-        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(handle);
+            for (sqlite3_stmt *insert : {master, entry})
+                sqlite3_finalize(insert);
+        });
     }
 };
 
@@ -457,31 +456,23 @@ struct CodesFile {
 
     explicit CodesFile(int rows)
     {
-        {
-            db::Connection connection;
-            connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
-            schema::CreateTables(connection);
-        }
-        sqlite3 *handle = nullptr;
-        sqlite3_open(QFile::encodeName(path).constData(), &handle);
-        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *badge = nullptr, *department = nullptr;
-        sqlite3_prepare_v2(handle, "INSERT INTO Badge (badge_no, badge_desc) VALUES (?, 'Visitor')", -1, &badge,
-                           nullptr);
-        sqlite3_prepare_v2(handle, "INSERT INTO Department (dept_code, dept_desc) VALUES (?, 'Department')", -1,
-                           &department, nullptr);
-        for (int i = 0; i < rows; ++i) {
-            const QByteArray code = "C" + QByteArray::number(10000 + i);
-            for (sqlite3_stmt *insert : {badge, department}) {
-                sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
+        MakeBenchFile(path, [&](sqlite3 *handle) {
+            sqlite3_stmt *badge = nullptr, *department = nullptr;
+            sqlite3_prepare_v2(handle, "INSERT INTO Badge (badge_no, badge_desc) VALUES (?, 'Visitor')", -1, &badge,
+                               nullptr);
+            sqlite3_prepare_v2(handle, "INSERT INTO Department (dept_code, dept_desc) VALUES (?, 'Department')", -1,
+                               &department, nullptr);
+            for (int i = 0; i < rows; ++i) {
+                const QByteArray code = "C" + QByteArray::number(10000 + i);
+                for (sqlite3_stmt *insert : {badge, department}) {
+                    sqlite3_bind_text(insert, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+                    sqlite3_step(insert);
+                    sqlite3_reset(insert);
+                }
             }
-        }
-        for (sqlite3_stmt *insert : {badge, department})
-            sqlite3_finalize(insert);
-        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(handle);
+            for (sqlite3_stmt *insert : {badge, department})
+                sqlite3_finalize(insert);
+        });
     }
 };
 
