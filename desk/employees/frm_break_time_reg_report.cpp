@@ -49,6 +49,9 @@ FrmBreakTimeRegReport::FrmBreakTimeRegReport() : forms::Window(QStringLiteral("F
     optRange.Click = [this] { Option_Click(true); };
     CmdOK.Click = [this] { CmdOK_Click(); };
     CmdCancel.Click = [this] { Unload(); };
+    // Enter runs the report, Escape closes the window, wherever the focus.
+    SetDefaultButton(&CmdOK);
+    SetCancelButton(&CmdCancel);
 }
 
 void FrmBreakTimeRegReport::Form_Load()

@@ -128,8 +128,6 @@ void FrmEmployeeProfile::Form_Load()
 {
     userId_ = core::Trim(CurrentSession().CurrentUserId);
     SetMode(RecordMode::Normal);
-    // The switch shows the state the steps open in.
-    OptionOff.SetValue(true);
     directory_ = ReadDirectorySetting();
     LoadDepartments();
 }

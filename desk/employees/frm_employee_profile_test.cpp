@@ -105,7 +105,8 @@ TEST_F(EmployeeProfileTest, BrowsingStartsAfterTheLastEmployeeAndShowsEveryField
     Open();
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
     EXPECT_EQ(ControlsOutsideTheirFrames(*window), QStringList());
-    EXPECT_TRUE(window->OptionOff.Value());
+    // Neither side of the switch is chosen until the user chooses one.
+    EXPECT_FALSE(window->OptionOff.Value());
     EXPECT_FALSE(window->cmdTop.Enabled());
     EXPECT_FALSE(window->OptionOn.Value());
     EXPECT_EQ(window->cboDepartment.List(0), QStringLiteral("ADM"));

@@ -34,6 +34,9 @@ GoodsReportWindow::GoodsReportWindow(GoodsReportSetup setup)
     SetTabOrder({&DTPFrom, &DTPTo, &chkOpenOnly, &cmdOK, &cmdCancel});
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
+    // Enter runs the report, Escape closes the window, wherever the focus.
+    SetDefaultButton(&cmdOK);
+    SetCancelButton(&cmdCancel);
 }
 
 void GoodsReportWindow::Form_Load()

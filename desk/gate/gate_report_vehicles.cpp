@@ -61,6 +61,9 @@ frmReportVehicleRegistration::frmReportVehicleRegistration()
     SetTabOrder({&optIn, &optOut, &DTPFrom, &DTPTo, &cmdOK, &cmdCancel});
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
+    // Enter runs the report, Escape closes the window, wherever the focus.
+    SetDefaultButton(&cmdOK);
+    SetCancelButton(&cmdCancel);
 }
 
 void frmReportVehicleRegistration::Form_Load()

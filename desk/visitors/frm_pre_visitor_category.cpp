@@ -70,8 +70,6 @@ void FrmPreVisitorCategory::Form_Load()
     Trapped([&] {
         SetCategoryButtons();
         ClearCategoryFields();
-        // The switch shows the state the steps open in.
-        OptionOff.SetValue(true);
     });
 }
 

@@ -75,8 +75,7 @@ TEST_F(CategoryTest, OpensIdleWithNothingLoaded)
     EXPECT_FALSE(window.cmdSave.Enabled());
     EXPECT_TRUE(window.cmdNew.Enabled());
     EXPECT_FALSE(window.cmdNext.Enabled());
-    EXPECT_TRUE(window.OptionOff.Value());
-    EXPECT_FALSE(window.OptionOn.Value());
+    EXPECT_FALSE(window.OptionOff.Value() || window.OptionOn.Value());
     EXPECT_TRUE(window.optSTNo.Value());
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
 }

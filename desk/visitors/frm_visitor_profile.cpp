@@ -85,8 +85,6 @@ void FrmVisitorProfile::Form_Load()
         mode_ = RecordMode::Normal;
         CmdButton();
         Initial();
-        // The switch shows the state the steps open in.
-        OptionOff.SetValue(true);
         const bool read = ReadImagesFolder(imagesPath_);
         if (!read || core::Trim(imagesPath_).isEmpty())
             Warn(QStringLiteral("Failed to get image folder path."), Caption());

@@ -110,8 +110,7 @@ TEST_F(ProfileTest, OpensWithTheImageFolderMessagesTitledByTheWindow)
         EXPECT_TRUE(window->V_Image.Visible());
         EXPECT_TRUE(window->V_Image.Image().isNull());
         EXPECT_FALSE(window->V_Video.Visible());
-        EXPECT_TRUE(window->OptionOff.Value());
-        EXPECT_FALSE(window->OptionOn.Value());
+        EXPECT_FALSE(window->OptionOn.Value() || window->OptionOff.Value());
         EXPECT_FALSE(window->cmdTop.Enabled());
     }
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());

@@ -93,6 +93,31 @@ TEST_F(Controls, ALongValueSetByCodeShowsItsStart)
         EXPECT_EQ(edit->cursorPosition(), 0);
         EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 4);
     }
+    // A long value typed by the user shows its start once the box is left,
+    // by Tab or by a click elsewhere.
+    const struct {
+        const char *what;
+        Control &box;
+        std::function<void()> leave;
+    } left[] = {
+        {"a text box left by Tab", w.txtName, [&] { PressKey(w, Qt::Key_Tab); }},
+        {"a list's edit line left by Tab", w.cboEdit, [&] { PressKey(w, Qt::Key_Tab); }},
+        {"a text box left for another control", w.txtName, [&] { FocusTo(w.chkA); }},
+    };
+    for (const auto &c : left) {
+        SCOPED_TRACE(c.what);
+        c.box.SetFocus();
+        Type(c.box, value);
+        auto *edit = c.box.widget()->findChild<QLineEdit *>();
+        if (!edit)
+            edit = qobject_cast<QLineEdit *>(c.box.widget());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->cursorPosition(), value.size());
+        c.leave();
+        ASSERT_FALSE(c.box.HasFocus());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 4);
+    }
     // Typing on at the end of a box whose Change rewrites its text.
     w.txtName.SetText(QString());
     w.txtName.Change = [this] {

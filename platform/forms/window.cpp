@@ -6,16 +6,41 @@
 #include "platform/forms/font.h"
 #include "platform/forms/help.h"
 #include "platform/forms/tab_strip.h"
+#include "platform/forms/text_start.h"
 #include "platform/forms/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
 
 namespace forms {
 namespace {
+
+// The edit line of a text box or of an editable list, or nullptr.
+QLineEdit *LineOf(const Control &control)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(control.widget()))
+        return line;
+    if (auto *combo = qobject_cast<QComboBox *>(control.widget()))
+        return combo->lineEdit();
+    return nullptr;
+}
+
+// The width a window needs for its caption to show whole in a window
+// manager's title bar, which draws it in a small bold sans beside the
+// window's icon and its three buttons.
+int TitleBarWidth(const QString &caption)
+{
+    constexpr int iconAndButtons = 140; // pixels, with their spacing
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + iconAndButtons;
+}
 
 // The character code a key types, or -1 for keys that type none.
 int KeyAsciiOf(int qtKey, const QString &text)
@@ -108,6 +133,8 @@ void Window::Show()
     // the flag as it shows a window.
     QWidget *from = ActiveWindow();
     const bool byKeyboard = from && from != this && from->testAttribute(Qt::WA_KeyboardFocusChange);
+    if (const int needed = TitleBarWidth(Caption()); width() < needed)
+        resize(needed, height());
     show();
     Activate(this);
     if (byKeyboard)
@@ -183,6 +210,10 @@ void Window::MoveFocus(Control *target, Qt::FocusReason reason)
         ++losingFocus_;
         Fire(old->LostFocus);
         --losingFocus_;
+        // A box the user left shows its value from the start, as one that
+        // code filled does, unless its handler kept the focus in it.
+        if (QLineEdit *line = LineOf(*old); line && active_ != old)
+            ShowFromStart(*line, *old);
         if (focusMoves_ != move)
             return;
     }

@@ -50,6 +50,22 @@ TEST(WindowLifecycle, CaptionAndClientSizeInTwips)
     EXPECT_EQ(w.height(), 267);
 }
 
+// A window shows wide enough for a window manager's title bar to hold its
+// caption whole: under openbox's default theme the caption below is cut at
+// 342 pixels and whole at 360. A short caption leaves the width as set.
+TEST(WindowLifecycle, ShowsWideEnoughForTheTitleBarToHoldItsCaption)
+{
+    SampleWindow w;
+    w.Show();
+    EXPECT_EQ(w.width(), 400);
+    SampleWindow narrow;
+    narrow.SetCaption(QStringLiteral("Restore Archiving Data - Black-Listed"));
+    narrow.SetClientSize(4695, 2175);
+    ASSERT_EQ(narrow.width(), 313);
+    narrow.Show();
+    EXPECT_GE(narrow.width(), 360);
+}
+
 TEST(ModalScript, RunsAgainstTheShownWindowThenClosesItAsTheUserWould)
 {
     ScriptedWindows windows;
