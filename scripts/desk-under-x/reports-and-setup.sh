@@ -125,6 +125,30 @@ journey_reports_mouse() {
     "Property Release Report" "Torque wrench"
 }
 
+# The report windows with a day range, opened from the Reports list: with
+# the focus in the first day, Enter runs the report (its preview shows and
+# closes by its accelerator) and Escape closes the window.
+journey_reports_enter_and_escape() {
+  login
+  echo "click CmdViewPrint"
+  echo "click CmdReport"
+  local pair
+  for pair in "FrmBreakTimeRegReport cmdBreakTimeReport" "frmReportVehicleRegistration cmdVehicleRegistration" \
+    "frmReportItemDeclaration cmdItemDeclaration" "frmReportPropertyRelease cmdPropertyRelease" \
+    "FrmSummary CmdSummaryr"; do
+    set -- $pair
+    echo "click $2"
+    echo "window $1"
+    echo "click DTPFrom 0.1"
+    echo "key Return"
+    echo "window ReportPreview"
+    echo "key alt+c"
+    echo "window $1"
+    echo "key Escape"
+    echo "window tarroMenu"
+  done
+}
+
 # report_keys WINDOW KEYS OK FILE TITLE VALUE: with the opener in focus,
 # Space opens WINDOW; KEYS (xdotool names, or "type TEXT") fill it, OK tabs
 # lead to its OK, Return, the PDF by the preview's accelerators, then Tab
