@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that every include of the tree runs the way the layers do (DESIGN.md,
-# "Which way the dependencies run"), and fails on one that runs against it.
+# Checks that every include of the tree runs the way the layers do (README.md,
+# "For developers" and the layer check under "Tests"), and fails on one that
+# runs against it.
 #
 #   scripts/check-layers.sh [--root DIR] [--allow FILE] [BUILD]
 #   scripts/check-layers.sh --self-test
@@ -65,7 +66,8 @@
 #   <including file> <included file> # <reason>
 # paths relative to the root; every line needs its reason. An allowed include
 # no longer found is reported as a warning, so the list only shrinks.
-# Exit 2 when the check cannot run (no compile database, bad allow list).
+# Exit 2 when the check cannot run (no compile database, bad allow list) or
+# checks nothing (a compile database of another checkout, or of no file).
 set -euo pipefail
 
 CROSS_SUBSYSTEM=error
@@ -75,7 +77,7 @@ script=$here/$(basename "$0")
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
-usage() { sed -n '2,6s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
 
 self_test() {
   local tmp status=0 out
@@ -116,10 +118,16 @@ self_test() {
   put idcard/client/krd45.cpp '#include "idcard/client/krd45.h"\n#include "idcard/contracts/krd45_exports.h"\n'
   put idcard/automation/binding.h '#pragma once\n'
   put idcard/automation/binding.cpp '#include "idcard/automation/binding.h"\n#include "idcard/contracts/krd45_exports.h"\n'
+  put idcard/driver/generic.h '#pragma once\n'
+  # A user-mode library's test may run the real driver through the driver's
+  # test kit; the desk may include a camera contract.
+  put camera/driver/minidriver/testing/rig.h '#pragma once\n#include "camera/driver/minidriver/context.h"\n'
+  put camera/bridge/bridge_test.cpp '#include "camera/bridge/host.h"\n#include "camera/driver/minidriver/testing/rig.h"\n'
+  put desk/shell/camera_use.cpp '#include "camera/contracts/camera_driver.h"\n#include "desk/base/session.h"\n'
   local compiled="" file
   for file in platform/kernel/irp.cpp camera/driver/minidriver/entry.cpp camera/driver/minidriver/entry_test.cpp \
       camera/bridge/bridge.cpp idcard/driver/quendel.cpp platform/readeraccess/usb_backend.cpp idcard/client/krd45.cpp \
-      idcard/automation/binding.cpp; do
+      idcard/automation/binding.cpp camera/bridge/bridge_test.cpp desk/shell/camera_use.cpp; do
     compiled="$compiled
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/$file\", \"command\": \"c++ -I$tmp -c $tmp/$file\"},"
   done
@@ -214,7 +222,41 @@ self_test() {
     '#pragma once\n#include "camera/driver/minidriver/context.h"\n' \
     'camera/contracts/camera_driver.h:2: "camera/driver/minidriver/context.h" -> camera/driver/minidriver/context.h (a contract header -> one of its sides)' \
     '#pragma once\n#include "platform/kernel/irp.h"\n'
+  upward "a user-mode camera library on its driver's internals fails" camera/bridge/bridge.cpp \
+    '#include "camera/driver/minidriver/context.h"\n' \
+    'camera/bridge/bridge.cpp:1: "camera/driver/minidriver/context.h" -> camera/driver/minidriver/context.h (a user-mode library -> a driver'"'"'s internals)' \
+    '#include "camera/contracts/camera_driver.h"\n#include "camera/bridge/host.h"\n#include "camera/common/dib.h"\n#include "platform/win32/modules.h"\n'
+  upward "the card's automation on its driver's internals fails" idcard/automation/binding.cpp \
+    '#include "idcard/driver/generic.h"\n' \
+    'idcard/automation/binding.cpp:1: "idcard/driver/generic.h" -> idcard/driver/generic.h (a user-mode library -> a driver'"'"'s internals)' \
+    '#include "idcard/automation/binding.h"\n#include "idcard/contracts/krd45_exports.h"\n'
+  upward "the desk on the reader access layer fails" desk/shell/shell.cpp \
+    '#include "platform/readeraccess/qrtapi.h"\n' \
+    'desk/shell/shell.cpp:1: "platform/readeraccess/qrtapi.h" -> platform/readeraccess/qrtapi.h (desk -> the reader access layer or a camera library)' \
+    '#include "desk/base/session.h"\n'
+  upward "the desk on a camera library fails" desk/shell/shell.cpp \
+    '#include "camera/common/dib.h"\n' \
+    'desk/shell/shell.cpp:1: "camera/common/dib.h" -> camera/common/dib.h (desk -> the reader access layer or a camera library)' \
+    '#include "desk/base/session.h"\n'
+  # platform/core is under kernel mode too: a header of it that kernel-mode
+  # code reaches must not lead on into user mode.
+  upward "kernel-mode code reaching a user-mode layer through platform/core fails" platform/core/text.h \
+    '#pragma once\n#include "platform/win32/modules.h"\n' \
+    'platform/core/text.h:2: "platform/win32/modules.h" -> platform/win32/modules.h (kernel mode -> user mode through platform/core, from platform/kernel/irp.cpp)' \
+    '#pragma once\n'
   expect "the tree outside the desk passes again" 0 "no include runs against the layers"
+  # The compile database of another checkout names none of this tree's files.
+  local other rc=0
+  other=$(mktemp -d)
+  cp -r "$tmp/desk" "$tmp/platform" "$tmp/camera" "$tmp/idcard" "$tmp/build" "$other/"
+  sed -i "s|$tmp/|$other/|g" "$other/build/compile_commands.json"
+  out=$(bash "$script" --root "$tmp" --allow "$tmp/allowed.txt" "$other/build" 2>&1) || rc=$?
+  rm -rf "$other"
+  if [ "$rc" != 2 ] || ! grep -qF "nothing checked" <<<"$out"; then
+    echo "self-test: another checkout's build checks nothing and fails: exit $rc (wanted 2), output:" >&2
+    echo "$out" >&2
+    status=1
+  fi
   put desk/shell/shell.cpp '#include "desk/gate/frm_gate.h"\n#include "desk/testing/kit.h"\n'
   printf 'desk/shell/shell.cpp desk/gate/frm_gate.h # opened by name later\n' >"$tmp/allowed.txt"
   printf 'desk/shell/shell.cpp desk/testing/kit.h # moves to the test\n' >>"$tmp/allowed.txt"
@@ -345,21 +387,30 @@ def builds_tests(entry):
 # no test, benchmark or fuzz target) compiles or reaches.
 edges = {}
 delivered = set()
+# The files kernel-mode code compiles or reaches, each with the first
+# kernel-mode file found reaching it.
+kernel_reach = {}
 seen = set()
+compiled = 0
 for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
     source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    if not inside_tree(source):
+    if not inside_tree(source) or not os.path.isfile(source):
         continue
+    compiled += 1
     quote, angle = search_path(entry)
-    shipped = not builds_tests(entry) and not is_test_code(os.path.relpath(source, root))
+    source_rel = os.path.relpath(source, root)
+    shipped = not builds_tests(entry) and not is_test_code(source_rel)
+    kernel = source_rel if source_rel.startswith(KERNEL_MODE) and not is_test_code(source_rel) else None
     stack = [source]
     while stack:
         path = stack.pop()
-        if (path, quote, angle, shipped) in seen:
+        if (path, quote, angle, shipped, kernel is not None) in seen:
             continue
-        seen.add((path, quote, angle, shipped))
+        seen.add((path, quote, angle, shipped, kernel is not None))
         if shipped:
             delivered.add(os.path.relpath(path, root))
+        if kernel:
+            kernel_reach.setdefault(os.path.relpath(path, root), kernel)
         for number, quoted, name in includes_of(path):
             target = resolve(path, quoted, name, quote, angle)
             if target is None or not inside_tree(target):
@@ -367,6 +418,14 @@ for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
             spelled = ('"%s"' if quoted else "<%s>") % name
             edges.setdefault((os.path.relpath(path, root), number, spelled), set()).add(os.path.relpath(target, root))
             stack.append(target)
+
+
+# A build of another checkout, or one that compiles nothing, gives nothing to
+# judge: a pass then would say nothing of this tree.
+if compiled == 0:
+    print("check-layers: %s/compile_commands.json compiles no file of %s (a build of another checkout?): "
+          "nothing checked" % (build, root), file=sys.stderr)
+    sys.exit(2)
 
 
 def desk_part(rel):
@@ -397,6 +456,11 @@ def judge(src, dst):
         return "error", "kernel mode -> user mode"
     if src.startswith(DRIVERS) and dst.startswith(("camera/", "idcard/")) and not dst.startswith(DRIVERS):
         return "error", "a driver -> a user-mode library"
+    if (src.startswith(("camera/", "idcard/")) and not src.startswith(DRIVERS) and dst.startswith(DRIVERS)
+            and not is_test_kit(dst)):
+        return "error", "a user-mode library -> a driver's internals"
+    if src.startswith("platform/core/") and src in kernel_reach and dst.startswith(USER_MODE):
+        return "error", "kernel mode -> user mode through platform/core, from " + kernel_reach[src]
     s_link, d_link = card_link(src), card_link(dst)
     if s_link is not None and d_link is not None and d_link < s_link:
         return "error", "card chain runs back (%s -> %s)" % (CARD_CHAIN[s_link][:-1], CARD_CHAIN[d_link][:-1])
@@ -414,6 +478,8 @@ def judge(src, dst):
     s, d = desk_part(src), desk_part(dst)
     if s is not None and s != "testing" and dst.startswith(DRIVERS + ("idcard/client/",)):
         return "error", "desk -> a driver or the card's client"
+    if s is not None and dst.startswith(("platform/readeraccess/", "camera/")) and not is_test_kit(dst):
+        return "error", "desk -> the reader access layer or a camera library"
     if s is not None and d is not None and s != d:
         if s == "base" and d != "testing":
             return "error", "desk/base -> desk/" + d
