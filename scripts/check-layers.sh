@@ -51,6 +51,20 @@
 #     contract header and the platform layers: it holds what two pieces built
 #     apart agree on (ids, values, record layouts, export signatures) and
 #     includes nothing of either; both sides, and only through it, meet there;
+#   - a user-mode library of the camera package or the card chain -> its
+#     driver's internals (a driver's test kit may run the real driver in
+#     the library's tests);
+#   - the desk -> platform/readeraccess or a camera library (it reaches the
+#     camera through its contracts);
+#   - kernel-mode code -> a user-mode layer through a platform/core header
+#     it reaches;
+#   - delivered code (but for the contracts) that spells a name a contract
+#     header holds (a path or key also inside a longer text or in part; a
+#     plain name as a text of its own; an export's name), or looks an export
+#     up by a name of its own (dlsym, GetProcAddress, BindExport with a
+#     quoted name) instead of binding it through its contract's table; the
+#     module loader (platform/win32/modules.*) is where names become
+#     addresses. Allowed as "<file> name:<text>" or "<file> call:<call>";
 #   - delivered code -> tools/ or a test kit (desk/testing, */testing/,
 #     *_test_support*, tests/). Delivered code is what a program or library
 #     compiles that is no test, benchmark or fuzz target (by its target's
@@ -124,10 +138,17 @@ self_test() {
   put camera/driver/minidriver/testing/rig.h '#pragma once\n#include "camera/driver/minidriver/context.h"\n'
   put camera/bridge/bridge_test.cpp '#include "camera/bridge/host.h"\n#include "camera/driver/minidriver/testing/rig.h"\n'
   put desk/shell/camera_use.cpp '#include "camera/contracts/camera_driver.h"\n#include "desk/base/session.h"\n'
+  # Names two pieces agree on, spelled in their contract; a library that
+  # uses them, and its test, which may spell them as its own data.
+  put camera/contracts/names.h '#pragma once\ninline constexpr char CameraKey[] = "Software\\\\Maker\\\\Cam";\ninline constexpr char StatusName[] = "DriverStatus";\ninline constexpr win32::Export<decltype(CamInit)> CamInit{"CamInit"};\n'
+  names_use='#include "camera/contracts/names.h"\nint a = Read(CameraKey, StatusName, "DriverStatus was %d", "SnapRaw.dat");\n'
+  put camera/common/dib.cpp "$names_use"
+  put camera/common/dib_test.cpp '#include "camera/contracts/names.h"\nint a = Read("Machine\\\\Software\\\\Maker\\\\Cam", "DriverStatus");\n'
   local compiled="" file
   for file in platform/kernel/irp.cpp camera/driver/minidriver/entry.cpp camera/driver/minidriver/entry_test.cpp \
       camera/bridge/bridge.cpp idcard/driver/quendel.cpp platform/readeraccess/usb_backend.cpp idcard/client/krd45.cpp \
-      idcard/automation/binding.cpp camera/bridge/bridge_test.cpp desk/shell/camera_use.cpp; do
+      idcard/automation/binding.cpp camera/bridge/bridge_test.cpp desk/shell/camera_use.cpp camera/common/dib.cpp \
+      camera/common/dib_test.cpp; do
     compiled="$compiled
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/$file\", \"command\": \"c++ -I$tmp -c $tmp/$file\"},"
   done
@@ -245,6 +266,33 @@ self_test() {
     'platform/core/text.h:2: "platform/win32/modules.h" -> platform/win32/modules.h (kernel mode -> user mode through platform/core, from platform/kernel/irp.cpp)' \
     '#pragma once\n'
   expect "the tree outside the desk passes again" 0 "no include runs against the layers"
+  # A contract's name spelled again in delivered code, or an export looked
+  # up by a name of its own.
+  spelled() { # what, the file's second line, the error
+    put camera/common/dib.cpp "#include \"camera/contracts/names.h\"\n$2"
+    expect "$1" 1 "$3"
+    put camera/common/dib.cpp "$names_use"
+  }
+  spelled "a contract's key inside a longer text fails" 'int k = Open("Machine\\\\SOFTWARE\\\\Maker\\\\Cam");\n' \
+    'camera/common/dib.cpp:2: "Machine\\SOFTWARE\\Maker\\Cam" spells CameraKey (camera/contracts/names.h)'
+  spelled "a part of a contract's key fails" 'int k = Open("Maker\\\\Cam");\n' \
+    'camera/common/dib.cpp:2: "Maker\\Cam" spells CameraKey (camera/contracts/names.h)'
+  spelled "a contract's plain name as a text of its own fails" 'int s = Read("driverstatus");\n' \
+    'camera/common/dib.cpp:2: "driverstatus" spells StatusName (camera/contracts/names.h)'
+  spelled "an export's name as a text fails" 'void *f = Find("CamInit");\n' \
+    'camera/common/dib.cpp:2: "CamInit" is CamInit (camera/contracts/names.h)'
+  spelled "an export bound by a quoted name fails" 'bool b = win32::BindExport(m, "Cam" "Init", slot);\n' \
+    'camera/common/dib.cpp:2: BindExport looks an export up by a name of its own'
+  spelled "an export looked up with dlsym fails" 'auto f = reinterpret_cast<F>(dlsym(library, name));\n' \
+    'camera/common/dib.cpp:2: dlsym looks an export up by a name of its own'
+  # The names come from the contract: one added there is guarded at once.
+  put camera/contracts/names.h '#pragma once\ninline constexpr char CameraKey[] = "Software\\\\Maker\\\\Cam";\ninline constexpr char StatusName[] = "DriverStatus";\ninline constexpr win32::Export<decltype(CamInit)> CamInit{"CamInit"};\ninline constexpr char StillName[] = "SnapRaw.dat";\n'
+  expect "a name added to a contract is guarded from then on" 1 \
+    'camera/common/dib.cpp:2: "SnapRaw.dat" spells StillName (camera/contracts/names.h)'
+  printf 'camera/common/dib.cpp name:SnapRaw.dat # the still file of another camera\n' >"$tmp/allowed.txt"
+  expect "an allowed name passes" 0 "1 allowed"
+  : >"$tmp/allowed.txt"
+  put camera/common/dib.cpp '#include "camera/contracts/names.h"\nint a = Read(CameraKey, StatusName);\n'
   # The compile database of another checkout names none of this tree's files.
   local other rc=0
   other=$(mktemp -d)
@@ -535,6 +583,77 @@ for (src, line, spelled), targets in sorted(edges.items()):
         else:
             warnings.append(text)
 
+# The names two pieces agree on are spelled in their contract alone, and an
+# export is bound through its contract's table: delivered code outside the
+# contracts spells no contract name (a path or key name neither inside a
+# longer text nor in part: the key below HKEY_LOCAL_MACHINE, the id without
+# its bus; a plain name as a text of its own) and looks up no export by a
+# name of its own (dlsym, GetProcAddress, BindExport with a quoted name). The names come from the contract headers themselves,
+# so a name added there is guarded from then on. The loader itself
+# (platform/win32/modules.*) is where a name becomes an address.
+LITERAL = re.compile(r'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
+NAMED = re.compile(r'constexpr\s+(?:const\s+)?char(?:16_t)?\s*(?:\*\s*)?(\w+)\s*(?:\[\])?\s*=\s*(?:u8|u)?"((?:[^"\\\n]|\\.)*)"')
+EXPORTED = re.compile(r'inline\s+constexpr\s+[^;]*?\b(\w+)\s*\{\s*"(\w+)"\s*\}')
+LOOKUP = re.compile(r'\b(dlsym|GetProcAddress)\s*\(|\b(BindExport)\s*\([^,;]*,\s*"')
+LOADER = ("platform/win32/modules.h", "platform/win32/modules.cpp")
+
+
+def code_lines(path):
+    """The file's lines with their comments blanked, numbered from 1."""
+    try:
+        text = open(path, encoding="utf-8", errors="replace").read()
+    except OSError:
+        return []
+    text = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+    return [(n, re.sub(r'//(?=(?:[^"]*"[^"]*")*[^"]*$).*', "", line)) for n, line in enumerate(text.split("\n"), 1)]
+
+
+contract_files = sorted({t for targets in edges.values() for t in targets if CONTRACT.match(t)})
+names, exports = {}, {}
+for rel in contract_files:
+    for _, line in code_lines(os.path.join(root, rel)):
+        for m in NAMED.finditer(line):
+            if len(m.group(2)) >= 6:
+                names[m.group(2).lower()] = "%s (%s)" % (m.group(1), rel)
+        for m in EXPORTED.finditer(line):
+            exports[m.group(2)] = "%s (%s)" % (m.group(1), rel)
+    # An export table entry may wrap onto the next line.
+    text = " ".join(line for _, line in code_lines(os.path.join(root, rel)))
+    for m in EXPORTED.finditer(text):
+        exports[m.group(2)] = "%s (%s)" % (m.group(1), rel)
+
+spelled = []  # (file, line, token, text)
+for rel in sorted(delivered):
+    if CONTRACT.match(rel) or rel in LOADER or is_test_code(rel):
+        continue
+    for number, line in code_lines(os.path.join(root, rel)):
+        if INCLUDE.match(line):
+            continue
+        m = LOOKUP.search(line)
+        if m:
+            call = m.group(1) or m.group(2)
+            spelled.append((rel, number, "call:" + call,
+                            "%s looks an export up by a name of its own: bind it through its contract's table" % call))
+        for literal in LITERAL.finditer(line):
+            text = literal.group(1)
+            if text in exports:
+                spelled.append((rel, number, "name:" + text, '"%s" is %s' % (text, exports[text])))
+                continue
+            folded = text.lower()
+            for name, where in names.items():
+                path = "\\" in name
+                if folded == name or (path and (name in folded or (len(folded) >= 8 and folded in name))):
+                    spelled.append((rel, number, "name:" + text, '"%s" spells %s' % (text, where)))
+                    break
+
+for rel, number, token, why in spelled:
+    if (rel, token) in allowed:
+        if not allowed[(rel, token)]:
+            allowed_count += 1
+        allowed[(rel, token)] = True
+    else:
+        errors.append("%s:%d: %s" % (rel, number, why))
+
 for (src, dst), used in sorted(allowed.items()):
     if not used:
         warnings.append("%s -> %s is allowed but no longer found: take it off %s"
@@ -546,7 +665,7 @@ for e in errors:
 summary = "%d includes of %d files checked, %d allowed, %d warnings" % (
     sum(len(t) for t in edges.values()), len({k[0] for k in edges}), allowed_count, len(warnings))
 if errors:
-    print("check-layers: %d includes run against the layers; %s" % (len(errors), summary))
+    print("check-layers: %d includes or names run against the layers; %s" % (len(errors), summary))
     sys.exit(1)
 print("check-layers: no include runs against the layers; " + summary)
 PY
