@@ -588,9 +588,10 @@ for (src, line, spelled), targets in sorted(edges.items()):
 # contracts spells no contract name (a path or key name neither inside a
 # longer text nor in part: the key below HKEY_LOCAL_MACHINE, the id without
 # its bus; a plain name as a text of its own) and looks up no export by a
-# name of its own (dlsym, GetProcAddress, BindExport with a quoted name). The names come from the contract headers themselves,
-# so a name added there is guarded from then on. The loader itself
-# (platform/win32/modules.*) is where a name becomes an address.
+# name of its own (dlsym, GetProcAddress, BindExport with a quoted name).
+# The names come from the contract headers themselves, so a name added
+# there is guarded from then on. The loader itself (platform/win32/modules.*)
+# is where a name becomes an address.
 LITERAL = re.compile(r'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
 NAMED = re.compile(r'constexpr\s+(?:const\s+)?char(?:16_t)?\s*(?:\*\s*)?(\w+)\s*(?:\[\])?\s*=\s*(?:u8|u)?"((?:[^"\\\n]|\\.)*)"')
 EXPORTED = re.compile(r'inline\s+constexpr\s+[^;]*?\b(\w+)\s*\{\s*"(\w+)"\s*\}')
@@ -611,15 +612,13 @@ def code_lines(path):
 contract_files = sorted({t for targets in edges.values() for t in targets if CONTRACT.match(t)})
 names, exports = {}, {}
 for rel in contract_files:
-    for _, line in code_lines(os.path.join(root, rel)):
+    lines = code_lines(os.path.join(root, rel))
+    for _, line in lines:
         for m in NAMED.finditer(line):
             if len(m.group(2)) >= 6:
                 names[m.group(2).lower()] = "%s (%s)" % (m.group(1), rel)
-        for m in EXPORTED.finditer(line):
-            exports[m.group(2)] = "%s (%s)" % (m.group(1), rel)
     # An export table entry may wrap onto the next line.
-    text = " ".join(line for _, line in code_lines(os.path.join(root, rel)))
-    for m in EXPORTED.finditer(text):
+    for m in EXPORTED.finditer(" ".join(line for _, line in lines)):
         exports[m.group(2)] = "%s (%s)" % (m.group(1), rel)
 
 spelled = []  # (file, line, token, text)
