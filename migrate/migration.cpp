@@ -17,7 +17,11 @@ namespace {
 constexpr qint64 ChunkSize = 2000;
 
 // Fills the empty columns of one visit table from the master rows whose
-// identity numbers lie between the two parameters.
+// identity numbers lie between the two parameters. A visit takes the master
+// row of its own identity number exactly, case included: the columns compare
+// without regard to case (that equality finds the rows by the index), and a
+// concatenation has no column's collation on either engine, so the second
+// equality tells "...ab" from "...AB".
 QString Fill(const QString &table)
 {
     const auto empty = [](const char *column) {
@@ -27,7 +31,8 @@ QString Fill(const QString &table)
                           "KeyedOutBy = CASE WHEN %2 THEN KeyedBy ELSE KeyedOutBy END, "
                           "CompanyName = CASE WHEN %3 THEN COALESCE(m.Company, '') ELSE CompanyName END, "
                           "ContactNo = CASE WHEN %4 THEN COALESCE(m.contact, '') ELSE ContactNo END "
-                          "FROM Master m WHERE m.Id = %1.Id AND m.Id BETWEEN ? AND ? AND (%2 OR %3 OR %4)")
+                          "FROM Master m WHERE m.Id = %1.Id AND m.Id || '' = %1.Id || '' AND m.Id BETWEEN ? AND ? "
+                          "AND (%2 OR %3 OR %4)")
         .arg(table, empty("KeyedOutBy"), empty("CompanyName"), empty("ContactNo"));
 }
 

@@ -77,6 +77,27 @@ TEST_P(MigrationTest, FillsOnlyTheEmptyColumnsOfEveryFinishedVisit)
     EXPECT_EQ(Visits("RegistrationOut"), expected);
 }
 
+TEST_P(MigrationTest, AVisitTakesOnlyTheMasterRowOfItsIdentityNumberCaseIncluded)
+{
+    Master("880101-14-55AB", "Upper Co", "055");
+    struct Case {
+        const char *table, *id, *in, *expected;
+    } cases[] = {
+        {"RegistrationOut", "880101-14-55AB", "J1", "880101-14-55AB|J1|Upper Co|055"},
+        {"RegistrationOut", "880101-14-55ab", "J2", "880101-14-55ab|<null>|<null>|<null>"},
+        {"RegistrationOut", "880101-14-55Ab", "J3", "880101-14-55Ab|<null>|<null>|<null>"},
+        {"ARCHREG", "880101-14-55AB", "J4", "880101-14-55AB|J4|Upper Co|055"},
+        {"ARCHREG", "880101-14-55ab", "J5", "880101-14-55ab|<null>|<null>|<null>"},
+        {"RegistrationOut", "a1", "J6", "a1|<null>|<null>|<null>"}, // the fixture's master row A1
+    };
+    for (const Case &c : cases)
+        Visit(c.table, c.id, c.in, core::Value(), core::Value(), core::Value());
+    Migrate(conn);
+    for (const Case &c : cases)
+        EXPECT_TRUE(Visits(c.table).contains(c.expected))
+            << c.id << " in " << c.table << ": " << Visits(c.table).join(", ").toStdString();
+}
+
 TEST_P(MigrationTest, AFailureAtAnyStepChangesNothing)
 {
     const QStringList live = Visits("RegistrationOut"), archived = Visits("ARCHREG");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that every include of the tree runs the way the layers do (DESIGN.md,
-# "Which way the dependencies run"), and fails on one that runs against it.
+# Checks that every include of the tree runs the way the layers do (README.md,
+# "For developers" and the layer check under "Tests"), and fails on one that
+# runs against it.
 #
 #   scripts/check-layers.sh [--root DIR] [--allow FILE] [BUILD]
 #   scripts/check-layers.sh --self-test
@@ -50,6 +51,20 @@
 #     contract header and the platform layers: it holds what two pieces built
 #     apart agree on (ids, values, record layouts, export signatures) and
 #     includes nothing of either; both sides, and only through it, meet there;
+#   - a user-mode library of the camera package or the card chain -> its
+#     driver's internals (a driver's test kit may run the real driver in
+#     the library's tests);
+#   - the desk -> platform/readeraccess or a camera library (it reaches the
+#     camera through its contracts);
+#   - kernel-mode code -> a user-mode layer through a platform/core header
+#     it reaches;
+#   - delivered code (but for the contracts) that spells a name a contract
+#     header holds (a path or key also inside a longer text or in part; a
+#     plain name as a text of its own; an export's name), or looks an export
+#     up by a name of its own (dlsym, GetProcAddress, BindExport with a
+#     quoted name) instead of binding it through its contract's table; the
+#     module loader (platform/win32/modules.*) is where names become
+#     addresses. Allowed as "<file> name:<text>" or "<file> call:<call>";
 #   - delivered code -> tools/ or a test kit (desk/testing, */testing/,
 #     *_test_support*, tests/). Delivered code is what a program or library
 #     compiles that is no test, benchmark or fuzz target (by its target's
@@ -65,7 +80,8 @@
 #   <including file> <included file> # <reason>
 # paths relative to the root; every line needs its reason. An allowed include
 # no longer found is reported as a warning, so the list only shrinks.
-# Exit 2 when the check cannot run (no compile database, bad allow list).
+# Exit 2 when the check cannot run (no compile database, bad allow list) or
+# checks nothing (a compile database of another checkout, or of no file).
 set -euo pipefail
 
 CROSS_SUBSYSTEM=error
@@ -75,7 +91,7 @@ script=$here/$(basename "$0")
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
-usage() { sed -n '2,6s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
 
 self_test() {
   local tmp status=0 out
@@ -116,10 +132,23 @@ self_test() {
   put idcard/client/krd45.cpp '#include "idcard/client/krd45.h"\n#include "idcard/contracts/krd45_exports.h"\n'
   put idcard/automation/binding.h '#pragma once\n'
   put idcard/automation/binding.cpp '#include "idcard/automation/binding.h"\n#include "idcard/contracts/krd45_exports.h"\n'
+  put idcard/driver/generic.h '#pragma once\n'
+  # A user-mode library's test may run the real driver through the driver's
+  # test kit; the desk may include a camera contract.
+  put camera/driver/minidriver/testing/rig.h '#pragma once\n#include "camera/driver/minidriver/context.h"\n'
+  put camera/bridge/bridge_test.cpp '#include "camera/bridge/host.h"\n#include "camera/driver/minidriver/testing/rig.h"\n'
+  put desk/shell/camera_use.cpp '#include "camera/contracts/camera_driver.h"\n#include "desk/base/session.h"\n'
+  # Names two pieces agree on, spelled in their contract; a library that
+  # uses them, and its test, which may spell them as its own data.
+  put camera/contracts/names.h '#pragma once\ninline constexpr char CameraKey[] = "Software\\\\Maker\\\\Cam";\ninline constexpr char StatusName[] = "DriverStatus";\ninline constexpr win32::Export<decltype(CamInit)> CamInit{"CamInit"};\n'
+  names_use='#include "camera/contracts/names.h"\nint a = Read(CameraKey, StatusName, "DriverStatus was %d", "SnapRaw.dat");\n'
+  put camera/common/dib.cpp "$names_use"
+  put camera/common/dib_test.cpp '#include "camera/contracts/names.h"\nint a = Read("Machine\\\\Software\\\\Maker\\\\Cam", "DriverStatus");\n'
   local compiled="" file
   for file in platform/kernel/irp.cpp camera/driver/minidriver/entry.cpp camera/driver/minidriver/entry_test.cpp \
       camera/bridge/bridge.cpp idcard/driver/quendel.cpp platform/readeraccess/usb_backend.cpp idcard/client/krd45.cpp \
-      idcard/automation/binding.cpp; do
+      idcard/automation/binding.cpp camera/bridge/bridge_test.cpp desk/shell/camera_use.cpp camera/common/dib.cpp \
+      camera/common/dib_test.cpp; do
     compiled="$compiled
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/$file\", \"command\": \"c++ -I$tmp -c $tmp/$file\"},"
   done
@@ -214,7 +243,68 @@ self_test() {
     '#pragma once\n#include "camera/driver/minidriver/context.h"\n' \
     'camera/contracts/camera_driver.h:2: "camera/driver/minidriver/context.h" -> camera/driver/minidriver/context.h (a contract header -> one of its sides)' \
     '#pragma once\n#include "platform/kernel/irp.h"\n'
+  upward "a user-mode camera library on its driver's internals fails" camera/bridge/bridge.cpp \
+    '#include "camera/driver/minidriver/context.h"\n' \
+    'camera/bridge/bridge.cpp:1: "camera/driver/minidriver/context.h" -> camera/driver/minidriver/context.h (a user-mode library -> a driver'"'"'s internals)' \
+    '#include "camera/contracts/camera_driver.h"\n#include "camera/bridge/host.h"\n#include "camera/common/dib.h"\n#include "platform/win32/modules.h"\n'
+  upward "the card's automation on its driver's internals fails" idcard/automation/binding.cpp \
+    '#include "idcard/driver/generic.h"\n' \
+    'idcard/automation/binding.cpp:1: "idcard/driver/generic.h" -> idcard/driver/generic.h (a user-mode library -> a driver'"'"'s internals)' \
+    '#include "idcard/automation/binding.h"\n#include "idcard/contracts/krd45_exports.h"\n'
+  upward "the desk on the reader access layer fails" desk/shell/shell.cpp \
+    '#include "platform/readeraccess/qrtapi.h"\n' \
+    'desk/shell/shell.cpp:1: "platform/readeraccess/qrtapi.h" -> platform/readeraccess/qrtapi.h (desk -> the reader access layer or a camera library)' \
+    '#include "desk/base/session.h"\n'
+  upward "the desk on a camera library fails" desk/shell/shell.cpp \
+    '#include "camera/common/dib.h"\n' \
+    'desk/shell/shell.cpp:1: "camera/common/dib.h" -> camera/common/dib.h (desk -> the reader access layer or a camera library)' \
+    '#include "desk/base/session.h"\n'
+  # platform/core is under kernel mode too: a header of it that kernel-mode
+  # code reaches must not lead on into user mode.
+  upward "kernel-mode code reaching a user-mode layer through platform/core fails" platform/core/text.h \
+    '#pragma once\n#include "platform/win32/modules.h"\n' \
+    'platform/core/text.h:2: "platform/win32/modules.h" -> platform/win32/modules.h (kernel mode -> user mode through platform/core, from platform/kernel/irp.cpp)' \
+    '#pragma once\n'
   expect "the tree outside the desk passes again" 0 "no include runs against the layers"
+  # A contract's name spelled again in delivered code, or an export looked
+  # up by a name of its own.
+  spelled() { # what, the file's second line, the error
+    put camera/common/dib.cpp "#include \"camera/contracts/names.h\"\n$2"
+    expect "$1" 1 "$3"
+    put camera/common/dib.cpp "$names_use"
+  }
+  spelled "a contract's key inside a longer text fails" 'int k = Open("Machine\\\\SOFTWARE\\\\Maker\\\\Cam");\n' \
+    'camera/common/dib.cpp:2: "Machine\\SOFTWARE\\Maker\\Cam" spells CameraKey (camera/contracts/names.h)'
+  spelled "a part of a contract's key fails" 'int k = Open("Maker\\\\Cam");\n' \
+    'camera/common/dib.cpp:2: "Maker\\Cam" spells CameraKey (camera/contracts/names.h)'
+  spelled "a contract's plain name as a text of its own fails" 'int s = Read("driverstatus");\n' \
+    'camera/common/dib.cpp:2: "driverstatus" spells StatusName (camera/contracts/names.h)'
+  spelled "an export's name as a text fails" 'void *f = Find("CamInit");\n' \
+    'camera/common/dib.cpp:2: "CamInit" is CamInit (camera/contracts/names.h)'
+  spelled "an export bound by a quoted name fails" 'bool b = win32::BindExport(m, "Cam" "Init", slot);\n' \
+    'camera/common/dib.cpp:2: BindExport looks an export up by a name of its own'
+  spelled "an export looked up with dlsym fails" 'auto f = reinterpret_cast<F>(dlsym(library, name));\n' \
+    'camera/common/dib.cpp:2: dlsym looks an export up by a name of its own'
+  # The names come from the contract: one added there is guarded at once.
+  put camera/contracts/names.h '#pragma once\ninline constexpr char CameraKey[] = "Software\\\\Maker\\\\Cam";\ninline constexpr char StatusName[] = "DriverStatus";\ninline constexpr win32::Export<decltype(CamInit)> CamInit{"CamInit"};\ninline constexpr char StillName[] = "SnapRaw.dat";\n'
+  expect "a name added to a contract is guarded from then on" 1 \
+    'camera/common/dib.cpp:2: "SnapRaw.dat" spells StillName (camera/contracts/names.h)'
+  printf 'camera/common/dib.cpp name:SnapRaw.dat # the still file of another camera\n' >"$tmp/allowed.txt"
+  expect "an allowed name passes" 0 "1 allowed"
+  : >"$tmp/allowed.txt"
+  put camera/common/dib.cpp '#include "camera/contracts/names.h"\nint a = Read(CameraKey, StatusName);\n'
+  # The compile database of another checkout names none of this tree's files.
+  local other rc=0
+  other=$(mktemp -d)
+  cp -r "$tmp/desk" "$tmp/platform" "$tmp/camera" "$tmp/idcard" "$tmp/build" "$other/"
+  sed -i "s|$tmp/|$other/|g" "$other/build/compile_commands.json"
+  out=$(bash "$script" --root "$tmp" --allow "$tmp/allowed.txt" "$other/build" 2>&1) || rc=$?
+  rm -rf "$other"
+  if [ "$rc" != 2 ] || ! grep -qF "nothing checked" <<<"$out"; then
+    echo "self-test: another checkout's build checks nothing and fails: exit $rc (wanted 2), output:" >&2
+    echo "$out" >&2
+    status=1
+  fi
   put desk/shell/shell.cpp '#include "desk/gate/frm_gate.h"\n#include "desk/testing/kit.h"\n'
   printf 'desk/shell/shell.cpp desk/gate/frm_gate.h # opened by name later\n' >"$tmp/allowed.txt"
   printf 'desk/shell/shell.cpp desk/testing/kit.h # moves to the test\n' >>"$tmp/allowed.txt"
@@ -345,21 +435,30 @@ def builds_tests(entry):
 # no test, benchmark or fuzz target) compiles or reaches.
 edges = {}
 delivered = set()
+# The files kernel-mode code compiles or reaches, each with the first
+# kernel-mode file found reaching it.
+kernel_reach = {}
 seen = set()
+compiled = 0
 for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
     source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    if not inside_tree(source):
+    if not inside_tree(source) or not os.path.isfile(source):
         continue
+    compiled += 1
     quote, angle = search_path(entry)
-    shipped = not builds_tests(entry) and not is_test_code(os.path.relpath(source, root))
+    source_rel = os.path.relpath(source, root)
+    shipped = not builds_tests(entry) and not is_test_code(source_rel)
+    kernel = source_rel if source_rel.startswith(KERNEL_MODE) and not is_test_code(source_rel) else None
     stack = [source]
     while stack:
         path = stack.pop()
-        if (path, quote, angle, shipped) in seen:
+        if (path, quote, angle, shipped, kernel is not None) in seen:
             continue
-        seen.add((path, quote, angle, shipped))
+        seen.add((path, quote, angle, shipped, kernel is not None))
         if shipped:
             delivered.add(os.path.relpath(path, root))
+        if kernel:
+            kernel_reach.setdefault(os.path.relpath(path, root), kernel)
         for number, quoted, name in includes_of(path):
             target = resolve(path, quoted, name, quote, angle)
             if target is None or not inside_tree(target):
@@ -367,6 +466,14 @@ for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
             spelled = ('"%s"' if quoted else "<%s>") % name
             edges.setdefault((os.path.relpath(path, root), number, spelled), set()).add(os.path.relpath(target, root))
             stack.append(target)
+
+
+# A build of another checkout, or one that compiles nothing, gives nothing to
+# judge: a pass then would say nothing of this tree.
+if compiled == 0:
+    print("check-layers: %s/compile_commands.json compiles no file of %s (a build of another checkout?): "
+          "nothing checked" % (build, root), file=sys.stderr)
+    sys.exit(2)
 
 
 def desk_part(rel):
@@ -397,6 +504,11 @@ def judge(src, dst):
         return "error", "kernel mode -> user mode"
     if src.startswith(DRIVERS) and dst.startswith(("camera/", "idcard/")) and not dst.startswith(DRIVERS):
         return "error", "a driver -> a user-mode library"
+    if (src.startswith(("camera/", "idcard/")) and not src.startswith(DRIVERS) and dst.startswith(DRIVERS)
+            and not is_test_kit(dst)):
+        return "error", "a user-mode library -> a driver's internals"
+    if src.startswith("platform/core/") and src in kernel_reach and dst.startswith(USER_MODE):
+        return "error", "kernel mode -> user mode through platform/core, from " + kernel_reach[src]
     s_link, d_link = card_link(src), card_link(dst)
     if s_link is not None and d_link is not None and d_link < s_link:
         return "error", "card chain runs back (%s -> %s)" % (CARD_CHAIN[s_link][:-1], CARD_CHAIN[d_link][:-1])
@@ -414,6 +526,8 @@ def judge(src, dst):
     s, d = desk_part(src), desk_part(dst)
     if s is not None and s != "testing" and dst.startswith(DRIVERS + ("idcard/client/",)):
         return "error", "desk -> a driver or the card's client"
+    if s is not None and dst.startswith(("platform/readeraccess/", "camera/")) and not is_test_kit(dst):
+        return "error", "desk -> the reader access layer or a camera library"
     if s is not None and d is not None and s != d:
         if s == "base" and d != "testing":
             return "error", "desk/base -> desk/" + d
@@ -469,6 +583,76 @@ for (src, line, spelled), targets in sorted(edges.items()):
         else:
             warnings.append(text)
 
+# The names two pieces agree on are spelled in their contract alone, and an
+# export is bound through its contract's table: delivered code outside the
+# contracts spells no contract name (a path or key name neither inside a
+# longer text nor in part: the key below HKEY_LOCAL_MACHINE, the id without
+# its bus; a plain name as a text of its own) and looks up no export by a
+# name of its own (dlsym, GetProcAddress, BindExport with a quoted name).
+# The names come from the contract headers themselves, so a name added
+# there is guarded from then on. The loader itself (platform/win32/modules.*)
+# is where a name becomes an address.
+LITERAL = re.compile(r'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
+NAMED = re.compile(r'constexpr\s+(?:const\s+)?char(?:16_t)?\s*(?:\*\s*)?(\w+)\s*(?:\[\])?\s*=\s*(?:u8|u)?"((?:[^"\\\n]|\\.)*)"')
+EXPORTED = re.compile(r'inline\s+constexpr\s+[^;]*?\b(\w+)\s*\{\s*"(\w+)"\s*\}')
+LOOKUP = re.compile(r'\b(dlsym|GetProcAddress)\s*\(|\b(BindExport)\s*\([^,;]*,\s*"')
+LOADER = ("platform/win32/modules.h", "platform/win32/modules.cpp")
+
+
+def code_lines(path):
+    """The file's lines with their comments blanked, numbered from 1."""
+    try:
+        text = open(path, encoding="utf-8", errors="replace").read()
+    except OSError:
+        return []
+    text = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+    return [(n, re.sub(r'//(?=(?:[^"]*"[^"]*")*[^"]*$).*', "", line)) for n, line in enumerate(text.split("\n"), 1)]
+
+
+contract_files = sorted({t for targets in edges.values() for t in targets if CONTRACT.match(t)})
+names, exports = {}, {}
+for rel in contract_files:
+    lines = code_lines(os.path.join(root, rel))
+    for _, line in lines:
+        for m in NAMED.finditer(line):
+            if len(m.group(2)) >= 6:
+                names[m.group(2).lower()] = "%s (%s)" % (m.group(1), rel)
+    # An export table entry may wrap onto the next line.
+    for m in EXPORTED.finditer(" ".join(line for _, line in lines)):
+        exports[m.group(2)] = "%s (%s)" % (m.group(1), rel)
+
+spelled = []  # (file, line, token, text)
+for rel in sorted(delivered):
+    if CONTRACT.match(rel) or rel in LOADER or is_test_code(rel):
+        continue
+    for number, line in code_lines(os.path.join(root, rel)):
+        if INCLUDE.match(line):
+            continue
+        m = LOOKUP.search(line)
+        if m:
+            call = m.group(1) or m.group(2)
+            spelled.append((rel, number, "call:" + call,
+                            "%s looks an export up by a name of its own: bind it through its contract's table" % call))
+        for literal in LITERAL.finditer(line):
+            text = literal.group(1)
+            if text in exports:
+                spelled.append((rel, number, "name:" + text, '"%s" is %s' % (text, exports[text])))
+                continue
+            folded = text.lower()
+            for name, where in names.items():
+                path = "\\" in name
+                if folded == name or (path and (name in folded or (len(folded) >= 8 and folded in name))):
+                    spelled.append((rel, number, "name:" + text, '"%s" spells %s' % (text, where)))
+                    break
+
+for rel, number, token, why in spelled:
+    if (rel, token) in allowed:
+        if not allowed[(rel, token)]:
+            allowed_count += 1
+        allowed[(rel, token)] = True
+    else:
+        errors.append("%s:%d: %s" % (rel, number, why))
+
 for (src, dst), used in sorted(allowed.items()):
     if not used:
         warnings.append("%s -> %s is allowed but no longer found: take it off %s"
@@ -480,7 +664,7 @@ for e in errors:
 summary = "%d includes of %d files checked, %d allowed, %d warnings" % (
     sum(len(t) for t in edges.values()), len({k[0] for k in edges}), allowed_count, len(warnings))
 if errors:
-    print("check-layers: %d includes run against the layers; %s" % (len(errors), summary))
+    print("check-layers: %d includes or names run against the layers; %s" % (len(errors), summary))
     sys.exit(1)
 print("check-layers: no include runs against the layers; " + summary)
 PY

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
+#include "camera/contracts/camera_driver.h"
 #include "camera/contracts/rvcamif.h"
-#include "camera/driver/minidriver/rvcamvd.h"
 #include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "platform/filters/testing/simulated_camera.h"
 #include "platform/kernel/io_manager.h"

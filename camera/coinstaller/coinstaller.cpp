@@ -226,7 +226,7 @@ bool IsCamera(HDEVINFO set, SP_DEVINFO_DATA *device)
 {
     uint8_t ids[HardwareIdBytes] = {};
     return SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, ids, HardwareIdBytes, nullptr) &&
-           rvcam::common::HardwareIdListHolds(ids, CameraHardwareId);
+           rvcam::common::HardwareIdListHolds(ids, HardwareId);
 }
 
 int PatchFriendlyNames()

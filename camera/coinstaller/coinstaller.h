@@ -15,7 +15,7 @@
 
 namespace rvcampn {
 
-using rvcam::common::CameraHardwareId;
+using rvcamvd::HardwareId;
 constexpr const char *WizardProgram = "RvcamCf.exe";
 constexpr const char *DriverInstaller = "RvDrvIns.exe";
 constexpr const char *StillMonitor = "Stimon.exe";

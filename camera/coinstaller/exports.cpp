@@ -72,7 +72,7 @@ extern "C" __attribute__((visibility("default"))) int RunDLL32EP(HWND, HINSTANCE
             return RegisterApplication(ApplicationId);
         if (command == 515) {
             const std::string path = HostProgramPath(DriverInstaller);
-            if (path.empty() || LaunchProgram(path, {"-setup", CameraHardwareId, "-plugin", "RvcamPn.dll"}) == 0)
+            if (path.empty() || LaunchProgram(path, {"-setup", HardwareId, "-plugin", "RvcamPn.dll"}) == 0)
                 rvcam::common::DebugTrace("cannot start %s", DriverInstaller);
             return 0;
         }

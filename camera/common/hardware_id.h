@@ -1,6 +1,6 @@
 #pragma once
 
-// The camera's hardware id and the check of a hardware-id list as the
+// The camera's hardware id (its contract's) and the check of a hardware-id list as the
 // device installation services hand it back: entries ended by a zero byte,
 // the list by an empty entry.
 
@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-namespace rvcam::common {
+#include "camera/contracts/camera_driver.h"
 
-constexpr const char *CameraHardwareId = "USB\\VID_F1C7&PID_401A";
+namespace rvcam::common {
 
 // ASCII letters compare without regard to case, as the platform's ids and
 // command-line switches do.

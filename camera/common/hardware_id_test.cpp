@@ -41,7 +41,7 @@ TEST(HardwareIdList, MatchesEntriesAndCommaPartsWithoutCase)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.list.begin(), c.list.end()));
-        EXPECT_EQ(HardwareIdListHolds(c.list, CameraHardwareId), c.holds);
+        EXPECT_EQ(HardwareIdListHolds(c.list, rvcamvd::HardwareId), c.holds);
     }
 }
 

@@ -6,14 +6,15 @@
 // settings key when that has none yet (the driver reads it there), with each
 // step logged to KNFLICK.LOG in the Windows folder.
 
+#include "camera/contracts/camera_driver.h"
 #include "platform/win32/language.h"
 #include "platform/win32/registry.h"
 
 namespace rvflicker {
 
 constexpr const char *FlickerDefaultKey = "Software\\Orvanta Tech\\Cameras\\RV2040B";
-constexpr const char *CameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
-constexpr const char *FlickerValue = "Flicker60";
+using rvcamvd::CameraSettingsKey;
+constexpr const char *FlickerValue = rvcamvd::FlickerName;
 
 // The registry calls the tool makes, so that tests can refuse them.
 struct RegistryCalls {

@@ -10,7 +10,6 @@ namespace hwx {
 namespace {
 
 constexpr const char *BridgeLibrary = "RvcamIf";
-constexpr const char *CameraHardwareKey = "VID_F1C7&PID_401A";
 
 } // namespace
 
@@ -33,7 +32,7 @@ bool WriteCameraValue(const char *name, LONG value)
     bool written = false;
     if (init != nullptr && reset != nullptr && useCamera != nullptr && setRegistry != nullptr) {
         if (DS2WDM_HANDLE handle = init()) {
-            written = useCamera(handle, cameraDeviceName, CameraHardwareKey, 0) == 0 &&
+            written = useCamera(handle, rvcamvd::DeviceName, rvcamvd::HardwareKey, 0) == 0 &&
                       setRegistry(handle, name, value) == 0;
             reset(handle);
         }

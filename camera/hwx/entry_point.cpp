@@ -31,7 +31,7 @@ bool IsOpen(HwxInstance *instance)
 
 uint32_t Open(HwxParam &block)
 {
-    std::memcpy(block.open.DeviceName, cameraDeviceName, sizeof cameraDeviceName);
+    std::memcpy(block.open.DeviceName, rvcamvd::DeviceName, sizeof rvcamvd::DeviceName);
     HGLOBAL memory = win32::GlobalAlloc(win32::GHND, sizeof(HwxInstance));
     if (memory == nullptr)
         return HwxFailed;

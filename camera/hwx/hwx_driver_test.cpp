@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "camera/hwx/host_event.h"
 #include "camera/hwx/hwx_param.h"
@@ -125,7 +125,7 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     ClosePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
-    const auto still = machine().Files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
+    const auto still = machine().Files().HostPath(rvcamvd::KernelStillFile.data());
     ASSERT_TRUE(still);
     std::ifstream file(*still, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "camera/contracts/camera_driver.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/types.h"
 
@@ -46,8 +47,6 @@ struct HwxImageFormat {
 constexpr HwxImageFormat ImageFormats[] = {
     {160, 120, 57600}, {176, 144, 76032}, {320, 240, 230400}, {352, 288, 304128}};
 constexpr size_t ImageFormatCount = std::size(ImageFormats);
-
-constexpr char cameraDeviceName[] = "Orvanta WebCam Halo";
 
 // The parameter block, one view per command. The host's address slots are
 // pointer-sized; the block is packed to 4 bytes so that every 32-bit word

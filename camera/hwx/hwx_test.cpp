@@ -58,7 +58,7 @@ LONG FakeReset(HANDLE handle) { return handle == &handleMark ? 0 : -1; }
 LONG FakeUseCamera(HANDLE handle, const char *description, const char *hardwareKey, LONG presence)
 {
     const std::lock_guard lock(bridge.mutex);
-    const bool ours = handle == &handleMark && std::string(description) == cameraDeviceName &&
+    const bool ours = handle == &handleMark && std::string(description) == rvcamvd::DeviceName &&
                       std::string(hardwareKey) == "VID_F1C7&PID_401A" && presence == 0;
     bridge.bound += ours ? 1 : 0;
     return ours ? 0 : 1;

@@ -44,7 +44,7 @@ void PollThread::Pass()
         if (HANDLE event = instance_.Events[slot].load())
             SetEvent(event);
     };
-    const int status = ReadCameraValue("DriverStatus");
+    const int status = ReadCameraValue(rvcamvd::DriverStatusName);
     if (status == rvcamvd::StatusReady)
         signal(Connected);
     else if (status == rvcamvd::StatusRemoved)

@@ -54,7 +54,7 @@ HGLOBAL ReadRawStill()
     const UINT length = win32::GetWindowsDirectoryA(folder, sizeof folder);
     if (length == 0 || length >= sizeof folder)
         return nullptr;
-    const std::string path = std::string(folder) + StillFile;
+    const std::string path = std::string(folder) + "\\" + rvcamvd::StillFolder + "\\" + rvcamvd::StillName;
     HANDLE file = win32::CreateFileA(path.c_str(), win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
                                      win32::OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -79,7 +79,7 @@ HGLOBAL ReadRawStill()
 
 uint32_t CaptureStill(const HwxParam::Capture &request)
 {
-    if (ReadCameraValue("DriverStatus") != rvcamvd::StatusStreaming || request.Buffer == nullptr ||
+    if (ReadCameraValue(rvcamvd::DriverStatusName) != rvcamvd::StatusStreaming || request.Buffer == nullptr ||
         request.FormatIndex >= ImageFormatCount)
         return HwxFailed;
     const HwxImageFormat &format = ImageFormats[request.FormatIndex];

@@ -8,7 +8,6 @@
 
 namespace hwx {
 
-constexpr const char *StillFile = "\\TWAIN_32\\Orvanta\\rv2040b\\snapraw.dat";
 // How long one request waits for the driver, and the pause between reads.
 constexpr DWORD StillWait = 5000;
 constexpr DWORD StillPollPause = 50;

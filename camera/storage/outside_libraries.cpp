@@ -16,25 +16,25 @@ const TransferLibrary *LoadTransferLibrary()
     if (!bound) {
         HMODULE library = win32::LoadLibraryA("RvcamDn.dll");
         const bool complete =
-            library && win32::BindExport(library, "BULK_Init", calls.Init) &&
-            win32::BindExport(library, "BULK_Reset", calls.Reset) &&
-            win32::BindExport(library, "BULK_CloseMedia", calls.CloseMedia) &&
-            win32::BindExport(library, "BULK_SwitchMedia", calls.SwitchMedia) &&
-            win32::BindExport(library, "BULK_GetSwitchMediaStatus", calls.GetSwitchMediaStatus) &&
-            win32::BindExport(library, "BULK_GenerateRootFileHeaderTable", calls.GenerateRootFileHeaderTable) &&
-            win32::BindExport(library, "BULK_GenerateFileHeaderTableByIdx", calls.GenerateFileHeaderTableByIdx) &&
-            win32::BindExport(library, "BULK_GenerateFileHeaderTable", calls.GenerateFileHeaderTable) &&
-            win32::BindExport(library, "BULK_GetCurrentFileHeader", calls.GetCurrentFileHeader) &&
-            win32::BindExport(library, "BULK_GetFileHeader", calls.GetFileHeader) &&
-            win32::BindExport(library, "BULK_GetFileByIdx", calls.GetFileByIdx) &&
-            win32::BindExport(library, "BULK_GetNthChecksum", calls.GetNthChecksum) &&
-            win32::BindExport(library, "BULK_Read", calls.Read) &&
-            win32::BindExport(library, "BULK_AbortProcess", calls.AbortProcess) &&
-            win32::BindExport(library, "BULK_DeleteFile", calls.DeleteFile) &&
-            win32::BindExport(library, "BULK_FormatMemory", calls.FormatMemory) &&
-            win32::BindExport(library, "BULK_GetTotalSpace", calls.GetTotalSpace) &&
-            win32::BindExport(library, "BULK_GetFreeSpace", calls.GetFreeSpace) &&
-            win32::BindExport(library, "BULK_GetFWVer", calls.GetFWVer);
+            library && win32::Bind(library, exports::BULK_Init, calls.Init) &&
+            win32::Bind(library, exports::BULK_Reset, calls.Reset) &&
+            win32::Bind(library, exports::BULK_CloseMedia, calls.CloseMedia) &&
+            win32::Bind(library, exports::BULK_SwitchMedia, calls.SwitchMedia) &&
+            win32::Bind(library, exports::BULK_GetSwitchMediaStatus, calls.GetSwitchMediaStatus) &&
+            win32::Bind(library, exports::BULK_GenerateRootFileHeaderTable, calls.GenerateRootFileHeaderTable) &&
+            win32::Bind(library, exports::BULK_GenerateFileHeaderTableByIdx, calls.GenerateFileHeaderTableByIdx) &&
+            win32::Bind(library, exports::BULK_GenerateFileHeaderTable, calls.GenerateFileHeaderTable) &&
+            win32::Bind(library, exports::BULK_GetCurrentFileHeader, calls.GetCurrentFileHeader) &&
+            win32::Bind(library, exports::BULK_GetFileHeader, calls.GetFileHeader) &&
+            win32::Bind(library, exports::BULK_GetFileByIdx, calls.GetFileByIdx) &&
+            win32::Bind(library, exports::BULK_GetNthChecksum, calls.GetNthChecksum) &&
+            win32::Bind(library, exports::BULK_Read, calls.Read) &&
+            win32::Bind(library, exports::BULK_AbortProcess, calls.AbortProcess) &&
+            win32::Bind(library, exports::BULK_DeleteFile, calls.DeleteFile) &&
+            win32::Bind(library, exports::BULK_FormatMemory, calls.FormatMemory) &&
+            win32::Bind(library, exports::BULK_GetTotalSpace, calls.GetTotalSpace) &&
+            win32::Bind(library, exports::BULK_GetFreeSpace, calls.GetFreeSpace) &&
+            win32::Bind(library, exports::BULK_GetFWVer, calls.GetFWVer);
         bound = complete;
     }
     return bound ? &calls : nullptr;
@@ -48,7 +48,7 @@ const JpegLibrary *LoadJpegLibrary()
     std::lock_guard guard(lock);
     if (!bound) {
         HMODULE library = win32::LoadLibraryA("RvcamJp.dll");
-        bound = library && win32::BindExport(library, "JPEG_SaveBMPImg", calls.SaveBMPImg);
+        bound = library && win32::Bind(library, exports::JPEG_SaveBMPImg, calls.SaveBMPImg);
     }
     return bound ? &calls : nullptr;
 }

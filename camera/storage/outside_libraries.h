@@ -1,9 +1,10 @@
 #pragma once
 
 // The outside libraries RvcamAp calls, loaded by name through the module
-// loader once per process and never freed.
+// loader once per process and never freed, their calls bound through their
+// contract's table.
 
-#include "camera/storage/outside_api.h"
+#include "camera/contracts/storage_libraries.h"
 
 namespace storage {
 

@@ -16,7 +16,7 @@ namespace twain {
 
 int ReadDriverStatus(TwainControl &control)
 {
-    control.driverStatus = rvcam::common::ReadHklmDword(control.keyName, "DriverStatus");
+    control.driverStatus = rvcam::common::ReadHklmDword(control.keyName, rvcamvd::DriverStatusName);
     return control.driverStatus;
 }
 

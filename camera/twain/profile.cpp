@@ -48,7 +48,7 @@ void RawFilePath(TwainControl &control, const std::string &folder, const std::st
         const UINT length = win32::GetWindowsDirectoryA(windows, MAX_PATH);
         if (length == 0 || length >= MAX_PATH || !IsPlainFileName(name))
             return;
-        CopyText(std::string(windows) + "\\twain_32\\Orvanta\\RV2040B\\" + name, control.rawFile, MAX_PATH);
+        CopyText(std::string(windows) + "\\" + rvcamvd::StillFolder + "\\" + name, control.rawFile, MAX_PATH);
         return;
     }
     FileBeside(folder, value, control.rawFile);

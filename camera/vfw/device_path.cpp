@@ -21,8 +21,8 @@ namespace vfw {
 namespace {
 
 using halservice::HalServiceRequest;
-using rvcam::common::CameraHardwareId;
 using rvcam::common::HardwareIdListHolds;
+using rvcamvd::HardwareId;
 
 // How many bytes of a hardware-id list or of the service's name are read.
 constexpr DWORD PropertyBytes = 259;
@@ -60,7 +60,7 @@ public:
         if (!win32::SetupDiGetDeviceRegistryPropertyA(set_, &device, win32::SPDRP_HARDWAREID, nullptr, ids.data(),
                                                       ids.size(), &required))
             return false;
-        return HardwareIdListHolds(std::span(ids.data(), std::min<size_t>(required, ids.size())), CameraHardwareId);
+        return HardwareIdListHolds(std::span(ids.data(), std::min<size_t>(required, ids.size())), HardwareId);
     }
 
 private:

@@ -117,19 +117,19 @@ protected:
 
 TEST_F(WizardMachineTest, TheCameraIsFoundByAnyTokenOfItsIdsPresentOnesFirst)
 {
-    EXPECT_FALSE(FindCameraByHardwareId(CameraHardwareId)) << "nothing installed";
+    EXPECT_FALSE(FindCameraByHardwareId(HardwareId)) << "nothing installed";
 
     Install("USB\\VID_1111&PID_2222\\1", {"USB\\VID_1111&PID_2222"}, "Other", "Other camera", true);
     Install("USB\\VID_F1C7&PID_401A\\1", {"usb\\vid_f1c7&pid_401a&rev_0100,USB\\vid_F1C7&PID_401a"}, "Halo",
             "Orvanta WebCam Halo", false);
-    std::optional<CameraNames> found = FindCameraByHardwareId(CameraHardwareId);
+    std::optional<CameraNames> found = FindCameraByHardwareId(HardwareId);
     ASSERT_TRUE(found) << "a token after a comma, in another case";
     EXPECT_EQ(found->product, "Halo");
     EXPECT_EQ(found->friendly, "Orvanta WebCam Halo");
     EXPECT_FALSE(FindCameraByHardwareId("USB\\VID_F1C7")) << "a part of a token is no match";
 
     Install("USB\\VID_F1C7&PID_401A\\2", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo #2", true);
-    found = FindCameraByHardwareId(CameraHardwareId);
+    found = FindCameraByHardwareId(HardwareId);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->friendly, "Orvanta WebCam Halo #2") << "the plugged-in camera before the installed one";
 }

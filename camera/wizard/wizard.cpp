@@ -74,7 +74,7 @@ int Wizard::Start(std::string_view commandLine)
         ended_ = true;
         return 1;
     }
-    if (std::optional<CameraNames> names = FindCameraByHardwareId(CameraHardwareId)) {
+    if (std::optional<CameraNames> names = FindCameraByHardwareId(HardwareId)) {
         productName_ = names->product;
         friendlyName_ = names->friendly;
     }

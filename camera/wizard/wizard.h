@@ -17,7 +17,7 @@
 namespace wizard {
 
 // The hardware id the wizard looks for.
-using rvcam::common::CameraHardwareId;
+using rvcamvd::HardwareId;
 
 constexpr int CMD_START = 200;
 constexpr int TIMER_WAIT_BOX = 100;

@@ -4,6 +4,7 @@
 #include "desk/shell/frm_show_ic_pic.h"
 #include "desk/shell/tarro_menu.h"
 
+#include "idcard/contracts/krd45_settings.h"
 #include "platform/core/program_folder.h"
 #include "platform/forms/display.h"
 #include "platform/forms/help.h"
@@ -26,22 +27,22 @@ void UseProgramFolderReaderSettings()
         const char *file;
     } settings[] = {
         {"QRTAPI_CONFIG", "demo-qrtapi.ini"},
-        {"KRD45_PROVISIONING", "demo.provisioning"},
+        {krd45::settings::Provisioning, "demo.provisioning"},
     };
     for (const auto &s : settings) {
         const QString path = core::ProgramFile(QLatin1String(s.file));
         if (qEnvironmentVariableIsEmpty(s.variable) && QFileInfo::exists(path))
             qputenv(s.variable, path.toLocal8Bit());
     }
-    if (qEnvironmentVariableIsEmpty("KRD45_LOG_DIR"))
-        qputenv("KRD45_LOG_DIR", core::ProgramFolder().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty(krd45::settings::LogFolder))
+        qputenv(krd45::settings::LogFolder, core::ProgramFolder().toLocal8Bit());
     // The chip photo is personal data: the client library writes it only
     // into a folder of the user's own, where the ID photo window removes it
     // once shown; with no such folder it writes none.
     if (const QString folder = desk::PrivatePhotoFolder(); !folder.isEmpty())
-        qputenv("KRD45_PHOTO_PATH", QFile::encodeName(folder + QStringLiteral("/Photo.jpg")));
+        qputenv(krd45::settings::PhotoPath, QFile::encodeName(folder + QStringLiteral("/Photo.jpg")));
     else
-        qunsetenv("KRD45_PHOTO_PATH");
+        qunsetenv(krd45::settings::PhotoPath);
 }
 
 } // namespace

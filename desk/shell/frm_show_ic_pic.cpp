@@ -3,6 +3,7 @@
 #include "desk/common/handler_trap.h"
 
 #include "idcard/automation/include/lectora/my_lectora.h"
+#include "idcard/contracts/krd45_settings.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
@@ -94,7 +95,7 @@ QString PrivatePhotoFolder()
     return temporary.isValid() ? temporary.path() : QString();
 }
 
-QString ChipPhotoPath() { return qEnvironmentVariable("KRD45_PHOTO_PATH"); }
+QString ChipPhotoPath() { return qEnvironmentVariable(krd45::settings::PhotoPath); }
 
 frmShowICPic::frmShowICPic() : forms::Window(QStringLiteral("frmShowICPic"))
 {

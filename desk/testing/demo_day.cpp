@@ -2,6 +2,7 @@
 
 #include "db/demo_rows.h"
 #include "desk/base/session.h"
+#include "idcard/contracts/krd45_settings.h"
 
 #include <QFile>
 
@@ -24,15 +25,16 @@ void DemoDayTest::ProvisionCardLibrary(const QString &provisioning)
     const QString copy = File(QStringLiteral("demo.provisioning"));
     ASSERT_TRUE(QFile::copy(provisioning, copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    qputenv("KRD45_PROVISIONING", copy.toLocal8Bit());
-    qputenv("KRD45_PHOTO_PATH", File(QStringLiteral("Photo.jpg")).toLocal8Bit());
-    qputenv("KRD45_LOG_DIR", Folder().toLocal8Bit());
+    qputenv(krd45::settings::Provisioning, copy.toLocal8Bit());
+    qputenv(krd45::settings::PhotoPath, File(QStringLiteral("Photo.jpg")).toLocal8Bit());
+    qputenv(krd45::settings::LogFolder, Folder().toLocal8Bit());
 }
 
 void DemoDayTest::TearDown()
 {
     ClearWindowCatalog();
-    for (const char *name : {"KRD45_PROVISIONING", "KRD45_PHOTO_PATH", "KRD45_LOG_DIR", "CALVANE_CAPTURE_DEVICES"})
+    for (const char *name : {krd45::settings::Provisioning, krd45::settings::PhotoPath, krd45::settings::LogFolder,
+                             "CALVANE_CAPTURE_DEVICES"})
         qunsetenv(name);
     clock_.reset();
     DeskTest::TearDown();

@@ -13,22 +13,37 @@ class DlKrd45 : public Krd45Api {
 public:
     explicit DlKrd45(std::string name) : name_(std::move(name)) {}
 
-    int16_t Init(int32_t a, int32_t b) override { return Call(init_, "SCRInit", a, b); }
-    int16_t Close(int32_t h) override { return Call(close_, "SCRClose", h); }
-    int16_t ResetCard(int32_t h) override { return Call(reset_, "SCRResetCard", h); }
-    int16_t GetCardStatus(int32_t h) override { return Call(status_, "SCRGetCardStatus", h); }
-    int16_t GetJPNCardInfo(int32_t h, JPNCardInfo *r) override { return Call(jpn_, "SCRGetJPNCardInfo", h, r); }
-    int16_t GetJPJCardInfo(int32_t h, JPJCardInfo *r) override { return Call(jpj_, "SCRGetJPJCardInfo", h, r); }
-    int16_t GetIMMCardInfo(int32_t h, IMMCardInfo *r) override { return Call(imm_, "SCRGetIMMCardInfo", h, r); }
-    int16_t GetPhotoImage(int32_t h, PhotoImage *r) override { return Call(photo_, "SCRGetPhotoImage", h, r); }
-    int16_t GetMepsBalance(int32_t h, MepsBalance *r) override { return Call(meps_, "SCRGetMepsBalance", h, r); }
+    int16_t Init(int32_t a, int32_t b) override { return Call(init_, krd45::exports::SCRInit, a, b); }
+    int16_t Close(int32_t h) override { return Call(close_, krd45::exports::SCRClose, h); }
+    int16_t ResetCard(int32_t h) override { return Call(reset_, krd45::exports::SCRResetCard, h); }
+    int16_t GetCardStatus(int32_t h) override { return Call(status_, krd45::exports::SCRGetCardStatus, h); }
+    int16_t GetJPNCardInfo(int32_t h, JPNCardInfo *r) override
+    {
+        return Call(jpn_, krd45::exports::SCRGetJPNCardInfo, h, r);
+    }
+    int16_t GetJPJCardInfo(int32_t h, JPJCardInfo *r) override
+    {
+        return Call(jpj_, krd45::exports::SCRGetJPJCardInfo, h, r);
+    }
+    int16_t GetIMMCardInfo(int32_t h, IMMCardInfo *r) override
+    {
+        return Call(imm_, krd45::exports::SCRGetIMMCardInfo, h, r);
+    }
+    int16_t GetPhotoImage(int32_t h, PhotoImage *r) override
+    {
+        return Call(photo_, krd45::exports::SCRGetPhotoImage, h, r);
+    }
+    int16_t GetMepsBalance(int32_t h, MepsBalance *r) override
+    {
+        return Call(meps_, krd45::exports::SCRGetMepsBalance, h, r);
+    }
 
 private:
     template <typename Fn, typename... Args>
-    int16_t Call(Fn *&slot, const char *name, Args... args)
+    int16_t Call(Fn *&slot, const win32::Export<Fn> &exported, Args... args)
     {
         if (!slot)
-            slot = reinterpret_cast<Fn *>(Symbol(name));
+            Bind(exported, slot);
         return int16_t(slot(args...));
     }
 
@@ -47,18 +62,18 @@ private:
         return ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
 
-    void *Symbol(const char *name)
+    template <typename Fn>
+    void Bind(const win32::Export<Fn> &exported, Fn *&slot)
     {
         if (!library_)
             library_ = Load();
         if (!library_)
             throw core::RuntimeError(core::errors::FileNotFound,
                                      QStringLiteral("File not found: %1").arg(QString::fromStdString(name_)));
-        void *address = ::dlsym(library_, name);
-        if (!address)
-            throw core::RuntimeError(DllFunctionNotFound, QStringLiteral("Can't find DLL entry point %1 in %2")
-                                                              .arg(QLatin1String(name), QString::fromStdString(name_)));
-        return address;
+        if (!win32::BindOpened(library_, exported, slot))
+            throw core::RuntimeError(DllFunctionNotFound,
+                                     QStringLiteral("Can't find DLL entry point %1 in %2")
+                                         .arg(QLatin1String(exported.name), QString::fromStdString(name_)));
     }
 
     std::string name_;

@@ -1,6 +1,7 @@
 #include "idcard/client/card_session.h"
 
 #include "idcard/client/testing/fake_reader.h"
+#include "idcard/contracts/krd45_settings.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -44,7 +45,7 @@ protected:
     }
 
     test::TempFolder dir;
-    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.Path()};
+    test::ScopedEnv logDir{krd45::settings::LogFolder, dir.Path()};
     test::FakeReader reader;
     int32_t handle = 0;
     CCardSession session{reader, handle};

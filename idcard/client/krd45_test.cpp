@@ -1,6 +1,7 @@
 #include "idcard/client/krd45.h"
 
 #include "idcard/client/testing/fake_reader.h"
+#include "idcard/contracts/krd45_settings.h"
 #include "platform/readeraccess/qrtapi_ext.h"
 
 #include <cstring>
@@ -42,8 +43,8 @@ protected:
     }
 
     test::TempFolder dir;
-    test::ScopedEnv provisioning{"KRD45_PROVISIONING", dir.DemoProvisioning()};
-    test::ScopedEnv photoPath{"KRD45_PHOTO_PATH", dir.File("Photo.jpg")};
+    test::ScopedEnv provisioning{krd45::settings::Provisioning, dir.DemoProvisioning()};
+    test::ScopedEnv photoPath{krd45::settings::PhotoPath, dir.File("Photo.jpg")};
     test::FakeSam sam{"Demo key source one", "Demo key source two"};
     test::FakeReader reader{&sam};
     Krd45 library{reader, [] { return 7u; }};

@@ -1,6 +1,7 @@
 #include "idcard/client/photo_file.h"
 
 #include "idcard/client/settings.h"
+#include "idcard/contracts/krd45_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes)
 
 bool WritePhotoFile(std::span<const uint8_t> photo)
 {
-    const std::string path = Setting("KRD45_PHOTO_PATH");
+    const std::string path = Setting(krd45::settings::PhotoPath);
     if (path.empty())
         return false;
     // Written beside the target and renamed over it, so a reader never sees

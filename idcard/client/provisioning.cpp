@@ -1,6 +1,7 @@
 #include "idcard/client/provisioning.h"
 
 #include "idcard/client/settings.h"
+#include "idcard/contracts/krd45_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,6 +85,6 @@ std::optional<Provisioning> ReadProvisioning(const std::string &path)
     return text ? ParseProvisioning(*text) : std::nullopt;
 }
 
-std::optional<Provisioning> LoadProvisioning() { return ReadProvisioning(Setting("KRD45_PROVISIONING")); }
+std::optional<Provisioning> LoadProvisioning() { return ReadProvisioning(Setting(krd45::settings::Provisioning)); }
 
 } // namespace krd45

@@ -1,6 +1,7 @@
 #include "idcard/client/qrt_log.h"
 
 #include "idcard/client/settings.h"
+#include "idcard/contracts/krd45_settings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string TimeText()
 
 void WriteLog(std::string_view message)
 {
-    const std::string folder = Setting("KRD45_LOG_DIR");
+    const std::string folder = Setting(krd45::settings::LogFolder);
     if (folder.empty())
         return;
     const std::string path = folder + "/QRTLog.txt";

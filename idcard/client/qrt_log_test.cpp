@@ -1,6 +1,7 @@
 #include "idcard/client/qrt_log.h"
 
 #include "idcard/client/testing/fake_reader.h"
+#include "idcard/contracts/krd45_settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 class LogFixture : public testing::Test {
 protected:
     test::TempFolder dir;
-    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.Path()};
+    test::ScopedEnv logDir{krd45::settings::LogFolder, dir.Path()};
     std::string log = dir.File("QRTLog.txt");
 };
 

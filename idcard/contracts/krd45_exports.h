@@ -1,7 +1,7 @@
 #pragma once
 
 // The exports of the client library KRD45, which the automation library
-// Lectora binds by these declarations. Every result is a 32-bit integer
+// Lectora binds through the table at the end. Every result is a 32-bit integer
 // (callers may keep its low 16 bits); nothing is thrown. Handle arguments
 // marked "ignored" are accepted for the callers' sake only. A failure inside
 // the library itself (out of memory, say) gives 0xE4A4 from SCRInit,
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "idcard/contracts/krd45_records.h"
+#include "platform/win32/modules.h"
 
 #define KRD45_EXPORT __attribute__((visibility("default")))
 
@@ -42,3 +43,16 @@ KRD45_EXPORT int32_t SCRGetPhotoImage(int32_t handle, PhotoImage *photo);
 KRD45_EXPORT int32_t SCRGetMepsBalance(int32_t handle, MepsBalance *balance);
 
 } // extern "C"
+
+// The exports by name, each typed by its declaration above.
+namespace krd45::exports {
+inline constexpr win32::Export<decltype(SCRInit)> SCRInit{"SCRInit"};
+inline constexpr win32::Export<decltype(SCRClose)> SCRClose{"SCRClose"};
+inline constexpr win32::Export<decltype(SCRResetCard)> SCRResetCard{"SCRResetCard"};
+inline constexpr win32::Export<decltype(SCRGetCardStatus)> SCRGetCardStatus{"SCRGetCardStatus"};
+inline constexpr win32::Export<decltype(SCRGetJPNCardInfo)> SCRGetJPNCardInfo{"SCRGetJPNCardInfo"};
+inline constexpr win32::Export<decltype(SCRGetJPJCardInfo)> SCRGetJPJCardInfo{"SCRGetJPJCardInfo"};
+inline constexpr win32::Export<decltype(SCRGetIMMCardInfo)> SCRGetIMMCardInfo{"SCRGetIMMCardInfo"};
+inline constexpr win32::Export<decltype(SCRGetPhotoImage)> SCRGetPhotoImage{"SCRGetPhotoImage"};
+inline constexpr win32::Export<decltype(SCRGetMepsBalance)> SCRGetMepsBalance{"SCRGetMepsBalance"};
+} // namespace krd45::exports

@@ -3,8 +3,9 @@
 // The capture-filter interfaces our camera libraries use: the system
 // device enumerator with its class enumerators of monikers and their
 // property bags, the capture graph builders, and a capture filter's
-// property interfaces. Property values are the
-// kernel-streaming records; ranges come as the filter's minimum, maximum,
+// property interfaces. Property values are the kernel-streaming records (a
+// proc-amp or camera-control item's is the camera contract's
+// rvcamvd::ControlProperty); ranges come as the filter's minimum, maximum,
 // step, default and capability flags (1 automatic, 2 manual).
 
 #include "platform/com/unknown.h"
@@ -143,18 +144,6 @@ inline constexpr GUID CLSID_VideoInputDeviceCategory = {
 // The property sets as the driver's pins answer them.
 inline constexpr GUID PROPSETID_VIDCAP_VIDEOPROCAMP = ks::PropertySetVideoProcAmp;
 inline constexpr GUID PROPSETID_VIDCAP_CAMERACONTROL = ks::PropertySetCameraControl;
-
-// The request and value of a proc-amp or camera-control item.
-struct KSPROPERTY_VIDEOPROCAMP_S {
-    GUID Set;
-    ULONG Id;
-    ULONG Flags; // KSPROPERTY_TYPE_GET / SET
-    LONG Value;
-    ULONG ValueFlags; // 1 automatic, 2 manual
-    ULONG Capabilities;
-    ULONG Reserved;
-};
-static_assert(sizeof(KSPROPERTY_VIDEOPROCAMP_S) == 40);
 
 } // namespace filters
 

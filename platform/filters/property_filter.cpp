@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "camera/contracts/camera_driver.h"
 #include "platform/com/apartment.h"
 #include "platform/win32/last_error.h"
 
@@ -76,14 +77,14 @@ HRESULT PropertyFilter::GetItem(const GUID &set, LONG property, LONG *value, LON
 {
     if (value == nullptr || flags == nullptr)
         return com::E_POINTER;
-    KSPROPERTY_VIDEOPROCAMP_S record{set, static_cast<ULONG>(property), KSPROPERTY_TYPE_GET, 0, 0, 0, 0};
+    rvcamvd::ControlProperty record{{set, static_cast<ULONG>(property), KSPROPERTY_TYPE_GET}, 0, 0, 0, {}};
     ULONG returned = 0;
     const NTSTATUS status = SendProperty(std::span(reinterpret_cast<const uint8_t *>(&record), sizeof record),
                                          std::span(reinterpret_cast<uint8_t *>(&record), sizeof record), returned);
     if (!NT_SUCCESS(status))
         return ResultOf(status);
     *value = record.Value;
-    *flags = static_cast<LONG>(record.ValueFlags);
+    *flags = static_cast<LONG>(record.Flags);
     if (capabilities != nullptr)
         *capabilities = record.Capabilities;
     return com::S_OK;
@@ -91,10 +92,10 @@ HRESULT PropertyFilter::GetItem(const GUID &set, LONG property, LONG *value, LON
 
 HRESULT PropertyFilter::SetItem(const GUID &set, LONG property, LONG value, LONG flags)
 {
-    KSPROPERTY_VIDEOPROCAMP_S record{
-        set, static_cast<ULONG>(property), KSPROPERTY_TYPE_SET, value, static_cast<ULONG>(flags), 0, 0};
+    rvcamvd::ControlProperty record{
+        {set, static_cast<ULONG>(property), KSPROPERTY_TYPE_SET}, value, static_cast<ULONG>(flags), 0, {}};
     ULONG returned = 0;
-    const KSPROPERTY_VIDEOPROCAMP_S sent = record;
+    const rvcamvd::ControlProperty sent = record;
     return ResultOf(SendProperty(std::span(reinterpret_cast<const uint8_t *>(&sent), sizeof sent),
                                  std::span(reinterpret_cast<uint8_t *>(&record), sizeof record), returned));
 }
@@ -102,7 +103,7 @@ HRESULT PropertyFilter::SetItem(const GUID &set, LONG property, LONG value, LONG
 HRESULT PropertyFilter::Values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer)
 {
     // The record's size as the request, so that the item's minimum holds.
-    const KSPROPERTY_VIDEOPROCAMP_S record{set, static_cast<ULONG>(property), kind, 0, 0, 0, 0};
+    const rvcamvd::ControlProperty record{{set, static_cast<ULONG>(property), kind}, 0, 0, 0, {}};
     const std::span request(reinterpret_cast<const uint8_t *>(&record), sizeof record);
     ULONG needed = 0;
     NTSTATUS status = SendProperty(request, {}, needed);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "camera/contracts/simulated_model.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/pnp_manager.h"
 #include "platform/registry/store.h"
@@ -238,9 +239,9 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
     BootDevice device{line.hardwareId, {}, nullptr, STATUS_NO_SUCH_DEVICE};
     const std::filesystem::path library = InstalledFolder() / ("lib" + line.model + ".so");
     void *model = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto create = model != nullptr
-                            ? reinterpret_cast<CreateSimulatedDeviceEntry>(::dlsym(model, "CreateSimulatedDevice"))
-                            : nullptr;
+    decltype(&CreateSimulatedDevice) create = nullptr;
+    if (model != nullptr)
+        win32::BindOpened(model, simulated::exports::CreateSimulatedDevice, create);
     std::unique_ptr<usb::Device> simulated(create != nullptr ? create() : nullptr);
     if (model != nullptr)
         models_.push_back(model);

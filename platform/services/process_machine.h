@@ -19,6 +19,7 @@
 //               "<hardware id>=<model>" a line, in the order the
 //               installation numbered them; <model> names the library
 //               (lib<model>.so) whose CreateSimulatedDevice makes the device
+//               (camera/contracts/simulated_model.h)
 // At boot each plugged device whose instance key names a service is added to
 // that service's driver and started, as the system does at its start.
 
@@ -42,9 +43,6 @@ class Device;
 } // namespace usb
 
 namespace services {
-
-// A simulated device model's entry, exported by its library.
-using CreateSimulatedDeviceEntry = usb::Device *(*)();
 
 struct BootSettings {
     // Programs follow real time; tests drive the virtual clock themselves.

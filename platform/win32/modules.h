@@ -8,6 +8,8 @@
 // assumed when a name has no extension. Each load counts; the module goes
 // away when its last load is freed.
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -46,6 +48,13 @@ template <class Fn>
 bool Bind(HMODULE module, const Export<Fn> &exported, Fn *&slot)
 {
     return BindExport(module, exported.name, slot);
+}
+// The same for a library opened by its path with dlopen, outside the loader.
+template <class Fn>
+bool BindOpened(void *library, const Export<Fn> &exported, Fn *&slot)
+{
+    slot = reinterpret_cast<Fn *>(::dlsym(library, exported.name));
+    return slot != nullptr;
 }
 // A loaded module by name, without a load of its own; null when not loaded.
 // A null name is the program itself.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "camera/common/registry_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/contracts/rvcamif.h"
 #include "camera/hwx/hwx_param.h"
 #include "camera/storage/knppcapi.h"
@@ -42,18 +43,16 @@ namespace camctl {
 
 namespace {
 
-constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
-// The camera as its installation names it.
-constexpr const char *CameraHardwareId = "USB\\VID_F1C7&PID_401A";
-constexpr const char *CameraName = "Orvanta WebCam Halo";
+using rvcamvd::CameraSettingsKey;
+using rvcamvd::HardwareId;
 
-// A library's export by name, or a failure naming both.
-template <typename F>
-F ExportOf(HMODULE module, const char *library, const char *name)
+// A library's export as its contract names it, or a failure naming both.
+template <typename Fn>
+Fn *ExportOf(HMODULE module, const char *library, const win32::Export<Fn> &exported)
 {
-    auto f = reinterpret_cast<F>(win32::GetProcAddress(module, name));
-    if (f == nullptr)
-        throw std::runtime_error(std::string(library) + " has no " + name);
+    Fn *f = nullptr;
+    if (!win32::Bind(module, exported, f))
+        throw std::runtime_error(std::string(library) + " has no " + exported.name);
     return f;
 }
 
@@ -69,16 +68,11 @@ public:
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
 
-    template <typename F>
-    F get(const char *name) const
-    {
-        return ExportOf<F>(module_, name_, name);
-    }
     // An export its library's contract names, of the contract's type.
     template <typename Fn>
     Fn *get(const win32::Export<Fn> &exported) const
     {
-        return ExportOf<Fn *>(module_, name_, exported.name);
+        return ExportOf(module_, name_, exported);
     }
 
 private:
@@ -104,7 +98,7 @@ int Settings()
     if (handle == nullptr)
         throw std::runtime_error("DS2WDM_Init gave no handle");
     LONG value = -1, flags = 0, flicker = -1;
-    const LONG bound = useCamera(handle, CameraName, "VID_F1C7&PID_401A", 0);
+    const LONG bound = useCamera(handle, rvcamvd::DeviceName, rvcamvd::HardwareKey, 0);
     const LONG results[] = {bound, bound == 0 ? setProcAmp(handle, brightness, 200, manual) : bound,
                             bound == 0 ? getProcAmp(handle, brightness, &value, &flags) : bound,
                             bound == 0 ? setFlicker(handle, 0) : bound,
@@ -113,9 +107,11 @@ int Settings()
     std::printf("bind %ld, set brightness %ld, get %ld, set flicker %ld, get %ld\n", long(results[0]), long(results[1]),
                 long(results[2]), long(results[3]), long(results[4]));
     std::printf("brightness %ld (flags %ld), flicker %ld\n", long(value), long(flags), long(flicker));
-    std::printf("Flicker60 in the camera's key: %d\n", rvcam::common::ReadHklmDword(CameraKey, "Flicker60"));
+    std::printf("Flicker60 in the camera's key: %d\n",
+                rvcam::common::ReadHklmDword(CameraSettingsKey, rvcamvd::FlickerName));
     const bool ok = std::all_of(std::begin(results), std::end(results), [](LONG r) { return r == 0; }) &&
-                    value == 200 && flicker == 0 && rvcam::common::ReadHklmDword(CameraKey, "Flicker60") == 0;
+                    value == 200 && flicker == 0 &&
+                    rvcam::common::ReadHklmDword(CameraSettingsKey, rvcamvd::FlickerName) == 0;
     return ok ? 0 : 1;
 }
 
@@ -125,7 +121,7 @@ class Streaming {
 public:
     Streaming()
     {
-        adapter_ = host_.Bind(CameraHardwareId);
+        adapter_ = host_.Bind(HardwareId);
         if (adapter_ == nullptr)
             throw std::runtime_error("the capture host finds no camera");
         // The pin's first RGB24 range, its largest size.

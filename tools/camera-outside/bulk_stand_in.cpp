@@ -2,7 +2,7 @@
 // fixture (bulk_sim.h), with switches for short reads, failed calls and cut
 // transfers. No exception leaves an export.
 
-#include "camera/storage/outside_api.h"
+#include "camera/contracts/storage_libraries.h"
 #include "tools/camera-outside/bulk_fixture.h"
 #include "tools/camera-outside/bulk_sim.h"
 
@@ -245,13 +245,14 @@ BULK_EXPORT int BULKSIM_LastArgument(const char *call)
 
 BULK_EXPORT BulkHandle BULK_Init(void)
 {
-    return Guarded<>(nullptr, []() -> BulkHandle { return Admit("BULK_Init") ? new BulkDevice : nullptr; });
+    return Guarded<>(nullptr,
+                     []() -> BulkHandle { return Admit(storage::exports::BULK_Init.name) ? new BulkDevice : nullptr; });
 }
 
 BULK_EXPORT int BULK_Reset(BulkHandle h)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_Reset") || !h)
+        if (!Admit(storage::exports::BULK_Reset.name) || !h)
             return 0;
         delete h;
         return 1;
@@ -261,7 +262,7 @@ BULK_EXPORT int BULK_Reset(BulkHandle h)
 BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_CloseMedia") || !h)
+        if (!Admit(storage::exports::BULK_CloseMedia.name) || !h)
             return 0;
         h->media = -1;
         h->prepared = h->running = false;
@@ -272,31 +273,35 @@ BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
 BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_SwitchMedia", media) || !h || (media != 0 && media != 1))
+        if (!Admit(storage::exports::BULK_SwitchMedia.name, media) || !h || (media != 0 && media != 1))
             return 0;
         std::error_code error;
         if (!fs::is_directory(FixtureRoot() / std::to_string(media), error))
             return 0;
         h->media = media;
         h->prepared = h->running = false;
-        return Succeeded("BULK_SwitchMedia");
+        return Succeeded(storage::exports::BULK_SwitchMedia.name);
     });
 }
 
 BULK_EXPORT int BULK_GetSwitchMediaStatus(BulkHandle h)
 {
-    return Guarded(0, [&] { return Admit("BULK_GetSwitchMediaStatus") && h && h->media >= 0 ? h->media : 255; });
+    return Guarded(0, [&] {
+        return Admit(storage::exports::BULK_GetSwitchMediaStatus.name) && h && h->media >= 0 ? h->media : 255;
+    });
 }
 
 BULK_EXPORT int BULK_GenerateRootFileHeaderTable(BulkHandle h)
 {
-    return Guarded(0, [&] { return Admit("BULK_GenerateRootFileHeaderTable") && h && Prepare(*h, fs::path()); });
+    return Guarded(0, [&] {
+        return Admit(storage::exports::BULK_GenerateRootFileHeaderTable.name) && h && Prepare(*h, fs::path());
+    });
 }
 
 BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_GenerateFileHeaderTableByIdx", index) || !h)
+        if (!Admit(storage::exports::BULK_GenerateFileHeaderTableByIdx.name, index) || !h)
             return 0;
         const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::Folder)
@@ -309,8 +314,8 @@ BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 {
     return Guarded(0, [&] {
-        return Admit("BULK_GenerateFileHeaderTable", table) && h && PrepareNumbered(*h, table)
-                   ? Succeeded("BULK_GenerateFileHeaderTable")
+        return Admit(storage::exports::BULK_GenerateFileHeaderTable.name, table) && h && PrepareNumbered(*h, table)
+                   ? Succeeded(storage::exports::BULK_GenerateFileHeaderTable.name)
                    : 0;
     });
 }
@@ -318,7 +323,7 @@ BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
+        if (!Admit(storage::exports::BULK_GetCurrentFileHeader.name) || !h || !h->prepared)
             return 0u;
         return StartTableTransfer(*h);
     });
@@ -327,7 +332,7 @@ BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
 BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetFileHeader", table) || !h || !PrepareNumbered(*h, table))
+        if (!Admit(storage::exports::BULK_GetFileHeader.name, table) || !h || !PrepareNumbered(*h, table))
             return 0u;
         return StartTableTransfer(*h);
     });
@@ -336,7 +341,7 @@ BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetFileByIdx", index) || !h)
+        if (!Admit(storage::exports::BULK_GetFileByIdx.name, index) || !h)
             return 0u;
         const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->size == 0)
@@ -349,7 +354,7 @@ BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
 BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetNthChecksum", index) || !h)
+        if (!Admit(storage::exports::BULK_GetNthChecksum.name, index) || !h)
             return 0u;
         const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File)
@@ -369,7 +374,7 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
     return Guarded(0, [&] {
         if (got)
             *got = 0;
-        if (!Admit("BULK_Read", int(length)) || !h || !buffer || !got || !h->running)
+        if (!Admit(storage::exports::BULK_Read.name, int(length)) || !h || !buffer || !got || !h->running)
             return 0;
         const Switches &s = switches();
         uint64_t end = h->transferSize;
@@ -397,7 +402,7 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
 BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_AbortProcess") || !h)
+        if (!Admit(storage::exports::BULK_AbortProcess.name) || !h)
             return 0;
         h->running = false;
         return 1;
@@ -407,7 +412,7 @@ BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
 BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_DeleteFile", index) || !h)
+        if (!Admit(storage::exports::BULK_DeleteFile.name, index) || !h)
             return 0;
         const FixtureEntry *entry = EntryAt(*h, index);
         const fs::path folder = MediaRoot(*h) / h->table.folder;
@@ -426,7 +431,7 @@ BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
 BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
 {
     return Guarded(0, [&] {
-        if (!Admit("BULK_FormatMemory") || !h || h->media < 0)
+        if (!Admit(storage::exports::BULK_FormatMemory.name) || !h || h->media < 0)
             return 0;
         h->prepared = h->running = false;
         return int(camera_outside::FormatMedia(MediaRoot(*h)));
@@ -436,7 +441,7 @@ BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
 BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetTotalSpace") || !h || h->media < 0)
+        if (!Admit(storage::exports::BULK_GetTotalSpace.name) || !h || h->media < 0)
             return 0u;
         return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(MediaRoot(*h)).total, UINT32_MAX));
     });
@@ -445,7 +450,7 @@ BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
 BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetFreeSpace") || !h || h->media < 0)
+        if (!Admit(storage::exports::BULK_GetFreeSpace.name) || !h || h->media < 0)
             return 0u;
         return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(MediaRoot(*h), true).free, UINT32_MAX));
     });
@@ -454,7 +459,7 @@ BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
 BULK_EXPORT uint32_t BULK_GetFWVer(BulkHandle h, uint32_t value)
 {
     return Guarded(0u, [&] {
-        if (!Admit("BULK_GetFWVer", int(value)) || !h)
+        if (!Admit(storage::exports::BULK_GetFWVer.name, int(value)) || !h)
             return 0u;
         const fs::path root = FixtureRoot() / "0";
         return camera_outside::ReadMediaInfo(root).fwVersion;

@@ -5,8 +5,8 @@
 // objects with destructors.
 
 #include "camera/common/dib.h"
+#include "camera/contracts/storage_libraries.h"
 #include "camera/contracts/twain_libraries.h"
-#include "camera/storage/outside_api.h"
 #include "platform/win32/folders.h"
 
 #include <csetjmp>

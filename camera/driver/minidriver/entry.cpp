@@ -148,7 +148,7 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {
-    WriteSettingsValue(u"DriverStatus", StatusLoaded);
+    WriteSettingsValue(KernelDriverStatusName.data(), StatusLoaded);
     return CamFrameDriverEntry(driver, registryPath, sizeof(CameraContext), 4, CameraReceivePacket);
 }
 

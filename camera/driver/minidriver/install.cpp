@@ -14,7 +14,7 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
                  Installation &installed, usb::PortOptions port)
 {
     machine.Registry().CreateKey(SettingsKey);
-    if (const auto folder = machine.Files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
+    if (const auto folder = machine.Files().HostPath(KernelStillFolder.data())) {
         std::error_code ignored;
         std::filesystem::create_directories(*folder, ignored);
     }

@@ -98,7 +98,7 @@ constexpr ProcAmpRange ProcAmpRanges[] = {
 // handshake, the plug-in's trigger and the settings the driver reads.
 constexpr const char *WritableNames[] = {"SnapShoot",  "SnapShot", "TimerTrigger", "Whitebalance", "Sharpness",
                                          "Brightness", "Contrast", "Hue",          "Saturation",   "Gamma",
-                                         "R_Gain",     "B_Gain",   "CUR_AGCStep",  "Flicker60",    "EnableAE",
+                                         "R_Gain",     "B_Gain",   "CUR_AGCStep",  FlickerName,    "EnableAE",
                                          "EnableAWB",  "Exposure"};
 
 bool SameName(const char *a, const char *b)
@@ -198,7 +198,7 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
             const std::lock_guard hold(e.exposureLock);
             e.exposure.SetFlickerMode(value);
         }
-        WriteSettingsValue(u"Flicker60", static_cast<ULONG>(value));
+        WriteSettingsValue(KernelFlickerName.data(), static_cast<ULONG>(value));
         return;
     }
     case CustomAutoExposure:

@@ -18,14 +18,7 @@
 
 namespace rvcamvd {
 
-constexpr const char *HardwareId = "USB\\VID_F1C7&PID_401A";
-constexpr const char *DeviceName = "Orvanta WebCam Halo";
 constexpr const char *ServiceName = "RvcamVd";
-// The still file under the machine's \SystemRoot.
-constexpr const char *StillFolder = "twain_32/Orvanta/RV2040B";
-constexpr const char *StillName = "SnapRaw.dat";
-constexpr size_t StillFileBytes = 0x4A800;
-constexpr size_t StillHeaderBytes = 1024;
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 

@@ -11,8 +11,6 @@ namespace rvcamvd {
 
 namespace {
 
-constexpr char16_t KeyPath[] = u"\\Registry\\MACHINE\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
-
 UNICODE_STRING Text(const char16_t *text)
 {
     UNICODE_STRING s;
@@ -22,7 +20,7 @@ UNICODE_STRING Text(const char16_t *text)
 
 HANDLE OpenSettingsKey(ACCESS_MASK access)
 {
-    UNICODE_STRING path = Text(KeyPath);
+    UNICODE_STRING path = Text(KernelSettingsKey.data());
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
     HANDLE key = nullptr;
@@ -55,13 +53,20 @@ enum SettingIndex {
 };
 
 constexpr Setting Settings[SettingCount] = {
-    {u"Whitebalance", 0xFFFFFFFF, 0, 20, 10}, {u"Sharpness", 0xFFFFFFFF, 0, 5, 0},
-    {u"Brightness", 0xFFFFFFFF, 0, 255, 128}, {u"Contrast", 0xFFFFFFFF, 0, 3000, 0},
-    {u"Hue", 0xFFFFFFFF, 0, 719, 0},          {u"Saturation", 0xFFFFFFFF, 0, 63, 32},
-    {u"Gamma", 0xFFFFFFFF, 0, 9, 0},          {u"R_Gain", 0xFFFF, 0, 255, 79},
-    {u"B_Gain", 0xFFFF, 0, 255, 91},          {u"CUR_AGCStep", 0xFFFF, 1, 165, 50},
-    {u"Flicker60", 0xFFFFFFFF, 0, 2, 1},      {u"EnableAE", 0xFF, 0, 1, 1},
-    {u"EnableAWB", 0xFFFFFFFF, 0, 1, 1},      {u"Exposure", 0xFFFFFFFF, 0, 1, 0},
+    {u"Whitebalance", 0xFFFFFFFF, 0, 20, 10},
+    {u"Sharpness", 0xFFFFFFFF, 0, 5, 0},
+    {u"Brightness", 0xFFFFFFFF, 0, 255, 128},
+    {u"Contrast", 0xFFFFFFFF, 0, 3000, 0},
+    {u"Hue", 0xFFFFFFFF, 0, 719, 0},
+    {u"Saturation", 0xFFFFFFFF, 0, 63, 32},
+    {u"Gamma", 0xFFFFFFFF, 0, 9, 0},
+    {u"R_Gain", 0xFFFF, 0, 255, 79},
+    {u"B_Gain", 0xFFFF, 0, 255, 91},
+    {u"CUR_AGCStep", 0xFFFF, 1, 165, 50},
+    {KernelFlickerName.data(), 0xFFFFFFFF, 0, 2, 1},
+    {u"EnableAE", 0xFF, 0, 1, 1},
+    {u"EnableAWB", 0xFFFFFFFF, 0, 1, 1},
+    {u"Exposure", 0xFFFFFFFF, 0, 1, 0},
 };
 
 // Preset to all ones of the field's width; a present 32-bit value keeps
@@ -144,7 +149,7 @@ bool ReadSettingsValue(const char16_t *name, ULONG &value)
 void SetStatus(CameraContext *c, ULONG value)
 {
     c->DriverStatus = value;
-    WriteSettingsValue(u"DriverStatus", value);
+    WriteSettingsValue(KernelDriverStatusName.data(), value);
 }
 
 void RebuildProcAmp(CameraContext *c)

@@ -15,7 +15,6 @@ constexpr int StillWidth = 352;
 constexpr int StillHeight = 288;
 constexpr ULONG PixelBytes = StillWidth * StillHeight * 3;
 constexpr NTSTATUS NoSuchFile = static_cast<NTSTATUS>(0xC000000F);
-constexpr char16_t StillPath[] = u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
 
 void Put16(PUCHAR at, USHORT value)
 {
@@ -111,7 +110,7 @@ NTSTATUS WriteRawStill(CameraContext *c)
     header[0x49] = 8;
     header[0x4A] = 7;
     UNICODE_STRING path;
-    RtlInitUnicodeString(&path, StillPath);
+    RtlInitUnicodeString(&path, KernelStillFile.data());
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
     HANDLE file = nullptr;

@@ -24,7 +24,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path &path)
 
 class SnapshotTest : public DriverTest {
 protected:
-    std::filesystem::path StillPath() const { return root_ / StillFolder / StillName; }
+    std::filesystem::path StillPath() { return machine().Files().HostPath(KernelStillFile.data()).value(); }
 
     // Frames of the running pin until SnapShot reads the value or the
     // frames run out; every frame delivered meanwhile.

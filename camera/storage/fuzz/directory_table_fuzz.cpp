@@ -3,9 +3,9 @@
 // folder answers with the same table (so its folder entries loop). Nothing is
 // read past a table, the walk ends, and no file is written.
 
+#include "camera/contracts/storage_libraries.h"
 #include "camera/storage/fat_table.h"
 #include "camera/storage/knppcapi.h"
-#include "camera/storage/outside_api.h"
 #include "platform/kernel/machine.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/timing.h"

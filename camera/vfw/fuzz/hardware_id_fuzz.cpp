@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
-    rvcam::common::HardwareIdListHolds(bytes, rvcam::common::CameraHardwareId);
+    rvcam::common::HardwareIdListHolds(bytes, rvcamvd::HardwareId);
     vfw::PlainServiceName(bytes);
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/store.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "camera/contracts/camera_driver.h"
 #include "platform/filters/interfaces.h"
 #include "platform/streaming/ks.h"
 
@@ -25,7 +26,7 @@ struct Values {
     static constexpr KSPROPERTY_VALUES Block{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };
 
-constexpr ULONG RecordBytes = sizeof(KSPROPERTY_VIDEOPROCAMP_S);
+constexpr ULONG RecordBytes = sizeof(rvcamvd::ControlProperty);
 
 const KSPROPERTY_ITEM ProcAmpItems[] = {
     {0, Served, RecordBytes, RecordBytes, Served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::Block), 0,
@@ -47,7 +48,7 @@ const KSPROPERTY_SET table[] = {
     {&PROPSETID_VIDCAP_VIDEOPROCAMP, 2, ProcAmpItems, 0, nullptr},
 };
 
-NTSTATUS RangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bool procAmp)
+NTSTATUS RangedRequest(bool set, ULONG id, rvcamvd::ControlProperty &record, bool procAmp)
 {
     std::atomic<LONG> *value = nullptr;
     LONG maximum = 0;
@@ -69,11 +70,11 @@ NTSTATUS RangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bo
             return STATUS_INVALID_PARAMETER;
         *value = record.Value;
         if (automatic)
-            state.whiteBalanceFlags = record.ValueFlags == 1 ? 1 : 2;
+            state.whiteBalanceFlags = record.Flags == 1 ? 1 : 2;
         return STATUS_SUCCESS;
     }
     record.Value = *value;
-    record.ValueFlags = automatic ? state.whiteBalanceFlags.load() : 2;
+    record.Flags = automatic ? state.whiteBalanceFlags.load() : 2;
     record.Capabilities = automatic ? 3 : 2;
     return STATUS_SUCCESS;
 }
@@ -158,7 +159,7 @@ NTSTATUS TestCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULO
         transferred = TestCustomBytes;
         return STATUS_SUCCESS;
     }
-    KSPROPERTY_VIDEOPROCAMP_S record;
+    rvcamvd::ControlProperty record;
     std::memcpy(&record, data, sizeof record);
     const NTSTATUS status = RangedRequest(set, property.Id, record, property.Set == PROPSETID_VIDCAP_VIDEOPROCAMP);
     if (NT_SUCCESS(status) && !set) {

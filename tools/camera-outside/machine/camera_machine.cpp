@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "camera/contracts/camera_driver.h"
 #include "platform/services/process_machine.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/modules.h"
@@ -38,7 +39,7 @@ CameraMachine::CameraMachine(const fs::path &top)
     win32::Modules::AddSearchFolder(services::InstalledFolder());
     win32::ResourceModules::AddSearchFolder(services::InstalledFolder());
     rvdrvins::Options options;
-    options.hardwareId = "USB\\VID_F1C7&PID_401A";
+    options.hardwareId = rvcamvd::HardwareId;
     options.plugin = "RvcamPn.dll";
     options.packageText = PackageText();
     // The co-installer's programs are noted, not started: the host is the

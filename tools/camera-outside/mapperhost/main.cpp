@@ -102,9 +102,9 @@ int main(int argc, char **argv)
     const QString staged = Stage(folder, RVCAMVX_LIBRARY);
     void *library = staged.isEmpty() ? nullptr : dlopen(staged.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     // A staged copy opened by its path, outside the module loader.
-    auto extension = library
-                         ? reinterpret_cast<decltype(&VFWWDMExtension)>(dlsym(library, vfwext::exports::Extension.name))
-                         : nullptr;
+    decltype(&VFWWDMExtension) extension = nullptr;
+    if (library)
+        win32::BindOpened(library, vfwext::exports::Extension, extension);
     const uint32_t flags = extension ? extension(nullptr, AddPage, 0) : 0;
     std::printf("extension flags 0x%08X, %zu pages\n", flags, added.size());
     // The extension adds its pages over a camera it found.

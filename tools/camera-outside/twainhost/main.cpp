@@ -26,6 +26,7 @@
 #include <string>
 
 #include "camera/common/registry_values.h"
+#include "camera/contracts/camera_driver.h"
 #include "platform/win32/global_memory.h"
 #include "platform/win32/user_dialogs.h"
 #include "platform/win32/user_paths.h"
@@ -54,7 +55,7 @@ protected:
     }
 };
 
-constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+using rvcamvd::CameraSettingsKey;
 
 TwainHost *host = nullptr;
 void *control = nullptr;
@@ -146,7 +147,7 @@ void ScriptShots()
     QTimer::singleShot(2800, [] {
         Shoot("brighter.png");
         PrintLuminance("after Brightness");
-        std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(CameraKey, "Flicker60"));
+        std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(CameraSettingsKey, rvcamvd::FlickerName));
     });
     QTimer::singleShot(3000, [] { Press("Button1"); });
     QTimer::singleShot(4000, [] { Shoot("snapshot.png"); });
@@ -181,7 +182,8 @@ int main(int argc, char **argv)
     const int shotsAt = args.indexOf("--shots");
     if (args.contains("--raw")) {
         options.profile["RAW_DATA/MODE"] = "1";
-        options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
+        options.profile["RAW_DATA/FILE_NAME"] = std::string("C:\\WINDOWS\\") + rvcamvd::StillFolder + "\\" +
+                                                rvcamvd::StillName;
     }
     if (shotsAt > 0 && shotsAt + 1 < args.size()) {
         shots = args[shotsAt + 1];

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "camera/common/dib.h"
+#include "camera/contracts/camera_driver.h"
 #include "camera/twain/twain_control.h"
 #include "platform/core/profile.h"
 #include "platform/win32/folders.h"
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+using rvcamvd::CameraSettingsKey;
 constexpr const char *ModuleFolder = "C:\\TWAIN_32\\RVCAM\\";
 
 void WriteFile(const fs::path &path, const std::string &bytes)
@@ -41,15 +42,6 @@ bool WriteProfile(const fs::path &file, const std::map<std::string, std::string>
             return false;
     }
     return true;
-}
-
-// The control is a staged copy opened by its path, outside the module
-// loader: its exports by the contract's names and types.
-template <typename Fn>
-bool Bind(void *library, const win32::Export<Fn> &exported, Fn *&slot)
-{
-    slot = reinterpret_cast<Fn *>(dlsym(library, exported.name));
-    return slot != nullptr;
 }
 
 } // namespace
@@ -87,13 +79,13 @@ bool TwainHost::Load()
         return false;
     }
     std::map<std::string, std::string> profile = {{"TWAIN_DS/PRODNAME", "Halo TWAIN"},
-                                                  {"USB_CAMERA/VID_PID", "VID_F1C7&PID_401A"},
+                                                  {"USB_CAMERA/VID_PID", rvcamvd::HardwareKey},
                                                   {"USB_CAMERA/DEVICE_NAME", "WebCam Halo"},
                                                   {"VFW_LOC/VFW_LOC_NAME", "kn680vex.LOC"},
                                                   {"VIDEO_FORMAT/WIDTH", "352"},
                                                   {"VIDEO_FORMAT/HEIGHT", "288"},
                                                   {"VIDEO_FORMAT/FOUR_CC", "I420"},
-                                                  {"REGISTRY_ENTRY/KEY_NAME_HDR", CameraKey}};
+                                                  {"REGISTRY_ENTRY/KEY_NAME_HDR", CameraSettingsKey}};
     for (const auto &[key, value] : options_.profile)
         profile[key] = value;
     const fs::path folder = HostPath(ModuleFolder);
@@ -119,16 +111,19 @@ bool TwainHost::Load()
         why_ = std::string("the control's module does not load: ") + dlerror();
         return false;
     }
-    const bool bound = Bind(library_, twain::exports::KNTWNCTL_Create, calls_.Create) &&
-                       Bind(library_, twain::exports::KNTWNCTL_Destroy, calls_.Destroy) &&
-                       Bind(library_, twain::exports::KNTWNCTL_UIlessCapture, calls_.UIlessCapture) &&
-                       Bind(library_, twain::exports::KNTWNCTL_SetCallback, calls_.SetCallback) &&
-                       Bind(library_, twain::exports::KNTWNCTL_GetHWnd, calls_.GetHWnd) &&
-                       Bind(library_, twain::exports::KNTWNCTL_Show, calls_.Show) &&
-                       Bind(library_, twain::exports::KNTWNCTL_GetImgDim, calls_.GetImgDim) &&
-                       Bind(library_, twain::exports::KNTWNCTL_GetDIB, calls_.GetDIB) &&
-                       Bind(library_, twain::exports::KNTWNCTL_GetTotalSelectedImg, calls_.GetTotalSelectedImg) &&
-                       Bind(library_, twain::exports::KNTWNCTL_TransferProgress, calls_.TransferProgress);
+    // A staged copy opened by its path, outside the module loader: its
+    // exports by the contract's names and types.
+    const bool bound = win32::BindOpened(library_, twain::exports::KNTWNCTL_Create, calls_.Create) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_Destroy, calls_.Destroy) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_UIlessCapture, calls_.UIlessCapture) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_SetCallback, calls_.SetCallback) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_GetHWnd, calls_.GetHWnd) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_Show, calls_.Show) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_GetImgDim, calls_.GetImgDim) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_GetDIB, calls_.GetDIB) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_GetTotalSelectedImg,
+                                         calls_.GetTotalSelectedImg) &&
+                       win32::BindOpened(library_, twain::exports::KNTWNCTL_TransferProgress, calls_.TransferProgress);
     if (!bound)
         why_ = "the control's module lacks an export";
     return bound;

@@ -43,7 +43,7 @@ protected:
     {
         // What the installation leaves: the settings key and the still folder.
         machine().Registry().CreateKey(SettingsKey);
-        std::filesystem::create_directories(root_ / StillFolder);
+        std::filesystem::create_directories(machine().Files().HostPath(KernelStillFolder.data()).value());
         Load(ServiceName, DriverEntry);
         auto camera = MakeSimulatedCamera(options);
         camera_ = camera.get();
