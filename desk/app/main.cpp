@@ -4,8 +4,8 @@
 #include "desk/shell/frm_show_ic_pic.h"
 #include "desk/shell/tarro_menu.h"
 
+#include "platform/core/display.h"
 #include "platform/core/program_folder.h"
-#include "platform/forms/display.h"
 #include "platform/forms/help.h"
 
 #include <QApplication>
@@ -48,10 +48,8 @@ void UseProgramFolderReaderSettings()
 
 int main(int argc, char **argv)
 {
-    if (!forms::HasDisplay()) {
-        std::fputs("calvane: no display to show its windows on: set DISPLAY (or run it under xvfb-run).\n", stderr);
+    if (!core::DisplayOrSay("calvane", "windows"))
         return 1;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvane"));
     UseProgramFolderReaderSettings();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "camera/contracts/vfw_extension.h"
+#include "platform/core/display.h"
 #include "platform/dialogs/dialog_model.h"
 #include "platform/dialogs/dialog_view.h"
 #include "platform/dialogs/property_sheet.h"
@@ -78,6 +79,8 @@ QString Stage(const QTemporaryDir &folder, const char *library)
 
 int main(int argc, char **argv)
 {
+    if (!core::DisplayOrSay("rvcam-mapperhost", "windows"))
+        return 1;
     QApplication app(argc, argv);
     QString grab;
     for (int i = 1; i < argc; ++i) {

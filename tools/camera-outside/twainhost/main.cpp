@@ -26,6 +26,7 @@
 #include <string>
 
 #include "camera/common/registry_values.h"
+#include "platform/core/display.h"
 #include "platform/win32/global_memory.h"
 #include "platform/win32/user_dialogs.h"
 #include "platform/win32/user_paths.h"
@@ -172,6 +173,8 @@ void ScriptShots()
 
 int main(int argc, char **argv)
 {
+    if (!core::DisplayOrSay("rvcam-twain-host", "windows"))
+        return 1;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     camera_outside::HostOptions options;
