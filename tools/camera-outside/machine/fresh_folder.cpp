@@ -22,11 +22,13 @@ fs::path TemporaryFolder()
 
 } // namespace
 
-FreshFolder::FreshFolder(const std::string &prefix)
+FreshFolder::FreshFolder(const std::string &prefix) : FreshFolder(prefix, TemporaryFolder()) {}
+
+FreshFolder::FreshFolder(const std::string &prefix, const fs::path &parent)
 {
     // mkdtemp makes the folder new, mode 0700, or fails.
-    std::string pattern = (TemporaryFolder() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr)
+    std::string pattern = (parent / (prefix + "-XXXXXX")).string();
+    if (parent.is_absolute() && ::mkdtemp(pattern.data()) != nullptr)
         path_ = pattern;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A folder a host makes for itself: new, with a name of its own, owner-only,
-// under the temporary folder (TMPDIR when it names an existing folder by a
-// full path, else /tmp), so that its path is always absolute and nothing
-// else lives in it. It is removed at the end unless kept; a host removes no
+// A folder a host or tool makes for itself: new, with a name of its own,
+// owner-only, under the temporary folder (TMPDIR when it names an existing
+// folder by a full path, else /tmp) or a folder given, so that nothing else
+// lives in it. It is removed at the end unless kept; a host removes no
 // other folder.
 
 #include <filesystem>
@@ -16,6 +16,8 @@ public:
     // prefix names the folder ("rvcam-twain-host" gives
     // /tmp/rvcam-twain-host-Ab12Cd); Path() is empty when it could not be made.
     explicit FreshFolder(const std::string &prefix);
+    // In that folder, which must be a full path.
+    FreshFolder(const std::string &prefix, const std::filesystem::path &parent);
     ~FreshFolder();
     FreshFolder(const FreshFolder &) = delete;
     FreshFolder &operator=(const FreshFolder &) = delete;
