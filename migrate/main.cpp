@@ -2,7 +2,7 @@
 
 #include "migrate/frm_migrate.h"
 
-#include "platform/forms/display.h"
+#include "platform/core/display.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -29,10 +29,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "dalmoor: takes no arguments, not \"%s\".\n%s", argv[1], Usage);
         return 2;
     }
-    if (!forms::HasDisplay()) {
-        std::fputs("dalmoor: no display to show its window on: set DISPLAY (or run it under xvfb-run).\n", stderr);
+    if (!core::DisplayOrSay("dalmoor", "window"))
         return 1;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dalmoor"));
     int status = 0;

@@ -11,11 +11,14 @@
 #include "camera/wizard/run_value.h"
 #include "camera/wizard/wizard.h"
 #include "camera/wizard/wizard_windows.h"
+#include "platform/core/display.h"
 #include "platform/filters/video_window.h"
 #include "platform/services/process_machine.h"
 
 int main(int argc, char **argv)
 {
+    if (!core::DisplayOrSay("RvcamCf", "windows"))
+        return 1;
     QApplication app(argc, argv);
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
@@ -39,6 +42,9 @@ int main(int argc, char **argv)
         wizard::WizardWindows windows(wizard);
         windows.Ended = [] { QCoreApplication::quit(); };
         code = wizard.Start(commandLine);
+        if (!wizard.HasResources())
+            std::fprintf(stderr, "RvcamCf: its resource module %s is missing: put %s.so beside the program.\n",
+                         wizard::ResourceModule, wizard::ResourceModule);
         if (code == 0 && !wizard.Ended())
             app.exec();
     }

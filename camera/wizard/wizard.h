@@ -95,6 +95,8 @@ public:
     // module (nothing shown), else 0. Ended() tells whether a loop follows.
     int Start(std::string_view commandLine);
     bool Ended() const { return ended_; }
+    // Whether Start found the resource module.
+    bool HasResources() const { return resources_ != nullptr; }
 
     // Delivers the posted messages (command 200, graph events, quit) until
     // none is left; the host calls it when told Event::Posted.

@@ -5,8 +5,8 @@
 #include "desk/shell/tarro_menu.h"
 
 #include "idcard/contracts/krd45_settings.h"
+#include "platform/core/display.h"
 #include "platform/core/program_folder.h"
-#include "platform/forms/display.h"
 #include "platform/forms/help.h"
 
 #include <QApplication>
@@ -49,10 +49,8 @@ void UseProgramFolderReaderSettings()
 
 int main(int argc, char **argv)
 {
-    if (!forms::HasDisplay()) {
-        std::fputs("calvane: no display to show its windows on: set DISPLAY (or run it under xvfb-run).\n", stderr);
+    if (!core::DisplayOrSay("calvane", "windows"))
         return 1;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvane"));
     UseProgramFolderReaderSettings();

@@ -10,6 +10,7 @@
 #include "platform/forms/twips.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -21,14 +22,56 @@ namespace dialogs {
 
 struct ControlSet::Item {
     const ControlTemplate *tmpl;
-    std::unique_ptr<forms::Control> control; // captions and buttons
-    QPointer<QWidget> plain;                 // trackbars and black frames
+    std::unique_ptr<forms::Control> control; // captions, buttons and trackbars
+    QPointer<QWidget> plain;                 // black frames
     QWidget *widget() const { return control ? control->widget() : plain.data(); }
 };
 
 namespace {
 
+// The keys move a trackbar as the platform's do, whichever way it stands:
+// Left, Up and Page Up towards the minimum, Right, Down and Page Down towards
+// the maximum, Home and End to either end (Qt's slider takes Up and Page Up
+// towards the maximum).
+class TrackbarSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+        case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
+        case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+        case Qt::Key_Home: triggerAction(SliderToMinimum); break;
+        case Qt::Key_End: triggerAction(SliderToMaximum); break;
+        default: QSlider::keyPressEvent(event); return;
+        }
+        event->accept();
+    }
+};
+
+// A trackbar is a control of its window like a button: Tab reaches it, and
+// while it has the focus its keys move it.
+class Trackbar : public forms::Control {
+public:
+    Trackbar(forms::ControlParent parent, const QString &name, bool vertical)
+        : Control(parent, name, new TrackbarSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent.widget),
+                  Focus::Takes)
+    {
+    }
+    QSlider *Slider() const { return Qt<QSlider>(); }
+};
+
 using forms::ToTwips;
+
+// The room a sheet's page keeps between its last control and the tabs'
+// frame.
+constexpr int PageBorder = 6;
 
 forms::Alignment AlignmentOf(TextAlign align)
 {
@@ -106,12 +149,10 @@ ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint o
             break;
         }
         case ControlKind::Trackbar: {
-            auto *slider = new QSlider(c.vertical ? Qt::Vertical : Qt::Horizontal, parent.widget);
-            // An upright trackbar has its minimum at the top, and the Down
-            // key moves it a line down, towards the maximum.
+            auto trackbar = std::make_unique<Trackbar>(parent, name, c.vertical);
+            QSlider *slider = trackbar->Slider();
+            // An upright trackbar has its minimum at the top.
             slider->setInvertedAppearance(c.vertical);
-            slider->setInvertedControls(c.vertical);
-            slider->setObjectName(name);
             QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [this, slider, id](int action) {
                 if (syncing_)
                     return;
@@ -124,7 +165,7 @@ ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint o
                 Scroll(model_, id, slider->sliderPosition(), SB_THUMBPOSITION);
                 Scroll(model_, id, model_.Position(id), SB_ENDSCROLL);
             });
-            item->plain = slider;
+            item->control = std::move(trackbar);
             break;
         }
         case ControlKind::BlackFrame: {
@@ -135,7 +176,13 @@ ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint o
             break;
         }
         }
-        const QRect px = ToPixels(c.rect, base).translated(origin);
+        QRect px = ToPixels(c.rect, base).translated(origin);
+        // The platform draws a group box's line through the middle of its
+        // caption, Qt's styles under it: the box moves up by half a line, so
+        // that its line lies where the template's controls expect it and
+        // they keep their room below it.
+        if (c.kind == ControlKind::GroupBox)
+            px.setTop(px.top() - QFontMetrics(item->control->widget()->font()).height() / 2);
         if (item->control)
             item->control->Move(ToTwips(px.x()), ToTwips(px.y()), ToTwips(px.width()), ToTwips(px.height()));
         else {
@@ -187,7 +234,8 @@ void ControlSet::Show(Item &item)
     } else if (auto *radio = dynamic_cast<forms::OptionButton *>(item.control.get())) {
         radio->SetCaption(model_.Text(id));
         radio->SetValue(model_.Checked(id));
-    } else if (auto *slider = qobject_cast<QSlider *>(item.plain.data())) {
+    } else if (auto *trackbar = dynamic_cast<Trackbar *>(item.control.get())) {
+        QSlider *slider = trackbar->Slider();
         const QSignalBlocker block(slider);
         slider->setRange(model_.RangeMin(id), model_.RangeMax(id));
         slider->setSingleStep(model_.LineSize(id));
@@ -244,7 +292,9 @@ DialogView::DialogView(const QString &name, DialogModel &model)
     : forms::Window(name), model_(model), base_(BaseUnitsOf(DialogFont(model.Template())))
 {
     setFont(DialogFont(model.Template()));
-    SetCaption(model.Template().caption);
+    // An empty caption stays an empty caption bar: Qt names a window
+    // without a title after its program.
+    SetCaption(model.Template().caption.isEmpty() ? QStringLiteral(" ") : model.Template().caption);
     const QSize size = ToPixels(model.Template().size, base_);
     SetClientSize(ToTwips(size.width()), ToTwips(size.height()));
     SetKeyPreview(true);
@@ -311,6 +361,17 @@ void DialogView::BuildSheet()
     sheet_->tabs->Move(ToTwips(tabsAt.x()), ToTwips(tabsAt.y()), ToTwips(area.width()), ToTwips(area.height()));
     sheet_->tabs->SetTabStop(sheet.TabReachesInside() || (sheet.GetWindowLong(GWL_STYLE) & WS_TABSTOP));
     const int tabRow = forms::ToPixels(sheet_->tabs->TabHeight());
+    // The tabs hold every page's controls whole inside their frame, however
+    // small the frame is drawn; the window grows with them.
+    for (int i = 0; i < sheet.Pages(); ++i)
+        for (const ControlTemplate &c : sheet.Page(i).Template().controls) {
+            const QPoint corner = ToPixels(c.rect, base_).bottomRight() + QPoint(3, tabRow + 3);
+            area.setWidth(std::max(area.width(), corner.x() + 1 + PageBorder));
+            area.setHeight(std::max(area.height(), corner.y() + 1 + PageBorder));
+        }
+    sheet_->tabs->Move(ToTwips(tabsAt.x()), ToTwips(tabsAt.y()), ToTwips(area.width()), ToTwips(area.height()));
+    SetClientSize(ToTwips(std::max(width(), tabsAt.x() + area.width() + PropertySheet::Margin)),
+                  ToTwips(std::max(height(), tabsAt.y() + area.height() + PropertySheet::Margin)));
     for (int i = 0; i < sheet.Pages(); ++i)
         sheet_->pages.push_back(std::make_unique<ControlSet>(forms::ControlParent(sheet_->tabs->Page(i)), sheet.Page(i),
                                                              QPoint(3, tabRow + 3), base_, &sheet));

@@ -273,9 +273,9 @@ TEST(DialogView, TabEntersAChildSheetAndItsPagesAsTheSheetsStylesAllow)
     } cases[] = {
         {WS_CHILD | WS_VISIBLE, 0, {"", "", ""}},
         {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, {"sheet", "sheet", "sheet"}},
-        {WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_EX_CONTROLPARENT, {"c24", "c25", "sheet"}},
-        {WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT, {"c24", "c25", "sheet"}},
-        {0, 0, {"c24", "c25", "sheet"}}, // a sheet of its own window
+        {WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_EX_CONTROLPARENT, {"c22", "c24", "c25"}},
+        {WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT, {"c22", "c24", "c25"}},
+        {0, 0, {"c22", "c24", "c25"}}, // a sheet of its own window
     };
     for (const auto &c : cases) {
         Host host(false);
@@ -298,11 +298,63 @@ TEST(DialogView, TabEntersAChildDialogOnlyWhileItIsAControlParent)
     EXPECT_EQ(TabStops(view), QStringList({"", "", ""}));
     // The view follows a change of the style at once, and back.
     page.SetWindowLong(GWL_EXSTYLE, page.GetWindowLong(GWL_EXSTYLE) | int32_t(WS_EX_CONTROLPARENT));
-    EXPECT_EQ(TabStops(view), QStringList({"c24", "c25", "c24"}));
+    EXPECT_EQ(TabStops(view), QStringList({"c22", "c24", "c25"}));
     page.SetWindowLong(GWL_EXSTYLE, page.GetWindowLong(GWL_EXSTYLE) & ~int32_t(WS_EX_CONTROLPARENT));
     forms::testing::PressKey(view, Qt::Key_Tab);
-    EXPECT_EQ(view.ActiveControl()->Name(), "c24") << "the control that has the focus keeps it";
+    EXPECT_EQ(view.ActiveControl()->Name(), "c25") << "the control that has the focus keeps it";
     view.Unload();
+}
+
+// Every control a user changes takes the keyboard: Tab reaches each kind
+// of the templates, and a trackbar with the focus moves by its keys, in a
+// dialog and on a sheet's page, where the arrows are the trackbar's and not
+// the tabs'.
+TEST(DialogView, TabReachesEveryControlAUserChangesAndTheKeysMoveATrackbar)
+{
+    const struct {
+        int key;
+        int position;
+        int code;
+    } keys[] = {
+        {Qt::Key_Home, -50, SB_TOP},      {Qt::Key_End, 50, SB_BOTTOM},        {Qt::Key_Left, 49, SB_LINEUP},
+        {Qt::Key_Right, 50, SB_LINEDOWN}, {Qt::Key_PageUp, 30, SB_PAGEUP},     {Qt::Key_Down, 31, SB_LINEDOWN},
+        {Qt::Key_Up, 30, SB_LINEUP},      {Qt::Key_PageDown, 50, SB_PAGEDOWN},
+    };
+    for (const bool onSheet : {false, true}) {
+        SCOPED_TRACE(onSheet ? "on a sheet's page" : "in a dialog");
+        Host host(false);
+        EchoPage alone;
+        EchoPage &page = onSheet ? host.first : alone;
+        DialogView view("keys", onSheet ? static_cast<DialogModel &>(host) : alone);
+        view.Show();
+        QApplication::processEvents();
+        QStringList reached;
+        for (int i = 0; i < 8; ++i) {
+            forms::testing::PressKey(view, Qt::Key_Tab);
+            if (view.ActiveControl())
+                reached << view.ActiveControl()->Name();
+        }
+        for (const ControlTemplate &c : page.Template().controls) {
+            const bool changes = c.kind == ControlKind::PushButton || c.kind == ControlKind::CheckBox ||
+                                 c.kind == ControlKind::RadioButton || c.kind == ControlKind::Trackbar;
+            EXPECT_EQ(reached.contains(QStringLiteral("c%1").arg(c.id)), changes) << c.id;
+        }
+        while (view.ActiveControl() && view.ActiveControl()->Name() != "c22")
+            forms::testing::PressKey(view, Qt::Key_Tab);
+        ASSERT_TRUE(view.ActiveControl());
+        for (const auto &k : keys) {
+            page.heard.clear();
+            forms::testing::PressKey(view, k.key);
+            EXPECT_EQ(page.Position(22), k.position) << k.key;
+            EXPECT_EQ(static_cast<QLabel *>(view.Widget(23, onSheet ? 0 : -1))->text(), QString::number(k.position));
+            ASSERT_FALSE(page.heard.empty()) << k.key;
+            EXPECT_EQ(page.heard.front(), (Message{MessageKind::HScroll, 22, k.code})) << k.key;
+        }
+        if (onSheet) {
+            EXPECT_EQ(view.SheetTabs()->Tab(), 0) << "the arrows stayed with the trackbar";
+        }
+        view.Unload();
+    }
 }
 
 } // namespace

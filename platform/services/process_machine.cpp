@@ -28,6 +28,7 @@ constexpr const char *EnumKey = "Machine\\System\\CurrentControlSet\\Enum\\";
 
 // Keys a fresh system has, which installations open and never make.
 constexpr const char *SystemKeys[] = {
+    "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
     "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
     "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
 };

@@ -31,7 +31,7 @@ struct Loader {
     std::vector<std::filesystem::path> folders;
     std::vector<std::unique_ptr<Module>> modules;
     std::map<std::string, std::string> paths;
-    std::string programPath = "C:\\Program Files\\Calvane\\calvane.exe";
+    std::string programPath;
 };
 
 Loader &loader()
@@ -55,6 +55,20 @@ std::string FoldedName(std::string_view name)
     if (base.find('.') == std::string::npos)
         base += ".dll";
     return base;
+}
+
+// The running program as user mode names it when no host set a path: its
+// file in the system folder, where setup puts the package's programs, with
+// ".exe" where the file has no extension ("RvcamCf" -> "...\\RvcamCf.exe").
+std::string InstalledProgramPath()
+{
+    std::error_code error;
+    std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    if (name.find('.') == std::string::npos)
+        name += ".exe";
+    char folder[MAX_PATH];
+    GetSystemDirectoryA(folder, sizeof(folder));
+    return std::string(folder) + "\\" + name;
 }
 
 Module *find(Loader &l, HMODULE handle)
@@ -158,7 +172,7 @@ DWORD GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size)
         Loader &l = loader();
         const std::lock_guard lock(l.mutex);
         if (handle == nullptr || handle == reinterpret_cast<HMODULE>(&l)) {
-            path = l.programPath;
+            path = l.programPath.empty() ? InstalledProgramPath() : l.programPath;
         } else {
             const Module *module = find(l, handle);
             if (module == nullptr) {

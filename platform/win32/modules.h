@@ -61,7 +61,8 @@ bool BindOpened(void *library, const Export<Fn> &exported, Fn *&slot)
 HMODULE GetModuleHandleA(LPCSTR name);
 // The module's file as user mode names it: the path given to SetModulePath,
 // else the module's name in the system folder; for a null module the
-// program's path. The length copied; a buffer too small gets the path cut
+// program's path: the one given to SetProgramPath, else the program's file
+// in the system folder (".exe" added to a name without extension). The length copied; a buffer too small gets the path cut
 // to fit with its terminator, the buffer's size as the result and
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
@@ -78,6 +79,7 @@ public:
     // Where user mode sees a module's file, e.g. "C:\Program Files\Camera\RvcamCt.dll";
     // an empty path goes back to the system folder.
     static void SetModulePath(const std::string &name, const std::string &userPath);
+    // An empty path goes back to the program's file in the system folder.
     static void SetProgramPath(const std::string &userPath);
 
     // The loaded modules by their folded names, with their load counts.

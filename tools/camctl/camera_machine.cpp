@@ -21,15 +21,15 @@ std::string Hex(NTSTATUS status)
 
 } // namespace
 
-CameraMachine::CameraMachine(const std::filesystem::path &folder)
+CameraMachine::CameraMachine()
 {
     std::string why;
-    services::ProcessMachine *booted = services::ProcessMachine::Boot(folder, {}, why);
+    services::ProcessMachine *booted = services::ProcessMachine::Get(why);
     if (booted == nullptr)
         throw std::runtime_error("the machine did not boot: " + why);
     const auto &devices = booted->Devices();
     if (std::none_of(devices.begin(), devices.end(), [](const auto &d) { return NT_SUCCESS(d.status); }))
-        throw std::runtime_error("no camera started on the machine in " + folder.string() +
+        throw std::runtime_error("no camera started on the machine in " + booted->Folder().string() +
                                  " (RvDrvIns sets one up there)");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     if (booted->Driver(HalService, status) == nullptr)
@@ -39,5 +39,7 @@ CameraMachine::CameraMachine(const std::filesystem::path &folder)
 CameraMachine::~CameraMachine() { services::ProcessMachine::End(); }
 
 kernel::Machine &CameraMachine::machine() { return services::ProcessMachine::Running()->machine(); }
+
+const std::filesystem::path &CameraMachine::Folder() const { return services::ProcessMachine::Running()->Folder(); }
 
 } // namespace camctl

@@ -1,8 +1,9 @@
 #pragma once
 
 // The camera's machine for a developer, in process: the process's machine
-// booted from the machine folder the driver installer set the camera up in
-// (its registry persists from one run to the next), its clock on real time,
+// (services/process_machine.h), booted from the machine folder the driver
+// installer set the camera up in, CALVANE_MACHINE_FOLDER as for every
+// program (its registry persists from one run to the next), its clock on real time,
 // the HAL service started by its service name, and the camera the machine
 // plugged and started at its boot.
 
@@ -18,12 +19,13 @@ class CameraMachine {
 public:
     // Throws std::runtime_error with the reason when the machine, the
     // service or the camera cannot start.
-    explicit CameraMachine(const std::filesystem::path &folder);
+    CameraMachine();
     ~CameraMachine();
     CameraMachine(const CameraMachine &) = delete;
     CameraMachine &operator=(const CameraMachine &) = delete;
 
     kernel::Machine &machine();
+    const std::filesystem::path &Folder() const;
 };
 
 } // namespace camctl

@@ -1,20 +1,19 @@
-// camctl: a developer's hand on the camera package. It boots the machine
-// folder the driver installer set the camera up in, in process, and drives
-// the user-mode libraries as their hosts would:
+// camctl: a developer's hand on the camera package. It boots, in process,
+// the machine folder the driver installer set the camera up in
+// (CALVANE_MACHINE_FOLDER, else as every program finds its machine), and
+// drives the user-mode libraries as their hosts would:
 //
-//   camctl <machine folder> settings       brightness 200 and flicker 0
-//                                          through the bridge, read back
-//   camctl <machine folder> still <file>   a 160 x 120 still through the
-//                                          plug-in while the capture host
-//                                          streams, saved as a bitmap file
-//                                          and opened again
-//   camctl <machine folder> drv-load       DRV_LOAD through the Video for
-//                                          Windows driver, DevicePath read
-//                                          back
-//   camctl <machine folder> storage        a fixture of the camera's memory
-//                                          downloaded through the storage
-//                                          library, a file deleted by name,
-//                                          the memory formatted
+//   camctl settings       brightness 200 and flicker 0 through the bridge,
+//                         read back
+//   camctl still <file>   a 160 x 120 still through the plug-in while the
+//                         capture host streams, saved as a bitmap file and
+//                         opened again
+//   camctl drv-load       DRV_LOAD through the Video for Windows driver,
+//                         DevicePath read back
+//   camctl storage        a fixture of the camera's memory downloaded
+//                         through the storage library into a new folder of
+//                         drive C:, a file deleted by name, the memory
+//                         formatted
 
 #include <QImage>
 
@@ -38,6 +37,7 @@
 #include "platform/streaming/capture_host.h"
 #include "platform/win32/modules.h"
 #include "tools/camctl/camera_machine.h"
+#include "tools/camera-outside/machine/fresh_folder.h"
 
 namespace camctl {
 
@@ -254,17 +254,18 @@ int StorageCommand(const std::filesystem::path &machineFolder)
 {
     // A fresh fixture of the camera's on-board memory for the transfer
     // library's stand-in: two pictures in the picture folder.
-    const std::filesystem::path memory = machineFolder / "camera-memory";
-    std::filesystem::remove_all(memory);
+    const camera_outside::FreshFolder fixture("camctl-camera-memory");
+    const camera_outside::FreshFolder downloads("DOWNLOAD", std::filesystem::absolute(machineFolder / "C"));
+    if (fixture.Path().empty() || downloads.Path().empty())
+        throw std::runtime_error("cannot make the folders of the download");
+    const std::filesystem::path &memory = fixture.Path();
     std::filesystem::create_directories(memory / "0" / "QD120");
     for (const char *name : {"PIC0001.JPG", "PIC0002.JPG"}) {
         std::ofstream(memory / "0" / "QD120" / name, std::ios::binary) << std::string(1500, name[6]);
     }
     ::setenv("RVCAMDN_FIXTURE", memory.c_str(), 1);
     // Drive C: of the machine.
-    const std::filesystem::path driveFolder = machineFolder / "C" / "DOWNLOAD";
-    std::filesystem::remove_all(driveFolder);
-    std::filesystem::create_directories(driveFolder);
+    const std::filesystem::path &driveFolder = downloads.Path();
 
     const Library library("RvcamAp");
     const auto newInit = library.get(storage::exports::NewInit);
@@ -273,8 +274,8 @@ int StorageCommand(const std::filesystem::path &machineFolder)
     const auto fileCount = library.get(storage::exports::GetFileCount);
     const auto deleteByName = library.get(storage::exports::DeleteByName);
     const auto format = library.get(storage::exports::FormatMemory);
-    Downloads downloads{"C:\\DOWNLOAD"};
-    StorageHandle handle = newInit(OnProgress, &downloads);
+    Downloads saved{"C:\\" + driveFolder.filename().string()};
+    StorageHandle handle = newInit(OnProgress, &saved);
     if (handle == nullptr)
         throw std::runtime_error("the storage library reaches no camera memory");
     const int scanned = fileCount(handle, 0);
@@ -285,17 +286,18 @@ int StorageCommand(const std::filesystem::path &machineFolder)
     const int afterFormat = fileCount(handle, 0);
     reset(handle);
     std::printf("files %d, download %d (%d saved), delete PIC0001.JPG %d (files %d), format %d (files %d)\n", scanned,
-                downloaded, downloads.saved, deleted, afterDelete, formatted, afterFormat);
-    const bool saved = std::filesystem::file_size(driveFolder / "PIC0002.JPG") == 1500;
+                downloaded, saved.saved, deleted, afterDelete, formatted, afterFormat);
+    std::error_code error;
+    const bool whole = std::filesystem::file_size(driveFolder / "PIC0002.JPG", error) == 1500;
     // The delete and the format answer with the transfer library's own
     // results; the counts show what they did.
-    return scanned == 2 && downloaded == 0 && downloads.saved == 2 && saved && afterDelete == 1 && afterFormat == 0 ? 0
-                                                                                                                    : 1;
+    return scanned == 2 && downloaded == 0 && saved.saved == 2 && whole && afterDelete == 1 && afterFormat == 0 ? 0 : 1;
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: camctl <machine folder> settings | still <bitmap file> | drv-load | storage\n");
+    std::fprintf(stderr, "usage: camctl settings | still <bitmap file> | drv-load | storage\n"
+                         "(on the machine folder of CALVANE_MACHINE_FOLDER, which RvDrvIns set the camera up in)\n");
     return 2;
 }
 
@@ -306,20 +308,20 @@ int Usage()
 int main(int argc, char **argv)
 {
     using namespace camctl;
-    if (argc < 3)
+    if (argc < 2)
         return Usage();
-    const std::string command = argv[2];
-    if ((command == "still") != (argc == 4) ||
+    const std::string command = argv[1];
+    if ((command == "still") != (argc == 3) ||
         (command != "settings" && command != "still" && command != "drv-load" && command != "storage"))
         return Usage();
     try {
-        CameraMachine camera(argv[1]);
+        CameraMachine camera;
         if (command == "settings")
             return Settings();
         if (command == "still")
-            return Still(argv[3]);
+            return Still(argv[2]);
         if (command == "storage")
-            return StorageCommand(argv[1]);
+            return StorageCommand(camera.Folder());
         return DrvLoad(camera.machine());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "camctl: %s\n", e.what());

@@ -14,6 +14,7 @@
 #include "desk/common/window_catalog.h"
 #include "desk/shell/tarro_menu.h"
 
+#include "platform/core/display.h"
 #include "platform/forms/control.h"
 #include "platform/forms/tab_strip.h"
 #include "platform/forms/testing.h"
@@ -50,6 +51,8 @@ QRect Place(const forms::Window &window, const forms::Control &control)
 
 int main(int argc, char **argv)
 {
+    if (!core::DisplayOrSay("calvane-layout", "windows"))
+        return 1;
     QApplication app(argc, argv);
     desk::RegisterDeskWindows();
 

@@ -29,8 +29,10 @@ std::string PackageText()
 
 CameraMachine::CameraMachine(const fs::path &top)
 {
-    std::error_code error;
-    fs::remove_all(top, error);
+    if (!top.is_absolute()) {
+        why_ = "the machine's folder \"" + top.string() + "\" is no full path";
+        return;
+    }
     services::ProcessMachine *booted = services::ProcessMachine::Boot(top, {}, why_);
     if (booted == nullptr)
         return;

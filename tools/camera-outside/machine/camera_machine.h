@@ -1,7 +1,7 @@
 #pragma once
 
 // The camera's machine for a host program, in process: the process's
-// machine booted on a top folder of its own (emptied first), its clock on
+// machine booted on a top folder the host made for it (fresh_folder.h), its clock on
 // real time, and the camera set up there as setup sets it up: the driver
 // installer with its plug-in and the driver package beside the program,
 // which plugs the simulated camera, installs it with the co-installer and
@@ -19,7 +19,8 @@ namespace camera_outside {
 
 class CameraMachine {
 public:
-    // ready() tells whether the camera started, why() why not.
+    // Ready() tells whether the camera started, Why() why not. The top
+    // folder must be a full path; nothing in it is removed.
     explicit CameraMachine(const std::filesystem::path &top);
     ~CameraMachine();
     CameraMachine(const CameraMachine &) = delete;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "camera/contracts/vfw_extension.h"
+#include "platform/core/display.h"
 #include "platform/dialogs/dialog_model.h"
 #include "platform/dialogs/dialog_view.h"
 #include "platform/dialogs/property_sheet.h"
@@ -34,6 +35,7 @@
 #include "platform/forms/testing.h"
 #include "platform/win32/modules.h"
 #include "tools/camera-outside/machine/camera_machine.h"
+#include "tools/camera-outside/machine/fresh_folder.h"
 
 namespace {
 
@@ -78,6 +80,8 @@ QString Stage(const QTemporaryDir &folder, const char *library)
 
 int main(int argc, char **argv)
 {
+    if (!core::DisplayOrSay("rvcam-mapperhost", "windows"))
+        return 1;
     QApplication app(argc, argv);
     QString grab;
     for (int i = 1; i < argc; ++i) {
@@ -88,9 +92,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    const QString top = QDir::temp().filePath(
-        QStringLiteral("rvcam-mapperhost-%1").arg(QCoreApplication::applicationPid()));
-    std::optional<camera_outside::CameraMachine> machine(std::in_place, top.toStdString());
+    const camera_outside::FreshFolder top("rvcam-mapperhost");
+    std::optional<camera_outside::CameraMachine> machine(std::in_place, top.Path());
     if (!machine->Ready()) {
         std::fprintf(stderr, "%s\n", machine->Why().c_str());
         return 3;
@@ -155,6 +158,5 @@ int main(int argc, char **argv)
     if (library)
         dlclose(library);
     machine.reset();
-    QDir(top).removeRecursively();
     return result;
 }

@@ -17,6 +17,10 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+            return true;
+        }
         if (a == "-setup" && hasValue) {
             options.hardwareId = arguments[++i];
         } else if (a == "-plugin" && hasValue) {
@@ -42,8 +46,7 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
         }
     }
     if (options.hardwareId.empty()) {
-        reason = "usage: RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] "
-                 "[-postinstall] [-record] [-restart]";
+        reason = "give the camera's hardware id with -setup";
         return false;
     }
     return true;

@@ -27,10 +27,20 @@ struct Options {
     bool postInstall = false; // -postinstall: also message 0x106
     bool record = false;      // -record: programs are recorded, not started
     bool restart = false;     // -restart: the cameras wait for the next start of the system
+    bool help = false;        // --help or -h: the usage, nothing else
 };
 
+// The usage the program prints for --help and after a bad argument.
+constexpr const char *Usage =
+    "Usage: RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] [-postinstall]\n"
+    "                [-record] [-restart]\n"
+    "Installs the cameras of the driver package (rv2040.pkg beside the program unless -package names\n"
+    "another) on the emulated machine of CALVANE_MACHINE_FOLDER, else of the machine folder beside the\n"
+    "program. -cameras 0 installs the package's services only; -record notes the programs the\n"
+    "co-installer starts instead of starting them; -restart leaves the cameras for the next start.\n";
+
 // Options from a command line (without the program's name); false with the
-// reason for a bad one.
+// reason for a bad one. With --help or -h, true with help set.
 bool ParseOptions(const std::vector<std::string> &arguments, Options &options, std::string &reason);
 
 // The device model of the simulated camera (libRvcamSim.so).

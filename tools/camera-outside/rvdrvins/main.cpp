@@ -1,5 +1,5 @@
 // RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] [-postinstall] [-record]
-//          [-restart]
+//          [-restart]; RvDrvIns --help prints the usage.
 // Installs cameras from the driver package (rv2040.pkg beside the program
 // unless named), or with -cameras 0 only the package's services, on the process's
 // emulated machine (see services/process_machine.h for its folder), then
@@ -25,8 +25,12 @@ int main(int argc, char **argv)
         rvdrvins::Options options;
         std::string reason;
         if (!rvdrvins::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, reason)) {
-            std::cerr << reason << "\n";
+            std::cerr << "RvDrvIns: " << reason << ".\n" << rvdrvins::Usage;
             return 2;
+        }
+        if (options.help) {
+            std::cout << rvdrvins::Usage;
+            return 0;
         }
         std::error_code error;
         const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();

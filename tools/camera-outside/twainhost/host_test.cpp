@@ -57,12 +57,11 @@ bool AnyLight(HGLOBAL dib)
     return lit;
 }
 
-// The host's options for a test: its own top folder, the built control
-// and the profile's changes.
+// The host's options for a test: the built control and the profile's
+// changes.
 HostOptions TestOptions(std::map<std::string, std::string> profile = {})
 {
     HostOptions options;
-    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
     options.module = std::filesystem::path(RVCAMCT_FILE);
     options.profile = std::move(profile);
     return options;
@@ -216,7 +215,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
                                          ("rvcam-ui-" + std::to_string(getpid()) + ".txt");
     std::filesystem::remove(record);
     setenv("CALVANE_TWNUI_RECORD", record.c_str(), 1);
-    TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
+    TwainHost host(TestOptions(WindowProfile()));
     ASSERT_TRUE(host.Load()) << host.Why();
     FixtureStorage storage(CAMERA_FIXTURE);
     ASSERT_TRUE(storage.Ready());
@@ -314,7 +313,7 @@ std::string BytesOf(const std::filesystem::path &path)
 
 TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
 {
-    TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
+    TwainHost host(TestOptions(WindowProfile()));
     ASSERT_TRUE(host.Load()) << host.Why();
     const CameraMemory memory;
     FixtureStorage storage(memory.Root());

@@ -1,15 +1,18 @@
 // rvcam-twain-host: a TWAIN host for developers and tests. It stages the
-// control's folder, runs the machine in process and opens the control.
+// control's folder in a machine's disk of its own (a new folder under the
+// temporary folder), runs the machine in process and opens the control.
 //   --uiless <file.bmp> [--raw]   one capture without the window, saved
 //   --shots <folder>              the window: live preview, Coloring's
 //                                 settings (Brightness up, 50 Hz), a
 //                                 snapshot, a transfer, a download from the
 //                                 fixture and a Save All into C:\Pics, with
 //                                 screenshots and the frames' luminance
-//   (none)                        the window until Exit
+//   (none)                        the window until Exit, with Download and
+//                                 Save All (into the folder chosen)
+// The window's disk stays for a look at what it wrote; its folder is named
+// on standard output.
 
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,6 +30,7 @@
 
 #include "camera/common/registry_values.h"
 #include "camera/contracts/camera_driver.h"
+#include "platform/core/display.h"
 #include "platform/win32/global_memory.h"
 #include "platform/win32/user_dialogs.h"
 #include "platform/win32/user_paths.h"
@@ -173,10 +177,11 @@ void ScriptShots()
 
 int main(int argc, char **argv)
 {
+    if (!core::DisplayOrSay("rvcam-twain-host", "windows"))
+        return 1;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     camera_outside::HostOptions options;
-    options.top = QDir::temp().filePath("rvcam-twain-host").toStdString();
     options.module = RVCAMCT_FILE;
     const int uiless = args.indexOf("--uiless");
     const int shotsAt = args.indexOf("--shots");
@@ -185,12 +190,15 @@ int main(int argc, char **argv)
         options.profile["RAW_DATA/FILE_NAME"] = std::string("C:\\WINDOWS\\") + rvcamvd::StillFolder + "\\" +
                                                 rvcamvd::StillName;
     }
-    if (shotsAt > 0 && shotsAt + 1 < args.size()) {
+    if (shotsAt > 0 && shotsAt + 1 < args.size())
         shots = args[shotsAt + 1];
-        options.profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
+    if (uiless < 0) {
+        options.profile.merge(camera_outside::WindowProfile());
+        options.keepDisk = true;
     }
-    options.keepDisk = true;
     TwainHost twain(options);
+    if (options.keepDisk)
+        std::printf("the machine's disk: %s\n", twain.Top().c_str());
     host = &twain;
     if (!twain.Load()) {
         std::fprintf(stderr, "%s\n", twain.Why().c_str());

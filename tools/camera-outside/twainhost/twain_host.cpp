@@ -52,7 +52,9 @@ struct TwainHost::Parts {
 
 TwainHost::TwainHost(HostOptions options) : options_(std::move(options)), parts_(std::make_unique<Parts>())
 {
-    parts_->camera = std::make_unique<CameraMachine>(options_.top);
+    if (options_.keepDisk)
+        top_.Keep();
+    parts_->camera = std::make_unique<CameraMachine>(top_.Path());
 }
 
 TwainHost::~TwainHost()
@@ -60,9 +62,6 @@ TwainHost::~TwainHost()
     if (library_)
         dlclose(library_);
     parts_->camera.reset();
-    std::error_code error;
-    if (!options_.keepDisk)
-        fs::remove_all(options_.top, error);
 }
 
 kernel::Machine &TwainHost::machine() { return parts_->camera->machine(); }
@@ -128,6 +127,8 @@ bool TwainHost::Load()
         why_ = "the control's module lacks an export";
     return bound;
 }
+
+std::map<std::string, std::string> WindowProfile() { return {{"USB_CAMERA/DOWNLOAD_DSC", "1"}}; }
 
 std::optional<double> PreviewLuminance(void *control)
 {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "camera/contracts/twain_control.h"
+#include "tools/camera-outside/machine/fresh_folder.h"
 
 namespace kernel {
 class Machine;
@@ -22,8 +23,6 @@ class Machine;
 namespace camera_outside {
 
 struct HostOptions {
-    // The folder the machine's disk is made in (emptied first).
-    std::filesystem::path top;
     // The control's module file to stage.
     std::filesystem::path module;
     // Profile values by "SECTION/KEY" over the camera's defaults; an empty
@@ -33,6 +32,10 @@ struct HostOptions {
     // The disk stays after the host ends, for a look at what it wrote.
     bool keepDisk = false;
 };
+
+// The profile of the host's window: the camera's memory, so that the window
+// has Download and Save All, as the camera's own profile has them.
+std::map<std::string, std::string> WindowProfile();
 
 struct ControlCalls {
     decltype(&KNTWNCTL_Create) Create;
@@ -61,10 +64,13 @@ public:
     const ControlCalls &Calls() const { return calls_; }
     kernel::Machine &machine();
     std::filesystem::path HostPath(const std::string &userPath) const;
+    // The folder the host made for the machine's disk.
+    const std::filesystem::path &Top() const { return top_.Path(); }
 
 private:
     struct Parts;
     HostOptions options_;
+    FreshFolder top_{"rvcam-twain-host"};
     std::unique_ptr<Parts> parts_;
     void *library_ = nullptr;
     ControlCalls calls_{};
