@@ -26,14 +26,19 @@ std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::
     options.bridgeRegisters = true;
     auto camera = std::make_unique<usb::SimulatedCamera>(options);
     camera->SetEepromWord(17, rvcam::pipeline::EepromImage::Signature);
+    // The colour gains the bridge starts with, until the driver writes its own.
+    camera->SetRegister(0x8651, rvcam::pipeline::ColourGains::NeutralRed);
+    camera->SetRegister(0x8653, rvcam::pipeline::ColourGains::NeutralBlue);
     auto encoder = std::make_shared<rvcam::pipeline::EncoderC>();
     camera->SetChipFrameSource([encoder](uint32_t number, const usb::SimulatedCamera::ChipView &chip) {
         int width, height;
         FrameSize(chip.registers[0x8500], width, height);
         const rvcam::pipeline::SensorExposure exposure{chip.sensor[9], chip.sensor[0x35]};
+        const rvcam::pipeline::ColourGains gains{chip.registers[0x8651], chip.registers[0x8653]};
         const rvcam::pipeline::Scene scene(width, height);
         const int mode = chip.registers[0x8101] == 2 ? 2 : 0;
-        return rvcam::pipeline::RawFrame(scene.Capture(number, exposure), static_cast<uint8_t>(number), *encoder, mode);
+        return rvcam::pipeline::RawFrame(scene.Capture(number, exposure, gains), static_cast<uint8_t>(number), *encoder,
+                                         mode);
     });
     return camera;
 }

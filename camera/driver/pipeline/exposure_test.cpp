@@ -301,5 +301,55 @@ TEST(ExposureEngine, ConvergesOnTheSceneAndSettles)
     }
 }
 
+// The white balance on the simulated camera's chip, which applies the
+// bridge's gains to what it meters: on scenes of known colour the gains go
+// to the ones that bring red and blue to green, and stay there.
+TEST(ExposureEngine, TheWhiteBalanceSettlesOnAChipThatAppliesItsGains)
+{
+    const struct {
+        const char *scene;
+        uint8_t red, green, blue;
+    } cases[] = {{"a blue cast", 100, 100, 130}, {"a red cast", 120, 100, 100}, {"grey", 100, 100, 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scene);
+        Engine e;
+        e.engine.redGain = ColourGains::NeutralRed;
+        e.engine.blueGain = ColourGains::NeutralBlue;
+        e.engine.SetAutoExposure(true);
+        e.engine.SetAutoWhiteBalance(true);
+        const auto metered = [&] {
+            const auto scaled = [](int v, int gain, int neutral) {
+                return static_cast<uint8_t>(std::min(255, v * gain / neutral));
+            };
+            const WindowStatistics w{c.green, scaled(c.red, e.engine.redGain, ColourGains::NeutralRed),
+                                     scaled(c.blue, e.engine.blueGain, ColourGains::NeutralBlue), c.green};
+            return FrameStatistics{w, w};
+        };
+        for (int i = 0; i < 100; ++i)
+            e.Measure(metered());
+        const uint16_t red = e.engine.redGain, blue = e.engine.blueGain;
+        EXPECT_NEAR(red, ColourGains::NeutralRed * c.green / c.red, 2);
+        EXPECT_NEAR(blue, ColourGains::NeutralBlue * c.green / c.blue, 2);
+        for (int i = 0; i < 100; ++i)
+            e.Measure(metered());
+        EXPECT_EQ(e.engine.redGain, red) << "settled";
+        EXPECT_EQ(e.engine.blueGain, blue) << "settled";
+    }
+}
+
+// What the chip meters carries the bridge's colour gains.
+TEST(Scene, TheChipAppliesTheBridgesColourGainsToWhatItMeters)
+{
+    const Scene scene(352, 288);
+    const SensorExposure unit{static_cast<uint16_t>(0x1000 | 0x80), 32}; // 128 lines x 32 = unit exposure
+    const WindowStatistics neutral = Meter(scene.Capture(0, unit)).window2;
+    const WindowStatistics changed =
+        Meter(scene.Capture(0, unit, {ColourGains::NeutralRed * 2, ColourGains::NeutralBlue / 2})).window2;
+    EXPECT_EQ(neutral, Meter(scene.Render(0)).window2) << "the starting gains keep the scene's colours";
+    EXPECT_NEAR(changed.blue, neutral.blue / 2, 1);
+    EXPECT_GT(changed.red, neutral.red * 3 / 2);
+    EXPECT_EQ(changed.green1, neutral.green1);
+}
+
 }
 }

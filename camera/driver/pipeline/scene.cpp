@@ -43,12 +43,21 @@ Picture Scene::Render(uint32_t frame) const
     return p;
 }
 
-Picture Scene::Capture(uint32_t frame, const SensorExposure &exposure) const
+Picture Scene::Capture(uint32_t frame, const SensorExposure &exposure, const ColourGains &gains) const
 {
     Picture p = Render(frame);
     const double factor = exposure.Factor();
-    for (uint8_t &v : p.rgb)
-        v = Clamp8(static_cast<int>(std::lround(v * factor)));
+    const double red = factor * gains.red / ColourGains::NeutralRed;
+    const double blue = factor * gains.blue / ColourGains::NeutralBlue;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            for (const auto &[channel, scale] :
+                 {std::pair(Red, red), std::pair(Green, factor), std::pair(Blue, blue)}) {
+                uint8_t &v = p.At(x, y, channel);
+                v = Clamp8(static_cast<int>(std::lround(v * scale)));
+            }
+        }
+    }
     return p;
 }
 

@@ -28,14 +28,26 @@ struct SensorExposure {
 // Lines times gain that render the scene at its own radiance.
 constexpr int UnitExposure = 4096;
 
+// The bridge's colour gains (registers 0x8651 red, 0x8653 blue), which the
+// chip applies to the sensor's picture before it meters and codes it, so
+// that the white balance sees what it changed. At the gains the camera
+// starts with, the scene keeps its own colours.
+struct ColourGains {
+    static constexpr int NeutralRed = 79;
+    static constexpr int NeutralBlue = 91;
+    int red = NeutralRed;
+    int blue = NeutralBlue;
+};
+
 class Scene {
 public:
     Scene(int width, int height) : width_(width), height_(height) {}
 
     // The scene's radiance at unit exposure for a frame.
     Picture Render(uint32_t frame) const;
-    // What the sensor records of it: radiance times the exposure, clipped.
-    Picture Capture(uint32_t frame, const SensorExposure &exposure) const;
+    // What the chip records of it: radiance times the exposure, red and blue
+    // times their gains, clipped.
+    Picture Capture(uint32_t frame, const SensorExposure &exposure, const ColourGains &gains = {}) const;
 
 private:
     int width_;
