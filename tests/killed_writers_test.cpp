@@ -28,7 +28,8 @@ const Job Jobs[] = {
     {"settings write", "calvane.ini",
      [](const QString &path) {
          // Large, so that a kill lands inside a write often.
-         core::WriteProfileString(path, "Images Folder", "Path", QString(600'000, u'x'));
+         // Killed in the middle, its result never comes.
+         static_cast<void>(core::WriteProfileString(path, "Images Folder", "Path", QString(600'000, u'x')));
      }},
     {"data link write", "zw.udl",
      [](const QString &path) {
