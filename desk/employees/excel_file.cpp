@@ -100,14 +100,18 @@ void ExcelFile::EWriteNumber(int row, int column, double value)
 
 void ExcelFile::AddRow(const std::vector<core::Value> &values, std::span<const Kind> kinds)
 {
-    ++rowCounter_;
-    if (rowCounter_ > LastRow)
+    if (rowCounter_ + 1 > LastRow)
         Overflow();
+    ++rowCounter_;
+    const qsizetype rowStart = bytes_.size();
     for (size_t i = 0; i < values.size(); ++i) {
         const int column = int(i) + 1;
         try {
             AddCell(column, values[i], i < kinds.size() ? kinds[i] : Kind::ByValue);
         } catch (const core::RuntimeError &e) {
+            // The row goes whole or not at all: the next row takes its place.
+            bytes_.truncate(rowStart);
+            --rowCounter_;
             throw CellError(e, column);
         }
     }

@@ -49,7 +49,8 @@ public:
     // date as its day serial (days since 30 Dec 1899, halves to the even
     // day), anything else as text; Text always writes text. kinds may be
     // shorter than values (the rest are ByValue). A cell's error is raised
-    // as a CellError.
+    // as a CellError, and leaves nothing of the row: the row counter goes
+    // back, so the next row written takes its place.
     void AddRow(const std::vector<core::Value> &values, std::span<const Kind> kinds = {});
 
     // The bytes written so far (for tests).

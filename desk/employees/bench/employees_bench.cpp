@@ -215,10 +215,11 @@ BENCHMARK(ExportBare)->Unit(benchmark::kMillisecond);
 void Import(benchmark::State &state)
 {
     Fixture &f = fixture();
-    desk::ExportEmployees(f.conn, f.dir.filePath("employee.xls"));
+    if (!desk::ExportEmployees(f.conn, f.dir.filePath("employee.xls")).written)
+        throw std::runtime_error("no employees to import");
     for (auto _ : state) {
         const spreadsheet::Table sheet = desk::ReadEmployeeSheet(f.dir.filePath("employee.xls"));
-        desk::ImportEmployees(f.conn, sheet);
+        benchmark::DoNotOptimize(desk::ImportEmployees(f.conn, sheet));
     }
     state.SetItemsProcessed(state.iterations() * Employees);
 }
