@@ -3,9 +3,11 @@
 #include "platform/core/codepage.h"
 #include "platform/core/datetime_format.h"
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -51,6 +53,10 @@ void ExcelFile::CloseFile()
 {
     PutWord(bytes_, EndOfFile);
     PutWord(bytes_, 0);
+    // A write killed before its rename left its hidden copy: this one takes it away.
+    const QFileInfo target(fileName_);
+    const core::FolderRun run(target.absolutePath(),
+                              [&](const QString &name) { return core::TemporaryTarget(name) == target.fileName(); });
     // Owner-only whatever the umask: the file holds every employee's contacts.
     if (const core::FileResult written = core::WriteFile(fileName_, bytes_, 0600); !written)
         throw core::RuntimeError(core::errors::PathFileAccess,

@@ -15,7 +15,8 @@ namespace desk {
 // a start record, one record per cell, an end record. The cells gather in
 // memory and CloseFile writes them to a temporary file beside the target
 // and renames it over the target, so the target is either the old file or
-// the whole new one.
+// the whole new one; the temporary a write killed before its rename left
+// goes at the next write to that target.
 //
 // Use: OpenFile, any writes, CloseFile. Rows and columns count from 1.
 // Errors are run-time errors for the caller's trap: Overflow (6) for a text
