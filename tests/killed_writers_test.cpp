@@ -3,6 +3,8 @@
 // next run. (The backup and restore of the desk have their own, in
 // desk/reports/backup_test.cpp.)
 
+#include "desk/employees/excel_file.h"
+
 #include "platform/core/file_helpers.h"
 #include "platform/core/profile.h"
 #include "platform/db/datalink.h"
@@ -28,7 +30,16 @@ const Job Jobs[] = {
     {"settings write", "calvane.ini",
      [](const QString &path) {
          // Large, so that a kill lands inside a write often.
-         core::WriteProfileString(path, "Images Folder", "Path", QString(600'000, u'x'));
+         // Killed in the middle, its result never comes.
+         static_cast<void>(core::WriteProfileString(path, "Images Folder", "Path", QString(600'000, u'x')));
+     }},
+    {"employee export", "employeeExport.xls",
+     [](const QString &path) {
+         desk::ExcelFile file;
+         file.OpenFile(path);
+         for (int row = 0; row < 5'000; ++row)
+             file.AddRow({QStringLiteral("E%1").arg(row), QString(200, u'n')});
+         file.CloseFile();
      }},
     {"data link write", "zw.udl",
      [](const QString &path) {

@@ -47,7 +47,7 @@ bool ReadImagesFolder(QString &folder)
     return ReadIniValue(QLatin1String(ImagesFolderSection), QLatin1String(ImagesFolderKey), folder);
 }
 
-bool WriteImagesFolder(const QString &folder)
+IniWrite WriteImagesFolder(const QString &folder)
 {
     return WriteIniValue(QLatin1String(ImagesFolderSection), QLatin1String(ImagesFolderKey), folder);
 }

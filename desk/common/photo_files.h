@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desk/common/settings_file.h"
+
 #include <QString>
 
 namespace forms {
@@ -21,9 +23,9 @@ inline constexpr char ImagesFolderKey[] = "Path";
 // set). False, folder then "", when the file cannot be read.
 bool ReadImagesFolder(QString &folder);
 
-// Makes folder the images folder in the settings file. False, the file
-// unchanged, when the write is refused.
-bool WriteImagesFolder(const QString &folder);
+// Makes folder the images folder in the settings file; a refused write
+// leaves the file unchanged and says why.
+IniWrite WriteImagesFolder(const QString &folder);
 
 // Error raised for an identity number that cannot name a photo file.
 inline constexpr long BadFileName = 52;

@@ -9,10 +9,14 @@ namespace desk {
 
 QString IniFilePath() { return core::ProgramFile(QStringLiteral("calvane.ini")); }
 
-bool WriteIniValue(const QString &section, const QString &key, const QString &value)
+IniWrite WriteIniValues(const QList<IniEntry> &entries) { return core::WriteProfileStrings(IniFilePath(), entries); }
+
+IniWrite WriteIniValue(const QString &section, const QString &key, const QString &value)
 {
-    return PassOver(false, [&] { return core::WriteProfileString(IniFilePath(), section, key, value); });
+    return WriteIniValues({{section, key, value}});
 }
+
+QString IniFileProblem() { return core::ProfileFileProblem(IniFilePath()); }
 
 bool ReadIniValue(const QString &section, const QString &key, QString &value)
 {

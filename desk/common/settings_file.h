@@ -5,6 +5,8 @@
 // the file is unchanged, so a value written by one window, or by hand, is
 // seen by the next read anywhere.
 
+#include "platform/core/profile.h"
+
 #include <QString>
 
 namespace desk {
@@ -14,11 +16,24 @@ inline constexpr int IniBufferSize = 150;
 
 QString IniFilePath();
 
-// Writes value under section and key, creating the file as needed. False,
-// with the file unchanged, when the write is refused (a read-only file, a
-// folder that cannot be written, a name or value that would break the file's
-// lines) or a run-time error occurred.
-bool WriteIniValue(const QString &section, const QString &key, const QString &value);
+// What a write did: stored, or refused with the reason to show (a letter the
+// file's code page lacks, a line break, a file or folder that cannot be
+// written, what is at the file's place when it is no file). A window that
+// drops it does not build.
+using IniWrite = core::ProfileWrite;
+using IniEntry = core::ProfileEntry;
+
+// Writes value under section and key, creating the file as needed; a refused
+// write leaves the file unchanged.
+IniWrite WriteIniValue(const QString &section, const QString &key, const QString &value);
+
+// Writes every entry, or none of them: a window's settings are saved whole.
+IniWrite WriteIniValues(const QList<IniEntry> &entries);
+
+// What is at the settings file's place when it is no settings file (a
+// folder, a device or a pipe, a file too large): "The settings file "<path>"
+// is a folder, not a file."; "" for a file or none.
+QString IniFileProblem();
 
 // value comes in as the default and goes out as the value read (at most 149
 // characters). False only after a run-time error, value then unchanged.

@@ -59,7 +59,7 @@ TEST_F(ClockFormatTest, TokensTakeTheirWidthsButOnlyExactNamesKeepValues)
     EXPECT_EQ(r.readerNo, QStringLiteral("R07#"));
     EXPECT_EQ(r.mode, QStringLiteral("2")); // the exact token's value, not "xx"
     EXPECT_EQ(StripStaffNo(QStringLiteral("AB00123"), QStringLiteral("AB"), {}, {}), QStringLiteral("00123"));
-    EXPECT_EQ(StripStaffNo(QStringLiteral("0000"), {}, {}, QStringLiteral("0")), QString());
+    EXPECT_EQ(StripStaffNo(QStringLiteral("0000"), {}, {}, QStringLiteral("0")), QStringLiteral("0"));
     EXPECT_EQ(StripStaffNo(QStringLiteral("1"), QStringLiteral("AB"), QStringLiteral("CD"), {}), QString());
 }
 

@@ -49,7 +49,14 @@ WorkFileState StateOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? StateOf(st) : WorkFileState();
 }
 
-enum class Verdict { Registered, Done, Rejected };
+// What became of one line: booked, done before, or rejected for a reason
+// that goes beside it in the reject file.
+struct Verdict {
+    enum Kind { Registered, Done, Rejected } kind;
+    QString reason = {};
+};
+
+Verdict Rejected(const QString &reason) { return {Verdict::Rejected, reason}; }
 
 // The employees by their numbers as the clock writes them: a record's staff
 // number names the employee whose number is the same once the staff
@@ -65,12 +72,19 @@ public:
         for (const QString &number : records::EmployeeNumbers(connection))
             employees_[Key(number)].append(number);
     }
-    // The stored number of the one employee the staff number names; nothing
-    // when none does, or more than one (the punch cannot tell whose it is).
-    std::optional<QString> Find(const QString &staffNo) const
+    // The stored number of the one employee the staff number names; none
+    // when none does, or more than one (the punch cannot tell whose it is),
+    // with the reason.
+    std::optional<QString> Find(const QString &staffNo, QString &reason) const
     {
         const QStringList found = employees_.value(Key(staffNo));
-        return found.size() == 1 ? std::optional<QString>(found.front()) : std::nullopt;
+        if (found.size() == 1)
+            return found.front();
+        reason =
+            found.isEmpty()
+                ? QStringLiteral("no employee has the number %1").arg(staffNo)
+                : QStringLiteral("employees %1 all have the number %2").arg(found.join(QStringLiteral(", ")), staffNo);
+        return std::nullopt;
     }
 
 private:
@@ -98,26 +112,40 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
                     (row.trackingCode == records::BreakCode && !row.timeIn.IsNull() && !row.timeOut.IsNull());
     }
     if (latest.isValid() && time <= latest)
-        return Verdict::Done;
+        return {Verdict::Done};
     if (mode == records::BreakCode && breakDone)
-        return Verdict::Rejected;
+        return Rejected(QStringLiteral("employee %1 has had the break of today").arg(staff));
     if (rows.empty() || !rows.back().timeIn.IsNull()) {
         records::InsertTimeOut(connection, staff, today, time, mode, core::Value());
-        return Verdict::Registered;
+        return {Verdict::Registered};
     }
     const records::TrackingRow &last = rows.back();
     const QTime out = last.timeOut.ToTime();
     if (time.hour() == out.hour() && time.minute() <= out.minute() + 5)
-        return Verdict::Rejected; // a second punch within the same few minutes
+        return Rejected(QStringLiteral("a second punch within five minutes of the one at %1")
+                            .arg(out.toString(QStringLiteral("HH:mm"))));
     const std::optional<Lateness> late = CalcBreakLateness(time, out, allowed);
     records::CompleteRow(connection, last.erid, time, userId, late ? late->Text() : QStringLiteral(""));
-    return Verdict::Registered;
+    return {Verdict::Registered};
 }
 
-bool Usable(const ClockRecord &r, const QDate &today)
+// Why a record cannot be a punch of today, "" when it can.
+QString Unusable(const ClockRecord &r, const QDate &today)
 {
-    return r.date && r.time && r.staffNo && r.mode && *r.date == today && !r.time->isEmpty() && !r.staffNo->isEmpty() &&
-           (*r.mode == records::BreakCode || *r.mode == records::ExitPermitCode);
+    if (!r.date || !r.time || !r.staffNo || !r.mode)
+        return QStringLiteral("the layout has no date, time, staff number or mode");
+    if (!r.date->isValid())
+        return QStringLiteral("no date in the date's place");
+    if (*r.date != today)
+        return QStringLiteral("a punch of %1, not of today").arg(r.date->toString(QStringLiteral("dd/MM/yyyy")));
+    if (r.time->isEmpty())
+        return QStringLiteral("no time in the time's place");
+    if (r.staffNo->isEmpty())
+        return QStringLiteral("no staff number");
+    if (*r.mode != records::BreakCode && *r.mode != records::ExitPermitCode)
+        return QStringLiteral("the mode \"%1\" is neither a break (%2) nor an exit permit (%3)")
+            .arg(*r.mode, records::BreakCode, records::ExitPermitCode);
+    return {};
 }
 
 // Adds the lines at the end of the reject file (made owner-only when new),
@@ -216,13 +244,15 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
             if (line.isEmpty())
                 continue;
             const ClockRecord record = ParseClockRecord(core::FromAnsi(line), format.fields);
-            const std::optional<QString> staff = Usable(record, today) ? employees.Find(*record.staffNo) : std::nullopt;
+            QString reason = Unusable(record, today);
+            const std::optional<QString> staff = reason.isEmpty() ? employees.Find(*record.staffNo, reason)
+                                                                  : std::nullopt;
             const Verdict verdict = staff ? Register(connection, record, *staff, userId, today, allowed)
-                                          : Verdict::Rejected;
-            if (verdict == Verdict::Registered)
+                                          : Rejected(reason);
+            if (verdict.kind == Verdict::Registered)
                 ++pass.registered;
-            else if (verdict == Verdict::Rejected)
-                rejects.append(line);
+            else if (verdict.kind == Verdict::Rejected)
+                rejects.append(line + '\t' + core::ToAnsi(verdict.reason));
         }
         transaction.Commit();
     }

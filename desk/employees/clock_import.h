@@ -8,7 +8,7 @@
 // reads only the whole lines it has not read yet (an unended last line only
 // once the file has not changed since the previous pass), applies them in
 // one transaction, appends the lines it did not import to a reject file
-// beside it, and deletes the work file once a pass finds it as the previous
+// beside it (each as the clock wrote it, a tab and why it was not booked), and deletes the work file once a pass finds it as the previous
 // pass left it. A work file replaced or cut shorter meanwhile is read again
 // from its start. A clock that still writes to the work file after the rename is
 // read on the next pass. A punch not later than the employee's latest
@@ -17,7 +17,9 @@
 // twice; its rejected lines may then be written to the reject file twice.
 // A punch is booked under the stored number of the employee it names (the
 // staff number and the employee's number compared with the clock's filler
-// taken off both); one that names no employee, or two, is rejected.
+// taken off both, down to one filler for a number that is only filler, so
+// that 000000 books employee 000 or 0); one that names no employee, or two,
+// is rejected.
 
 #include "desk/common/break_settings.h"
 

@@ -111,9 +111,16 @@ TEST_F(ClockImportTest, APassBooksTodaysPunchesByTheClockRulesAndShowsThem)
     EXPECT_FALSE(QFile::exists(WorkFileOf(Transactions())));
     // What was not booked is kept: the punch within five minutes, the second
     // break, yesterday, an unknown mode, a line that is no record.
-    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("123", "0904", '1') + "\r\n" + Punch("123", "0930", '1') +
-                                                      "\r\n" + Punch("5", "0800", '1', Today.addDays(-1)) + "\r\n" +
-                                                      Punch("5", "0810", '3') + "\r\n" + "garbage \xff\x01 line\r\n");
+    // Each line says why.
+    EXPECT_EQ(Read(RejectFileOf(Transactions())),
+              Punch("123", "0904", '1') + "\ta second punch within five minutes of the one at 09:00\r\n" +
+                  Punch("123", "0930", '1') + "\temployee 123 has had the break of today\r\n" +
+                  Punch("5", "0800", '1', Today.addDays(-1)) + "\ta punch of 16/12/2026, not of today\r\n" +
+                  Punch("5", "0810", '3') +
+                  "\tthe mode \"3\" is neither a break (1) nor an exit permit (2)\r\n"
+                  "garbage \xff\x01 line\tno date in the date's place\r\n");
+    EXPECT_EQ(window.lblPass.Caption(),
+              QStringLiteral("Read at 9:30:00 AM: 5 booked, 5 rejected (why: %1)").arg(RejectFileOf(Transactions())));
     ASSERT_EQ(window.grdEmpRegistration.Rows(), 3);
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(0, 1), QStringLiteral("123"));
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(2, 2), QStringLiteral("10:00:00 AM"));
@@ -125,6 +132,7 @@ struct StaffCase {
     std::vector<const char *> employees; // besides the fixture's
     const char *staff;                   // as the clock writes it, padded with 0 to 6
     const char *booked;                  // the number booked; "" for the reject file
+    const char *why = "";                // the reject line's reason
 };
 
 void PrintTo(const StaffCase &c, std::ostream *os) { *os << c.name; }
@@ -148,19 +156,20 @@ TEST_P(StaffNumberCases, APunchIsBookedUnderTheEmployeeItNamesOrRejected)
         EXPECT_EQ(Read(RejectFileOf(Transactions())), QByteArray());
     } else {
         EXPECT_EQ(Rows(), QStringList());
-        EXPECT_EQ(Read(RejectFileOf(Transactions())), punch + "\r\n");
+        EXPECT_EQ(Read(RejectFileOf(Transactions())), punch + '\t' + c.why + "\r\n");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, StaffNumberCases,
-                         ::testing::Values(StaffCase{"Plain", {}, "000123", "123"},
-                                           StaffCase{"StoredWithZeros", {"00101"}, "000101", "00101"},
-                                           StaffCase{"StoredWithOtherZeros", {"0102"}, "00102", "0102"},
-                                           StaffCase{"AnyCase", {"ab12"}, "00AB12", "ab12"},
-                                           StaffCase{"NobodysNumber", {}, "999999", ""},
-                                           StaffCase{"TwoEmployeesOneNumber", {"007", "7"}, "000007", ""},
-                                           StaffCase{"OnlyFiller", {"0"}, "000000", ""}),
-                         [](const auto &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, StaffNumberCases,
+    ::testing::Values(
+        StaffCase{"Plain", {}, "000123", "123"}, StaffCase{"StoredWithZeros", {"00101"}, "000101", "00101"},
+        StaffCase{"StoredWithOtherZeros", {"0102"}, "00102", "0102"}, StaffCase{"AnyCase", {"ab12"}, "00AB12", "ab12"},
+        StaffCase{"NobodysNumber", {}, "999999", "", "no employee has the number 999999"},
+        StaffCase{"TwoEmployeesOneNumber", {"007", "7"}, "000007", "", "employees 007, 7 all have the number 7"},
+        StaffCase{"OnlyFiller", {"0"}, "000000", "0"}, StaffCase{"OnlyFillerStoredLonger", {"000"}, "000000", "000"},
+        StaffCase{"OnlyFillerTwoWays", {"0", "00"}, "000000", "", "employees 0, 00 all have the number 0"}),
+    [](const auto &param) { return std::string(param.param.name); });
 
 // A break opened at the desk under a number with leading zeros is closed by
 // that employee's punch, and the punches of two such employees stay apart.
@@ -177,7 +186,8 @@ TEST_F(ClockImportTest, PunchesOfNumbersWithLeadingZerosCloseTheirOwnBreaks)
     EXPECT_EQ(pass.registered, 2);
     EXPECT_EQ(pass.rejected, 1);
     EXPECT_EQ(Rows(), QStringList({"00102 1 08:30-09:00 0 hr 25 min GUARD", "00101 1 09:00- null null"}));
-    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("999999", "0901", '1') + "\r\n");
+    EXPECT_EQ(Read(RejectFileOf(Transactions())),
+              Punch("999999", "0901", '1') + "\tno employee has the number 999999\r\n");
 }
 
 TEST_F(ClockImportTest, TheWindowRunsAPassWhenItBecomesActive)
@@ -287,7 +297,8 @@ TEST_F(ClockImportTest, RejectedLinesAreAppendedToTheOneRejectFile)
     struct stat second {};
     ASSERT_EQ(::stat(path.constData(), &second), 0);
     EXPECT_EQ(second.st_ino, first.st_ino);
-    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("5", "0800", '3') + "\r\n" + Punch("6", "0810", '3') + "\r\n");
+    const QByteArray mode = "\tthe mode \"3\" is neither a break (1) nor an exit permit (2)\r\n";
+    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("5", "0800", '3') + mode + Punch("6", "0810", '3') + mode);
 }
 
 TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)

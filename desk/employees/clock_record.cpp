@@ -81,7 +81,9 @@ QString StripStaffNo(const QString &text, const QString &prefix, const QString &
 
 QString WithoutFiller(QString number, const QString &filler)
 {
-    while (!filler.isEmpty() && number.startsWith(filler))
+    // A number that is only filler keeps one: it is the number nought, not
+    // none, and names the employee so numbered.
+    while (!filler.isEmpty() && number.size() > filler.size() && number.startsWith(filler))
         number.remove(0, filler.size());
     return number;
 }

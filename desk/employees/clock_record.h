@@ -58,8 +58,9 @@ QString ParseTimeByFormat(const QString &text, const QString &pattern);
 QString StripStaffNo(const QString &text, const QString &prefix, const QString &suffix, const QString &padding);
 
 // A number with the filler taken off its front as often as it begins it
-// (none taken when the filler is empty): the form in which a staff number
-// and an employee's number are compared.
+// and more than the filler is left (none taken when the filler is empty), so
+// that "000" with filler "0" gives "0": the form in which a staff number and
+// an employee's number are compared.
 QString WithoutFiller(QString number, const QString &filler);
 
 } // namespace desk

@@ -5,6 +5,7 @@
 
 #include "desk/base/own_transaction.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
@@ -13,6 +14,7 @@
 #include "platform/db/recordset.h"
 #include "platform/spreadsheet/workbook.h"
 
+#include <algorithm>
 #include <array>
 
 namespace desk {
@@ -45,12 +47,12 @@ QString ExportFilePath() { return core::ProgramFile(QStringLiteral("employeeExpo
 
 QString ImportFilePath() { return core::ProgramFile(QStringLiteral("employee.xls")); }
 
-bool ExportEmployees(db::Connection &connection, const QString &path)
+EmployeeExport ExportEmployees(db::Connection &connection, const QString &path)
 {
     db::Recordset rs;
     records::OpenEveryEmployee(rs, connection);
     if (rs.Eof())
-        return false;
+        return {};
     std::array<ExcelFile::Kind, Columns.size()> kinds;
     std::vector<core::Value> header;
     std::array<int, Columns.size()> fields;
@@ -64,6 +66,7 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
     file.AddRow(header,
                 std::array{ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text,
                            ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text});
+    EmployeeExport result{true, {}};
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
         std::vector<core::Value> values;
         for (size_t i = 0; i < Columns.size(); ++i) {
@@ -73,14 +76,14 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
         try {
             file.AddRow(values, kinds);
         } catch (const ExcelFile::CellError &e) {
-            // Which employee and column would not go, so that it can be mended.
-            throw core::RuntimeError(e.Number(), QStringLiteral("%1 (employee %2, column %3)")
-                                                     .arg(e.Description(), values[2].ToString(),
-                                                          QLatin1String(Columns[size_t(e.column - 1)].sheet)));
+            // Named, so that it can be mended; the others go on.
+            result.leftOut << QStringLiteral("%1, column %2: %3")
+                                  .arg(values[2].ToString(), QLatin1String(Columns[size_t(e.column - 1)].sheet),
+                                       e.Description());
         }
     }
     file.CloseFile();
-    return true;
+    return result;
 }
 
 spreadsheet::Table ReadEmployeeSheet(const QString &path)
@@ -88,7 +91,7 @@ spreadsheet::Table ReadEmployeeSheet(const QString &path)
     return spreadsheet::ReadSheet(path, QStringLiteral("employee"));
 }
 
-void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet)
+QStringList ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet)
 {
     std::array<int, Columns.size()> at;
     for (size_t i = 0; i < Columns.size(); ++i) {
@@ -99,13 +102,28 @@ void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet
                                                     "requested name or ordinal. (%1)")
                                          .arg(QLatin1String(Columns[i].sheet)));
     }
+    QStringList refused;
     OwnTransaction transaction(connection);
-    for (const std::vector<core::Value> &row : sheet.rows) {
+    for (size_t r = 0; r < sheet.rows.size(); ++r) {
+        const std::vector<core::Value> &row = sheet.rows[r];
         // An empty cell is an empty text, never Null.
         const auto read = [&](size_t column) { return row[size_t(at[column])].ToString() + QLatin1String(""); };
         const QString number = read(2);
         if (number.isEmpty())
             continue;
+        // What a typed box refuses is not taken from a sheet either: it
+        // could be neither exported nor saved again unchanged.
+        const auto unkept = std::find_if(Columns.begin(), Columns.end(), [&](const SheetColumn &column) {
+            return !core::FirstNotInAnsi(read(size_t(&column - Columns.data()))).isEmpty();
+        });
+        if (unkept != Columns.end()) {
+            const size_t column = size_t(unkept - Columns.begin());
+            refused << QStringLiteral("row %1 (employee %2, column %3): %4")
+                           .arg(qsizetype(r) + 2)
+                           .arg(number, QLatin1String(unkept->sheet),
+                                core::NotInAnsiMessage(core::FirstNotInAnsi(read(column))));
+            continue;
+        }
         records::EmployeeRecord employee{number,
                                          core::Trim(read(1)),
                                          core::Trim(read(0)),
@@ -122,6 +140,7 @@ void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet
         }
     }
     transaction.Commit();
+    return refused;
 }
 
 } // namespace desk

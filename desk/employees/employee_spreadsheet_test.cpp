@@ -137,40 +137,80 @@ TEST_F(EmployeeSpreadsheetTest, TheRenamedExportLoadsBackIntoAnEmptyTable)
     EXPECT_EQ(Employees().size(), 2);
 }
 
-// A value the file cannot hold stops the export with the employee and the
-// column named, and the file of the last export stays as it was.
-TEST_F(EmployeeSpreadsheetTest, AValueTheFileCannotHoldNamesTheEmployeeAndKeepsTheLastExport)
+// An employee with a value the file cannot hold is left out and named; the
+// others are exported whole, as another reader finds them.
+TEST_F(EmployeeSpreadsheetTest, AValueTheFileCannotHoldLeavesOutThatEmployeeAloneAndNamesIt)
 {
     AddStaff();
-    Export();
-    QFile last(ExportFilePath());
-    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
-    const QByteArray before = last.readAll();
-    last.close();
     const struct {
         const char *number;
         const char *column;
         QString value;
-        QString description;
+        QString why;
     } cases[] = {
         {"P1", "empName", QStringLiteral("Łukasz Żółć"),
-         QStringLiteral("Overflow: \"Ł\" is not a character of the Windows-1252 code page (employee P1, column "
-                        "empName)")},
+         QStringLiteral("Overflow: \"Ł\" is not a character of the Windows-1252 code page")},
         {"P2", "empVehicleNo", QString(248, 'V'),
-         QStringLiteral("Overflow: a text of 248 characters, where a cell holds 247 (employee P2, column "
-                        "empVehicleNo)")},
+         QStringLiteral("Overflow: a text of 248 characters, where a cell holds 247")},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
         EmployeeRow(QLatin1String(c.number), QStringLiteral("Name")).Set(c.column, c.value).Insert();
         Button(&FrmEmployeeProfile::cmdExport,
                {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::VbQuestion,
                     forms::VbYes),
-                ErrorBox(core::errors::Overflow, c.description)});
-        ASSERT_TRUE(last.open(QIODevice::ReadOnly));
-        EXPECT_EQ(last.readAll(), before) << c.number;
-        last.close();
+                Done(QStringLiteral("Exporting Process Completed!")),
+                Box(QStringLiteral("These employees were not exported: the file cannot hold one of their values.\n"
+                                   "%1, column %2: %3")
+                        .arg(QLatin1String(c.number), QLatin1String(c.column), c.why),
+                    forms::VbExclamation)});
+        const spreadsheet::Table table = spreadsheet::ReadSheet(ExportFilePath(), QStringLiteral("employeeExport"));
+        ASSERT_EQ(table.rows.size(), 2u);
+        const int number = table.Column(QStringLiteral("empNo"));
+        EXPECT_EQ(table.rows[0][size_t(number)].ToString(), QStringLiteral("00123"));
+        EXPECT_EQ(table.rows[1][size_t(number)].ToString(), QStringLiteral("E2 "));
+        if (spreadsheet::testing::OfficeAvailable()) {
+            const QString csv = spreadsheet::testing::Convert(ExportFilePath(), QStringLiteral("csv"), Folder());
+            QFile read(csv);
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            EXPECT_EQ(
+                core::FromAnsi(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                QStringList({"badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo",
+                             "0042, Ann Lee ,00123,ADM,ann@site.test,0123456789,03-555,1234", ",Zoë Tan,E2 ,ENG,,,,"}));
+        }
         DbConnection().Execute(QStringLiteral("DELETE FROM Employee WHERE empNo = ?"), {QString::fromLatin1(c.number)});
     }
+}
+
+// A workbook of another code page: the rows whose letters every typed box
+// refuses are not taken and are named, the rest are; the export then goes
+// for everyone.
+TEST_F(EmployeeSpreadsheetTest, TheImportTakesWhatTheDeskCanKeepAndNamesEachRowItLeft)
+{
+    if (!spreadsheet::testing::OfficeAvailable())
+        GTEST_SKIP() << "the office suite is not installed";
+    ASSERT_TRUE(OfficeWorkbook("badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo\n"
+                               "B1,Łukasz Nowak,P01,ENG,,,,\n"
+                               "B2,Zoë Tan,P02,ENG,,,,\n"
+                               "B3,Ewa Dąbrowska,P03,ADM,,,,\n"
+                               "B4,Tomáš Černý,P04,ADM,,,,\n"
+                               "B5,Jiří Novák,P05,STO,,,,\n"
+                               "B6,Ann Lee,P06,STO,,,,\n"
+                               "B7,Piotr,P07,Dział Ś,,,,\n"));
+    const auto refused = [](int row, const char *number, const char *column, const char *letter) {
+        return QStringLiteral("row %1 (employee %2, column %3): ")
+                   .arg(row)
+                   .arg(QLatin1String(number), QLatin1String(column)) +
+               core::NotInAnsiMessage(QString::fromUtf8(letter));
+    };
+    Import({Loaded(), Box(QStringLiteral("These rows of employee.xls were not taken:\n") +
+                              QStringList{refused(2, "P01", "empName", "Ł"), refused(4, "P03", "empName", "ą"),
+                                          refused(5, "P04", "empName", "Č"), refused(6, "P05", "empName", "ř"),
+                                          refused(8, "P07", "empDept", "ł")}
+                                  .join(QLatin1Char('\n')),
+                          forms::VbExclamation)});
+    EXPECT_EQ(Employees(), QStringList({"P02|Zoë Tan|B2|ENG||||", "P06|Ann Lee|B6|STO||||"}));
+    Export();
 }
 
 TEST_F(EmployeeSpreadsheetTest, AnOfficeWorkbookAddsNewEmployeesAndUpdatesKnownOnes)

@@ -3,9 +3,11 @@
 #include "platform/core/codepage.h"
 #include "platform/core/datetime_format.h"
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -51,6 +53,10 @@ void ExcelFile::CloseFile()
 {
     PutWord(bytes_, EndOfFile);
     PutWord(bytes_, 0);
+    // A write killed before its rename left its hidden copy: this one takes it away.
+    const QFileInfo target(fileName_);
+    const core::FolderRun run(target.absolutePath(),
+                              [&](const QString &name) { return core::TemporaryTarget(name) == target.fileName(); });
     // Owner-only whatever the umask: the file holds every employee's contacts.
     if (const core::FileResult written = core::WriteFile(fileName_, bytes_, 0600); !written)
         throw core::RuntimeError(core::errors::PathFileAccess,
@@ -100,14 +106,18 @@ void ExcelFile::EWriteNumber(int row, int column, double value)
 
 void ExcelFile::AddRow(const std::vector<core::Value> &values, std::span<const Kind> kinds)
 {
-    ++rowCounter_;
-    if (rowCounter_ > LastRow)
+    if (rowCounter_ + 1 > LastRow)
         Overflow();
+    ++rowCounter_;
+    const qsizetype rowStart = bytes_.size();
     for (size_t i = 0; i < values.size(); ++i) {
         const int column = int(i) + 1;
         try {
             AddCell(column, values[i], i < kinds.size() ? kinds[i] : Kind::ByValue);
         } catch (const core::RuntimeError &e) {
+            // The row goes whole or not at all: the next row takes its place.
+            bytes_.truncate(rowStart);
+            --rowCounter_;
             throw CellError(e, column);
         }
     }

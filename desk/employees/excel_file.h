@@ -15,7 +15,8 @@ namespace desk {
 // a start record, one record per cell, an end record. The cells gather in
 // memory and CloseFile writes them to a temporary file beside the target
 // and renames it over the target, so the target is either the old file or
-// the whole new one.
+// the whole new one; the temporary a write killed before its rename left
+// goes at the next write to that target.
 //
 // Use: OpenFile, any writes, CloseFile. Rows and columns count from 1.
 // Errors are run-time errors for the caller's trap: Overflow (6) for a text
@@ -49,7 +50,8 @@ public:
     // date as its day serial (days since 30 Dec 1899, halves to the even
     // day), anything else as text; Text always writes text. kinds may be
     // shorter than values (the rest are ByValue). A cell's error is raised
-    // as a CellError.
+    // as a CellError, and leaves nothing of the row: the row counter goes
+    // back, so the next row written takes its place.
     void AddRow(const std::vector<core::Value> &values, std::span<const Kind> kinds = {});
 
     // The bytes written so far (for tests).

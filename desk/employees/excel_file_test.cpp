@@ -118,6 +118,14 @@ TEST_F(ExcelFileTest, ValuesThatDoNotFitRaiseOverflowAndWriteNothingOfTheCell)
         EXPECT_EQ(e.column, 2);
         EXPECT_EQ(e.Number(), core::errors::Overflow);
     }
+    // Nothing of that row stays, and the next row takes its place.
+    file.AddRow({QStringLiteral("next")});
+    EXPECT_EQ(file.Bytes(), [&] {
+        ExcelFile alone;
+        alone.OpenFile(File(QStringLiteral("alone.xls")));
+        alone.AddRow({QStringLiteral("next")});
+        return alone.Bytes();
+    }());
 }
 
 TEST_F(ExcelFileTest, TheTargetIsReplacedOnlyByAWholeFile)

@@ -7,6 +7,7 @@
 #include "desk/common/prompts.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
 
@@ -29,6 +30,7 @@ FrmBreakTimeRegistrationAuto::FrmBreakTimeRegistrationAuto()
     SetClientSize(14280, 6420);
     fraEmpBreakTimeRegAuto.Move(120, 60, 14040, 5595);
     grdEmpRegistration.Move(120, 240, 13800, 5235);
+    lblPass.Move(120, 5900, 12720, 300);
     CmdCancel.Move(12960, 5820, 1200, 460);
     tmrTimer.SetEnabled(false);
     tmrTimer.SetInterval(PassInterval);
@@ -78,8 +80,16 @@ void FrmBreakTimeRegistrationAuto::getFile()
             missingSaid_ = false;
             if (pass.outcome == ClockPass::Outcome::BadFormat)
                 Warn(pass.message);
-            else if (pass.registered > 0)
+            if (pass.registered > 0)
                 ShowTodayRegistrations();
+            // What the last pass that read punches did stays in view until
+            // another reads some.
+            if (pass.registered > 0 || pass.rejected > 0)
+                lblPass.SetCaption(QStringLiteral("Read at %1: %2 booked, %3 rejected (why: %4)")
+                                       .arg(core::FormatLongTime(core::Now().time()))
+                                       .arg(pass.registered)
+                                       .arg(pass.rejected)
+                                       .arg(RejectFileOf(GetLocation(2))));
         }
     });
     lastPass_ = core::Now();

@@ -6,6 +6,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/data_grid.h"
 #include "platform/forms/frame.h"
+#include "platform/forms/label.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/window.h"
 
@@ -20,7 +21,8 @@ public:
     FrmBreakTimeRegistrationAuto();
     ~FrmBreakTimeRegistrationAuto() override;
 
-    // One import pass, then the grid shows today's rows again. A missing
+    // One import pass, then the grid shows today's rows again and lblPass
+    // how many punches the pass booked and rejected. A missing
     // transaction file is said once until a file is there again; a layout
     // that cannot be used is said on every pass; other failures show the
     // common error box. None of them loses a punch.
@@ -28,6 +30,7 @@ public:
 
     forms::Frame fraEmpBreakTimeRegAuto{*this, "fraEmpBreakTimeRegAuto"};
     forms::DataGrid grdEmpRegistration{fraEmpBreakTimeRegAuto, "grdEmpRegistration"};
+    forms::Label lblPass{*this, "lblPass"};
     forms::CommandButton CmdCancel{*this, "CmdCancel", "Exit"};
     forms::Timer tmrTimer{*this, "tmrTimer"};
 

@@ -7,7 +7,6 @@
 #include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
-#include "platform/core/profile.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/forms/common_dialog.h"
@@ -23,12 +22,6 @@ const QString Title = QStringLiteral("Break Time Registration");
 const QString ClockSection = QStringLiteral("ClockSetting");
 constexpr int LastHour = 12;
 constexpr int LastMinuteEntry = 12; // "60"
-
-// Writes a setting and tells whether the file took it.
-bool Write(const QString &section, const QString &key, const QString &value)
-{
-    return core::WriteProfileString(IniFilePath(), section, key, value);
-}
 
 } // namespace
 
@@ -141,18 +134,20 @@ void frmBreakTimeSetting::CmdOK_Click()
                 return Inform(QStringLiteral("Attendance file is not available to be save."), Title);
         }
         const QString duration = QStringLiteral("BreakTimeDuration");
-        bool written = Write(duration, QStringLiteral("DurationHour"), QString::number(cboDurationHr.Text().toInt())) &&
-                       Write(duration, QStringLiteral("DurationMin"), cboDurationMin.Text()) &&
-                       Write(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
-                             clock ? QStringLiteral("No") : QStringLiteral("Yes"));
-        if (written && clock)
-            written = Write(ClockSection, QStringLiteral("CommLocation"), txtCommFileLoc.Text()) &&
-                      Write(ClockSection, QStringLiteral("FileLocation"), txtAttnFileFormat.Text()) &&
-                      Write(ClockSection, QStringLiteral("TransLogLocation"), txtAttnTrans.Text());
-        if (!written) {
-            Warn(QStringLiteral("The settings could not be saved: the settings file cannot be written."));
-            return;
-        }
+        QList<IniEntry> entries{
+            {duration, QStringLiteral("DurationHour"), QString::number(cboDurationHr.Text().toInt())},
+            {duration, QStringLiteral("DurationMin"), cboDurationMin.Text()},
+            {QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
+             clock ? QStringLiteral("No") : QStringLiteral("Yes")},
+        };
+        if (clock)
+            entries += {{ClockSection, QStringLiteral("CommLocation"), txtCommFileLoc.Text()},
+                        {ClockSection, QStringLiteral("FileLocation"), txtAttnFileFormat.Text()},
+                        {ClockSection, QStringLiteral("TransLogLocation"), txtAttnTrans.Text()}};
+        // All the settings or none, so that the lateness and the import never
+        // go by half of a change.
+        if (const IniWrite written = WriteIniValues(entries); !written)
+            return Warn(QStringLiteral("The settings could not be saved: ") + written.refusal);
         Unload();
     });
 }

@@ -4,10 +4,15 @@
 #include "desk/testing/boxes.h"
 #include "desk/testing/desk_test.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/fault.h"
+#include "platform/core/file_helpers.h"
 #include "platform/forms/testing.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <optional>
 
 namespace desk::testing {
 namespace {
@@ -132,17 +137,48 @@ TEST_F(BreakTimeSettingTest, AStoredLengthBeyondTheListsIsSaidAndLeftUnchosen)
     }
 }
 
-TEST_F(BreakTimeSettingTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheWindowStays)
+TEST_F(BreakTimeSettingTest, ASaveTheFileRefusesSaysWhyKeepsEveryKeyAndTheWindowStays)
 {
-    Open();
-    window->optManual.SetValue(true);
-    ScriptedMessageBoxes expected(
-        {Box(QStringLiteral("The settings could not be saved: the settings file cannot be written."),
-             forms::VbExclamation)});
-    core::testing::FailNthFileStep fail(1);
-    Click(window->CmdOK);
-    EXPECT_TRUE(fail.Fired());
-    EXPECT_TRUE(window->IsLoaded());
+    struct Case {
+        const char *name;
+        QString transactions; // typed as the clock's transaction file
+        int failingFileStep;  // 0: none
+        QString reason;
+    };
+    const Case cases[] = {
+        {"letter outside the code page", QStringLiteral("/clock/Łódź/attlog.txt"), 0,
+         core::NotInAnsiMessage(QStringLiteral("Ł"))},
+        {"file that cannot be written", QStringLiteral("/clock/attlog.txt"), 1,
+         QStringLiteral("The settings file \"%1\" cannot be written: %2.")
+             .arg(IniFilePath(), core::FileResult(EIO).Message())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("BreakTimeDuration", "DurationHour", "2");
+        Set("BreakTimeEntryTypeSetting", "Manual", "Yes");
+        Set("ClockSetting", "CommLocation", "/old/comm.ini");
+        QFile ini(IniFilePath());
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QByteArray before = ini.readAll();
+        ini.close();
+        Open();
+        window->cboDurationHr.SetListIndex(3);
+        window->optTimeClock.SetValue(true);
+        window->txtCommFileLoc.SetText(QStringLiteral("/clock/comm.ini"));
+        window->txtAttnFileFormat.SetText(QStringLiteral("/clock/format.ini"));
+        window->txtAttnTrans.SetText(c.transactions);
+        ScriptedMessageBoxes expected(
+            {Box(QStringLiteral("The settings could not be saved: ") + c.reason, forms::VbExclamation)});
+        std::optional<core::testing::FailNthFileStep> fail;
+        if (c.failingFileStep)
+            fail.emplace(c.failingFileStep);
+        Click(window->CmdOK);
+        EXPECT_TRUE(window->IsLoaded());
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), before);
+        ini.close();
+        window.reset();
+    }
 }
 
 } // namespace

@@ -413,11 +413,15 @@ void FrmEmployeeProfile::cmdExport_Click()
     if (!Ask(QStringLiteral("Are you sure you want export employee data to excel file?")))
         return;
     Trapped([&] {
-        if (!ExportEmployees(DbConnection(), ExportFilePath())) {
+        const EmployeeExport exported = ExportEmployees(DbConnection(), ExportFilePath());
+        if (!exported.written) {
             Warn(QStringLiteral("There is no data in Employee table"));
             return;
         }
         Inform(QStringLiteral("Exporting Process Completed!"), QString());
+        if (!exported.leftOut.isEmpty())
+            Warn(QStringLiteral("These employees were not exported: the file cannot hold one of their values.\n") +
+                 exported.leftOut.join(QLatin1Char('\n')));
     });
 }
 
@@ -443,8 +447,10 @@ void FrmEmployeeProfile::cmdImport_Click()
     if (!sheet)
         return;
     Trapped([&] {
-        ImportEmployees(DbConnection(), *sheet);
+        const QStringList refused = ImportEmployees(DbConnection(), *sheet);
         Warn(QStringLiteral("Loading Process Completed!"));
+        if (!refused.isEmpty())
+            Warn(QStringLiteral("These rows of employee.xls were not taken:\n") + refused.join(QLatin1Char('\n')));
     });
 }
 

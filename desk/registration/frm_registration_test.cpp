@@ -24,7 +24,7 @@ using FrameTest = RegistrationWindowTest;
 TEST_F(FrameTest, TheWindowOpensOnTheVisitorTabWithEveryTabIdle)
 {
     DeviceSetupRow(true, QStringLiteral("USB"), false).Insert();
-    WriteIniValue(QStringLiteral("MailServerSetting"), QStringLiteral("Valid"), QStringLiteral("No"));
+    EXPECT_TRUE(WriteIniValue(QStringLiteral("MailServerSetting"), QStringLiteral("Valid"), QStringLiteral("No")));
     CurrentSession().CurrentUserId = QStringLiteral(" GUARD ");
     FrmRegistration &w = Open();
 
@@ -88,7 +88,7 @@ TEST_F(FrameTest, ACheckInBeingEnteredSurvivesAVisitToAnotherTab)
 TEST_F(FrameTest, AnotherTabsPendingEntryIsCancelledWhenATabIsShown)
 {
     FrmRegistration &w = Open();
-    WriteIniValue(QStringLiteral("MailServerSetting"), QStringLiteral("Valid"), QStringLiteral("Yes"));
+    EXPECT_TRUE(WriteIniValue(QStringLiteral("MailServerSetting"), QStringLiteral("Valid"), QStringLiteral("Yes")));
     SelectTab(w.TABSMSENTRY, 2);
     w.BadgeDeptMode = RecordMode::New;
     w.tabBadge.CmdButton();

@@ -38,6 +38,12 @@ constexpr FirstRunValue FirstRunValues[] = {
 QString GetCompanyName()
 {
     return Trapped(QString(), [] {
+        // A file of that name that is no settings file is said at once, and
+        // read as failed: the desk does not ask for a name it cannot keep.
+        if (const QString problem = IniFileProblem(); !problem.isEmpty()) {
+            Warn(problem);
+            return QStringLiteral("No");
+        }
         QString name;
         if (!ReadIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name))
             return QStringLiteral("No");
@@ -53,6 +59,8 @@ FrmCompany::FrmCompany() : Window(QStringLiteral("frmCompany"))
     txtCompanyName.Move(240, 480, 4590, 390);
     cmdOK.Move(3720, 1095, 1095, 400);
     cmdOK.Click = [this] { cmdOK_Click(); };
+    // Enter in the name box takes the name, as OK does.
+    SetDefaultButton(&cmdOK);
 }
 
 void FrmCompany::cmdOK_Click()
@@ -62,12 +70,12 @@ void FrmCompany::cmdOK_Click()
         Tell(QStringLiteral("Please key in your company name!"), QStringLiteral("Calvane 5.0"));
         return;
     }
-    bool written = WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);
+    QList<IniEntry> entries{{QStringLiteral("Company"), QStringLiteral("CompanyName"), name}};
     for (const FirstRunValue &v : FirstRunValues)
-        written = WriteIniValue(QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.value)) && written;
-    if (!written) {
-        // Nothing may look saved that is not: the next start would ask again.
-        Warn(QStringLiteral("Failed to save the company name to the settings file."));
+        entries.append({QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.value)});
+    // Every key or none: the next start asks again for a name not kept.
+    if (const IniWrite written = WriteIniValues(entries); !written) {
+        Warn(QStringLiteral("Failed to save the company name to the settings file.\n\n") + written.refusal);
         return;
     }
     Unload();

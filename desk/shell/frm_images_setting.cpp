@@ -92,8 +92,8 @@ void FrmImagesSetting::cmdOK_Click()
         }
         if (!Ask(QStringLiteral("Save change images folder location to \r\n\n") + folder + QStringLiteral("? ")))
             return;
-        if (!WriteImagesFolder(folder)) {
-            Warn(QStringLiteral("Failed to save image folder path."));
+        if (const IniWrite written = WriteImagesFolder(folder); !written) {
+            Warn(QStringLiteral("Failed to save image folder path.\n\n") + written.refusal);
             return;
         }
         Unload();

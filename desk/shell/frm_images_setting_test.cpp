@@ -101,7 +101,9 @@ TEST_F(ImagesSettingTest, ASettingsFileThatRefusesTheWriteSaysSoAndStaysOpen)
     window.Show();
     window.txtNewImagesLoc.SetText(fresh);
     boxes->Expect(Box(Question(fresh), forms::VbQuestion, forms::VbYes));
-    boxes->Expect(Box("Failed to save image folder path.", forms::VbExclamation));
+    boxes->Expect(
+        Box("Failed to save image folder path.\n\nThe settings file \"" + desk::IniFilePath() + "\" is read-only.",
+            forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_TRUE(window.IsLoaded());
     EXPECT_EQ(StoredPath(), File("Old"));

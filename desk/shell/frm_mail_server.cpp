@@ -11,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/msgbox.h"
+#include "platform/mail/message.h"
 
 #include <QApplication>
 
@@ -177,25 +178,46 @@ void FrmMailServer::InsertMailServerSetup()
     records::ReplaceMailServerSetup(settings);
 }
 
-void FrmMailServer::SaveExchangeServerSetting(const QString &valid, const QString &serverName)
+// The sender goes into the header of every notice: what a header cannot
+// carry is refused here, where it was typed, and not at each notice later.
+bool FrmMailServer::CheckSender()
 {
-    WriteIniValue(DirectorySection, Valid, valid);
-    WriteIniValue(DirectorySection, NameKey, serverName);
+    if (const QString forbidden = mail::ForbiddenInHeader(txtSenderName.Text()); !forbidden.isEmpty()) {
+        Warn(QStringLiteral("Default Name may not hold %1: a mail header cannot carry a line break or a control "
+                            "character.")
+                 .arg(forbidden),
+             title_);
+        return false;
+    }
+    if (!mail::IsOneAddress(core::Trim(txtEmailAddr.Text()))) {
+        Warn(QStringLiteral("Default e-mail Address \"%1\" is not one mail address.")
+                 .arg(core::Trim(txtEmailAddr.Text())),
+             title_);
+        return false;
+    }
+    return true;
 }
 
 void FrmMailServer::cmdOK_Click()
 {
     Trapped([&] {
         const QString mail = optMailServerYes.Value() ? Yes : No;
-        if (mail == Yes && !CheckMailServerFields())
+        if (mail == Yes && (!CheckMailServerFields() || !CheckSender()))
             return;
-        if (optValidity[0].Value())
-            SaveExchangeServerSetting(Yes, txtServerName.Text());
-        else
-            SaveExchangeServerSetting(No, NoServerName);
-        WriteIniValue(MailSection, Valid, mail);
+        const bool directory = optValidity[0].Value();
+        const QList<IniEntry> entries{{DirectorySection, Valid, directory ? Yes : No},
+                                      {DirectorySection, NameKey, directory ? txtServerName.Text() : NoServerName},
+                                      {MailSection, Valid, mail}};
+        // Checked before the row is saved, so that a value the file refuses
+        // leaves the row as it was too.
+        for (const IniEntry &entry : entries) {
+            if (const QString refusal = core::ProfileEntryRefusal(entry); !refusal.isEmpty())
+                return Warn(refusal, title_);
+        }
         if (mail == Yes)
             InsertMailServerSetup();
+        if (const IniWrite written = WriteIniValues(entries); !written)
+            return Warn(written.refusal, title_);
         Unload();
     });
 }

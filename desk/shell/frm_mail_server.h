@@ -62,7 +62,7 @@ private:
     void cmdOK_Click();
     bool CheckMailServerFields();
     void InsertMailServerSetup();
-    void SaveExchangeServerSetting(const QString &valid, const QString &serverName);
+    bool CheckSender();
     void EnableMailServerFields(bool enabled);
     void FillPassword(const db::Recordset &rs);
     bool KeepsStoredPassword() const;

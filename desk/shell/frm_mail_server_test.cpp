@@ -5,6 +5,7 @@
 #include "desk/records/mail_server_records.h"
 #include "desk/testing/desk_test.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/runtime_error.h"
 #include "platform/crypto/data_protection.h"
 #include "platform/db/connection.h"
@@ -149,6 +150,67 @@ TEST_F(MailServerTest, EachBlankFieldIsRefusedInOrderAndNothingIsWritten)
     EXPECT_EQ(Ini("MailServerSetting", "Valid"), "<missing>");
     EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "<missing>");
     EXPECT_EQ(Rows(), "");
+}
+
+TEST_F(MailServerTest, WhatASaveCannotKeepIsRefusedWhereTypedAndNothingIsWritten)
+{
+    const QString header = ": a mail header cannot carry a line break or a control character.";
+    struct Case {
+        const char *name;
+        forms::TextBox desk::FrmMailServer::*box;
+        QString typed;
+        QString said;
+    };
+    const Case cases[] = {
+        {"directory name outside the code page", &desk::FrmMailServer::txtServerName, "dc1.Łódź.site",
+         core::NotInAnsiMessage("Ł")},
+        {"directory name with a line break", &desk::FrmMailServer::txtServerName, "dc1\n[Company]",
+         "The value of Name cannot be stored: it holds a line break."},
+        {"sender with TAB", &desk::FrmMailServer::txtSenderName, "Front\tDesk",
+         "Default Name may not hold TAB (U+0009)" + header},
+        {"sender with ESC", &desk::FrmMailServer::txtSenderName, "Front\x1b[2JDesk",
+         "Default Name may not hold ESC (U+001B)" + header},
+        {"sender with NUL", &desk::FrmMailServer::txtSenderName, QString("Front") + QChar(0) + "Desk",
+         "Default Name may not hold NUL (U+0000)" + header},
+        {"sender with U+2028", &desk::FrmMailServer::txtSenderName, QString("Front") + QChar(0x2028) + "Desk",
+         "Default Name may not hold LINE SEPARATOR (U+2028)" + header},
+        {"sender with U+0085", &desk::FrmMailServer::txtSenderName, QString("Front") + QChar(0x85) + "Desk",
+         "Default Name may not hold NEL (U+0085)" + header},
+        {"sender with CR", &desk::FrmMailServer::txtSenderName, "Front\rDesk",
+         "Default Name may not hold CR (U+000D)" + header},
+        {"sender with LF", &desk::FrmMailServer::txtSenderName, "Front\nDesk",
+         "Default Name may not hold LF (U+000A)" + header},
+        {"address that is not one", &desk::FrmMailServer::txtEmailAddr, "desk@site.test, boss@site.test",
+         "Default e-mail Address \"desk@site.test, boss@site.test\" is not one mail address."},
+    };
+    AddRow("plain");
+    Ini("MailServerSetting", "Valid", "No");
+    Ini("ExchangeServerSetting", "Valid", "No");
+    Ini("ExchangeServerSetting", "Name", "dc0.site");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        desk::FrmMailServer form;
+        form.Show();
+        form.optMailServerYes.SetValue(true);
+        form.optValidity[0].SetValue(true);
+        form.txtSMPTServer.SetText("smtp.site.test");
+        form.txtUserId.SetText("desk");
+        form.txtPassword.SetText("s3cret");
+        form.txtSenderName.SetText("Front Desk");
+        form.txtEmailAddr.SetText("desk@site.test");
+        form.txtServerName.SetText("dc1.site");
+        (form.*c.box).SetText(c.typed);
+        ASSERT_EQ((form.*c.box).Text(), c.typed);
+        auto box = Box(c.said, forms::VbExclamation);
+        box.title = "Server Setting";
+        boxes->Expect(box);
+        Click(form.cmdOK);
+        EXPECT_TRUE(form.IsLoaded());
+        EXPECT_EQ(Ini("MailServerSetting", "Valid"), "No");
+        EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "No");
+        EXPECT_EQ(Ini("ExchangeServerSetting", "Name"), "dc0.site");
+        EXPECT_EQ(Rows(), "old.host|olduser|Old|old@x");
+    }
 }
 
 TEST_F(MailServerTest, SaveReplacesTheRowTrimmedWithThePasswordProtected)

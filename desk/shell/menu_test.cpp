@@ -206,7 +206,7 @@ TEST_P(ImagesFolderTest, IsCheckedBeforeTheVisitorWindowOpens)
     QString path = QLatin1String(GetParam().path);
     if (path == QLatin1String("@"))
         path = ImagesFolder();
-    WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path);
+    EXPECT_TRUE(WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path));
     const QString message = GetParam().message ? QLatin1String(GetParam().message) : NotAvailableMessage;
     ScriptedMessageBoxes expected({ExpectedBox{message}});
     Press("CmdVisitor");

@@ -82,9 +82,10 @@ class EntryTypeTest : public DeskTest, public ::testing::WithParamInterface<Entr
 
 TEST_P(EntryTypeTest, ChoosesTheTrackingWindow)
 {
-    if (GetParam().value)
-        WriteIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
-                      QLatin1String(GetParam().value));
+    if (GetParam().value) {
+        ASSERT_TRUE(WriteIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
+                                  QLatin1String(GetParam().value)));
+    }
     EXPECT_EQ(EmployeeTrackingWindow(), QLatin1String(GetParam().window));
 }
 

@@ -9,6 +9,7 @@
 #include "desk/shell/tarro_menu.h"
 #include "desk/testing/desk_test.h"
 
+#include "platform/core/codepage.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
 #include "platform/db/datalink.h"
@@ -18,11 +19,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace desk::testing {
@@ -37,19 +43,110 @@ const QString NoUdl = QStringLiteral(
 
 using StartupTest = DeskTest;
 
-TEST_F(StartupTest, ASettingsFileThatRefusesTheCompanyNameSaysSoAndKeepsTheWindowOpen)
+// What can stand at the settings file's place: made in the program folder.
+struct IniPlace {
+    const char *name;
+    std::function<void(const QString &path)> make;
+    const char *problem; // what the desk says follows the path
+};
+
+const IniPlace OddIniPlaces[] = {
+    {"folder", [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }, "is a folder, not a file."},
+    {"pipe", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+     "is a device or a pipe, not a file."},
+    {"2.3 MB file",
+     [](const QString &path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(QByteArray(2'300'000, 'x'));
+     },
+     "is larger than 1048576 bytes."},
+};
+
+TEST_F(StartupTest, ASettingsFileThatIsNoFileIsSaidAtOnceAndNoNameIsAsked)
 {
-    QFile ini(IniFilePath());
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.close();
-    QFile::setPermissions(IniFilePath(), QFile::ReadOwner);
+    MakeDatabase();
+    for (const IniPlace &place : OddIniPlaces) {
+        SCOPED_TRACE(place.name);
+        place.make(IniFilePath());
+        const QString said =
+            QStringLiteral("The settings file \"%1\" %2").arg(IniFilePath(), QLatin1String(place.problem));
+        ScriptedMessageBoxes expected({ExpectedBox{said, forms::VbOK, forms::VbExclamation}});
+        ScriptedWindows windows;
+        TarroMenu menu;
+        menu.Load();
+        EXPECT_TRUE(windows.Shown().isEmpty());
+        menu.Unload();
+        QFile::remove(IniFilePath());
+        QDir().rmdir(IniFilePath());
+    }
+}
+
+// A plain file's bytes; what else is at path, by its kind (a pipe is not opened).
+QByteArray Contents(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return "<none>";
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return info.isDir() ? "<folder>" : "<other>";
+    return file.readAll();
+}
+
+TEST_F(StartupTest, ACompanyNameTheFileRefusesIsSaidWithItsReasonAndNoKeyIsWritten)
+{
+    const QString failed = QStringLiteral("Failed to save the company name to the settings file.\n\n");
+    struct Case {
+        const char *name;
+        QString typed;
+        std::function<void(const QString &path)> make; // the settings file's place before the save
+        QString reason;
+    };
+    std::vector<Case> cases = {
+        {"letter outside the code page", QStringLiteral("李氏贸易"), [](const QString &) {},
+         core::NotInAnsiMessage(QStringLiteral("李"))},
+        {"read-only file", QStringLiteral("Orchid Labs"),
+         [](const QString &path) {
+             QFile ini(path);
+             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+             ini.close();
+             QFile::setPermissions(path, QFile::ReadOwner);
+         },
+         QStringLiteral("The settings file \"%1\" is read-only.").arg(IniFilePath())},
+    };
+    for (const IniPlace &place : OddIniPlaces)
+        cases.push_back(
+            {place.name, QStringLiteral("Orchid Labs"), place.make,
+             QStringLiteral("The settings file \"%1\" %2").arg(IniFilePath(), QLatin1String(place.problem))});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(IniFilePath());
+        const QByteArray before = Contents(IniFilePath());
+        FrmCompany company;
+        company.Show();
+        forms::testing::Type(company.txtCompanyName, c.typed);
+        boxes->Expect(Box(failed + c.reason, forms::VbExclamation));
+        // Enter in the name box is OK.
+        company.txtCompanyName.SetFocus();
+        forms::testing::PressKey(company, Qt::Key_Return);
+        EXPECT_TRUE(company.IsLoaded());
+        EXPECT_EQ(Contents(IniFilePath()), before);
+        QFile::setPermissions(IniFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(IniFilePath());
+        QDir().rmdir(IniFilePath());
+    }
+}
+
+TEST_F(StartupTest, EnterInTheNameBoxTakesTheName)
+{
     FrmCompany company;
     company.Show();
     forms::testing::Type(company.txtCompanyName, QStringLiteral("Orchid Labs"));
-    boxes->Expect(Box(QStringLiteral("Failed to save the company name to the settings file."), forms::VbExclamation));
-    forms::testing::Click(company.cmdOK);
-    EXPECT_TRUE(company.IsLoaded());
-    EXPECT_EQ(GetCompanyName(), QString());
+    company.txtCompanyName.SetFocus();
+    forms::testing::PressKey(company, Qt::Key_Return);
+    EXPECT_FALSE(company.IsLoaded());
+    EXPECT_EQ(GetCompanyName(), QStringLiteral("Orchid Labs"));
 }
 
 TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
@@ -85,7 +182,8 @@ TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
 TEST_F(StartupTest, FirstRunValuesReplaceOldOnes)
 {
     MakeDatabase();
-    WriteIniValue(QStringLiteral("BreakTimeDuration"), QStringLiteral("DurationMin"), QStringLiteral("30"));
+    EXPECT_TRUE(
+        WriteIniValue(QStringLiteral("BreakTimeDuration"), QStringLiteral("DurationMin"), QStringLiteral("30")));
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &w) {
         forms::testing::Type(w.txtCompanyName, QStringLiteral("Orchid Labs"));

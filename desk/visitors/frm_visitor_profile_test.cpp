@@ -96,8 +96,9 @@ TEST_F(ProfileTest, OpensWithTheImageFolderMessagesTitledByTheWindow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(File("calvane.ini"));
-        if (c.path)
-            desk::WriteIniValue("Images Folder", "Path", c.path->isEmpty() ? ImagesFolder() : *c.path);
+        if (c.path) {
+            EXPECT_TRUE(desk::WriteIniValue("Images Folder", "Path", c.path->isEmpty() ? ImagesFolder() : *c.path));
+        }
         if (!c.message.isEmpty()) {
             forms::testing::ExpectedBox box = Box(c.message, forms::VbExclamation);
             box.title = "Visitor Profile";

@@ -55,23 +55,35 @@ Identity IdentityOf(const struct stat &st)
     return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
-// What a read found: no file (or none that is a plain file, such as a link
-// to a device or a pipe, which is never opened for reading on), a file too
-// large, or the file's lines.
+// What a read found: the file's lines, or what the bounded reader found
+// instead (nothing, a folder, a device or a pipe, a file too large, an
+// unreadable one), which is never read on.
 struct Loaded {
-    enum Kind { Missing, TooLarge, Read } kind = Missing;
+    OutsideFile file;
     IniLines ini;
     Identity identity;
+    bool Read() const { return bool(file); }
 };
 
 Loaded LoadFile(const QString &path)
 {
-    const OutsideFile file = ReadOutsideFile(QFile::encodeName(path).constData(), LargestFile);
-    if (file.kind == OutsideFileKind::TooLarge)
-        return {Loaded::TooLarge, {}, {}};
-    if (!file)
+    Loaded loaded{ReadOutsideFile(QFile::encodeName(path).constData(), LargestFile), {}, {}};
+    if (loaded.Read()) {
+        loaded.ini = Split(QByteArray::fromStdString(loaded.file.bytes));
+        loaded.identity = IdentityOf(loaded.file.status);
+        loaded.file.bytes.clear();
+    }
+    return loaded;
+}
+
+// The sentence for a file that is there but is no settings file; "" for a
+// settings file or none.
+QString Problem(const QString &path, const OutsideFile &file)
+{
+    if (file || file.kind == OutsideFileKind::Missing)
         return {};
-    return {Loaded::Read, Split(QByteArray::fromStdString(file.bytes)), IdentityOf(file.status)};
+    return QStringLiteral("The settings file \"%1\" %2.")
+        .arg(path, QString::fromStdString(OutsideFileProblem(file, LargestFile)));
 }
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
@@ -207,7 +219,7 @@ public:
         const std::int64_t readAt = Nanoseconds(NowOnTheFilesClock());
         Loaded loaded = LoadFile(path);
         const std::lock_guard lock(mutex_);
-        if (loaded.kind != Loaded::Read) {
+        if (!loaded.Read()) {
             entries_.remove(path);
             return std::nullopt;
         }
@@ -245,25 +257,42 @@ private:
     QHash<QString, Entry> entries_;
 };
 
-bool BreaksStructure(const QString &section, const QString &key, const QString &value)
+bool HasBreak(const QString &s) { return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')); }
+
+// Why the file's folder cannot take a new file, "" when it can.
+QString FolderProblem(const QString &path)
 {
-    const auto hasBreak = [](const QString &s) {
-        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
-    };
-    const QString k = TrimBlanks(key);
-    const QString s = TrimBlanks(section);
-    return hasBreak(section) || hasBreak(key) || hasBreak(value) || s.isEmpty() || k.isEmpty() ||
-           s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
-           k.startsWith(QLatin1Char(';'));
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("The folder \"%1\" of the settings file does not exist.").arg(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("The folder \"%1\" of the settings file cannot be written.").arg(folder.filePath());
+    return {};
 }
 
 // The platform refuses to write a file marked read-only, whoever runs it.
-bool Writable(const QString &path)
+QString ReadOnlyProblem(const QString &path, const OutsideFile &file)
 {
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        return QFileInfo(fi.absolutePath()).isDir();
-    return fi.isFile() && (fi.permissions() & QFileDevice::WriteOwner);
+    if (file.status.st_mode & S_IWUSR)
+        return {};
+    return QStringLiteral("The settings file \"%1\" is read-only.").arg(path);
+}
+
+// Puts entry into lines: in place of its key, at the end of its section, or
+// in a new section at the end.
+void Place(IniLines &ini, const ProfileEntry &entry)
+{
+    QStringList &lines = ini.lines;
+    const Location at = find(lines, entry.section, entry.key);
+    const QString line = entry.key + QLatin1Char('=') + entry.value;
+    if (at.key >= 0)
+        lines[at.key] = line + (lines[at.key].endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString());
+    else if (at.section >= 0)
+        lines.insert(at.afterLast, line + ini.cr);
+    else {
+        lines.insert(lines.size() - 1, QLatin1Char('[') + entry.section + QLatin1Char(']') + ini.cr);
+        lines.insert(lines.size() - 1, line + ini.cr);
+    }
 }
 
 } // namespace
@@ -282,41 +311,62 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
     return v.left(bufferSize - 1);
 }
 
-bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value)
+QString ProfileEntryRefusal(const ProfileEntry &entry)
 {
+    const QString section = TrimBlanks(entry.section);
+    const QString key = TrimBlanks(entry.key);
+    if (HasBreak(entry.value))
+        return QStringLiteral("The value of %1 cannot be stored: it holds a line break.").arg(key);
+    if (HasBreak(entry.section) || HasBreak(entry.key) || section.isEmpty() || key.isEmpty() ||
+        section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
+        key.startsWith(QLatin1Char(';')))
+        return QStringLiteral("\"%1\" / \"%2\" cannot name a setting.").arg(entry.section, entry.key);
     // The file is in the code page: a letter outside it would be stored as '?'.
-    if (BreaksStructure(section, key, value) || !FirstNotInAnsi(section + key + value).isEmpty() || !Writable(path))
-        return false;
+    const QString letter = FirstNotInAnsi(entry.section + entry.key + entry.value);
+    return letter.isEmpty() ? QString() : NotInAnsiMessage(letter);
+}
+
+QString ProfileFileProblem(const QString &path)
+{
+    return Problem(path, ReadOutsideFile(QFile::encodeName(path).constData(), LargestFile));
+}
+
+ProfileWrite WriteProfileStrings(const QString &path, const QList<ProfileEntry> &entries)
+{
+    for (const ProfileEntry &entry : entries) {
+        if (QString refusal = ProfileEntryRefusal(entry); !refusal.isEmpty())
+            return {refusal};
+    }
     // A write killed before its rename left its temporary: this one takes it away.
     const QFileInfo file(path);
     const FolderRun run(file.absolutePath(),
                         [&](const QString &name) { return TemporaryTarget(name) == file.fileName(); });
     Loaded loaded = LoadFile(path);
-    if (loaded.kind == Loaded::TooLarge)
-        return false;
+    if (QString problem = Problem(path, loaded.file); !problem.isEmpty())
+        return {problem};
+    if (QString problem = loaded.Read() ? ReadOnlyProblem(path, loaded.file) : FolderProblem(path); !problem.isEmpty())
+        return {problem};
     IniLines &ini = loaded.ini;
-    if (loaded.kind == Loaded::Missing)
+    if (!loaded.Read())
         ini = Split({});
-    QStringList &lines = ini.lines;
     // Give the last line its end, so that anything added goes on lines of its own.
-    if (!lines.last().isEmpty()) {
-        lines.last() += ini.cr;
-        lines.append(QString());
+    if (!ini.lines.last().isEmpty()) {
+        ini.lines.last() += ini.cr;
+        ini.lines.append(QString());
     }
-    const Location at = find(lines, section, key);
-    const QString entry = key + QLatin1Char('=') + value;
-    if (at.key >= 0)
-        lines[at.key] = entry + (lines[at.key].endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString());
-    else if (at.section >= 0)
-        lines.insert(at.afterLast, entry + ini.cr);
-    else {
-        lines.insert(lines.size() - 1, QLatin1Char('[') + section + QLatin1Char(']') + ini.cr);
-        lines.insert(lines.size() - 1, entry + ini.cr);
-    }
+    for (const ProfileEntry &entry : entries)
+        Place(ini, entry);
 
-    const bool written = bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
+    const FileResult written = WriteFile(path, ToAnsi(ini.lines.join(QLatin1Char('\n'))));
     ReadCache::Instance().Forget(path);
-    return written;
+    if (!written)
+        return {QStringLiteral("The settings file \"%1\" cannot be written: %2.").arg(path, written.Message())};
+    return {};
+}
+
+ProfileWrite WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    return WriteProfileStrings(path, {{section, key, value}});
 }
 
 } // namespace core

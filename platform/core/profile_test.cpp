@@ -1,3 +1,4 @@
+#include "platform/core/codepage.h"
 #include "platform/core/fault.h"
 #include "platform/core/profile.h"
 #include "platform/core/testing/umask.h"
@@ -23,7 +24,7 @@ protected:
     }
     bool Write(const QString &section, const QString &key, const QString &value) const
     {
-        return core::WriteProfileString(path_, section, key, value);
+        return bool(core::WriteProfileString(path_, section, key, value));
     }
     void SetFile(const QByteArray &bytes) const
     {
@@ -175,7 +176,8 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
 
 TEST_F(ProfileTest, MissingFolderIsRefused)
 {
-    EXPECT_FALSE(core::WriteProfileString(dir_.filePath("no/such/calvane.ini"), "S", "K", "v"));
+    EXPECT_EQ(core::WriteProfileString(dir_.filePath("no/such/calvane.ini"), "S", "K", "v").refusal,
+              "The folder \"" + dir_.filePath("no/such") + "\" of the settings file does not exist.");
     EXPECT_FALSE(QFile::exists(dir_.filePath("no")));
 }
 
@@ -232,6 +234,66 @@ TEST_F(ProfileTest, WhatIsNoSettingsFileReadsAsMissingAndIsNotWritten)
         }
     }
     EXPECT_EQ(FileBytes(), largest);
+}
+
+// A refused write says why, naming what is at the file's place, the letter
+// the code page lacks or the line break, so that a window can pass it on.
+TEST_F(ProfileTest, ARefusalSaysWhy)
+{
+    const QString path = path_;
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        core::ProfileEntry entry;
+        QString refusal;
+    } cases[] = {
+        {"folder",
+         [&] { ASSERT_TRUE(QDir().mkdir(path)); },
+         {"S", "K", "v"},
+         "The settings file \"" + path + "\" is a folder, not a file."},
+        {"pipe",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         {"S", "K", "v"},
+         "The settings file \"" + path + "\" is a device or a pipe, not a file."},
+        {"file too large",
+         [&] { SetFile(QByteArray((1 << 20) + 1, ';')); },
+         {"S", "K", "v"},
+         "The settings file \"" + path + "\" is larger than 1048576 bytes."},
+        {"read-only file",
+         [&] {
+             SetFile("[S]\r\n");
+             ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+         },
+         {"S", "K", "v"},
+         "The settings file \"" + path + "\" is read-only."},
+        {"letter outside the code page", [] {}, {"S", "K", "李氏贸易"}, core::NotInAnsiMessage("李")},
+        {"line break", [] {}, {"S", "Path", "a\nb"}, "The value of Path cannot be stored: it holds a line break."},
+        {"bad key", [] {}, {"S", "K=x", "v"}, "\"S\" / \"K=x\" cannot name a setting."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const core::ProfileWrite written = core::WriteProfileStrings(path, {c.entry});
+        EXPECT_EQ(written.refusal, c.refusal);
+        EXPECT_FALSE(written);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(path);
+        QDir().rmdir(path);
+    }
+}
+
+// A window's settings go in one write: all of them, or none when one is
+// refused.
+TEST_F(ProfileTest, SeveralEntriesAreStoredAllOrNone)
+{
+    SetFile("[S]\r\nK=old\r\n");
+    const core::ProfileWrite refused = core::WriteProfileStrings(
+        path_, {{"S", "K", "new"}, {"T", "A", "1"}, {"T", "B", "Łódź"}});
+    EXPECT_EQ(refused.refusal, core::NotInAnsiMessage("Ł"));
+    EXPECT_EQ(FileBytes(), "[S]\r\nK=old\r\n");
+
+    ASSERT_TRUE(core::WriteProfileStrings(path_, {{"S", "K", "new"}, {"T", "A", "1"}, {"T", "B", "2"}}));
+    EXPECT_EQ(FileBytes(), "[S]\r\nK=new\r\n[T]\r\nA=1\r\nB=2\r\n");
 }
 
 // Reads reuse what they read while the file stays as it was, once it had

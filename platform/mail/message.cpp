@@ -29,9 +29,9 @@ bool IsLineBreakOrControl(QChar c)
 
 void RequireOneLine(const QString &value, const char *header)
 {
-    if (std::any_of(value.begin(), value.end(), IsLineBreakOrControl))
-        Refuse(QStringLiteral("The mail header %1 may not hold a line break or a control character.")
-                   .arg(QLatin1String(header)));
+    if (const QString forbidden = ForbiddenInHeader(value); !forbidden.isEmpty())
+        Refuse(QStringLiteral("The mail header %1 may not hold %2: no line break or control character.")
+                   .arg(QLatin1String(header), forbidden));
 }
 
 bool IsPlainAscii(const QString &text)
@@ -177,6 +177,31 @@ QByteArray CrLfBody(const QString &body)
 }
 
 } // namespace
+
+QString ForbiddenInHeader(const QString &text)
+{
+    const auto found = std::find_if(text.begin(), text.end(), IsLineBreakOrControl);
+    if (found == text.end())
+        return {};
+    static const struct {
+        char16_t code;
+        const char *name;
+    } Names[] = {{0x00, "NUL"},
+                 {0x09, "TAB"},
+                 {0x0a, "LF"},
+                 {0x0d, "CR"},
+                 {0x1b, "ESC"},
+                 {0x7f, "DEL"},
+                 {0x85, "NEL"},
+                 {0x2028, "LINE SEPARATOR"},
+                 {0x2029, "PARAGRAPH SEPARATOR"}};
+    const QString code = QStringLiteral("U+%1").arg(found->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    for (const auto &name : Names) {
+        if (name.code == found->unicode())
+            return QStringLiteral("%1 (%2)").arg(QLatin1String(name.name), code);
+    }
+    return code;
+}
 
 bool IsOneAddress(const QString &text)
 {

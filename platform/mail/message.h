@@ -23,12 +23,21 @@ struct Message {
 // recipient or break out of a header or an SMTP command.
 bool IsOneAddress(const QString &text);
 
+// The first character of text that no header may hold, named for the one
+// who typed it: "TAB (U+0009)", "LF (U+000A)", "NEL (U+0085)", "LINE
+// SEPARATOR (U+2028)", "U+001B" ...; "" when text fits a header. A line
+// break of any kind (CR, LF, U+0085, U+2028, U+2029) or another control
+// character (NUL, TAB, ESC ...) would end the header or read as something
+// else.
+QString ForbiddenInHeader(const QString &text);
+
 // The message text: From (sender name and address), To, Subject, Date,
 // Message-ID, MIME-Version and a base64 UTF-8 body, lines ending in CRLF.
 // The sender name and subject go as encoded words when they are not plain
 // ASCII or hold "=?", cut only between characters and, in the name, with its
 // plain words bare, so that a decoding reader finds in them exactly the text
-// given (no line break or control character: those are refused). `date` gives the Date header with its offset from UTC; `uniquePart`
+// given (no line break or control character: those are refused,
+// ForbiddenInHeader). `date` gives the Date header with its offset from UTC; `uniquePart`
 // goes before the "@" of the Message-ID. Raises core::RuntimeError
 // (InvalidProcedureCall) when the sender or recipient is not one address or a
 // header value holds a line break of any kind (CR, LF, U+0085, U+2028,

@@ -206,6 +206,36 @@ TEST(BuildMessage, RefusesLineBreaksAndControlsInHeaders)
     }
 }
 
+// What a header cannot carry is named for the one who typed it, by the
+// check the windows use and in the refusal of the message itself.
+TEST(BuildMessage, TheRefusedCharacterIsNamed)
+{
+    const struct {
+        QChar c;
+        const char *name;
+    } cases[] = {{QChar(u'\t'), "TAB (U+0009)"},
+                 {QChar(0x1b), "ESC (U+001B)"},
+                 {QChar(0), "NUL (U+0000)"},
+                 {QChar(0x2028), "LINE SEPARATOR (U+2028)"},
+                 {QChar(0x2029), "PARAGRAPH SEPARATOR (U+2029)"},
+                 {QChar(0x85), "NEL (U+0085)"},
+                 {QChar(u'\r'), "CR (U+000D)"},
+                 {QChar(u'\n'), "LF (U+000A)"},
+                 {QChar(0x07), "U+0007"}};
+    for (const auto &c : cases) {
+        mail::Message m = Sample();
+        m.senderName.insert(3, c.c);
+        EXPECT_EQ(mail::ForbiddenInHeader(m.senderName), QLatin1String(c.name));
+        try {
+            mail::BuildMessage(m, At, QStringLiteral("x"));
+            ADD_FAILURE() << c.name << ": built";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_TRUE(e.Description().contains(QLatin1String(c.name))) << e.Description().toStdString();
+        }
+    }
+    EXPECT_EQ(mail::ForbiddenInHeader(QStringLiteral("Łukasz \"Front\" Desk")), QString());
+}
+
 TEST(BuildMessage, RefusesWhatWouldBreakAHeader)
 {
     const std::vector<std::function<void(mail::Message &)>> faults = {

@@ -70,9 +70,12 @@ struct Fixture {
         WriteFile("comm.ini", "[COM1]\nActive=1\n");
         WriteFile("format.ini", "[Format1]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nDateFmt=ddmmyyyy\nTimeFmt=hhnn\n"
                                 "StaffNoLen=6\nStaffNoPadding=0\nModeLen=1\n");
-        desk::WriteIniValue("ClockSetting", "CommLocation", dir.filePath("comm.ini"));
-        desk::WriteIniValue("ClockSetting", "FileLocation", dir.filePath("format.ini"));
-        desk::WriteIniValue("ClockSetting", "TransLogLocation", dir.filePath("attlog.txt"));
+        if (const desk::IniWrite written = desk::WriteIniValues(
+                {{"ClockSetting", "CommLocation", dir.filePath("comm.ini")},
+                 {"ClockSetting", "FileLocation", dir.filePath("format.ini")},
+                 {"ClockSetting", "TransLogLocation", dir.filePath("attlog.txt")}});
+            !written)
+            throw std::runtime_error(written.refusal.toStdString());
         // Out and back for 5,000 employees, half of them breaks.
         for (int i = 0; i < Punches; ++i) {
             const int who = i % (Punches / 2);
@@ -212,10 +215,11 @@ BENCHMARK(ExportBare)->Unit(benchmark::kMillisecond);
 void Import(benchmark::State &state)
 {
     Fixture &f = fixture();
-    desk::ExportEmployees(f.conn, f.dir.filePath("employee.xls"));
+    if (!desk::ExportEmployees(f.conn, f.dir.filePath("employee.xls")).written)
+        throw std::runtime_error("no employees to import");
     for (auto _ : state) {
         const spreadsheet::Table sheet = desk::ReadEmployeeSheet(f.dir.filePath("employee.xls"));
-        desk::ImportEmployees(f.conn, sheet);
+        benchmark::DoNotOptimize(desk::ImportEmployees(f.conn, sheet));
     }
     state.SetItemsProcessed(state.iterations() * Employees);
 }

@@ -116,7 +116,8 @@ struct Fixture : BenchDatabase {
         delivered.open(QIODevice::ReadWrite);
         delivered.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
         QDir(dir.path()).mkdir(QStringLiteral("images"));
-        desk::WriteImagesFolder(dir.filePath("images"));
+        if (const desk::IniWrite written = desk::WriteImagesFolder(dir.filePath("images")); !written)
+            throw std::runtime_error(written.refusal.toStdString());
         desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
     }
     void PhotoOf(const QString &id) const

@@ -275,7 +275,7 @@ TEST_F(VehicleInTest, ASaveThatCannotTakeThePhotoWritesNothing)
     } cases[] = {
         {"answered No", [] {}, {{QStringLiteral("Confirm To Save?"), forms::VbNo}}},
         {"no images folder",
-         [] { WriteIniValue("Images Folder", "Path", ""); },
+         [] { EXPECT_TRUE(WriteIniValue("Images Folder", "Path", "")); },
          {{QStringLiteral("Confirm To Save?"), forms::VbYes},
           Box(QStringLiteral("Failed to get image folder path."), forms::VbExclamation)}},
         {"no camera",

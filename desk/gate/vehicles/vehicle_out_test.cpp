@@ -175,7 +175,7 @@ TEST_F(VehicleOutTest, TheFolderMessageTurnsTheCameraOffAndWritesNothing)
         w.Out.txtCompany.SetText("Haulage");
         w.Out.cboVehicleNo->SetText("WXY 1234");
         w.Out.cboVehicleType.SetText("VAN");
-        WriteIniValue("Images Folder", "Path", " ");
+        EXPECT_TRUE(WriteIniValue("Images Folder", "Path", " "));
         boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
         boxes->Expect({"Failed to get image folder path.", forms::VbOK, forms::VbExclamation, std::nullopt,
                        QStringLiteral("Vehicle Registration")});

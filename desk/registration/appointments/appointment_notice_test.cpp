@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NoticeTest, AGatewayNotSetLeavesAReasonInsteadOfAnAddress)
 {
-    WriteIniValue(QStringLiteral("MailServerSetting"), registration::SmsGatewayKey(QStringLiteral("019")), QString());
+    EXPECT_TRUE(WriteIniValue(QStringLiteral("MailServerSetting"), registration::SmsGatewayKey(QStringLiteral("019")),
+                              QString()));
     NoticeRecipient recipient;
     EXPECT_FALSE(CheckNoticeRecipient(NoticeKind::Sms, {}, QStringLiteral("0191234567"), recipient));
     EXPECT_EQ(recipient.address, QString());

@@ -141,7 +141,8 @@ TEST_F(AppointmentTabTest, ANoticeThatCannotGoLeavesTheAppointmentStored)
     MailServerSetupRow(QStringLiteral("127.0.0.1:25"), QStringLiteral("desk"), QStringLiteral("x"),
                        QStringLiteral("Front Desk"), QStringLiteral("desk@calvane.test"))
         .Insert();
-    WriteIniValue(QStringLiteral("MailServerSetting"), registration::SmsGatewayKey(QStringLiteral("012")), QString());
+    EXPECT_TRUE(WriteIniValue(QStringLiteral("MailServerSetting"), registration::SmsGatewayKey(QStringLiteral("012")),
+                              QString()));
     FillNew(QStringLiteral("Fay Sample"), QStringLiteral("Sample Trading"), 0, 2);
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     boxes->Expect(Box(QStringLiteral("The appointment is saved, but no notice went out: the SMS gateway for 012 "

@@ -8,14 +8,16 @@
 #include "platform/crypto/data_protection.h"
 #include "platform/forms/msgbox.h"
 
+#include <gtest/gtest.h>
+
 namespace desk::testing {
 
 void UseSmsGateways()
 {
     const QString section = QStringLiteral("MailServerSetting");
-    WriteIniValue(section, QStringLiteral("Valid"), QStringLiteral("Yes"));
-    WriteIniValue(section, registration::SmsGatewayKey(QStringLiteral("012")), Gateway012);
-    WriteIniValue(section, registration::SmsGatewayKey(QStringLiteral("019")), Gateway019);
+    EXPECT_TRUE(WriteIniValue(section, QStringLiteral("Valid"), QStringLiteral("Yes")));
+    EXPECT_TRUE(WriteIniValue(section, registration::SmsGatewayKey(QStringLiteral("012")), Gateway012));
+    EXPECT_TRUE(WriteIniValue(section, registration::SmsGatewayKey(QStringLiteral("019")), Gateway019));
 }
 
 void UseMailSink(const mail::testing::SmtpSink &sink, const QString &password)
@@ -23,7 +25,8 @@ void UseMailSink(const mail::testing::SmtpSink &sink, const QString &password)
     MailServerSetupRow(sink.Address(), QStringLiteral("desk"), crypto::ProtectText(password),
                        QStringLiteral("Front Desk"), QStringLiteral("desk@calvane.test"))
         .Insert();
-    WriteIniValue(QStringLiteral("MailServerSetting"), QStringLiteral("CertificateFile"), sink.CertificateFile());
+    EXPECT_TRUE(
+        WriteIniValue(QStringLiteral("MailServerSetting"), QStringLiteral("CertificateFile"), sink.CertificateFile()));
 }
 
 RecordedBoxes::RecordedBoxes() : previous_(forms::InstallMessageBoxSeam(this)) {}

@@ -71,7 +71,8 @@ struct ProgramFolder {
         picture.open(QIODevice::ReadWrite);
         picture.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
         QDir(dir.path()).mkdir(QStringLiteral("images"));
-        desk::WriteImagesFolder(dir.filePath("images"));
+        if (const desk::IniWrite written = desk::WriteImagesFolder(dir.filePath("images")); !written)
+            throw std::runtime_error(written.refusal.toStdString());
         desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
     }
     QTemporaryDir dir;

@@ -299,7 +299,7 @@ TEST_F(CheckInTest, ACategoryAskingForTrainingAsksBeforeSaving)
 
 TEST_F(CheckInTest, WithoutAnImagesFolderANewVisitorIsNotCheckedIn)
 {
-    WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), QStringLiteral(" "));
+    EXPECT_TRUE(WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), QStringLiteral(" ")));
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));

@@ -129,7 +129,8 @@ struct Session {
     explicit Session(int rows)
     {
         core::SetProgramFolder(program.path());
-        desk::WriteImagesFolder(program.path());
+        if (const desk::IniWrite written = desk::WriteImagesFolder(program.path()); !written)
+            throw std::runtime_error(written.refusal.toStdString());
         desk::DbConnection().Open("Provider=SQLite;Data Source=" + TheDatabase(rows).path);
     }
     ~Session()
