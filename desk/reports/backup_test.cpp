@@ -15,11 +15,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace desk::reports {
 namespace {
@@ -293,6 +299,49 @@ TEST_F(BackupTest, AFrameOrAKeptPhotoIsNoPhotoToBackUp)
     Press(FrmBackup::Direction::Restore, "e", {Done});
     EXPECT_FALSE(QFile::exists(ImagesFolder() + "/B2..grab.JPG"));
     EXPECT_FALSE(QFile::exists(ImagesFolder() + "/B2..kept.jpg"));
+}
+
+// A photo that turns into a pipe after the folder was listed, as a user or
+// another program can make it: the copy reads it as every outside file is
+// read, so it refuses it at once instead of waiting for a writer.
+TEST_F(BackupTest, APhotoThatTurnsIntoAPipeDoesNotHoldTheCopy)
+{
+    const QString from = File("many"), to = File("copies");
+    ASSERT_TRUE(QDir().mkpath(from) && QDir().mkpath(to));
+    for (int i = 0; i < 300; ++i) {
+        QFile photo(from + QString("/P%1.jpg").arg(i, 3, 10, QChar(u'0')));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("photo");
+    }
+    const QString last = from + "/P299.jpg";
+    std::atomic<bool> done = false;
+    // Once the copy has begun, the last photo becomes a pipe; a copy still
+    // waiting on it after 5 s is let go by a writer that closes at once.
+    std::thread swap([&] {
+        while (!QFile::exists(to + "/P000.jpg") && !done)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        QFile::remove(last);
+        ::mkfifo(QFile::encodeName(last).constData(), 0600);
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(QFile::encodeName(last).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    try {
+        CopyPhotos(from, to);
+    } catch (const core::RuntimeError &e) {
+        error = e.Description();
+    }
+    const qint64 took = clock.elapsed();
+    done = true;
+    swap.join();
+    EXPECT_LT(took, 3000);
+    EXPECT_TRUE(error.startsWith("Cannot copy P299.jpg")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(to + "/P299.jpg"));
 }
 
 // The child's side of the kill test below: backs up or restores over and

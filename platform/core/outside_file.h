@@ -42,8 +42,9 @@ struct OutsideFile {
 
 // What is wrong with a path of that kind, to follow its name in a message:
 // "is a folder, not a file", "is a device or a pipe, not a file", "is larger
-// than 1048576 bytes", "does not exist", "cannot be read (<reason>)"; "" for
-// File.
+// than 1048576 bytes", "does not exist", "cannot be reached (<reason>)" (a
+// link loop, a file where a folder should be), "cannot be read (<reason>)";
+// "" for File.
 [[nodiscard]] std::string OutsideFileProblem(const OutsideFile &file, std::size_t largest);
 
 } // namespace core
