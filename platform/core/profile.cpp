@@ -288,9 +288,7 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
     if (BreaksStructure(section, key, value) || !FirstNotInAnsi(section + key + value).isEmpty() || !Writable(path))
         return false;
     // A write killed before its rename left its temporary: this one takes it away.
-    const QFileInfo file(path);
-    const FolderRun run(file.absolutePath(),
-                        [&](const QString &name) { return TemporaryTarget(name) == file.fileName(); });
+    const FolderRun run(path);
     Loaded loaded = LoadFile(path);
     if (loaded.kind == Loaded::TooLarge)
         return false;
