@@ -4,12 +4,14 @@
 #include "db/create_database.h"
 
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace schema {
 
@@ -68,6 +70,9 @@ void RequireFolder(const QString &folder)
         Fail("The folder " + folder + " does not exist; make it first.");
 }
 
+// The name a SQLite database is built under, beside its own.
+QString BuildingName(const QString &database) { return database + QStringLiteral(".new"); }
+
 // The link as zw.udl in folder gives it: a SQLite file relative to the folder.
 db::DataLink LinkFrom(const QString &folder, db::DataLink link)
 {
@@ -105,7 +110,11 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
     // complete, so a failed run leaves no half-made file and keeps the old one.
     db::DataLink building = target;
     if (lite)
-        building.dataSource += ".new";
+        building.dataSource = BuildingName(target.dataSource);
+    // The hidden temporaries of the file built, which a killed run leaves,
+    // go now (unless another create is building there).
+    const std::optional<core::FolderRun> run = lite ? std::make_optional<core::FolderRun>(building.dataSource)
+                                                    : std::nullopt;
     NewFileGuard guard(lite ? building.dataSource : QString());
     if (lite) {
         RemoveIfThere(building.dataSource);
@@ -138,6 +147,11 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
 
 QString RunUpgrade(const ToolOptions &options)
 {
+    // What a killed create left beside the database goes here too.
+    const std::optional<core::FolderRun> run = options.target.engine == db::Engine::SQLite
+                                                   ? std::make_optional<core::FolderRun>(
+                                                         BuildingName(options.target.dataSource))
+                                                   : std::nullopt;
     db::Connection connection;
     connection.Open(db::FormatInitString(options.target));
     UpgradeDatabase(connection);

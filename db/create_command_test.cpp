@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace schema {
@@ -291,7 +292,9 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun RunProgram(const QStringList &arguments, const QString &password)
+// Runs calvane-db with arguments, under the command before when one is given
+// (a tracer that runs it).
+ProgramRun RunProgram(const QStringList &arguments, const QString &password, QStringList before = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -299,7 +302,10 @@ ProgramRun RunProgram(const QStringList &arguments, const QString &password)
     if (!password.isEmpty())
         env.insert(AdminPasswordVariable, password);
     p.setProcessEnvironment(env);
-    p.start(CALVANE_DB_PROGRAM, arguments);
+    if (before.isEmpty())
+        p.start(CALVANE_DB_PROGRAM, arguments);
+    else
+        p.start(before.takeFirst(), before + QStringList{CALVANE_DB_PROGRAM} + arguments);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
@@ -348,6 +354,65 @@ TEST_F(CreateCommand, ProgramUpgradesAnExistingDatabase)
     EXPECT_TRUE(run.out.contains("up to date")) << run.out.toStdString();
     EXPECT_NE(RunProgram({"upgrade", "--sqlite", Path("missing.db")}, {}).exitCode, 0);
     EXPECT_FALSE(QFileInfo::exists(Path("missing.db")));
+}
+
+// The tracer that kills calvane-db (SIGKILL) as it enters its nth unlink,
+// the unlink not done.
+QStringList KilledAtUnlink(int n)
+{
+    return {QStringLiteral("strace"),
+            QStringLiteral("-f"),
+            QStringLiteral("-qq"),
+            QStringLiteral("-o"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("-e"),
+            QStringLiteral("trace=unlink,unlinkat"),
+            QStringLiteral("-e"),
+            QStringLiteral("inject=unlink,unlinkat:signal=KILL:when=%1").arg(n)};
+}
+
+// A create killed at each of its unlinks in turn, their number taken from a
+// whole create's own: the hidden temporaries the kills leave go with the
+// next upgrade, and the next create leaves nothing of the database it built.
+TEST_F(CreateCommand, ProgramKilledAtEachUnlinkLeavesNothingAfterTheNextRun)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("strace").isEmpty()) << "strace is missing (scripts/setup.sh)";
+    const QStringList create{"create", "--sqlite", Path("a.db"), "--force"};
+    ASSERT_EQ(RunProgram(create, "pw").exitCode, 0);
+    const QString trace = Path("unlinks.trace");
+    ASSERT_EQ(RunProgram(create, "pw", {"strace", "-f", "-qq", "-o", trace, "-e", "trace=unlink,unlinkat"}).exitCode,
+              0);
+    const int unlinks = int(QString::fromUtf8(ReadFile(trace)).count(u'\n'));
+    QFile::remove(trace);
+    ASSERT_GT(unlinks, 0);
+    // What is there of the database being built; hidden only, or all.
+    const auto building = [&](bool hiddenOnly) {
+        QStringList found;
+        for (const QString &name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            if (name.contains(QLatin1String("a.db.new")) && (name.startsWith(u'.') || !hiddenOnly))
+                found << name;
+        return found;
+    };
+    const struct {
+        QStringList next;
+        bool hiddenOnly; // what the next run takes away
+    } nextRuns[] = {{{"upgrade", "--sqlite", Path("a.db")}, true}, {create, false}};
+    bool hiddenLeft = false;
+    for (int n = 1; n <= unlinks; ++n) {
+        for (const auto &c : nextRuns) {
+            SCOPED_TRACE(::testing::Message() << "killed at unlink " << n << ", then " << c.next.first().toStdString());
+            for (const QString &name : building(false))
+                QFile::remove(Path(name));
+            const ProgramRun killed = RunProgram(create, "pw", KilledAtUnlink(n));
+            ASSERT_NE(killed.exitCode, 0) << "the run was not killed";
+            hiddenLeft = hiddenLeft || !building(true).isEmpty();
+            const ProgramRun whole = RunProgram(c.next, "pw");
+            ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+            EXPECT_EQ(building(c.hiddenOnly).join(u' ').toStdString(), "");
+        }
+    }
+    // The kills did leave hidden files: the test sees what it is about.
+    EXPECT_TRUE(hiddenLeft);
 }
 
 TEST_F(CreateCommand, ProgramPrintsHelp)

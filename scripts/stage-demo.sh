@@ -3,14 +3,20 @@
 # SQLite database with a few made-up rows, the simulated card reader, the
 # emulated machine with the camera and the reader installed, the simulated
 # cameras, and an images folder for the visitor photos named in the
-# settings file. An existing database and settings file are left as they are. Everything staged is readable by its
-# owner alone, whatever the umask: calvane-db makes its files 0600, the
-# reader's files are installed 0600, and files staged earlier are put right.
+# settings file. An existing database and settings file are left as they
+# are. Everything staged is readable by its owner alone, whatever the umask:
+# the folder is made 0700, calvane-db makes its files 0600, the reader's
+# files are installed 0600, and files and folders staged earlier are put
+# right.
 set -euo pipefail
 folder=$1
 db_tool=${2:-$1/calvane-db}
 root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$folder"
+# The folder holds the database and its link: its owner's alone, as every
+# folder the programs make, whatever the umask and whoever made it first
+# (the build makes it for the programs it puts there).
+(umask 077 && mkdir -p "$folder")
+chmod 700 "$folder"
 
 if [ ! -f "$folder/zw.udl" ]; then
   password=${CALVANE_ADMIN_PASSWORD:-}

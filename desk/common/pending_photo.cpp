@@ -87,8 +87,9 @@ int MakeEmptyKept(const QByteArray &kept)
 
 void RemoveIfThere(const QString &path)
 {
+    // One that stays is the next start's to remove.
     if (QFileInfo(path).isFile())
-        core::RemoveFile(path);
+        (void)core::RemoveFile(path);
 }
 
 // The temporary files the file helpers left while writing a frame.
@@ -98,7 +99,7 @@ void RemoveFrameTemporaries(const QString &grabbed)
     const QDir folder = info.dir();
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
         if (core::TemporaryTarget(name) == info.fileName())
-            core::RemoveFile(folder.filePath(name));
+            (void)core::RemoveFile(folder.filePath(name));
     }
 }
 
@@ -163,7 +164,7 @@ void PendingPhoto::Keep()
     if (kept_.isEmpty())
         return;
     // A kept file that stays is settled at the next start.
-    core::RemoveFile(kept_);
+    (void)core::RemoveFile(kept_);
     End();
 }
 
@@ -171,12 +172,15 @@ void PendingPhoto::Withdraw()
 {
     if (kept_.isEmpty())
         return;
-    if (!placed_)
+    if (!placed_) {
         DiscardGrabbedPhoto(grabbed_);
-    else if (QFileInfo(kept_).size() > 0)
-        core::RenameFile(kept_, photo_);
-    else
+    } else if (QFileInfo(kept_).size() > 0) {
+        // The earlier photo not put back stays kept, for the next start.
+        if (!core::RenameFile(kept_, photo_))
+            return End();
+    } else {
         RemoveIfThere(photo_);
+    }
     RemoveIfThere(kept_);
     End();
 }
@@ -226,11 +230,14 @@ void SettlePendingPhoto(const QString &folder, const QString &idNumber,
         if (QFileInfo(grabbed).isFile()) {
             // Killed before the frame was put in place: the photo is the
             // earlier one still.
-            core::RemoveFile(grabbed);
+            RemoveIfThere(grabbed);
         } else if (!StoredOrClose(stored, idNumber, fd)) {
-            if (earlier)
-                core::RenameFile(kept, photo);
-            else
+            // The earlier photo not put back stays kept, for the next start.
+            if (earlier && !core::RenameFile(kept, photo)) {
+                ::close(fd);
+                return;
+            }
+            if (!earlier)
                 RemoveIfThere(photo);
         }
         RemoveIfThere(kept);

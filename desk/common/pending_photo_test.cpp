@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace desk::testing {
 namespace {
@@ -141,6 +142,48 @@ TEST_F(PendingPhotoTest, AFailingStepLeavesTheFolderAsItWas)
             EXPECT_EQ(Files(), before);
             EXPECT_EQ(Read(Photo()), earlier ? QByteArray("earlier") : QByteArray("(none)"));
         }
+    }
+}
+
+// A save withdrawn, or settled at the start-up, whose putting back of the
+// earlier photo fails: the earlier photo stays kept, and a later start puts
+// it back; it is never removed with the kept file.
+TEST_F(PendingPhotoTest, AnEarlierPhotoNotPutBackStaysKept)
+{
+    const QString kept = ImagesFolder() + u'/' + Id + QStringLiteral("..kept.jpg");
+    const struct {
+        const char *name;
+        std::function<void()> failing; // the step whose put-back fails
+    } cases[] = {
+        {"withdrawn",
+         [&] {
+             PendingPhoto photo;
+             photo.Begin(ImagesFolder(), Id);
+             Write(Grabbed(), "new");
+             photo.PutInPlace(Grabbed());
+             core::testing::FailNthFileStep fail(1);
+             photo.Withdraw();
+             EXPECT_TRUE(fail.Fired());
+         }},
+        {"settled",
+         [&] {
+             Write(kept, "earlier");
+             Write(Photo(), "new");
+             core::testing::FailNthFileStep fail(1);
+             Settle(false);
+             EXPECT_TRUE(fail.Fired());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ImagesFolder()).removeRecursively();
+        QDir().mkpath(ImagesFolder());
+        Write(Photo(), "earlier");
+        c.failing();
+        EXPECT_EQ(Read(kept), "earlier");
+        Settle(false);
+        EXPECT_EQ(Read(Photo()), "earlier");
+        EXPECT_EQ(Files(), QStringList{Id + ".jpg"});
     }
 }
 

@@ -54,17 +54,10 @@ QFileInfoList PhotosIn(const QString &folder)
 // umask.
 constexpr int OwnerOnly = 0600;
 
-// Copies one photo, owner-only whatever the source's mode.
-core::FileResult CopyPhoto(const QString &from, const QString &to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return core::FileResult(ENOENT);
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return core::FileResult(EIO);
-    return core::WriteFile(to, bytes, OwnerOnly);
-}
+// Copies one photo, owner-only whatever the source's mode. The source is
+// read as an outside file (core::CopyFile): what turned into a pipe or a
+// device after the folder was listed is refused at once.
+core::FileResult CopyPhoto(const QString &from, const QString &to) { return core::CopyFile(from, to, OwnerOnly); }
 
 // Everything hidden that a backup writes into the backup folder: the
 // helpers' temporaries and the database copy's ".<name>.part".

@@ -15,11 +15,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace desk::reports {
 namespace {
@@ -295,8 +303,51 @@ TEST_F(BackupTest, AFrameOrAKeptPhotoIsNoPhotoToBackUp)
     EXPECT_FALSE(QFile::exists(ImagesFolder() + "/B2..kept.jpg"));
 }
 
+// A photo that turns into a pipe after the folder was listed, as a user or
+// another program can make it: the copy reads it as every outside file is
+// read, so it refuses it at once instead of waiting for a writer.
+TEST_F(BackupTest, APhotoThatTurnsIntoAPipeDoesNotHoldTheCopy)
+{
+    const QString from = File("many"), to = File("copies");
+    ASSERT_TRUE(QDir().mkpath(from) && QDir().mkpath(to));
+    for (int i = 0; i < 300; ++i) {
+        QFile photo(from + QString("/P%1.jpg").arg(i, 3, 10, QChar(u'0')));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("photo");
+    }
+    const QString last = from + "/P299.jpg";
+    std::atomic<bool> done = false;
+    // Once the copy has begun, the last photo becomes a pipe; a copy still
+    // waiting on it after 5 s is let go by a writer that closes at once.
+    std::thread swap([&] {
+        while (!QFile::exists(to + "/P000.jpg") && !done)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        QFile::remove(last);
+        ::mkfifo(QFile::encodeName(last).constData(), 0600);
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(QFile::encodeName(last).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    try {
+        CopyPhotos(from, to);
+    } catch (const core::RuntimeError &e) {
+        error = e.Description();
+    }
+    const qint64 took = clock.elapsed();
+    done = true;
+    swap.join();
+    EXPECT_LT(took, 3000);
+    EXPECT_TRUE(error.startsWith("Cannot copy P299.jpg")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(to + "/P299.jpg"));
+}
+
 // The child's side of the kill test below: backs up or restores over and
-// over until it is killed.
+// over until it is killed, or CALVANE_BACKUP_RUNS times when that is set.
 TEST(BackupChild, RunsUntilKilled)
 {
     const QString role = qEnvironmentVariable("CALVANE_BACKUP_CHILD");
@@ -306,9 +357,12 @@ TEST(BackupChild, RunsUntilKilled)
     connection.Open(qEnvironmentVariable("CALVANE_BACKUP_DATABASE"));
     const QString folder = qEnvironmentVariable("CALVANE_BACKUP_FOLDER");
     const QString images = qEnvironmentVariable("CALVANE_BACKUP_IMAGES");
+    const int runs = qEnvironmentVariableIsSet("CALVANE_BACKUP_RUNS")
+                         ? qEnvironmentVariableIntValue("CALVANE_BACKUP_RUNS")
+                         : -1;
     std::puts("ready");
     std::fflush(stdout);
-    for (;;) {
+    for (int run = 0; run != runs; ++run) {
         if (role == "backup") {
             BackUpDatabase(connection, folder);
             CopyPhotos(images, folder);
@@ -320,11 +374,16 @@ TEST(BackupChild, RunsUntilKilled)
 
 // Backups and restores killed at any moment leave their hidden copies
 // behind (in the backup folder, beside the database, in the images folder);
-// the next run takes them away.
+// the next run takes them away. Besides the kills at a moment, some are
+// aimed at the photo copy: the tracer kills the child (SIGKILL) as it
+// enters the rename that puts one photo's copy in place, the how-manieth
+// rename taken from a whole run's own, so that copy's hidden temporary is
+// there for the next run to take away, every time.
 TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
 {
     if (DbConnection().engine() != db::Engine::SQLite)
         GTEST_SKIP() << "the copies beside the database are the SQLite file's";
+    ASSERT_FALSE(QStandardPaths::findExecutable("strace").isEmpty()) << "strace is missing (scripts/setup.sh)";
     for (int i = 0; i < 40; ++i)
         MakeJpeg(ImagesFolder() + QString("/P%1.jpg").arg(i), Qt::darkCyan);
     DbConnection().Execute("CREATE TABLE Filler (Text TEXT)");
@@ -332,6 +391,7 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
                            "INSERT INTO Filler SELECT printf('%0200d', i) FROM n");
     const QString backupFolder = BackupFolderOfDrive("E");
     BackUpDatabase(DbConnection(), backupFolder);
+    CopyPhotos(ImagesFolder(), backupFolder);
     const QString live =
         QFileInfo(db::ResolveConnectionString(DbConnection().ConnectionString()).dataSource).absoluteFilePath();
     const QString liveName = QFileInfo(live).fileName();
@@ -344,27 +404,66 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
         return found;
     };
     DbConnection().Close();
+    const QString renames = "rename,renameat,renameat2";
     for (const QString role : {"backup", "restore"}) {
         SCOPED_TRACE(role.toStdString());
-        int left = 0;
-        for (int kill = 0; kill < 60; ++kill) {
-            QProcess child;
+        // Runs the child, under a tracer when one is given.
+        const auto child = [&](QProcess &process, const QStringList &tracer, int runs) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("CALVANE_BACKUP_CHILD", role);
             env.insert("CALVANE_BACKUP_DATABASE", "Provider=SQLite;Data Source=" + live);
             env.insert("CALVANE_BACKUP_FOLDER", backupFolder);
             env.insert("CALVANE_BACKUP_IMAGES", ImagesFolder());
-            child.setProcessEnvironment(env);
-            child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BackupChild.RunsUntilKilled"});
-            ASSERT_TRUE(child.waitForReadyRead(20000));
+            if (runs > 0)
+                env.insert("CALVANE_BACKUP_RUNS", QString::number(runs));
+            process.setProcessEnvironment(env);
+            const QStringList self{QCoreApplication::applicationFilePath(),
+                                   "--gtest_filter=BackupChild.RunsUntilKilled"};
+            process.start(tracer.isEmpty() ? self.first() : tracer.first(),
+                          tracer.isEmpty() ? self.mid(1) : tracer.mid(1) + self);
+        };
+        int left = 0;
+        for (int kill = 0; kill < 60; ++kill) {
+            QProcess process;
+            child(process, {}, 0);
+            ASSERT_TRUE(process.waitForReadyRead(20000));
             QThread::msleep(unsigned(kill % 30) * 2);
-            child.kill();
-            child.waitForFinished();
+            process.kill();
+            process.waitForFinished();
             left += int(leftovers(backupFolder, "").size() + leftovers(Folder(), liveName).size() +
                         leftovers(ImagesFolder(), "").size());
         }
         // The kills did leave copies: the test sees what it is about.
         EXPECT_GT(left, 0);
+        // The renames of one whole run, in order: which of them puts a photo
+        // in place.
+        const QString photosTo = role == "backup" ? backupFolder : ImagesFolder();
+        const QString trace = File("renames.trace");
+        {
+            QProcess process;
+            child(process, {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + renames}, 1);
+            ASSERT_TRUE(process.waitForFinished(60000));
+            ASSERT_EQ(process.exitCode(), 0);
+        }
+        QFile traced(trace);
+        ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
+        const QStringList calls = QString::fromUtf8(traced.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        traced.remove();
+        for (int photo = 3; photo < 40; photo += 12) {
+            const QString target = photosTo + QString("/P%1.jpg").arg(photo);
+            const qsizetype nth = std::find_if(
+                                      calls.begin(), calls.end(),
+                                      [&](const QString &call) { return call.contains(", \"" + target + "\")"); }) -
+                                  calls.begin() + 1;
+            ASSERT_LE(nth, calls.size()) << "no rename onto " << target.toStdString();
+            QProcess process;
+            child(process,
+                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + renames, "-e",
+                   QString("inject=%1:signal=KILL:when=%2").arg(renames).arg(nth)},
+                  0);
+            ASSERT_TRUE(process.waitForFinished(60000)) << "not killed at the copy of P" << photo;
+            EXPECT_EQ(leftovers(photosTo, QString(".P%1.jpg.").arg(photo)).size(), 1) << "aimed at P" << photo;
+        }
         DbConnection().Open(File("zw.udl").prepend("File Name="));
         if (role == "backup") {
             BackUpDatabase(DbConnection(), backupFolder);
@@ -374,9 +473,9 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
             EXPECT_EQ(outcome.error, "");
         }
         DbConnection().Close();
-        EXPECT_EQ(leftovers(backupFolder, ""), QStringList());
-        EXPECT_EQ(leftovers(Folder(), liveName), QStringList());
-        EXPECT_EQ(leftovers(ImagesFolder(), ""), QStringList());
+        EXPECT_EQ(leftovers(backupFolder, "").join(u' ').toStdString(), "");
+        EXPECT_EQ(leftovers(Folder(), liveName).join(u' ').toStdString(), "");
+        EXPECT_EQ(leftovers(ImagesFolder(), "").join(u' ').toStdString(), "");
     }
     DbConnection().Open(File("zw.udl").prepend("File Name="));
 }

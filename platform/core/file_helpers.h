@@ -8,14 +8,16 @@ namespace core {
 // True for a plain file (or a link to one) that is not hidden; a name starting
 // with '.' is hidden. Folders and hidden files count as missing, as the desk's
 // file lookups expect.
-bool FileExists(const QString &path);
+[[nodiscard]] bool FileExists(const QString &path);
 
 // True for a folder (or a link to one).
-bool FolderExists(const QString &path);
+[[nodiscard]] bool FolderExists(const QString &path);
 
 // What a helper that writes did: success, or the errno of the step that
 // failed (EIO for a failure injected by FailNthFileStep, core/fault.h).
-class FileResult {
+// No caller may drop one unseen: a write that failed unnoticed loses data,
+// so the build (warnings as errors) refuses a call that ignores the result.
+class [[nodiscard]] FileResult {
 public:
     FileResult() = default;
     explicit FileResult(int error) : error_(error) {}
@@ -48,7 +50,7 @@ inline constexpr int PrivateMode = -1;
 // The name of the file a temporary of these helpers was written for: "name"
 // for ".name.<hex>", "" for a name that is no such temporary. A sweep of what
 // a killed writer left goes by this, the one place that knows the pattern.
-QString TemporaryTarget(const QString &fileName);
+[[nodiscard]] QString TemporaryTarget(const QString &fileName);
 
 // Replaces (or makes) path with bytes.
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = PrivateMode);

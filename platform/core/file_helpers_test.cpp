@@ -1,5 +1,6 @@
 #include "platform/core/fault.h"
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/testing/umask.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,8 +210,6 @@ TEST_F(FileWrites, MissingFolderOrSourceIsReported)
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }
 
-} // namespace
-
 // Every folder made, and every missing one above it, is the owner's alone
 // whatever the umask; one already there is left as it is.
 TEST(FileHelpers, MadeFoldersAreOwnerOnlyWhateverTheUmask)
@@ -232,3 +232,29 @@ TEST(FileHelpers, MadeFoldersAreOwnerOnlyWhateverTheUmask)
         EXPECT_EQ(core::MakeFolder(dir.filePath("file/below")).Error(), EEXIST);
     }
 }
+
+// The run of a job that writes one file takes away that file's temporaries,
+// the ones a killed write of it left, and nothing else: not another file's,
+// not a name that only looks like one, not a link; and none while another
+// run of a job writes in the folder.
+TEST_F(FileWrites, AFileRunSweepsOnlyThatFilesTemporaries)
+{
+    const QStringList leftovers{".old.1f3a", ".old.0"};
+    const QStringList kept{".old.part", ".old.xyz", ".old.1f3a.bak", "old", "old.1f3a", "src"};
+    for (const QString &name : leftovers + kept)
+        Put(qPrintable(name), "x");
+    ASSERT_EQ(::symlink("src", qPrintable(Path(".old.beef"))), 0);
+    {
+        // Another job writing there holds the folder: nothing goes.
+        const core::FolderRun writing(Path("src"));
+        const core::FolderRun waiting(Path("old"));
+        EXPECT_TRUE(Names().contains(".old.1f3a"));
+    }
+    Put(".src.1f3a", "another file's");
+    const core::FolderRun run(Path("old"));
+    QStringList expected = kept + QStringList{".old.beef", ".src.1f3a"};
+    expected.sort();
+    EXPECT_EQ(Names().join(u' ').toStdString(), expected.join(u' ').toStdString());
+}
+
+} // namespace

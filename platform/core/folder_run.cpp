@@ -1,5 +1,7 @@
 #include "platform/core/folder_run.h"
 
+#include "platform/core/file_helpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,12 @@ FolderRun::FolderRun(const QString &folder, const std::function<bool(const QStri
         }
     }
     ::flock(fd_, LOCK_SH);
+}
+
+FolderRun::FolderRun(const QString &path)
+    : FolderRun(QFileInfo(path).absolutePath(),
+                [name = QFileInfo(path).fileName()](const QString &file) { return TemporaryTarget(file) == name; })
+{
 }
 
 FolderRun::~FolderRun()

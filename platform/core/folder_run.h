@@ -14,6 +14,10 @@ namespace core {
 class FolderRun {
 public:
     FolderRun(const QString &folder, const std::function<bool(const QString &)> &leftover);
+    // The run of a job that writes the one file path through the file
+    // helpers: what it leaves is that file's temporaries, in its folder. A
+    // job holds this from its start to its end, and nothing else.
+    explicit FolderRun(const QString &path);
     ~FolderRun();
     FolderRun(const FolderRun &) = delete;
     FolderRun &operator=(const FolderRun &) = delete;

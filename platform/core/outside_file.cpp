@@ -76,7 +76,12 @@ std::string OutsideFileProblem(const OutsideFile &file, std::size_t largest)
 {
     switch (file.kind) {
     case OutsideFileKind::File: return {};
-    case OutsideFileKind::Missing: return "does not exist";
+    case OutsideFileKind::Missing:
+        // A link loop, or a file where the path wants a folder: there is
+        // nothing to read, but "does not exist" would mislead.
+        if (file.error != 0 && file.error != ENOENT)
+            return std::string("cannot be reached (") + std::strerror(file.error) + ")";
+        return "does not exist";
     case OutsideFileKind::Folder: return "is a folder, not a file";
     case OutsideFileKind::Device: return "is a device or a pipe, not a file";
     case OutsideFileKind::TooLarge: return "is larger than " + std::to_string(largest) + " bytes";

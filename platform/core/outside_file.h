@@ -32,18 +32,19 @@ struct OutsideFile {
 };
 
 // Reads the file at path when it is a plain file of at most largest bytes.
-OutsideFile ReadOutsideFile(const char *path, std::size_t largest);
+[[nodiscard]] OutsideFile ReadOutsideFile(const char *path, std::size_t largest);
 
 // Opens path for reading as ReadOutsideFile does and checks its kind without
 // reading: a descriptor (blocking again, close-on-exec) of a plain file of at
 // most largest bytes, or -1 with kind saying why. For a library that takes a
 // path only: it can be given "/proc/self/fd/<descriptor>", the file checked.
-int OpenOutsideFile(const char *path, std::size_t largest, OutsideFile &result);
+[[nodiscard]] int OpenOutsideFile(const char *path, std::size_t largest, OutsideFile &result);
 
 // What is wrong with a path of that kind, to follow its name in a message:
 // "is a folder, not a file", "is a device or a pipe, not a file", "is larger
-// than 1048576 bytes", "does not exist", "cannot be read (<reason>)"; "" for
-// File.
-std::string OutsideFileProblem(const OutsideFile &file, std::size_t largest);
+// than 1048576 bytes", "does not exist", "cannot be reached (<reason>)" (a
+// link loop, a file where a folder should be), "cannot be read (<reason>)";
+// "" for File.
+[[nodiscard]] std::string OutsideFileProblem(const OutsideFile &file, std::size_t largest);
 
 } // namespace core

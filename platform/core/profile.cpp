@@ -338,9 +338,7 @@ ProfileWrite WriteProfileStrings(const QString &path, const QList<ProfileEntry> 
             return {refusal};
     }
     // A write killed before its rename left its temporary: this one takes it away.
-    const QFileInfo file(path);
-    const FolderRun run(file.absolutePath(),
-                        [&](const QString &name) { return TemporaryTarget(name) == file.fileName(); });
+    const FolderRun run(path);
     Loaded loaded = LoadFile(path);
     if (QString problem = Problem(path, loaded.file); !problem.isEmpty())
         return {problem};

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace imaging {
@@ -25,9 +26,16 @@ QImage LoadPicture(const QString &path)
     core::OutsideFile opened;
     const int fd = core::OpenOutsideFile(QFile::encodeName(path).constData(), LargestPicture, opened);
     if (fd < 0) {
-        if (opened.kind == core::OutsideFileKind::TooLarge || opened.kind == core::OutsideFileKind::Unreadable)
-            throw core::RuntimeError(errors::InvalidPicture, "Invalid picture: " + path);
-        throw core::RuntimeError(errors::FileNotFound, "File not found: " + path);
+        // The number as the desk's handlers know it; the text says what is
+        // there, as every reader of outside files does.
+        const long number = opened.kind == core::OutsideFileKind::TooLarge ||
+                                    opened.kind == core::OutsideFileKind::Unreadable
+                                ? errors::InvalidPicture
+                                : errors::FileNotFound;
+        if (opened.kind == core::OutsideFileKind::Missing && opened.error == ENOENT)
+            throw core::RuntimeError(number, "File not found: " + path);
+        throw core::RuntimeError(number, path + u' ' +
+                                             QString::fromStdString(core::OutsideFileProblem(opened, LargestPicture)));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -14,8 +14,12 @@ inline constexpr long CannotSave = 75; // path/file access error
 
 // Decodes the picture file at path (JPEG, or any format Qt reads; the type is
 // taken from the content, not the name). Raises core::RuntimeError
-// FileNotFound when there is no such file and InvalidPicture when its bytes
-// are not a picture (an empty file included).
+// FileNotFound, "File not found: <path>", when there is no such file;
+// FileNotFound too when the path is no plain file (a folder, a device, a
+// pipe, a link loop), saying what is there ("<path> is a folder, not a
+// file"); InvalidPicture when the file is too large, cannot be read, or its
+// bytes are not a picture (an empty file included). Whatever the path
+// names, the load ends at once (core/outside_file.h).
 QImage LoadPicture(const QString &path);
 
 // Writes image to path as a JPEG file, replacing any earlier file.

@@ -7,7 +7,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,7 +73,47 @@ TEST(ImageFile, LoadErrors)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ErrorOf([&] { imaging::LoadPicture(dir.filePath(c.file)); }), c.error) << c.file;
-    EXPECT_EQ(ErrorOf([&] { imaging::LoadPicture(dir.path()); }), imaging::errors::FileNotFound);
+}
+
+// A path that names no plain file: the load ends at once and says what is
+// there, as the reader of every outside file does; only a path with nothing
+// there is "File not found".
+TEST(ImageFile, ALoadOfWhatIsNoFileSaysWhatIsThere)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath("zero.jpg")).constData()), 0);
+    ASSERT_EQ(::symlink("loop.jpg", QFile::encodeName(dir.filePath("loop.jpg")).constData()), 0);
+    WriteFile(dir.filePath("plain"), "x");
+    QFile huge(dir.filePath("huge.jpg"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(65) << 20));
+    struct Case {
+        QString path;
+        long error;
+        QString text;
+    } cases[] = {
+        {dir.filePath("missing.jpg"), imaging::errors::FileNotFound, "File not found: " + dir.filePath("missing.jpg")},
+        {dir.path(), imaging::errors::FileNotFound, dir.path() + " is a folder, not a file"},
+        {"/dev/null", imaging::errors::FileNotFound, "/dev/null is a device or a pipe, not a file"},
+        {dir.filePath("zero.jpg"), imaging::errors::FileNotFound, " is a device or a pipe, not a file"},
+        {dir.filePath("fifo.jpg"), imaging::errors::FileNotFound, " is a device or a pipe, not a file"},
+        {dir.filePath("loop.jpg"), imaging::errors::FileNotFound,
+         " cannot be reached (" + QString::fromLocal8Bit(std::strerror(ELOOP)) + ")"},
+        {dir.filePath("plain/a.jpg"), imaging::errors::FileNotFound,
+         " cannot be reached (" + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ")"},
+        {dir.filePath("huge.jpg"), imaging::errors::InvalidPicture, " is larger than 67108864 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            imaging::LoadPicture(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.Number(), c.error);
+            EXPECT_TRUE(e.Description().endsWith(c.text)) << e.Description().toStdString();
+        }
+    }
 }
 
 TEST(ImageFile, SaveErrors)

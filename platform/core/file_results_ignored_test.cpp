@@ -1,0 +1,10 @@
+// Compiled by the test file_helpers_results_must_be_used, which passes only
+// when the build refuses it: a write whose result is dropped unseen.
+#include "platform/core/file_helpers.h"
+
+void DropsTheResults()
+{
+    core::WriteFile(QStringLiteral("a"), "bytes");
+    core::RemoveFile(QStringLiteral("a"));
+    core::MakeFolder(QStringLiteral("b"));
+}
