@@ -5,6 +5,10 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/text_box.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
 namespace desk {
 
 void SetControlValue(forms::Control &control, const core::Value &value)
@@ -27,6 +31,24 @@ bool ComboContains(const forms::ComboBox &combo, const QString &text)
             return true;
     }
     return false;
+}
+
+QString PartialPickListNote()
+{
+    return QStringLiteral("Only the first %1 are listed: type any other.").arg(records::PickListRows);
+}
+
+void FillPickList(forms::ComboBox &combo, const records::PickList &list)
+{
+    combo.Clear();
+    for (const QString &value : list.values)
+        combo.AddItem(value);
+    const QString note = list.partial ? PartialPickListNote() : QString();
+    auto *box = qobject_cast<QComboBox *>(combo.widget());
+    box->setToolTip(note);
+    box->view()->setToolTip(note);
+    if (QLineEdit *edit = box->lineEdit())
+        edit->setPlaceholderText(note);
 }
 
 } // namespace desk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desk/records/record_cursor.h"
+
 #include "platform/core/value.h"
 
 #include <QString>
@@ -19,5 +21,13 @@ void SetControlValue(forms::Control &control, const core::Value &value);
 
 // True when one entry of the combo's list equals text (exact, case-sensitive).
 bool ComboContains(const forms::ComboBox &combo, const QString &text);
+
+// What a box whose pick list is partial says, as its tip and, while it is
+// empty, in the box itself.
+QString PartialPickListNote();
+
+// Empties the combo and fills its list with the pick list, in order; when
+// the list is partial the box says so (PartialPickListNote), else nothing.
+void FillPickList(forms::ComboBox &combo, const records::PickList &list);
 
 } // namespace desk
