@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace desk {
 
@@ -41,10 +42,17 @@ QString PartialPickListNote()
 void FillPickList(forms::ComboBox &combo, const records::PickList &list)
 {
     combo.Clear();
-    for (const QString &value : list.values)
-        combo.AddItem(value);
-    const QString note = list.partial ? PartialPickListNote() : QString();
     auto *box = qobject_cast<QComboBox *>(combo.widget());
+    {
+        // In one insertion, as AddItem leaves the box (no item selected, no
+        // text): item by item costs a model change each, most of an "On".
+        const QSignalBlocker quiet(box);
+        box->addItems(list.values);
+        box->setCurrentIndex(-1);
+        if (box->isEditable())
+            box->setEditText(QString());
+    }
+    const QString note = list.partial ? PartialPickListNote() : QString();
     box->setToolTip(note);
     box->view()->setToolTip(note);
     if (QLineEdit *edit = box->lineEdit())
