@@ -39,19 +39,24 @@ QString PartialPickListNote()
     return QStringLiteral("Only the first %1 are listed: type any other.").arg(records::PickListRows);
 }
 
-void FillPickList(forms::ComboBox &combo, const records::PickList &list)
+void FillList(forms::ComboBox &combo, const QStringList &items)
 {
     combo.Clear();
     auto *box = qobject_cast<QComboBox *>(combo.widget());
-    {
-        // In one insertion, as AddItem leaves the box (no item selected, no
-        // text): item by item costs a model change each, most of an "On".
-        const QSignalBlocker quiet(box);
-        box->addItems(list.values);
-        box->setCurrentIndex(-1);
-        if (box->isEditable())
-            box->setEditText(QString());
-    }
+    // In one insertion, as AddItem leaves the box (no item selected, no
+    // text): item by item costs a model change each, most of the time a
+    // long list takes.
+    const QSignalBlocker quiet(box);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    if (box->isEditable())
+        box->setEditText(QString());
+}
+
+void FillPickList(forms::ComboBox &combo, const records::PickList &list)
+{
+    FillList(combo, list.values);
+    auto *box = qobject_cast<QComboBox *>(combo.widget());
     const QString note = list.partial ? PartialPickListNote() : QString();
     box->setToolTip(note);
     box->view()->setToolTip(note);

@@ -5,6 +5,7 @@
 #include "platform/core/value.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace forms {
 class ComboBox;
@@ -21,6 +22,10 @@ void SetControlValue(forms::Control &control, const core::Value &value);
 
 // True when one entry of the combo's list equals text (exact, case-sensitive).
 bool ComboContains(const forms::ComboBox &combo, const QString &text);
+
+// Empties the combo and fills its list with items, in order, none selected
+// and no text, in one insertion however long the list.
+void FillList(forms::ComboBox &combo, const QStringList &items);
 
 // What a box whose pick list is partial says, as its tip and, while it is
 // empty, in the box itself.
