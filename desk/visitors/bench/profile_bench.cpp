@@ -21,6 +21,7 @@
 #include "desk/common/photo_files.h"
 #include "desk/records/record_cursor.h"
 #include "desk/testing/bench_kit.h"
+#include "desk/testing/recorded_statements.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
@@ -112,59 +113,6 @@ Database &TheDatabase(int rows, Trained shape = Trained::Everybody)
     return *database;
 }
 
-// The statements the desk's SQLite connections run while recording, values
-// written in.
-QStringList *recording = nullptr;
-
-int TraceStatement(unsigned, void *, void *statement, void *)
-{
-    if (recording) {
-        char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
-        *recording << QString::fromUtf8(sql);
-        sqlite3_free(sql);
-    }
-    return 0;
-}
-
-int TraceEveryConnection(sqlite3 *handle, const char **, const struct sqlite3_api_routines *)
-{
-    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, TraceStatement, nullptr);
-    return SQLITE_OK;
-}
-
-// The bare side of an action: the statements it ran the first time,
-// prepared once on a handle of their own (a failed prepare or step raises),
-// each run stepping through every row they give.
-class Bare {
-public:
-    Bare(const QString &path, const std::function<void()> &action)
-    {
-        QStringList statements;
-        recording = &statements;
-        action();
-        recording = nullptr;
-        desk::testing::Check(
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, SQLITE_OPEN_READONLY, nullptr), handle_);
-        for (const QString &sql : statements)
-            statements_.push_back(std::make_unique<desk::testing::Statement>(handle_, sql));
-    }
-    ~Bare()
-    {
-        statements_.clear();
-        sqlite3_close(handle_);
-    }
-    bool Empty() const { return statements_.empty(); }
-    void Run()
-    {
-        for (const auto &statement : statements_)
-            benchmark::DoNotOptimize(statement->ReadAll());
-    }
-
-private:
-    sqlite3 *handle_ = nullptr;
-    std::vector<std::unique_ptr<desk::testing::Statement>> statements_;
-};
-
 // Every message box answered OK at once: the window's "No Record found!" is
 // part of its "On" over a table with nothing to browse.
 struct AnswerOk : forms::MessageBoxSeam {
@@ -205,14 +153,14 @@ void Measure(benchmark::State &state, const std::string &name, int rows, const D
     window.Show();
     if (prepare)
         prepare(window);
-    Bare bare(database.path, [&] { action(window); });
+    desk::testing::RecordedBare bare(database.path, [&] { action(window); });
     if (bare.Empty())
         return state.SkipWithError("the action ran no statement");
     if (shows && !shows(window))
         return state.SkipWithError("the window does not show what the action reads");
     const double peakBefore = db::bench::PeakMegabytes();
     const double median = desk::testing::Interleave(state, [&](int) { action(window); },
-                                                    {{"x_bare", [&](int) { bare.Run(); }}});
+                                                    {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.Run()); }}});
     state.counters["peak_delta_MB"] = db::bench::PeakMegabytes() - peakBefore;
     db::bench::Times()[name][rows] = median / 1e6;
     window.Unload();
@@ -314,7 +262,6 @@ void RegisterAll()
 
 int main(int argc, char **argv)
 {
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&TraceEveryConnection));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RegisterAll();
