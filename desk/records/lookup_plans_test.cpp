@@ -11,6 +11,7 @@
 #include "desk/records/visitor_records.h"
 #include "desk/records/visitor_search_records.h"
 
+#include "db/create_database.h"
 #include "desk/base/record_navigation.h"
 #include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
@@ -105,7 +106,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        FillLikeASite();
+        FillLikeASite(DbConnection());
         if (GetParam() == Statistics::Analyzed)
             DbConnection().Execute(QStringLiteral("ANALYZE"));
     }
@@ -114,9 +115,8 @@ protected:
     // once it has statistics: every entry of the black list in force; and
     // before the trained and listed visitors, in number order, many more
     // visitors who are neither.
-    static void FillLikeASite()
+    static void FillLikeASite(db::Connection &c)
     {
-        db::Connection &c = DbConnection();
         c.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
                                  "INSERT INTO Master (Id, Name) SELECT CAST(700101010000 + i AS TEXT), 'Untrained' "
                                  "FROM n"));
@@ -185,16 +185,24 @@ TEST_P(PlanTest, TheIdentityNumberSearchProbesAnIndex)
         EXPECT_EQ(Scans(s), QStringList()) << s.sql.toStdString();
 }
 
-// The plan lines of a recorded statement that sort its rows.
+// The plan lines of a recorded statement that sort its rows. On PostgreSQL
+// sequential scans and sorts are priced out, so that a sort stands only
+// where no index gives the order.
 QStringList Sorts(const QString &statement)
 {
+    db::Connection &connection = DbConnection();
+    const bool lite = connection.engine() == db::Engine::SQLite;
+    if (!lite) {
+        connection.Execute(QStringLiteral("SET enable_seqscan = off"));
+        connection.Execute(QStringLiteral("SET enable_sort = off"));
+    }
     db::Recordset plan;
-    plan.Open(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, DbConnection());
-    const int detail = plan.FieldIndex(QStringLiteral("detail"));
+    plan.Open((lite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + statement, connection);
+    const int detail = lite ? plan.FieldIndex(QStringLiteral("detail")) : 0;
     QStringList sorts;
     for (long row = 0; row < plan.RecordCount(); ++row) {
         const QString line = plan.ValueAt(row, detail).ToString();
-        if (line.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY")))
+        if (line.contains(lite ? QStringLiteral("TEMP B-TREE FOR ORDER BY") : QStringLiteral("Sort")))
             sorts << line;
     }
     return sorts;
@@ -266,13 +274,22 @@ constexpr long StepsPerRow = 100;
 
 TEST_P(PlanTest, EveryBrowseReadsInAnIndexOrderAndOnlyTheRowsItGives)
 {
-    if (DbConnection().engine() != db::Engine::SQLite)
-        GTEST_SKIP() << "the statements are recorded through SQLite's trace";
+    // The browses' statements are the same on either engine: on PostgreSQL
+    // they are recorded on an SQLite file of the same rows and planned here.
+    const bool lite = DbConnection().engine() == db::Engine::SQLite;
+    db::Connection scratch;
+    if (!lite) {
+        scratch.Open(QStringLiteral("Provider=SQLite;Data Source=") + File(QStringLiteral("plans.db")),
+                     db::OpenMode::Create);
+        schema::CreateTables(scratch);
+        FillLikeASite(scratch);
+    }
+    db::Connection &recorded = lite ? DbConnection() : scratch;
     for (const auto &[window, browse] : Browses()) {
         std::vector<StatementRun> runs;
         {
             Recording record;
-            browse(DbConnection());
+            browse(recorded);
             runs = record.runs;
         }
         EXPECT_FALSE(runs.empty()) << window.toStdString();
@@ -280,8 +297,10 @@ TEST_P(PlanTest, EveryBrowseReadsInAnIndexOrderAndOnlyTheRowsItGives)
             if (!run.sql.startsWith(QStringLiteral("SELECT")) || run.sql.contains(QStringLiteral("WHERE 1 = 0")))
                 continue;
             EXPECT_EQ(Sorts(run.sql), QStringList()) << window.toStdString() << ": " << run.sql.toStdString();
-            EXPECT_LE(run.steps, StepsPerRow * (run.rows + 1))
-                << window.toStdString() << ": " << run.sql.toStdString() << " gave " << run.rows << " rows";
+            if (lite) {
+                EXPECT_LE(run.steps, StepsPerRow * (run.rows + 1))
+                    << window.toStdString() << ": " << run.sql.toStdString() << " gave " << run.rows << " rows";
+            }
         }
     }
 }
