@@ -1,6 +1,7 @@
 #include "desk/common/combo_procedures.h"
 
 #include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
 #include "platform/forms/label.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/text_box.h"
@@ -51,6 +52,16 @@ void FillList(forms::ComboBox &combo, const QStringList &items)
     box->setCurrentIndex(-1);
     if (box->isEditable())
         box->setEditText(QString());
+}
+
+void FillList(forms::ComboBox &combo, const db::Recordset &rs, const QString &column)
+{
+    const int field = rs.FieldIndex(column);
+    QStringList items;
+    items.reserve(rs.RecordCount());
+    for (qint64 row = 0; row < rs.RecordCount(); ++row)
+        items << rs.ValueAt(row, field).ToString();
+    FillList(combo, items);
 }
 
 void FillPickList(forms::ComboBox &combo, const records::PickList &list)

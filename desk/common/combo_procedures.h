@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace db {
+class Recordset;
+}
 namespace forms {
 class ComboBox;
 class Control;
-}
+} // namespace forms
 
 // Procedures that fill and test the desk's controls.
 namespace desk {
@@ -26,6 +29,8 @@ bool ComboContains(const forms::ComboBox &combo, const QString &text);
 // Empties the combo and fills its list with items, in order, none selected
 // and no text, in one insertion however long the list.
 void FillList(forms::ComboBox &combo, const QStringList &items);
+// The same with a column of every row of rs, as text.
+void FillList(forms::ComboBox &combo, const db::Recordset &rs, const QString &column);
 
 // What a box whose pick list is partial says, as its tip and, while it is
 // empty, in the box itself.

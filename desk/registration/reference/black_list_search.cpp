@@ -14,33 +14,18 @@
 
 namespace desk::registration {
 
-namespace {
-
-// The column of every row, in order.
-QStringList ColumnOf(const db::Recordset &rs, const QString &column)
-{
-    const int field = rs.FieldIndex(column);
-    QStringList values;
-    values.reserve(rs.RecordCount());
-    for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        values << rs.ValueAt(row, field).ToString();
-    return values;
-}
-
-} // namespace
-
 void BlackListedTab::FillSearchList(QChar letter)
 {
     if (letter == u'I') {
         records::OpenActiveEntries(rsBlack, DbConnection());
-        return FillList(ComboBlack_Search, ColumnOf(rsBlack, QStringLiteral("Id")));
+        return FillList(ComboBlack_Search, rsBlack, QStringLiteral("Id"));
     }
     // The name and company lists hold no entry: the entries open are the
     // number's in the identity box, what a save of it looks among, and a
     // search reopens them on the visitor found.
     records::OpenActiveEntries(rsBlack, DbConnection(), core::Trim(ComboBlack_Id.Text()), ComboBlack_Id.Text());
     searchColumn_ = records::OpenListedVisitors(rsBlackLookup, DbConnection(), letter);
-    FillList(ComboBlack_Search, ColumnOf(rsBlackLookup, searchColumn_));
+    FillList(ComboBlack_Search, rsBlackLookup, searchColumn_);
 }
 
 bool BlackListedTab::FindListed(QChar letter, const QString &value)
