@@ -1,8 +1,5 @@
 #include "desk/registration/bench/bench_support.h"
 
-#include "desk/records/black_list_records.h"
-#include "desk/records/id_rule.h"
-
 #include "desk/base/session.h"
 #include "platform/db/connection.h"
 
