@@ -218,10 +218,18 @@ void MoveThrough(db::KeyedCursor &rows)
         Navigate(rows, step);
 }
 
-const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> &Browses()
+// What a window reads: a browse, whose order an index gives, or the lookups
+// of one number or name, which sort the few rows they find.
+struct Reads {
+    QString window;
+    bool browse;
+    std::function<void(db::Connection &)> run;
+};
+
+const std::vector<Reads> &EveryRead()
 {
-    static const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> browses = {
-        {QStringLiteral("Visitor Profile"),
+    static const std::vector<Reads> reads = {
+        {QStringLiteral("Visitor Profile"), true,
          [](db::Connection &c) {
              VisitorMaster rows;
              rows.Open(c);
@@ -231,7 +239,7 @@ const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> &Br
                  rows.Step(step);
              rows.NarrowTo(QStringLiteral("800101010007"));
          }},
-        {QStringLiteral("Visitor Category"),
+        {QStringLiteral("Visitor Category"), true,
          [](db::Connection &c) {
              CategoryList rows;
              rows.Open(c);
@@ -241,7 +249,7 @@ const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> &Br
                  rows.Step(step);
              rows.NarrowTo(QStringLiteral("C7"));
          }},
-        {QStringLiteral("Safety Training"),
+        {QStringLiteral("Safety Training"), true,
          [](db::Connection &c) {
              TrainingNavigation rows;
              rows.Open(c);
@@ -249,14 +257,24 @@ const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> &Br
              VisitorIds(c, PickListRows);
              TrainedVisitorIds(c, PickListRows);
          }},
-        {QStringLiteral("Black-Listed"),
+        {QStringLiteral("Black-Listed"), true,
          [](db::Connection &c) {
              db::KeyedCursor rows;
              OpenActiveEntryBrowse(rows, c);
              rows.FirstValues(QStringLiteral("Id"), PickListRows);
              MoveThrough(rows);
          }},
-        {QStringLiteral("Employee Profile"),
+        {QStringLiteral("Black-Listed lookups"), false,
+         [](db::Connection &c) {
+             db::Recordset rs;
+             for (const QString &id : {QStringLiteral("800101010007"), QStringLiteral("8001010100071234")}) {
+                 OpenActiveEntries(rs, c, id, id);
+                 OpenVisitorRows(rs, c, id, true);
+             }
+             ListedVisitorOf(c, u'N', QStringLiteral("Visitor 7(Works)"));
+             ListedVisitorOf(c, u'C', QStringLiteral("Works(Visitor 7)"));
+         }},
+        {QStringLiteral("Employee Profile"), true,
          [](db::Connection &c) {
              db::KeyedCursor rows;
              OpenEmployeeList(rows, c);
@@ -264,7 +282,7 @@ const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> &Br
              MoveThrough(rows);
          }},
     };
-    return browses;
+    return reads;
 }
 
 // An engine's steps a row given that no browse statement needs: one that
@@ -272,7 +290,7 @@ const std::vector<std::pair<QString, std::function<void(db::Connection &)>>> &Br
 // condition) takes many more.
 constexpr long StepsPerRow = 100;
 
-TEST_P(PlanTest, EveryBrowseReadsInAnIndexOrderAndOnlyTheRowsItGives)
+TEST_P(PlanTest, EveryBrowseReadsInAnIndexOrderAndEveryReadOnlyTheRowsItGives)
 {
     // The browses' statements are the same on either engine: on PostgreSQL
     // they are recorded on an SQLite file of the same rows and planned here.
@@ -285,21 +303,24 @@ TEST_P(PlanTest, EveryBrowseReadsInAnIndexOrderAndOnlyTheRowsItGives)
         FillLikeASite(scratch);
     }
     db::Connection &recorded = lite ? DbConnection() : scratch;
-    for (const auto &[window, browse] : Browses()) {
+    for (const Reads &reads : EveryRead()) {
+        const std::string window = reads.window.toStdString();
         std::vector<StatementRun> runs;
         {
             Recording record;
-            browse(recorded);
+            reads.run(recorded);
             runs = record.runs;
         }
-        EXPECT_FALSE(runs.empty()) << window.toStdString();
+        EXPECT_FALSE(runs.empty()) << window;
         for (const StatementRun &run : runs) {
             if (!run.sql.startsWith(QStringLiteral("SELECT")) || run.sql.contains(QStringLiteral("WHERE 1 = 0")))
                 continue;
-            EXPECT_EQ(Sorts(run.sql), QStringList()) << window.toStdString() << ": " << run.sql.toStdString();
+            if (reads.browse) {
+                EXPECT_EQ(Sorts(run.sql), QStringList()) << window << ": " << run.sql.toStdString();
+            }
             if (lite) {
                 EXPECT_LE(run.steps, StepsPerRow * (run.rows + 1))
-                    << window.toStdString() << ": " << run.sql.toStdString() << " gave " << run.rows << " rows";
+                    << window << ": " << run.sql.toStdString() << " gave " << run.rows << " rows";
             }
         }
     }
