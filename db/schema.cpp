@@ -123,7 +123,18 @@ std::vector<Table> BuildTables()
           {"KeyedBy", Text, 10}},
          {"RowId"},
          // At most one entry in force an identity number, whichever desk lists it.
-         {{{"Id"}}, {{"Id"}, Prefix12}, {{"dateblk"}}, {{"Id"}, Unique, "PURGE = 'N'"}}},
+         {{{"Id"}},
+          {{"Id"}, Prefix12},
+          {{"dateblk"}},
+          {{"Id"}, Unique, "PURGE = 'N'"},
+          // The Black-Listed tab's browse of the entries in force, every
+          // column it shows read from the index in Id order: with statistics
+          // saying the entries in force are the whole table, a planner
+          // prices the unique index's row lookups above a sort of the table.
+          {{"Id", "PURGE", "Action", "dateblk", "TIMEBLK", "DateRelease", "KeyedBy"},
+           Plain,
+           "PURGE = 'N'",
+           "ix_BlackListed_in_force"}}},
 
         {"Badge", {{"badge_no", Text, 10, NotNull}, {"badge_desc", Text, 30}, {"badge_date", Date}}, {"badge_no"}, {}},
 

@@ -40,6 +40,9 @@ struct Index {
     // same for both engines. A query uses it when its WHERE names the same
     // terms literally.
     std::string_view where = {};
+    // The index's name when the one made of its columns would be too long
+    // for every engine's names; empty: that one.
+    std::string_view name = {};
 };
 
 struct Table {

@@ -52,6 +52,8 @@ QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index 
 
 QString IndexName(const Table &table, const Index &index)
 {
+    if (!index.name.empty())
+        return Name(index.name);
     return "ix_" + Name(table.name) + '_' + JoinNames(index.columns, "_") + (IsPrefix12(index.kind) ? "_12" : "") +
            (index.where.empty() ? "" : "_where");
 }

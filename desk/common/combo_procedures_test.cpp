@@ -9,6 +9,10 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/text_box.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
 namespace {
 
 class Controls : public forms::Window {
@@ -56,3 +60,35 @@ TEST_F(ComboProceduresTest, SetControlValueSetsTheDefaultPropertyNullAsEmpty)
 }
 
 } // namespace
+
+// A table of n rows read as a pick list reads it: the list holds the first
+// rows, and the box says it is partial only when rows are left out, as its
+// tip and, while no text is typed, in the box.
+TEST_F(ComboProceduresTest, APickListSaysWhenTheTableHoldsMoreThanItShows)
+{
+    const struct {
+        int rows;
+        bool partial;
+    } cases[] = {{0, false},
+                 {1, false},
+                 {desk::records::PickListRows, false},
+                 {desk::records::PickListRows + 1, true},
+                 {3 * desk::records::PickListRows, true}};
+    auto *box = qobject_cast<QComboBox *>(window.combo.widget());
+    for (const auto &c : cases) {
+        const desk::records::PickList list = desk::records::ReadPickList([&](int count) {
+            QStringList values;
+            for (int i = 0; i < std::min(count, c.rows); ++i)
+                values << QString::number(1000 + i);
+            return values;
+        });
+        desk::FillPickList(window.combo, list);
+        const QString note = c.partial ? desk::PartialPickListNote() : QString();
+        EXPECT_EQ(window.combo.ListCount(), std::min(c.rows, desk::records::PickListRows)) << c.rows;
+        EXPECT_EQ(window.combo.ListCount() > 0 ? window.combo.List(0) : QString(), c.rows > 0 ? "1000" : "") << c.rows;
+        EXPECT_EQ(box->toolTip(), note) << c.rows;
+        EXPECT_EQ(box->view()->toolTip(), note) << c.rows;
+        EXPECT_EQ(box->lineEdit()->placeholderText(), note) << c.rows;
+        EXPECT_EQ(window.combo.Text(), QString()) << c.rows;
+    }
+}

@@ -177,9 +177,7 @@ void FrmEmployeeProfile::employeeOpen()
         [&] {
             // Opened past the last employee, as after listing the numbers.
             records::OpenEmployeeList(list_, DbConnection());
-            cboEmpNo.Clear();
-            for (const core::Value &number : list_.FirstValues(QStringLiteral("empNo"), records::PickListRows))
-                cboEmpNo.AddItem(core::Trim(number.ToString()));
+            FillPickList(cboEmpNo, records::PickListOf(list_, QStringLiteral("empNo")));
         },
         [&](const core::RuntimeError &e) {
             if (list_.IsOpen())

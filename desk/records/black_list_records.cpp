@@ -46,8 +46,9 @@ Statement ListedVisitorsQuery(QChar letter)
                                   : QStringLiteral("m.Company || '(' || m.Name || ')'");
     const QString order = byName ? QStringLiteral("m.Name, m.Company") : QStringLiteral("m.Company");
     // From the active entries to their visitors: an index probe a row, never
-    // a pass over every visitor.
-    return {QStringLiteral("SELECT m.Id, m.Name, m.Company, m.contact, %1 AS %2 FROM BlackListed b "
+    // a pass over every visitor. Only the list's text is read: a search reads
+    // its visitor afresh.
+    return {QStringLiteral("SELECT %1 AS %2 FROM BlackListed b "
                            "JOIN Master m ON m.Id = b.Id WHERE b.PURGE = 'N' ORDER BY %3")
                 .arg(listed, ListedColumn(letter), order),
             {}};

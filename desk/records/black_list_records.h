@@ -37,8 +37,8 @@ struct BlackEntry {
 void OpenActiveEntries(db::Recordset &rs, db::Connection &connection);
 bool AnyActiveEntry(db::Connection &connection);
 
-// The visitors with an active entry, with the computed column of the search
-// list: "namecompany" (Name(Company), by name and company) for 'N',
+// The search list's texts of the visitors with an active entry, its one
+// column: "namecompany" (Name(Company), by name and company) for 'N',
 // "Companyname" (Company(Name), by company) for 'C'. Returns the column.
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter);
 // Its statement, and the computed column's name.

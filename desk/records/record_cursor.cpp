@@ -17,12 +17,25 @@ void RecordBrowse::Close()
         rows_.Close();
 }
 
-QStringList RecordBrowse::Column(const QString &name)
+PickList ReadPickList(const std::function<QStringList(int count)> &read)
 {
-    QStringList values;
-    for (const core::Value &value : rows_.FirstValues(name, PickListRows))
-        values << core::Trim(value.ToString());
-    return values;
+    PickList list{read(PickListRows + 1)};
+    list.partial = list.values.size() > PickListRows;
+    if (list.partial)
+        list.values.resize(PickListRows);
+    return list;
 }
+
+PickList PickListOf(db::KeyedCursor &rows, const QString &column)
+{
+    return ReadPickList([&](int count) {
+        QStringList values;
+        for (const core::Value &value : rows.FirstValues(column, count))
+            values << core::Trim(value.ToString());
+        return values;
+    });
+}
+
+PickList RecordBrowse::Column(const QString &name) { return PickListOf(rows_, name); }
 
 } // namespace desk::records

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace db {
 class Connection;
 }
@@ -21,6 +23,20 @@ namespace desk::records {
 // of a realistic size, and a bounded list over a table that grows with the
 // site, whose rows are then found by the number typed.
 inline constexpr int PickListRows = 500;
+
+// A pick list: its first PickListRows values, in order, and whether the
+// table holds more, so that the box can say that the list is partial.
+struct PickList {
+    QStringList values;
+    bool partial = false;
+};
+
+// The pick list of what read gives for count values: asked for one more than
+// the list holds, to learn whether it is partial.
+PickList ReadPickList(const std::function<QStringList(int count)> &read);
+
+// The pick list of one column of a browse's first rows, trimmed, "" for Null.
+PickList PickListOf(db::KeyedCursor &rows, const QString &column);
 
 class RecordBrowse {
 public:
@@ -34,7 +50,7 @@ public:
 
     // One column of the first PickListRows rows, trimmed, "" for Null, in
     // order: a window's pick list.
-    QStringList Column(const QString &name);
+    PickList Column(const QString &name);
 
     // Keeps only the rows whose column equals value as the database compares
     // text (any letter case), positioned on the first; Widen shows all again.

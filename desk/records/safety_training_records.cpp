@@ -18,6 +18,14 @@ namespace {
 // A Master row that has at least one training line.
 const QString HasLines = QStringLiteral("EXISTS (SELECT 1 FROM SafetyTraining s WHERE s.STIdenNo = m.Id)");
 
+// The trained visitors are read from the training side: the lines' key
+// orders them and a visitor's Master row is one probe, so a site with few
+// trained visitors among a million is not walked visitor by visitor. Each
+// visitor stands once, on the lowest of its lines.
+const QString TrainedVisitors = QStringLiteral("SafetyTraining s JOIN Master m ON m.Id = s.STIdenNo");
+const QString LowestLine = QStringLiteral(
+    "s.STLineNo = (SELECT MIN(f.STLineNo) FROM SafetyTraining f WHERE f.STIdenNo = s.STIdenNo)");
+
 // The condition that names a visitor's highest line, so that no other line
 // is ever changed or deleted.
 const QString HighestLine = QStringLiteral(
@@ -55,8 +63,8 @@ std::optional<int> NextLineNo(db::Connection &connection, const QString &id)
 QStringList TrainedVisitorIds(db::Connection &connection, int count)
 {
     return TrimmedTextColumn(connection,
-                             QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
-                                 QStringLiteral(" ORDER BY m.Id LIMIT ?"),
+                             QStringLiteral("SELECT s.STIdenNo FROM ") + TrainedVisitors + QStringLiteral(" WHERE ") +
+                                 LowestLine + QStringLiteral(" ORDER BY s.STIdenNo LIMIT ?"),
                              {count});
 }
 
@@ -128,9 +136,12 @@ TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineN
 bool TrainingNavigation::Open(db::Connection &connection)
 {
     Close();
-    rows_.Open(connection, QStringLiteral("Master m"),
-               {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("contact")},
-               QStringLiteral("Id"), HasLines);
+    // The key is the lines' column, which the lines' key serves; the visitor's
+    // number is Master's, as stored there.
+    rows_.Open(connection, TrainedVisitors,
+               {QStringLiteral("s.STIdenNo"), QStringLiteral("m.Id"), QStringLiteral("m.Name"),
+                QStringLiteral("m.Company"), QStringLiteral("m.contact")},
+               QStringLiteral("STIdenNo"), LowestLine);
     rows_.MoveFirst();
     return !rows_.Eof();
 }

@@ -78,8 +78,9 @@ TrainingSave UpdateLine(db::Connection &connection, const TrainingEntry &entry, 
 TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineNo);
 
 // The navigation list: the visitors that have training lines (Id, Name,
-// Company, Contact), ordered by Id, read as it moves, standing on its first
-// row when opened.
+// Company, Contact), ordered by number, read as it moves from the lines'
+// side (a site with few trained visitors among many is not walked visitor by
+// visitor), standing on its first row when opened.
 class TrainingNavigation {
 public:
     // True when it has rows.

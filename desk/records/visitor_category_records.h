@@ -20,7 +20,7 @@ public:
     bool IsOpen() const { return rows_.IsOpen(); }
 
     // The codes of the pick list, trimmed, in Id order.
-    QStringList Codes() { return rows_.Column(QStringLiteral("Visitor_Category")); }
+    PickList Codes() { return rows_.Column(QStringLiteral("Visitor_Category")); }
     // To the row of this code, compared as the database compares text.
     void NarrowTo(const QString &code);
     void Widen() { rows_.Widen(); }

@@ -110,16 +110,22 @@ std::optional<QString> FindVisitorId(db::Connection &connection, const QString &
     return id.ToString();
 }
 
+Statement VisitorRowsQuery(const QString &idNumber, bool withPrefix)
+{
+    Statement s;
+    const QString condition = withPrefix && idNumber.size() >= CardIdLength
+                                  ? SameFirst12(QStringLiteral("Id"), idNumber, s.params)
+                                  : (s.params.push_back(idNumber), QStringLiteral("Id = ?"));
+    s.sql = QStringLiteral("SELECT * FROM Master WHERE ") + condition + QStringLiteral(" ORDER BY Id");
+    return s;
+}
+
 void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix)
 {
     if (rs.IsOpen())
         rs.Close();
-    db::Params params;
-    const QString condition = withPrefix && idNumber.size() >= CardIdLength
-                                  ? SameFirst12(QStringLiteral("Id"), idNumber, params)
-                                  : (params.push_back(idNumber), QStringLiteral("Id = ?"));
-    rs.Open(QStringLiteral("SELECT * FROM Master WHERE ") + condition + QStringLiteral(" ORDER BY Id"), params,
-            connection);
+    const Statement s = VisitorRowsQuery(idNumber, withPrefix);
+    rs.Open(s.sql, s.params, connection);
 }
 
 bool IsBlackListed(db::Connection &connection, const QString &idNumber)

@@ -48,6 +48,8 @@ std::optional<QString> FindVisitorId(db::Connection &connection, const QString &
 // number, as typed, by Id: exactly, or (withPrefix and 12 or more
 // characters) every row whose first 12 characters are the number's.
 void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix);
+// Its statement.
+Statement VisitorRowsQuery(const QString &idNumber, bool withPrefix);
 
 // Whether an entry of the black list in force (PURGE 'N') names the
 // visitor, under the 12-character rule with the 16-character retry.

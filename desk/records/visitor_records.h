@@ -29,7 +29,7 @@ public:
     bool IsOpen() const { return rows_.IsOpen(); }
 
     // The identity numbers of the pick list, trimmed, in Id order.
-    QStringList Ids() { return rows_.Column(QStringLiteral("Id")); }
+    PickList Ids() { return rows_.Column(QStringLiteral("Id")); }
     // To the row of this identity number, compared as the database compares.
     void NarrowTo(const QString &id) { rows_.NarrowTo(QStringLiteral("Id"), id); }
     void Widen() { rows_.Widen(); }

@@ -4,6 +4,7 @@
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
+#include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
@@ -78,9 +79,7 @@ void FrmPreVisitorCategory::Form_Unload(int &) { list_.Close(); }
 void FrmPreVisitorCategory::OpenCategoryList()
 {
     list_.Open(DbConnection());
-    cboCategory.Clear();
-    for (const QString &code : list_.Codes())
-        cboCategory.AddItem(code);
+    FillPickList(cboCategory, list_.Codes());
 }
 
 void FrmPreVisitorCategory::ShowCategory()

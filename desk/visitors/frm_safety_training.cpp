@@ -4,6 +4,7 @@
 
 #include "desk/base/record_navigation.h"
 #include "desk/base/session.h"
+#include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/list_columns.h"
@@ -183,13 +184,12 @@ void frmSafetyTraining::ClearTrainingFields()
 void frmSafetyTraining::FillIdList()
 {
     const Filling filling(fillingControls_);
-    cboIdNo.Clear();
     // The first numbers: any other is found as typed, when the box is left.
-    const QStringList ids = mode_ == RecordMode::New
-                                ? records::VisitorIds(DbConnection(), records::PickListRows)
-                                : records::TrainedVisitorIds(DbConnection(), records::PickListRows);
-    for (const QString &id : ids)
-        cboIdNo.AddItem(id);
+    const bool any = mode_ == RecordMode::New;
+    FillPickList(cboIdNo, records::ReadPickList([&](int count) {
+                     return any ? records::VisitorIds(DbConnection(), count)
+                                : records::TrainedVisitorIds(DbConnection(), count);
+                 }));
 }
 
 void frmSafetyTraining::ShowTrainingLines(const QString &id, bool showDetails)

@@ -1,4 +1,6 @@
 #include "desk/visitors/frm_safety_training.h"
+
+#include "desk/common/combo_procedures.h"
 #include "desk/visitors/visitor_test_people.h"
 #include "desk/visitors/visitor_windows.h"
 
@@ -320,6 +322,7 @@ TEST_F(TrainingTest, PicksByMode)
     OpenFromMenu();
     Click(window->cmdEdit);
     EXPECT_EQ(Ids(), QStringList({Alice, Chen}));
+    EXPECT_EQ(window->cboIdNo.widget()->toolTip(), QString());
     Type(window->cboIdNo, Bruno); // on file, but without lines
     boxes->Expect(Box("Record is not found!", forms::VbExclamation));
     FocusTo(window->txtRemarks);
@@ -358,6 +361,7 @@ TEST_F(TrainingTest, ThePickListsHoldTheFirstNumbersAndOneTypedPastThemIsFound)
     OpenFromMenu();
     Click(window->cmdNew);
     EXPECT_EQ(Ids().size(), desk::records::PickListRows);
+    EXPECT_EQ(window->cboIdNo.widget()->toolTip(), desk::PartialPickListNote());
     EXPECT_EQ(Ids().mid(0, 4), QStringList({Alice, Bruno, Chen, later(0)}));
     EXPECT_FALSE(Ids().contains(last));
     Type(window->cboIdNo, last);
@@ -368,6 +372,7 @@ TEST_F(TrainingTest, ThePickListsHoldTheFirstNumbersAndOneTypedPastThemIsFound)
     Click(window->cmdCancel);
     Click(window->cmdEdit);
     EXPECT_EQ(Ids().size(), desk::records::PickListRows);
+    EXPECT_EQ(window->cboIdNo.widget()->toolTip(), desk::PartialPickListNote());
     EXPECT_EQ(Ids().mid(0, 3), QStringList({Alice, Chen, later(0)}));
     Type(window->cboIdNo, last);
     FocusTo(window->txtRemarks);

@@ -5,6 +5,7 @@
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
+#include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
@@ -104,8 +105,7 @@ void FrmVisitorProfile::visitorOpen()
         records_.Close();
         cboIdNo.Clear();
         records_.Open(DbConnection());
-        for (const QString &id : records_.Ids())
-            cboIdNo.AddItem(id);
+        FillPickList(cboIdNo, records_.Ids());
     });
 }
 

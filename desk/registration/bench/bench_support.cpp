@@ -1,8 +1,5 @@
 #include "desk/registration/bench/bench_support.h"
 
-#include "desk/records/black_list_records.h"
-#include "desk/records/id_rule.h"
-
 #include "desk/base/session.h"
 #include "platform/db/connection.h"
 
@@ -46,40 +43,6 @@ OpenBenchFile::~OpenBenchFile()
 {
     sqlite3_close(raw);
     desk::CurrentSession().End();
-}
-
-namespace {
-
-// A visitor's rows by the 12-character rule, as the tab opens them.
-desk::records::Statement VisitorRows(const QString &id)
-{
-    desk::records::Statement s;
-    s.sql = QStringLiteral("SELECT * FROM Master WHERE ") +
-            desk::records::SameFirst12(QStringLiteral("Id"), id, s.params) + QStringLiteral(" ORDER BY Id");
-    return s;
-}
-
-// A 12-character number: the SQL of every number the benches pick.
-const QString AnyNumber = VisitorId(0);
-
-void ReadAll(desk::testing::Statement &statement, const desk::records::Statement &s)
-{
-    for (size_t i = 0; i < s.params.size(); ++i)
-        statement.Bind(int(i) + 1, s.params[i].ToString());
-    benchmark::DoNotOptimize(statement.ReadAll());
-}
-
-} // namespace
-
-BlackListLookupBare::BlackListLookupBare(sqlite3 *raw)
-    : entries_(raw, desk::records::ActiveEntriesOf(AnyNumber, AnyNumber).sql), visitor_(raw, VisitorRows(AnyNumber).sql)
-{
-}
-
-void BlackListLookupBare::Run(const QString &id)
-{
-    ReadAll(entries_, desk::records::ActiveEntriesOf(id, id));
-    ReadAll(visitor_, VisitorRows(id));
 }
 
 } // namespace registration_bench

@@ -61,17 +61,4 @@ void ProbeMasterById(benchmark::State &state, sqlite3 *raw, Pick visitor)
     sqlite3_finalize(probe);
 }
 
-// The bare side of the Black-Listed tab's identity lookup: the same two
-// statements the tab runs for id (the entries in force, then the visitor's
-// rows in Master, both by the 12-character rule), prepared once and run
-// through the bare library, every row read.
-class BlackListLookupBare {
-public:
-    explicit BlackListLookupBare(sqlite3 *raw);
-    void Run(const QString &id);
-
-private:
-    desk::testing::Statement entries_, visitor_;
-};
-
 } // namespace registration_bench

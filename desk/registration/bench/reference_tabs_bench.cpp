@@ -16,6 +16,7 @@
 // time at 10 k is printed at the end.
 
 #include "desk/registration/bench/bench_support.h"
+#include "desk/testing/recorded_statements.h"
 
 #include "desk/records/badge_records.h"
 #include "desk/records/black_list_records.h"
@@ -30,6 +31,7 @@
 #include "platform/core/program_folder.h"
 #include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/control.h"
 
@@ -49,6 +51,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -101,6 +105,76 @@ Bench &bench()
     static Bench b;
     return b;
 }
+
+// A records statement run bare: its engine macros expanded as the desk's
+// connection expands them, prepared once on the bare handle, its values
+// bound anew at each run and every row stepped through. A failed prepare,
+// bind or step raises.
+class BareStatement {
+public:
+    BareStatement(sqlite3 *handle, const QString &sql) : handle_(handle)
+    {
+        const QByteArray text = db::Dialect::Of(db::Engine::SQLite).Rewrite(sql).toUtf8();
+        Check(sqlite3_prepare_v2(handle, text.constData(), -1, &statement_, nullptr));
+    }
+    ~BareStatement() { sqlite3_finalize(statement_); }
+    BareStatement(const BareStatement &) = delete;
+    BareStatement &operator=(const BareStatement &) = delete;
+
+    // The first column of the last row.
+    QString Run(const db::Params &params)
+    {
+        for (int i = 0; i < int(params.size()); ++i)
+            Check(params[size_t(i)].IsNull() ? sqlite3_bind_null(statement_, i + 1)
+                                             : BindText(statement_, i + 1, params[size_t(i)].ToString()));
+        QString first;
+        int rc;
+        while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement_); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement_, c));
+            first = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement_, 0)));
+        }
+        Check(rc);
+        Check(sqlite3_reset(statement_));
+        return first;
+    }
+
+private:
+    void Check(int rc) const
+    {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(handle_));
+    }
+    static int BindText(sqlite3_stmt *statement, int column, const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        return sqlite3_bind_text(statement, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+
+    sqlite3 *handle_;
+    sqlite3_stmt *statement_ = nullptr;
+};
+
+// The bare side of the Black-Listed tab's identity lookup and its search by
+// number: the two statements the tab runs for a number (its entries in
+// force, then the visitor's rows in Master, both by the 12-character rule),
+// taken from the records that make them.
+class BlackListLookupBare {
+public:
+    explicit BlackListLookupBare(sqlite3 *raw)
+        : entries_(raw, ActiveEntriesOf(VisitorId(0), VisitorId(0)).sql),
+          visitor_(raw, VisitorRowsQuery(VisitorId(0), true).sql)
+    {
+    }
+    void Run(const QString &id)
+    {
+        entries_.Run(ActiveEntriesOf(id, id).params);
+        visitor_.Run(VisitorRowsQuery(id, true).params);
+    }
+
+private:
+    BareStatement entries_, visitor_;
+};
 
 void BareIndexProbe(benchmark::State &state)
 {
@@ -208,30 +282,24 @@ void BlackListSearchById(benchmark::State &state)
 }
 BENCHMARK(BlackListSearchById)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The "N" list, made as the search type box is left: every visitor with an
-// entry in force, by name; it grows with the black list. Interleaved with
-// the same statement stepped through bare on the same file.
+// The "N" list, made as the guard leaves the search type box: every visitor
+// with an entry in force, by name, in the search box's list; it grows with
+// the black list. Interleaved with the statements the tab ran for it, run
+// bare on the same file.
 void BlackListNameList(benchmark::State &state)
 {
     Bench &b = bench();
-    const desk::records::Statement s = desk::records::ListedVisitorsQuery(u'N');
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(b.file.raw, s.sql.toUtf8().constData(), -1, &statement, nullptr);
-    Interleave(state,
-               [&](int) {
-                   db::Recordset listed;
-                   desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
-                   benchmark::DoNotOptimize(listed.RecordCount());
-               },
-               {{"x_bare", [&](int) {
-                     long bytes = 0;
-                     while (sqlite3_step(statement) == SQLITE_ROW)
-                         for (int c = 0; c < 5; ++c)
-                             bytes += sqlite3_column_bytes(statement, c);
-                     sqlite3_reset(statement);
-                     benchmark::DoNotOptimize(bytes);
-                 }}});
-    sqlite3_finalize(statement);
+    BlackListWindow w;
+    const auto leaveSearchType = [&] {
+        w.tab.TxtBlack_SearchType.SetText(QStringLiteral("N"));
+        forms::Fire(w.tab.TxtBlack_SearchType.LostFocus);
+    };
+    desk::testing::RecordedBare bare(BenchFile(), leaveSearchType);
+    Interleave(state, [&](int) { leaveSearchType(); },
+               {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.Run()); }}});
+    if (w.tab.ComboBlack_Search.ListCount() == 0)
+        return state.SkipWithError("the name list is empty");
+    Q_UNUSED(b);
 }
 BENCHMARK(BlackListNameList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -253,19 +321,13 @@ void BlackListSearchByName(benchmark::State &state)
         state.SkipWithError("the black list is empty");
         return;
     }
-    // The bare side: the same statements, prepared once, each step read.
-    std::map<QString, sqlite3_stmt *> prepared;
+    // The bare side: the same statements, each prepared once.
+    std::map<QString, std::unique_ptr<BareStatement>> prepared;
     const auto bare = [&](const desk::records::Statement &s) {
-        sqlite3_stmt *&statement = prepared[s.sql];
+        std::unique_ptr<BareStatement> &statement = prepared[s.sql];
         if (!statement)
-            sqlite3_prepare_v2(b.file.raw, s.sql.toUtf8().constData(), -1, &statement, nullptr);
-        for (int i = 0; i < int(s.params.size()); ++i)
-            BindText(statement, i + 1, s.params[size_t(i)].ToString());
-        QString id;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            id = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_reset(statement);
-        return id;
+            statement = std::make_unique<BareStatement>(b.file.raw, s.sql);
+        return statement->Run(s.params);
     };
     const auto picked = [&](int turn) { return names[int(qint64(turn) * 7919 % names.size())]; };
     Interleave(state,
@@ -280,8 +342,6 @@ void BlackListSearchByName(benchmark::State &state)
                      const QString bareId = bare(*desk::records::ListedVisitorQuery(u'N', picked(turn)));
                      bare(desk::records::ActiveEntriesOf(bareId));
                  }}});
-    for (const auto &[sql, statement] : prepared)
-        sqlite3_finalize(statement);
 }
 BENCHMARK(BlackListSearchByName)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -377,75 +437,72 @@ struct SizeRatiosAtExit {
     ~SizeRatiosAtExit() { db::bench::PrintSizeRatios(); }
 } sizeRatiosAtExit;
 
-BrowseFile &TheBrowseFile(int entries)
+// With statistics: ANALYZE run on the file, as a site's admin may run it.
+enum class Statistics { None, Analyzed };
+
+BrowseFile &TheBrowseFile(int entries, Statistics statistics)
 {
-    static std::map<int, std::unique_ptr<BrowseFile>> files;
-    auto &file = files[entries];
-    if (!file)
+    static std::map<std::pair<int, Statistics>, std::unique_ptr<BrowseFile>> files;
+    auto &file = files[{entries, statistics}];
+    if (!file) {
         file = std::make_unique<BrowseFile>(entries);
+        if (statistics == Statistics::Analyzed) {
+            sqlite3 *handle = nullptr;
+            sqlite3_open(QFile::encodeName(file->path).constData(), &handle);
+            if (sqlite3_exec(handle, "ANALYZE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(handle));
+            sqlite3_close(handle);
+        }
+    }
     return *file;
 }
 
 // "Off" then "On", as the guard switches: the browse opened on its first
 // entry, the identity list's first numbers, the entries of no number yet;
-// interleaved with the same statements prepared once on their own handle,
-// each row they give read.
-void BlackListOn(benchmark::State &state)
+// interleaved with the statements the tab ran for it, run bare on the same
+// file, each row they give read.
+void BlackListOn(benchmark::State &state, int entries, Statistics statistics)
 {
     StartGui();
-    const int entries = int(state.range(0));
-    BrowseFile &file = TheBrowseFile(entries);
+    BrowseFile &file = TheBrowseFile(entries, statistics);
     ProgramFolder folder;
     // Run last: the big file's benches, when they ran, are done with it.
     if (desk::DbConnection().IsOpen())
         desk::DbConnection().Close();
     desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + file.path);
-    sqlite3 *handle = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file.path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    const QString columns = QStringLiteral("RowId, Id, PURGE, Action, dateblk, TIMEBLK, DateRelease, KeyedBy");
-    std::vector<sqlite3_stmt *> statements;
-    for (const QString &sql :
-         {QStringLiteral("SELECT %1 FROM BlackListed WHERE 1 = 0").arg(columns),
-          QStringLiteral("SELECT Id FROM BlackListed WHERE (PURGE = 'N') ORDER BY Id LIMIT %1")
-              .arg(desk::records::PickListRows),
-          QStringLiteral("SELECT %1 FROM BlackListed WHERE (PURGE = 'N') ORDER BY Id LIMIT 1").arg(columns),
-          desk::records::ActiveEntriesOf(QString()).sql.replace(QStringLiteral("?"), QStringLiteral("''"))}) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr);
-        statements.push_back(statement);
-    }
-    const auto bare = [&] {
-        long bytes = 0;
-        for (sqlite3_stmt *statement : statements) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                    bytes += sqlite3_column_bytes(statement, c);
-            sqlite3_reset(statement);
-        }
-        benchmark::DoNotOptimize(bytes);
-    };
     {
         BlackListWindow w;
-        db::bench::Interleaved(state, "Black-Listed On", bare, [&] {
+        const auto offThenOn = [&] {
             w.tab.BlackOptionOff.SetValue(true);
             w.tab.BlackOptionOn.SetValue(true);
-        });
+        };
+        desk::testing::RecordedBare bare(file.path, offThenOn);
+        const double median = Interleave(state, [&](int) { offThenOn(); },
+                                         {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.Run()); }}});
+        if (statistics == Statistics::None)
+            db::bench::Times()["Black-Listed On"][entries] = median / 1e6;
         if (w.tab.ComboBlack_Id.ListCount() != std::min(entries, desk::records::PickListRows))
             state.SkipWithError("the identity list is not the first numbers");
         w.window.Unload();
     }
-    for (sqlite3_stmt *statement : statements)
-        sqlite3_finalize(statement);
-    sqlite3_close(handle);
     desk::CurrentSession().End();
 }
-BENCHMARK(BlackListOn)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000);
+
+// BlackListOn/<entries>, and BlackListOn/1000000/stats on a file with
+// statistics.
+const bool blackListOnRegistered = [] {
+    const auto add = [](const std::string &name, int entries, Statistics statistics) {
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State &state) { BlackListOn(state, entries, statistics); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(20);
+    };
+    for (int entries : {10000, 100000, 1000000})
+        add("BlackListOn/" + std::to_string(entries), entries, Statistics::None);
+    add("BlackListOn/1000000/stats", 1000000, Statistics::Analyzed);
+    return true;
+}();
 
 // --- Badge and Department "On" at a site's sizes ----------------------------
 

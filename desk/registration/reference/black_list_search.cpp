@@ -7,30 +7,25 @@
 #include "desk/registration/tab_support.h"
 
 #include "desk/base/session.h"
+#include "desk/common/combo_procedures.h"
 
 #include "platform/core/text.h"
 #include "platform/db/recordset.h"
 
 namespace desk::registration {
 
-namespace {
-
-void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &list)
-{
-    const int field = rs.FieldIndex(column);
-    for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        list.AddItem(rs.ValueAt(row, field).ToString());
-}
-
-} // namespace
-
 void BlackListedTab::FillSearchList(QChar letter)
 {
-    records::OpenActiveEntries(rsBlack, DbConnection());
-    if (letter == u'I')
-        return FillList(rsBlack, QStringLiteral("Id"), ComboBlack_Search);
+    if (letter == u'I') {
+        records::OpenActiveEntries(rsBlack, DbConnection());
+        return FillList(ComboBlack_Search, rsBlack, QStringLiteral("Id"));
+    }
+    // The name and company lists hold no entry: the entries open are the
+    // number's in the identity box, what a save of it looks among, and a
+    // search reopens them on the visitor found.
+    records::OpenActiveEntries(rsBlack, DbConnection(), core::Trim(ComboBlack_Id.Text()), ComboBlack_Id.Text());
     searchColumn_ = records::OpenListedVisitors(rsBlackLookup, DbConnection(), letter);
-    FillList(rsBlackLookup, searchColumn_, ComboBlack_Search);
+    FillList(ComboBlack_Search, rsBlackLookup, searchColumn_);
 }
 
 bool BlackListedTab::FindListed(QChar letter, const QString &value)

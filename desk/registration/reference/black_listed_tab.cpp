@@ -9,6 +9,7 @@
 
 #include "desk/base/pass_over.h"
 #include "desk/base/session.h"
+#include "desk/common/combo_procedures.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/prompts.h"
@@ -234,9 +235,12 @@ void BlackListedTab::blackopen()
 {
     CloseRecordsets();
     records::OpenActiveEntryBrowse(blackRows_, DbConnection());
-    ComboBlack_Id.Clear();
-    for (const core::Value &id : blackRows_.FirstValues(QStringLiteral("Id"), records::PickListRows))
-        ComboBlack_Id.AddItem(id.ToString());
+    FillPickList(ComboBlack_Id, records::ReadPickList([&](int count) {
+                     QStringList ids;
+                     for (const core::Value &id : blackRows_.FirstValues(QStringLiteral("Id"), count))
+                         ids << id.ToString();
+                     return ids;
+                 }));
     // On the first entry, not shown: Next goes on to the second.
     blackRows_.MoveFirst();
     // No number typed yet: the identity lookup reopens it on the number.

@@ -4,6 +4,7 @@
 #include "desk/registration/tab_support.h"
 
 #include "desk/base/session.h"
+#include "desk/common/combo_procedures.h"
 #include "desk/common/handler_trap.h"
 
 #include "platform/core/clock.h"
@@ -36,14 +37,6 @@ const ModeTable<CodeTabStates> States{
     {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, true}},
     {{RecordMode::Search}, {false, false}},
 };
-
-void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &list)
-{
-    list.Clear();
-    const int field = rs.FieldIndex(column);
-    for (qint64 row = 0; row < rs.RecordCount(); ++row)
-        list.AddItem(rs.ValueAt(row, field).ToString());
-}
 
 void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
 {
@@ -147,7 +140,7 @@ void OpenCodeTable(db::Recordset &rs, const records::CodeTable &t, forms::ComboB
     if (rs.IsOpen())
         rs.Close();
     records::OpenCodeRows(rs, DbConnection(), t);
-    FillList(rs, t.code, codes);
+    FillList(codes, rs, t.code);
 }
 
 void OpenCodeSearch(db::Recordset &rs, const records::CodeTable &t, bool byDescription, forms::ComboBox &list)
@@ -155,7 +148,7 @@ void OpenCodeSearch(db::Recordset &rs, const records::CodeTable &t, bool byDescr
     if (rs.IsOpen())
         rs.Close();
     records::OpenCodeSearchRows(rs, DbConnection(), t, byDescription);
-    FillList(rs, byDescription ? t.listed : t.code, list);
+    FillList(list, rs, byDescription ? t.listed : t.code);
 }
 
 bool FindCode(db::Recordset &rs, const records::CodeTable &t, bool byDescription, const QString &value)
