@@ -85,7 +85,7 @@ Preview::Preview(std::unique_ptr<LayoutRun> run) : Preview(Layout(), std::move(r
 Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     : forms::Window(QStringLiteral("ReportPreview")),
       ChoosePrinter(AskPrinter),
-      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(Shown().caption)); }),
+      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(ReportCaption())); }),
       cmdFirst(*this, QStringLiteral("cmdFirst"), QStringLiteral("|<")),
       cmdPrevious(*this, QStringLiteral("cmdPrevious"), QStringLiteral("<")),
       cmdNext(*this, QStringLiteral("cmdNext"), QStringLiteral(">")),
@@ -107,11 +107,7 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     // Opens on its first page; raises what the run raises before.
     while (run_ && run_->ReadyPages() == 0)
         run_->Advance(ProgressStep);
-    if (run_ && run_->Done()) {
-        layout_ = run_->Take();
-        run_.reset();
-    }
-    SetCaption(Shown().caption);
+    SetCaption(ReportCaption());
     SetClientSize(13500, 11250);
     int left = 60;
     for (forms::CommandButton *b : {&cmdFirst, &cmdPrevious, &cmdNext, &cmdLast}) {
@@ -126,8 +122,8 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     cmdClose.Move(left + 5820, 60, 1050, 360);
     SetCancelButton(&cmdClose);
     barLayout.Move(left + 7020, 120, 13500 - 120 - (left + 7020), 240);
-    barLayout.SetVisible(run_ != nullptr);
-    if (run_) {
+    barLayout.SetVisible(LayingOut());
+    if (LayingOut()) {
         barLayout.SetMax(std::max(run_->RowCount(), 1));
         barLayout.SetValue(run_->RowsDone());
         // A batch at a time between the user's own events.
@@ -154,13 +150,18 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
 
 double Preview::Zoom() const { return ZoomSteps[size_t(zoomStep_)]; }
 
-const Layout &Preview::Shown() const { return run_ ? run_->Pages() : layout_; }
+QString Preview::ReportCaption() const { return run_ ? run_->Caption() : layout_.caption; }
+
+QSize Preview::Paper() const { return run_ ? run_->Paper() : layout_.paper; }
+
+bool Preview::LayingOut() const { return run_ && !run_->Done(); }
 
 int Preview::PageCount() const { return run_ ? run_->ReadyPages() : int(layout_.pages.size()); }
 
 const Layout &Preview::layout()
 {
-    FinishLayout();
+    if (FinishLayout() && run_ && layout_.pages.empty())
+        layout_ = run_->Take();
     return layout_;
 }
 
@@ -169,7 +170,7 @@ Page Preview::PageShown() const { return run_ ? run_->ShownPage(page_) : layout_
 void Preview::Refresh()
 {
     UpdateControls();
-    picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Shown().paper, Zoom())));
+    picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Paper(), Zoom())));
     picture_->adjustSize();
 }
 
@@ -194,7 +195,10 @@ void Preview::SetZoom(int step)
 void Preview::UpdateControls()
 {
     const int last = PageCount() - 1;
-    lblPage.SetCaption(QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(last + 1));
+    // The total is not known before the last row is laid out.
+    lblPage.SetCaption(QStringLiteral("Page %1 of %2")
+                           .arg(page_ + 1)
+                           .arg(LayingOut() ? QStringLiteral("?") : QString::number(last + 1)));
     cmdFirst.SetEnabled(page_ > 0);
     cmdPrevious.SetEnabled(page_ > 0);
     cmdNext.SetEnabled(page_ < last);
@@ -205,7 +209,7 @@ void Preview::UpdateControls()
 
 bool Preview::LayOutMore(int rows)
 {
-    if (!run_)
+    if (!LayingOut())
         return true;
     try {
         run_->Advance(rows);
@@ -221,8 +225,6 @@ bool Preview::LayOutMore(int rows)
         return true;
     }
     stepper_->stop();
-    layout_ = run_->Take();
-    run_.reset();
     barLayout.SetVisible(false);
     // The page shown gets its total pages.
     Refresh();
@@ -231,7 +233,7 @@ bool Preview::LayOutMore(int rows)
 
 bool Preview::FinishLayout()
 {
-    while (run_) {
+    while (LayingOut()) {
         if (!LayOutMore(ProgressStep))
             return false;
         barLayout.widget()->repaint();
@@ -241,8 +243,11 @@ bool Preview::FinishLayout()
 
 void Preview::Form_Unload(int & /*cancel*/)
 {
+    // Stops the layout and gives back what the shown page took.
     stepper_->stop();
     run_.reset();
+    layout_ = Layout{layout_.caption, layout_.paper, {}};
+    picture_->clear();
 }
 
 void Preview::resizeEvent(QResizeEvent *event)
@@ -258,7 +263,11 @@ void Preview::cmdPrint_Click()
         if (!FinishLayout())
             return;
         QPrinter printer(QPrinter::HighResolution);
-        if (ChoosePrinter(printer))
+        if (!ChoosePrinter(printer))
+            return;
+        if (run_)
+            Print(*run_, printer);
+        else
             Print(layout_, printer);
     });
 }
@@ -269,7 +278,11 @@ void Preview::cmdExport_Click()
         if (!FinishLayout())
             return;
         const QString path = ChoosePdfPath();
-        if (!path.isEmpty())
+        if (path.isEmpty())
+            return;
+        if (run_)
+            report::ExportPdf(*run_, WithPdfSuffix(path));
+        else
             report::ExportPdf(layout_, WithPdfSuffix(path));
     });
 }

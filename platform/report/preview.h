@@ -17,9 +17,9 @@ class QPrinter;
 class QScrollArea;
 class QTimer;
 
-// Ownership: a Preview owns its layout (taken by value, or made by the run
-// it is given) and its widgets. A run borrows the design until its layout
-// is done or the preview is closed. ShowPreview borrows the design and the
+// Ownership: a Preview owns its layout (taken by value) or the run it is
+// given, and its widgets. A run borrows the design until the preview is
+// closed. ShowPreview borrows the design and the
 // owner for the call; while the preview is shown it is a Qt child window of
 // the owner's window.
 
@@ -32,9 +32,11 @@ class Design;
 // export it as a PDF file. Errors of printing and export show the common
 // error box; the preview stays open. Given a run that is not done, it shows
 // the pages as they are laid out, a batch of rows at a time from the event
-// loop, with a progress bar; when the run is done the bar goes and the page
-// shown is drawn again with the total pages. Print and Export PDF first lay
-// out the rest. Closing the preview stops the run.
+// loop, with a progress bar, the page total read "?"; when the run is done
+// the bar goes and the page shown is drawn again with the total pages. A
+// run's preview keeps only the page it shows, laid out again from the run
+// when it is shown, and Print and Export PDF lay its pages out again one at
+// a time, after the rest of the layout. Closing the preview stops the run.
 class Preview : public forms::Window {
 public:
     explicit Preview(Layout layout);
@@ -42,10 +44,11 @@ public:
     // what LayOut raises on the way.
     explicit Preview(std::unique_ptr<LayoutRun> run);
 
-    // The whole layout: the rest is laid out first when the run is not done.
+    // The whole layout: the rest is laid out first when the run is not done,
+    // and a run's pages are then kept, all at once.
     const Layout &layout();
     // Whether pages are still being laid out.
-    bool LayingOut() const { return run_ != nullptr; }
+    bool LayingOut() const;
     // The pages that can be shown now.
     int PageCount() const;
     int CurrentPage() const { return page_; } // from 0
@@ -84,8 +87,8 @@ private:
     void cmdPrint_Click();
     void cmdExport_Click();
     Preview(Layout layout, std::unique_ptr<LayoutRun> run);
-    // The layout as far as it has come.
-    const Layout &Shown() const;
+    QString ReportCaption() const;
+    QSize Paper() const;
     void SetZoom(int step);
     void Refresh();
     void UpdateControls();

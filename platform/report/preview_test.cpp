@@ -285,10 +285,13 @@ TEST_F(LongReportTest, OpensOnItsFirstPageAndFillsInTheTotalWhenLaidOut)
         EXPECT_TRUE(p.barLayout.Visible());
         EXPECT_EQ(p.barLayout.Max(), Rows);
         EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, "1 of ?");
-        EXPECT_EQ(p.lblPage.Caption(), QStringLiteral("Page 1 of %1").arg(p.PageCount()));
+        // The total is the report's, not the pages laid out so far: not known yet.
+        EXPECT_EQ(p.lblPage.Caption(), "Page 1 of ?");
         Click(p.cmdLast);
         const int lastSoFar = p.CurrentPage();
         EXPECT_EQ(lastSoFar, p.PageCount() - 1);
+        EXPECT_EQ(p.lblPage.Caption(), QStringLiteral("Page %1 of ?").arg(lastSoFar + 1));
+        EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, QStringLiteral("%1 of ?").arg(lastSoFar + 1));
         Click(p.cmdFirst);
 
         const std::vector<int> values = LetItFinish(p);
