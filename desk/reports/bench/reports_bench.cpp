@@ -1,6 +1,7 @@
 // The registration out report from query to PDF, each stage timed apart,
-// against a bare PDF writer painting the same texts on as many pages; and the
-// archive of finished visits against the bare INSERT ... SELECT and DELETE.
+// against a bare PDF writer painting the same texts on as many pages; the
+// memory of its preview at a day's and at a year's rows; and the archive of
+// finished visits against the bare INSERT ... SELECT and DELETE.
 
 #include "desk/records/archive_records.h"
 #include "desk/reports/designs.h"
@@ -11,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/report/layout.h"
+#include "platform/report/preview.h"
 #include "platform/report/recordset_source.h"
 #include "platform/report/render.h"
 
@@ -22,8 +24,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -219,6 +223,102 @@ BENCHMARK(BM_OutReportLayout)->Arg(100000)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_OutReportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BarePdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportOverBare)->Args({100000, 5})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Rows shaped as the out report's, made from the row's number as they are
+// read: a year of them costs the bench no memory, so that what the preview
+// takes shows alone.
+class MadeRows : public report::DataSource {
+public:
+    MadeRows(const db::Recordset &shape, int count) : count_(count)
+    {
+        for (int c = 0; c < shape.FieldCount(); ++c) {
+            names_ << shape.FieldName(c);
+            values_.push_back(shape.ValueAt(0, c));
+        }
+    }
+
+    int ColumnCount() const override { return int(names_.size()); }
+    QString ColumnName(int column) const override { return names_.at(column); }
+    int RowCount() const override { return count_; }
+    core::Value ValueAt(int row, int column) const override
+    {
+        const QString &name = names_.at(column);
+        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("ID%1").arg(row, 8, 10, QChar(u'0'));
+        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Visitor %1").arg(row);
+        return values_.at(size_t(column));
+    }
+
+private:
+    QStringList names_;
+    std::vector<core::Value> values_;
+    int count_;
+};
+
+// A line of /proc/self/status in megabytes.
+double StatusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Starts the peak over again from the memory the process holds now.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The preview of the out report as the user meets it: shown, laid out to
+// its end from the event loop, its last page shown, then closed. The peak
+// memory of the process while it is open and what it holds once closed; the
+// year's figures also as ratios of the day's, run before in this process.
+void BM_ReportPreview(benchmark::State &state)
+{
+    NeedApplication();
+    static double dayPeak = 0, dayClosed = 0;
+    OutReportRows shape(1);
+    const MadeRows rows(shape.rs, int(state.range(0)));
+    const report::Design design = BoundDesign(rows);
+    double peak = 0, closed = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        ResetPeak();
+        {
+            report::Preview preview(std::make_unique<report::LayoutRun>(design, QDateTime(Day, QTime(9, 0))));
+            preview.Show();
+            while (preview.LayingOut())
+                QApplication::processEvents();
+            preview.cmdLast.Click();
+            QApplication::processEvents();
+            pages = preview.PageCount();
+            preview.cmdClose.Click();
+            QApplication::processEvents();
+        }
+        peak = StatusMb("VmHWM:");
+        closed = StatusMb("VmRSS:");
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["closed_rss_mb"] = closed;
+    if (state.range(0) == 10000) {
+        dayPeak = peak;
+        dayClosed = closed;
+    } else if (dayPeak > 0) {
+        state.counters["x_10k_peak"] = peak / dayPeak;
+        state.counters["x_10k_closed"] = closed / dayClosed;
+    }
+}
+
+BENCHMARK(BM_ReportPreview)->Arg(10000)->Arg(1000000)->Name("ReportPreview")->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_ArchiveVisits(benchmark::State &state)
 {
