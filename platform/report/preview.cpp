@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <malloc.h>
 
 namespace report {
 
@@ -243,11 +244,13 @@ bool Preview::FinishLayout()
 
 void Preview::Form_Unload(int & /*cancel*/)
 {
-    // Stops the layout and gives back what the shown page took.
+    // Stops the layout and gives back what it and the shown page took: the
+    // heap they freed goes back to the system, not kept for the next report.
     stepper_->stop();
     run_.reset();
     layout_ = Layout{layout_.caption, layout_.paper, {}};
     picture_->clear();
+    malloc_trim(0);
 }
 
 void Preview::resizeEvent(QResizeEvent *event)
