@@ -101,6 +101,28 @@ TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
     }
 }
 
+// An export killed while it wrote left its hidden copy beside the file: the
+// next export to that file removes it, and leaves other files' alone.
+TEST_F(RenderTest, ExportRemovesWhatAKilledExportLeft)
+{
+    const struct {
+        const char *name;
+        bool left; // still there after the export
+    } files[] = {
+        {".listing.pdf.1f3a", false}, {".listing.pdf.0", false}, {".other.pdf.1f3a", true},
+        {".listing.pdf.notes", true}, {"other.pdf", true},
+    };
+    for (const auto &f : files) {
+        QFile file(Path(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 cut short");
+    }
+    ExportPdf(LayOut(design_, KNow), Path("listing.pdf"));
+    for (const auto &f : files)
+        EXPECT_EQ(QFile::exists(Path(f.name)), f.left) << f.name;
+    ExpectListing(Path("listing.pdf"));
+}
+
 // Read back by an independent reader, a long text prints inside its box, in
 // no less than the smallest size: a growing box wraps it, breaking a word
 // only when the word alone is wider than the box at that size; a box of
