@@ -1,5 +1,6 @@
 #include "platform/report/render.h"
 
+#include "platform/report/pdf_text_map.h"
 #include "platform/report/text_font.h"
 
 #include "platform/core/file_helpers.h"
@@ -96,7 +97,9 @@ void WritePdf(const Pages &pages, const QString &path)
             throw accessError();
         PaintAll(painter, writer, pages, 1.0);
     }
-    if (!core::WriteFile(path, pdf.data(), OwnerOnly))
+    QByteArray &bytes = pdf.buffer();
+    UnifyRadicals(bytes);
+    if (!core::WriteFile(path, bytes, OwnerOnly))
         throw accessError();
 }
 

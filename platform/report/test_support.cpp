@@ -50,13 +50,7 @@ std::vector<std::vector<Word>> ReadWords(const QByteArray &html)
     return pages;
 }
 
-// Without blanks and in compatibility form: the PDF writer names a glyph that
-// two code points share by the first (a Chinese letter by the radical of the
-// same shape), which reads back as that radical.
-QString WithoutBlanks(QString text)
-{
-    return text.remove(QRegularExpression(QStringLiteral("\\s"))).normalized(QString::NormalizationForm_KC);
-}
+QString WithoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
 } // namespace
 
