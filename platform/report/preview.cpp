@@ -79,11 +79,17 @@ void StandOver(Preview &preview, QWidget &owner)
 
 } // namespace
 
-Preview::Preview(Layout layout) : Preview(std::move(layout), nullptr) {}
+Preview::Preview(Layout layout) : Preview(std::move(layout), nullptr, nullptr, {}) {}
 
-Preview::Preview(std::unique_ptr<LayoutRun> run) : Preview(Layout(), std::move(run)) {}
+Preview::Preview(std::unique_ptr<LayoutRun> run) : Preview(Layout(), std::move(run), nullptr, {}) {}
 
-Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
+Preview::Preview(const Design &design, std::function<void()> read)
+    : Preview(Layout{design.Caption(), {design.page().Width(), design.page().Height()}, {}}, nullptr, &design,
+              std::move(read))
+{
+}
+
+Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read)
     : forms::Window(QStringLiteral("ReportPreview")),
       ChoosePrinter(AskPrinter),
       ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(ReportCaption())); }),
@@ -99,6 +105,8 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
       cmdClose(*this, QStringLiteral("cmdClose"), QStringLiteral("&Close")),
       barLayout(*this, QStringLiteral("barLayout")),
       layout_(std::move(layout)),
+      design_(design),
+      read_(std::move(read)),
       run_(std::move(run)),
       stepper_(new QTimer(this)),
       zoomStep_(NormalZoom),
@@ -125,8 +133,8 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     barLayout.Move(left + 7020, 120, 13500 - 120 - (left + 7020), 240);
     barLayout.SetVisible(LayingOut());
     if (LayingOut()) {
-        barLayout.SetMax(std::max(run_->RowCount(), 1));
-        barLayout.SetValue(run_->RowsDone());
+        barLayout.SetMax(run_ ? std::max(run_->RowCount(), 1) : 1);
+        barLayout.SetValue(run_ ? run_->RowsDone() : 0);
         // A batch at a time between the user's own events.
         connect(stepper_, &QTimer::timeout, this, [this] { LayOutMore(ProgressStep); });
         stepper_->start(0);
@@ -155,9 +163,9 @@ QString Preview::ReportCaption() const { return run_ ? run_->Caption() : layout_
 
 QSize Preview::Paper() const { return run_ ? run_->Paper() : layout_.paper; }
 
-bool Preview::LayingOut() const { return run_ && !run_->Done(); }
+bool Preview::LayingOut() const { return Reading() || (run_ && !run_->Done()); }
 
-int Preview::PageCount() const { return run_ ? run_->ReadyPages() : int(layout_.pages.size()); }
+int Preview::PageCount() const { return run_ ? run_->ReadyPages() : Reading() ? 0 : int(layout_.pages.size()); }
 
 const Layout &Preview::layout()
 {
@@ -171,6 +179,10 @@ Page Preview::PageShown() const { return run_ ? run_->ShownPage(page_) : layout_
 void Preview::Refresh()
 {
     UpdateControls();
+    if (PageCount() == 0) {
+        picture_->clear();
+        return;
+    }
     picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Paper(), Zoom())));
     picture_->adjustSize();
 }
@@ -183,6 +195,8 @@ void Preview::RaiseLayoutError() const
 
 void Preview::ShowPage(int index)
 {
+    if (PageCount() == 0)
+        return;
     page_ = std::clamp(index, 0, PageCount() - 1);
     Refresh();
 }
@@ -196,6 +210,14 @@ void Preview::SetZoom(int step)
 void Preview::UpdateControls()
 {
     const int last = PageCount() - 1;
+    cmdPrint.SetEnabled(last >= 0 || Reading());
+    cmdExport.SetEnabled(last >= 0 || Reading());
+    if (Reading()) {
+        lblPage.SetCaption(QStringLiteral("Reading..."));
+        for (forms::CommandButton *b : {&cmdFirst, &cmdPrevious, &cmdNext, &cmdLast})
+            b->SetEnabled(false);
+        return;
+    }
     // The total is not known before the last row is laid out.
     lblPage.SetCaption(QStringLiteral("Page %1 of %2")
                            .arg(page_ + 1)
@@ -208,21 +230,55 @@ void Preview::UpdateControls()
     cmdZoomIn.SetEnabled(zoomStep_ < int(ZoomSteps.size()) - 1);
 }
 
+void Preview::Fail()
+{
+    // Shown to the user by whoever asked for the preview, once it has closed.
+    layoutError_ = std::current_exception();
+    Unload();
+}
+
+bool Preview::ReadRows()
+{
+    const std::function<void()> read = std::move(read_);
+    read_ = nullptr;
+    // What the user sees while the rows are read is drawn before.
+    repaint();
+    try {
+        read();
+        run_ = std::make_unique<LayoutRun>(*design_, core::Now());
+        while (run_->ReadyPages() == 0)
+            run_->Advance(ProgressStep);
+    } catch (const core::RuntimeError &) {
+        Fail();
+        return false;
+    }
+    barLayout.SetMax(std::max(run_->RowCount(), 1));
+    return true;
+}
+
 bool Preview::LayOutMore(int rows)
 {
-    if (!LayingOut())
+    const bool first = Reading();
+    if (first) {
+        if (!ReadRows())
+            return false;
+    } else if (!LayingOut()) {
         return true;
-    try {
-        run_->Advance(rows);
-    } catch (const core::RuntimeError &) {
-        // Shown to the user by whoever asked for the preview, once it has closed.
-        layoutError_ = std::current_exception();
-        Unload();
-        return false;
+    } else {
+        try {
+            run_->Advance(rows);
+        } catch (const core::RuntimeError &) {
+            Fail();
+            return false;
+        }
     }
     barLayout.SetValue(run_->RowsDone());
     if (!run_->Done()) {
-        UpdateControls();
+        // The first page once the rows are read; else the pages laid out so far.
+        if (first)
+            Refresh();
+        else
+            UpdateControls();
         return true;
     }
     stepper_->stop();
@@ -247,6 +303,7 @@ void Preview::Form_Unload(int & /*cancel*/)
     // Stops the layout and gives back what it and the shown page took: the
     // heap they freed goes back to the system, not kept for the next report.
     stepper_->stop();
+    read_ = nullptr;
     run_.reset();
     layout_ = Layout{layout_.caption, layout_.paper, {}};
     picture_->clear();
@@ -308,13 +365,28 @@ QString WithPdfSuffix(const QString &path)
     return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
 }
 
-void ShowPreview(const Design &design, QWidget *owner)
+namespace {
+
+void ShowOver(Preview &preview, QWidget *owner)
 {
-    Preview preview(std::make_unique<LayoutRun>(design, core::Now()));
     if (owner)
         StandOver(preview, *owner);
     forms::ShowModal(preview, owner);
     preview.RaiseLayoutError();
+}
+
+} // namespace
+
+void ShowPreview(const Design &design, QWidget *owner)
+{
+    Preview preview(std::make_unique<LayoutRun>(design, core::Now()));
+    ShowOver(preview, owner);
+}
+
+void ShowPreview(const Design &design, const std::function<void()> &read, QWidget *owner)
+{
+    Preview preview(design, read);
+    ShowOver(preview, owner);
 }
 
 } // namespace report

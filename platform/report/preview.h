@@ -43,11 +43,17 @@ public:
     // Lays out the run's first page before anything is shown, and raises
     // what LayOut raises on the way.
     explicit Preview(std::unique_ptr<LayoutRun> run);
+    // Opens before the report's rows are read: shown, it says so, calls
+    // `read` (which readies the design's data source) from the event loop,
+    // then lays `design` out as a run. Closed before, it reads nothing.
+    Preview(const Design &design, std::function<void()> read);
 
     // The whole layout: the rest is laid out first when the run is not done,
     // and a run's pages are then kept, all at once.
     const Layout &layout();
-    // Whether pages are still being laid out.
+    // Whether the rows are still to be read.
+    bool Reading() const { return bool(read_); }
+    // Whether pages are still being laid out (or the rows read).
     bool LayingOut() const;
     // The pages that can be shown now.
     int PageCount() const;
@@ -86,18 +92,23 @@ protected:
 private:
     void cmdPrint_Click();
     void cmdExport_Click();
-    Preview(Layout layout, std::unique_ptr<LayoutRun> run);
+    Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read);
     QString ReportCaption() const;
     QSize Paper() const;
     void SetZoom(int step);
     void Refresh();
     void UpdateControls();
-    // Lays out up to `rows` more rows of the run; false when that raised
-    // (the preview then closes and keeps the error).
+    // Reads the rows, then lays out the first page; false when that raised.
+    bool ReadRows();
+    // Lays out up to `rows` more rows of the run, after the rows are read;
+    // false when that raised (the preview then closes and keeps the error).
     bool LayOutMore(int rows);
+    void Fail();
     bool FinishLayout();
 
     Layout layout_;
+    const Design *design_;
+    std::function<void()> read_;
     std::unique_ptr<LayoutRun> run_;
     std::exception_ptr layoutError_;
     QTimer *stepper_;
@@ -124,5 +135,11 @@ QString WithPdfSuffix(const QString &path);
 // before the preview is shown when the first rows raise it, else once the
 // preview has closed on it.
 void ShowPreview(const Design &design, QWidget *owner = forms::ActiveWindow());
+
+// The same for a report whose rows take a while to read: the preview opens
+// at once and says it reads them, `read` readies the design's data source
+// once it is shown, and closing it before stops the run. Raises what read
+// and LayOut raise once the preview has closed on it.
+void ShowPreview(const Design &design, const std::function<void()> &read, QWidget *owner = forms::ActiveWindow());
 
 } // namespace report

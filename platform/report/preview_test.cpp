@@ -338,6 +338,40 @@ TEST_F(LongReportTest, PrintAndExportLayOutTheRestFirst)
     EXPECT_TRUE(printed.read(5).startsWith("%PDF-"));
 }
 
+// A report whose rows take a while to read opens at once and says so; it
+// reads them once shown, then lays them out as any other.
+TEST_F(LongReportTest, ItsPreviewOpensBeforeTheRowsAreRead)
+{
+    int reads = 0;
+    windows_.On<Preview>([&](Preview &p) {
+        EXPECT_TRUE(p.Reading());
+        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(p.lblPage.Caption(), "Reading...");
+        EXPECT_TRUE(p.barLayout.Visible());
+        EXPECT_FALSE(p.cmdNext.Enabled());
+        LetItFinish(p);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(p.PageCount(), Pages);
+        ExportAs(p, "exported.pdf");
+    });
+    ShowPreview(
+        design_, [&] { ++reads; }, &owner_);
+    EXPECT_EQ(Pdf("exported.pdf"), Pdf("one-shot.pdf"));
+}
+
+// Rows that fail to read close the preview; the caller hears of the error.
+TEST_F(LongReportTest, RowsThatFailToReadCloseItsPreviewAndRaise)
+{
+    windows_.On<Preview>([&](Preview &p) { LetItFinish(p); });
+    try {
+        ShowPreview(
+            design_, [] { throw core::RuntimeError(errors::FileAccess, QStringLiteral("unread")); }, &owner_);
+        FAIL() << "no error";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.Number(), errors::FileAccess);
+    }
+}
+
 TEST_F(LongReportTest, ClosingWhileLaidOutStopsTheLayout)
 {
     const struct {
