@@ -201,12 +201,13 @@ void BM_OutReportOverBare(benchmark::State &state)
                 db::Recordset rs;
                 OpenOutReport(rs, v.c);
                 report::RecordsetSource rows(rs);
-                // Laid out a batch at a time, as the preview does before its export.
+                // Laid out a batch at a time, as the preview does before its export, which lays the
+                // pages out again one at a time.
                 const report::Design design = BoundDesign(rows);
                 report::LayoutRun run(design, QDateTime(Day, QTime(9, 0)));
                 while (!run.Advance(report::ProgressStep)) {
                 }
-                report::ExportPdf(run.Take(), reportPath);
+                report::ExportPdf(run, reportPath);
             }));
         }
     }
