@@ -279,6 +279,8 @@ void FrmReportOptions::CmdOK_Click()
         else
             RunListing(choices);
     });
+    // The run's rows are gone with it.
+    report::GiveBackFreedMemory();
 }
 
 // The preview opens at once and reads the rows once it is shown, so that

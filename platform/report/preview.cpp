@@ -300,14 +300,13 @@ bool Preview::FinishLayout()
 
 void Preview::Form_Unload(int & /*cancel*/)
 {
-    // Stops the layout and gives back what it and the shown page took: the
-    // heap they freed goes back to the system, not kept for the next report.
+    // Stops the layout and gives back what it and the shown page took.
     stepper_->stop();
     read_ = nullptr;
     run_.reset();
     layout_ = Layout{layout_.caption, layout_.paper, {}};
     picture_->clear();
-    malloc_trim(0);
+    GiveBackFreedMemory();
 }
 
 void Preview::resizeEvent(QResizeEvent *event)
@@ -346,6 +345,8 @@ void Preview::cmdExport_Click()
             report::ExportPdf(layout_, WithPdfSuffix(path));
     });
 }
+
+void GiveBackFreedMemory() { malloc_trim(0); }
 
 QString ProposedPdfName(const QString &caption)
 {

@@ -118,6 +118,11 @@ private:
     QLabel *picture_;
 };
 
+// Hands the heap that a closed report freed (its pages, its rows) back to
+// the system, rather than keeping it for the next report: the preview does on
+// Close, and a caller whose rows outlive the preview does once they are gone.
+void GiveBackFreedMemory();
+
 // The file name the Export PDF dialog proposes for a report captioned
 // `caption`: the caption with ".pdf", each mark that a file name on the
 // desk's systems cannot hold made "_".

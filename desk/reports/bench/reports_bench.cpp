@@ -278,48 +278,95 @@ void ResetPeak()
         refs.write("5");
 }
 
-// The preview of the out report as the user meets it: shown, laid out to
-// its end from the event loop, its last page shown, then closed. The peak
-// memory of the process while it is open and what it holds once closed; the
-// year's figures also as ratios of the day's, run before in this process.
-void BM_ReportPreview(benchmark::State &state)
-{
-    NeedApplication();
-    static double dayPeak = 0, dayClosed = 0;
-    OutReportRows shape(1);
-    const MadeRows rows(shape.rs, int(state.range(0)));
-    const report::Design design = BoundDesign(rows);
-    double peak = 0, closed = 0;
+// The preview of `design` as the user meets it: shown, its rows read by
+// `read`, laid out to its end from the event loop, its last page shown, then
+// closed. Counts its pages, the peak memory of the process while it was open
+// and what the process holds once it has closed.
+struct PreviewMemory {
     int pages = 0;
-    for (auto _ : state) {
-        ResetPeak();
-        {
-            report::Preview preview(std::make_unique<report::LayoutRun>(design, QDateTime(Day, QTime(9, 0))));
-            preview.Show();
-            while (preview.LayingOut())
-                QApplication::processEvents();
-            preview.cmdLast.Click();
+    double peak = 0, closed = 0;
+};
+
+PreviewMemory PreviewRun(const report::Design &design, const std::function<void()> &read)
+{
+    PreviewMemory seen;
+    ResetPeak();
+    {
+        report::Preview preview(design, read);
+        preview.Show();
+        while (preview.LayingOut())
             QApplication::processEvents();
-            pages = preview.PageCount();
-            preview.cmdClose.Click();
-            QApplication::processEvents();
-        }
-        peak = StatusMb("VmHWM:");
-        closed = StatusMb("VmRSS:");
+        preview.cmdLast.Click();
+        QApplication::processEvents();
+        seen.pages = preview.PageCount();
+        preview.cmdClose.Click();
+        QApplication::processEvents();
     }
-    state.counters["pages"] = pages;
-    state.counters["peak_rss_mb"] = peak;
-    state.counters["closed_rss_mb"] = closed;
+    seen.peak = StatusMb("VmHWM:");
+    seen.closed = StatusMb("VmRSS:");
+    return seen;
+}
+
+// Prints the memory of a preview run; a 1 M run also as ratios of the 10 k
+// run of the same case, run before it in this process.
+void ReportMemory(benchmark::State &state, const PreviewMemory &seen, PreviewMemory &day)
+{
+    state.counters["pages"] = seen.pages;
+    state.counters["peak_rss_mb"] = seen.peak;
+    state.counters["closed_rss_mb"] = seen.closed;
     if (state.range(0) == 10000) {
-        dayPeak = peak;
-        dayClosed = closed;
-    } else if (dayPeak > 0) {
-        state.counters["x_10k_peak"] = peak / dayPeak;
-        state.counters["x_10k_closed"] = closed / dayClosed;
+        day = seen;
+    } else if (day.peak > 0) {
+        state.counters["x_10k_peak"] = seen.peak / day.peak;
+        state.counters["x_10k_closed"] = seen.closed / day.closed;
     }
 }
 
+// The out report's preview over rows made as they are read: what the
+// preview itself takes.
+void BM_ReportPreview(benchmark::State &state)
+{
+    NeedApplication();
+    static PreviewMemory day;
+    OutReportRows shape(1);
+    const MadeRows rows(shape.rs, int(state.range(0)));
+    const report::Design design = BoundDesign(rows);
+    PreviewMemory seen;
+    for (auto _ : state)
+        seen = PreviewRun(design, [] {});
+    ReportMemory(state, seen, day);
+}
+
+// The same over the query's rows as the option window reads them: the
+// preview and the copy of the rows that the recordset keeps while it is
+// open, closed with the recordset.
+void BM_ReportPreviewQuery(benchmark::State &state)
+{
+    NeedApplication();
+    static PreviewMemory day;
+    Visits visits(int(state.range(0)));
+    PreviewMemory seen;
+    for (auto _ : state) {
+        {
+            db::Recordset rs;
+            report::RecordsetSource rows(rs);
+            const report::Design design = BoundDesign(rows);
+            seen = PreviewRun(design, [&] { OpenOutReport(rs, visits.c); });
+        }
+        // Closed as the window's run ends: with its recordset.
+        report::GiveBackFreedMemory();
+        seen.closed = StatusMb("VmRSS:");
+    }
+    ReportMemory(state, seen, day);
+}
+
 BENCHMARK(BM_ReportPreview)->Arg(10000)->Arg(1000000)->Name("ReportPreview")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReportPreviewQuery)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Name("ReportPreviewQuery")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void BM_ArchiveVisits(benchmark::State &state)
 {
