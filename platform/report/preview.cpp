@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <malloc.h>
@@ -136,7 +137,12 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *de
         barLayout.SetMax(run_ ? std::max(run_->RowCount(), 1) : 1);
         barLayout.SetValue(run_ ? run_->RowsDone() : 0);
         // A batch at a time between the user's own events.
-        connect(stepper_, &QTimer::timeout, this, [this] { LayOutMore(ProgressStep); });
+        connect(stepper_, &QTimer::timeout, this, [this] {
+            // The rows are read once the window is on the screen, saying so.
+            if (Reading() && !(windowHandle() && windowHandle()->isExposed()))
+                return;
+            LayOutMore(ProgressStep);
+        });
         stepper_->start(0);
     }
 
