@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -360,7 +361,33 @@ void BM_ReportPreviewQuery(benchmark::State &state)
     ReportMemory(state, seen, day);
 }
 
+// The export of a whole preview over rows made as read: its pages go one at
+// a time, the file is made in memory before it is written.
+void BM_ReportExport(benchmark::State &state)
+{
+    NeedApplication();
+    static PreviewMemory day;
+    OutReportRows shape(1);
+    const MadeRows rows(shape.rs, int(state.range(0)));
+    const report::Design design = BoundDesign(rows);
+    const QString path = shape.visits.dir.filePath(QStringLiteral("export.pdf"));
+    PreviewMemory seen;
+    for (auto _ : state) {
+        report::LayoutRun run(design, QDateTime(Day, QTime(9, 0)));
+        while (!run.Advance(report::ProgressStep)) {
+        }
+        ResetPeak();
+        report::ExportPdf(run, path);
+        seen.pages = run.ReadyPages();
+        seen.peak = StatusMb("VmHWM:");
+        seen.closed = StatusMb("VmRSS:");
+    }
+    state.counters["pdf_mb"] = double(QFileInfo(path).size()) / (1 << 20);
+    ReportMemory(state, seen, day);
+}
+
 BENCHMARK(BM_ReportPreview)->Arg(10000)->Arg(1000000)->Name("ReportPreview")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReportExport)->Arg(10000)->Arg(1000000)->Name("ReportExport")->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ReportPreviewQuery)
     ->Arg(10000)
     ->Arg(1000000)
