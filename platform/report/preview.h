@@ -17,11 +17,11 @@ class QPrinter;
 class QScrollArea;
 class QTimer;
 
-// Ownership: a Preview owns its layout (taken by value) or the run it is
-// given, and its widgets. A run borrows the design until the preview is
-// closed. ShowPreview borrows the design and the
-// owner for the call; while the preview is shown it is a Qt child window of
-// the owner's window.
+// Ownership: a Preview owns its layout (taken by value) or its run, and its
+// widgets. A run, and a preview that reads its rows, borrow the design and
+// its data source until the preview is closed. ShowPreview borrows the
+// design and the owner for the call; while the preview is shown it is a Qt
+// child window of the owner's window.
 
 namespace report {
 
