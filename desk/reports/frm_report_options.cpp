@@ -279,19 +279,22 @@ void FrmReportOptions::CmdOK_Click()
         else
             RunListing(choices);
     });
+    // The run's rows are gone with it.
+    report::GiveBackFreedMemory();
 }
 
+// The preview opens at once and reads the rows once it is shown, so that
+// the run shows from Enter on, and a Close before the rows are read stops it.
 void FrmReportOptions::RunListing(const Choices &choices)
 {
     const KeyEntry *key = ChosenKey();
     const QString category = cboCategory.ListIndex() > 0 ? core::Trim(cboCategory.Text()) : QString();
-    db::Recordset rs;
-    OpenReportRows(rs, DbConnection(), setup_, key, choices, category);
     report::Design design = MakeDesign(key ? key->design : setup_.noKey->design);
     if (setup_.exceptionalText)
         design.Sections(QStringLiteral("section2"))
             .Controls(QStringLiteral("lblexceptional"))
             .SetCaption(*setup_.exceptionalText);
+    db::Recordset rs;
     report::RecordsetSource source(rs);
     design.SetDataSource(&source);
     report::Section &details = design.Sections(QStringLiteral("Details"));
@@ -299,35 +302,38 @@ void FrmReportOptions::RunListing(const Choices &choices)
         if (b.dateKeyToo || !choices.dateKey)
             details.Controls(b.box).SetDataField(b.column);
     }
-    report::ShowPreview(design, setup_.previewOwned ? this : nullptr);
+    const auto read = [&] { OpenReportRows(rs, DbConnection(), setup_, key, choices, category); };
+    report::ShowPreview(design, read, setup_.previewOwned ? this : nullptr);
 }
 
 void FrmReportOptions::RunSummary(const Choices &choices)
 {
     db::Recordset open, done;
-    records::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
-    records::OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
-    const bool finished = !(done.Bof() && done.Eof());
-    SummaryCounts counts;
-    CountBands(open, QStringLiteral("timein"), counts.open);
-    if (finished)
-        CountBands(done, QStringLiteral("TimeOut"), counts.done);
-
-    report::RecordsetSource source(finished ? done : open);
-    summary_.SetDataSource(&source);
-    report::Section &s = summary_.Sections(QStringLiteral("Details"));
-    const auto set = [&](const QString &label, const QString &text) { s.Controls(label).SetCaption(text); };
-    set(QStringLiteral("txtdatefrom"), core::FormatDayMonthYear(choices.dayFrom));
-    set(QStringLiteral("txtdateto"), core::FormatDayMonthYear(choices.dayTo));
-    set(QStringLiteral("txt_countin"), QString::number(counts.OpenTotal()));
-    set(QStringLiteral("txt_countout"), QString::number(counts.DoneTotal()));
-    for (int band = 0; band < BandCount; ++band)
-        set(Bands()[size_t(band)].openLabel, QString::number(counts.open[size_t(band)]));
-    for (int band = 0; band < BandCount; ++band)
-        set(Bands()[size_t(band)].doneLabel, QString::number(counts.done[size_t(band)]));
-    set(QStringLiteral("txt_counttotal"), QString::number(counts.Total()));
+    report::RecordsetSource openRows(open), doneRows(done);
+    const auto read = [&] {
+        records::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
+        records::OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
+        const bool finished = !(done.Bof() && done.Eof());
+        // The layout starts once the rows are read, on the finished visits when there are any.
+        summary_.SetDataSource(finished ? &doneRows : &openRows);
+        SummaryCounts counts;
+        CountBands(open, QStringLiteral("timein"), counts.open);
+        if (finished)
+            CountBands(done, QStringLiteral("TimeOut"), counts.done);
+        report::Section &s = summary_.Sections(QStringLiteral("Details"));
+        const auto set = [&](const QString &label, const QString &text) { s.Controls(label).SetCaption(text); };
+        set(QStringLiteral("txtdatefrom"), core::FormatDayMonthYear(choices.dayFrom));
+        set(QStringLiteral("txtdateto"), core::FormatDayMonthYear(choices.dayTo));
+        set(QStringLiteral("txt_countin"), QString::number(counts.OpenTotal()));
+        set(QStringLiteral("txt_countout"), QString::number(counts.DoneTotal()));
+        for (int band = 0; band < BandCount; ++band)
+            set(Bands()[size_t(band)].openLabel, QString::number(counts.open[size_t(band)]));
+        for (int band = 0; band < BandCount; ++band)
+            set(Bands()[size_t(band)].doneLabel, QString::number(counts.done[size_t(band)]));
+        set(QStringLiteral("txt_counttotal"), QString::number(counts.Total()));
+    };
     try {
-        report::ShowPreview(summary_, this);
+        report::ShowPreview(summary_, read, this);
     } catch (...) {
         summary_.SetDataSource(nullptr);
         throw;

@@ -334,10 +334,50 @@ TEST_F(ReportWindowsTest, AFailedQueryShowsTheErrorAndTheWindowGoesOn)
     {
         db::testing::FailNthCall fail(1);
         boxes->Expect(desk::testing::InjectedFailureBox());
-        EXPECT_FALSE(Run());
+        // The preview opened before the query, and closes on its error.
+        const std::optional<Shown> failed = Run();
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->layout.pages.empty());
     }
     EXPECT_TRUE(window->IsLoaded());
     EXPECT_TRUE(Run());
+}
+
+// From Enter on, a run shows: its preview opens before the rows are read
+// and says so, and closed there it reads nothing, the window going on.
+TEST_F(ReportWindowsTest, ThePreviewOpensBeforeTheRowsAreReadAndStopsThere)
+{
+    desk::testing::Row("Department").Set("dept_code", "ADM").Set("dept_date", Today).Insert();
+    const struct {
+        std::function<OptionWindowSetup()> setup;
+        const char *key;
+    } cases[] = {
+        {DeptWindow, "Department Code"},
+        {[] { return RegistrationWindow(RegistrationList::Out); }, ""},
+        {SummaryWindow, ""},
+    };
+    for (const auto &c : cases) {
+        Open(c.setup());
+        SCOPED_TRACE(window->Name().toStdString());
+        Key(c.key);
+        bool reading = false;
+        QString said;
+        // The first query from here on would fail.
+        db::testing::FailNthCall fail(1);
+        {
+            forms::testing::ScriptedWindows previews;
+            previews.On<report::Preview>([&](report::Preview &p) {
+                reading = p.Reading();
+                said = p.lblPage.Caption();
+                Click(p.cmdClose);
+            });
+            Click(window->CmdOK);
+        }
+        EXPECT_TRUE(reading);
+        EXPECT_EQ(said, "Reading...");
+        EXPECT_FALSE(fail.Fired());
+        EXPECT_TRUE(window->IsLoaded());
+    }
 }
 
 // Every option window: Enter presses OK, from a list as from a picker,

@@ -246,70 +246,130 @@ void FillCodes(Page &page, const PageContext &context)
 
 } // namespace
 
+// Where a layout stands in the report's bands: the report header (row -1),
+// a row of the data source (in a two-level report, its group header at part
+// 0, its lines from part 1, its group footer after them), or the report
+// footer (row == the row count). A page is laid out again from where it
+// starts, so a run keeps one of these a page and no page.
+struct Cursor {
+    int row = -1;
+    int part = 0;
+};
+
 class LayoutRun::Paginator {
 public:
-    Paginator(const Design &design, const QDateTime &now, TextMeasure measure)
+    // keep: whether the pages' items are kept, or only where each page starts.
+    Paginator(const Design &design, const QDateTime &now, TextMeasure measure, bool keep, Cursor from = {})
         : design_(design),
           now_(now),
           memo_(std::move(measure)),
           measure_([this](const QString &text, const Font &font, int width) { return memo_(text, font, width); }),
           rows_(design.dataSource()),
-          count_(rows_ ? rows_->RowCount() : 0)
+          count_(rows_ ? rows_->RowCount() : 0),
+          keep_(keep),
+          cursor_(from)
     {
         out_.caption = design.Caption();
         out_.paper = {design.page().Width(), design.page().Height()};
     }
 
     // Lays out up to `rows` more rows: the report header before the first,
-    // the report footer and the page codes after the last.
+    // the report footer and, when pages are kept, their page codes after the last.
     bool Advance(int rows)
     {
         if (done_)
             return true;
-        if (out_.pages.empty()) {
+        if (starts_.empty()) {
             OpenPage();
-            Print(design_.Find(Section::Kind::ReportHeader), nullptr, 0);
+            Step();
         }
-        const int end = rows < count_ - next_ ? next_ + rows : count_;
-        for (; next_ < end; ++next_)
-            PrintRow(next_);
-        if (next_ == count_) {
-            Print(design_.Find(Section::Kind::ReportFooter), nullptr, 0);
+        const int end = rows < count_ - cursor_.row ? cursor_.row + rows : count_;
+        while (cursor_.row < end)
+            Step();
+        if (cursor_.row == count_) {
+            Step();
             ClosePage();
-            ExpandCodes();
+            if (keep_)
+                ExpandCodes();
             done_ = true;
         }
         return done_;
     }
 
+    // Lays out the one page that starts at the cursor given, as far as it goes.
+    Page OnePage()
+    {
+        OpenPage();
+        while (out_.pages.size() == 1 && cursor_.row <= count_)
+            Step();
+        if (out_.pages.size() == 1)
+            ClosePage();
+        return std::move(out_.pages.front());
+    }
+
+    // Lays out every page from the first, handing each over once complete.
+    void EachPage(const std::function<void(Page &)> &take)
+    {
+        OpenPage();
+        while (cursor_.row <= count_) {
+            Step();
+            if (out_.pages.size() > 1) {
+                take(out_.pages.front());
+                out_.pages.erase(out_.pages.begin());
+            }
+        }
+        ClosePage();
+        take(out_.pages.front());
+    }
+
     bool Done() const { return done_; }
-    int RowsDone() const { return next_; }
+    int RowsDone() const { return std::clamp(cursor_.row, 0, count_); }
     int RowCount() const { return count_; }
     const QDateTime &Now() const { return now_; }
+    const std::vector<Cursor> &Starts() const { return starts_; }
     const Layout &Pages() const { return out_; }
     Layout Take() { return std::move(out_); }
 
 private:
-    void PrintRow(int r)
+    // Prints the band at the cursor and moves the cursor past it.
+    void Step()
     {
+        const int r = cursor_.row;
+        if (r < 0) {
+            Print(design_.Find(Section::Kind::ReportHeader), nullptr, 0);
+            cursor_ = {0, 0};
+            return;
+        }
+        if (r == count_) {
+            Print(design_.Find(Section::Kind::ReportFooter), nullptr, 0);
+            cursor_ = {count_ + 1, 0};
+            return;
+        }
         const Section *detail = design_.Find(Section::Kind::Detail);
         const QString &member = design_.DetailMember();
         if (member.isEmpty()) {
             Print(detail, rows_, r);
+            cursor_ = {r + 1, 0};
             return;
         }
-        const Section *groupHeader = design_.Find(Section::Kind::GroupHeader);
         const Section *groupFooter = design_.Find(Section::Kind::GroupFooter);
         const DataSource *lines = rows_->Child(r, member);
         if (!lines)
             ThrowItemNotFound(member);
-        // A group header never stands alone at a page foot: it goes
-        // where its first line (or, with none, its footer) fits under it.
-        const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows_, r);
-        Print(groupHeader, rows_, r, next);
-        for (int l = 0; l < lines->RowCount(); ++l)
-            Print(detail, lines, l);
-        Print(groupFooter, rows_, r);
+        const int part = cursor_.part;
+        if (part == 0) {
+            // A group header never stands alone at a page foot: it goes
+            // where its first line (or, with none, its footer) fits under it.
+            const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows_, r);
+            Print(design_.Find(Section::Kind::GroupHeader), rows_, r, next);
+        } else if (part <= lines->RowCount()) {
+            Print(detail, lines, part - 1);
+        } else {
+            Print(groupFooter, rows_, r);
+            cursor_ = {r + 1, 0};
+            return;
+        }
+        cursor_.part = part + 1;
     }
 
     int Height(const Section *s, const DataSource *rows, int row) const
@@ -342,6 +402,8 @@ private:
 
     void Place(Band &band, int top)
     {
+        if (!keep_)
+            return;
         auto &items = out_.pages.back().items;
         for (Item &item : band.items) {
             item.rect.translate(design_.page().leftMargin, top);
@@ -349,9 +411,12 @@ private:
         }
     }
 
+    // Starts a page with the band at the cursor.
     void OpenPage()
     {
-        out_.pages.emplace_back();
+        starts_.push_back(cursor_);
+        if (keep_)
+            out_.pages.emplace_back();
         y_ = design_.page().topMargin;
         hasBody_ = false;
         if (const Section *header = design_.Find(Section::Kind::PageHeader)) {
@@ -363,7 +428,8 @@ private:
 
     void ClosePage()
     {
-        if (const Section *footer = design_.Find(Section::Kind::PageFooter)) {
+        const Section *footer = design_.Find(Section::Kind::PageFooter);
+        if (keep_ && footer) {
             Band band = Fill(*footer, nullptr, 0, measure_);
             Place(band, BodyBottom());
         }
@@ -384,8 +450,10 @@ private:
     const TextMeasure measure_;
     const DataSource *const rows_;
     const int count_;
+    const bool keep_;
     Layout out_;
-    int next_ = 0; // the next row to lay out
+    std::vector<Cursor> starts_; // where each page starts
+    Cursor cursor_;              // the next band to lay out
     bool done_ = false;
     int y_ = 0;
     bool hasBody_ = false;
@@ -418,7 +486,9 @@ int MeasureText(const QString &text, const Font &font, int width)
 }
 
 LayoutRun::LayoutRun(const Design &design, const QDateTime &now, TextMeasure measure)
-    : paginator_(std::make_unique<Paginator>(design, now, std::move(measure)))
+    : design_(design),
+      measure_(std::move(measure)),
+      paginator_(std::make_unique<Paginator>(design, now, measure_, false))
 {
 }
 
@@ -428,27 +498,44 @@ bool LayoutRun::Advance(int rows) { return paginator_->Advance(rows); }
 bool LayoutRun::Done() const { return paginator_->Done(); }
 int LayoutRun::RowsDone() const { return paginator_->RowsDone(); }
 int LayoutRun::RowCount() const { return paginator_->RowCount(); }
-const Layout &LayoutRun::Pages() const { return paginator_->Pages(); }
+QString LayoutRun::Caption() const { return paginator_->Pages().caption; }
+QSize LayoutRun::Paper() const { return paginator_->Pages().paper; }
 
 int LayoutRun::ReadyPages() const
 {
-    const int pages = int(Pages().pages.size());
+    const int pages = int(paginator_->Starts().size());
     return Done() ? pages : std::max(pages - 1, 0);
 }
 
 Page LayoutRun::ShownPage(int index) const
 {
-    Page page = Pages().pages.at(size_t(index));
-    if (!Done())
-        FillCodes(page, {paginator_->Now(), index + 1, 0});
+    Paginator again(design_, paginator_->Now(), measure_, true, paginator_->Starts().at(size_t(index)));
+    Page page = again.OnePage();
+    FillCodes(page, {paginator_->Now(), index + 1, Done() ? ReadyPages() : 0});
     return page;
 }
 
-Layout LayoutRun::Take() { return paginator_->Take(); }
+void LayoutRun::EachPage(const std::function<void(const Page &)> &take) const
+{
+    Paginator again(design_, paginator_->Now(), measure_, true);
+    PageContext context{paginator_->Now(), 0, ReadyPages()};
+    again.EachPage([&](Page &page) {
+        ++context.page;
+        FillCodes(page, context);
+        take(page);
+    });
+}
+
+Layout LayoutRun::Take() const
+{
+    Layout layout{Caption(), Paper(), {}};
+    EachPage([&](const Page &page) { layout.pages.push_back(page); });
+    return layout;
+}
 
 Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure, const LayoutProgress &progress)
 {
-    LayoutRun run(design, now, measure);
+    LayoutRun::Paginator run(design, now, measure, true);
     if (!progress) {
         run.Advance(run.RowCount());
         return run.Take();

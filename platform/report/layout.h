@@ -55,9 +55,11 @@ int MeasureText(const QString &text, const Font &font, int width);
 inline constexpr double SmallestPoints = 6;
 
 // A layout made a batch of rows at a time, so that its first pages can be
-// shown while the rest is laid out. It lays out as LayOut does and, once
-// done, gives the same layout. It borrows the design and its data source
-// while it lives; dropping it half way stops the layout.
+// shown while the rest is laid out. It lays out as LayOut does and gives the
+// same pages, but keeps none: only where each page starts, so that a page is
+// laid out again when it is asked for, and a report of any length takes a
+// few bytes a page. It borrows the design and its data source while it
+// lives; dropping it half way stops the layout.
 class LayoutRun {
 public:
     LayoutRun(const Design &design, const QDateTime &now, TextMeasure measure = MeasureText);
@@ -73,20 +75,25 @@ public:
     bool Done() const;
     int RowsDone() const;
     int RowCount() const;
+    QString Caption() const;
+    QSize Paper() const; // twips
 
-    // The pages so far; until the run is done, their page codes are not
-    // filled in and the last may still grow.
-    const Layout &Pages() const;
     // The pages that are complete: every one when done, else all but the last.
     int ReadyPages() const;
-    // Page `index` of Pages() as it is shown: its page codes filled in,
-    // the total pages ("%P") as "?" while it is not known.
+    // Page `index` of the ready pages as it is shown: its page codes filled
+    // in, the total pages ("%P") as "?" while the run is not done.
     Page ShownPage(int index) const;
-    // The finished layout, once done; the run keeps no pages.
-    Layout Take();
+    // Once done: hands over each page in turn, its page codes filled in; a
+    // page lives for its call only.
+    void EachPage(const std::function<void(const Page &)> &take) const;
+    // Once done: every page at once, as LayOut gives them.
+    Layout Take() const;
+
+    class Paginator;
 
 private:
-    class Paginator;
+    const Design &design_;
+    const TextMeasure measure_;
     std::unique_ptr<Paginator> paginator_;
 };
 

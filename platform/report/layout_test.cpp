@@ -415,7 +415,9 @@ QStringList Printed(const Layout &layout)
 }
 
 // Laid out a batch of rows at a time, a report is the one laid out at once,
-// whatever the batch; its pages show their totals only when it is done.
+// whatever the batch, and so is each page the run lays out again from where
+// it starts (inside a group too); its pages show their totals only when it
+// is done.
 TEST(LayoutRun, LaysOutInBatchesAsLayOutDoesAtOnce)
 {
     Design listing = ListingDesign();
@@ -436,22 +438,28 @@ TEST(LayoutRun, LaysOutInBatchesAsLayOutDoesAtOnce)
         const Design &design;
     } designs[] = {{"listing", listing}, {"grouped", grouped}, {"no rows", empty}};
     for (const auto &d : designs) {
-        const QStringList atOnce = Printed(LayOut(d.design, KNow));
+        const Layout whole = LayOut(d.design, KNow);
+        const QStringList atOnce = Printed(whole);
         for (const int batch : {1, 7, ProgressStep}) {
             LayoutRun run(d.design, KNow);
             int advances = 0;
             while (!run.Advance(batch)) {
                 ++advances;
                 ASSERT_LT(advances, 1000) << d.name;
+                EXPECT_LT(run.ReadyPages(), int(whole.pages.size())) << d.name;
                 if (run.ReadyPages() > 0) {
-                    EXPECT_EQ(run.ReadyPages(), int(run.Pages().pages.size()) - 1);
-                    EXPECT_EQ(Only(run.ShownPage(0), "Label1").text, "1 of ?") << d.name;
+                    EXPECT_EQ(Only(run.ShownPage(run.ReadyPages() - 1), "Label1").text,
+                              QStringLiteral("%1 of ?").arg(run.ReadyPages()))
+                        << d.name;
                 }
             }
             EXPECT_TRUE(run.Done());
             EXPECT_EQ(run.RowsDone(), run.RowCount());
-            EXPECT_EQ(run.ReadyPages(), int(run.Pages().pages.size()));
-            EXPECT_EQ(Only(run.ShownPage(0), "Label1").text, QStringLiteral("1 of %1").arg(run.ReadyPages()));
+            ASSERT_EQ(run.ReadyPages(), int(whole.pages.size()));
+            for (int p = 0; p < run.ReadyPages(); ++p)
+                EXPECT_EQ(Printed({whole.caption, whole.paper, {run.ShownPage(p)}}),
+                          Printed({whole.caption, whole.paper, {whole.pages[size_t(p)]}}))
+                    << d.name << " page " << p + 1;
             EXPECT_EQ(Printed(run.Take()), atOnce) << d.name << " in batches of " << batch;
         }
     }

@@ -17,8 +17,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <array>
+#include <malloc.h>
 
 namespace report {
 
@@ -78,14 +80,20 @@ void StandOver(Preview &preview, QWidget &owner)
 
 } // namespace
 
-Preview::Preview(Layout layout) : Preview(std::move(layout), nullptr) {}
+Preview::Preview(Layout layout) : Preview(std::move(layout), nullptr, nullptr, {}) {}
 
-Preview::Preview(std::unique_ptr<LayoutRun> run) : Preview(Layout(), std::move(run)) {}
+Preview::Preview(std::unique_ptr<LayoutRun> run) : Preview(Layout(), std::move(run), nullptr, {}) {}
 
-Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
+Preview::Preview(const Design &design, std::function<void()> read)
+    : Preview(Layout{design.Caption(), {design.page().Width(), design.page().Height()}, {}}, nullptr, &design,
+              std::move(read))
+{
+}
+
+Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read)
     : forms::Window(QStringLiteral("ReportPreview")),
       ChoosePrinter(AskPrinter),
-      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(Shown().caption)); }),
+      ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(ReportCaption())); }),
       cmdFirst(*this, QStringLiteral("cmdFirst"), QStringLiteral("|<")),
       cmdPrevious(*this, QStringLiteral("cmdPrevious"), QStringLiteral("<")),
       cmdNext(*this, QStringLiteral("cmdNext"), QStringLiteral(">")),
@@ -98,6 +106,8 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
       cmdClose(*this, QStringLiteral("cmdClose"), QStringLiteral("&Close")),
       barLayout(*this, QStringLiteral("barLayout")),
       layout_(std::move(layout)),
+      design_(design),
+      read_(std::move(read)),
       run_(std::move(run)),
       stepper_(new QTimer(this)),
       zoomStep_(NormalZoom),
@@ -107,11 +117,7 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     // Opens on its first page; raises what the run raises before.
     while (run_ && run_->ReadyPages() == 0)
         run_->Advance(ProgressStep);
-    if (run_ && run_->Done()) {
-        layout_ = run_->Take();
-        run_.reset();
-    }
-    SetCaption(Shown().caption);
+    SetCaption(ReportCaption());
     SetClientSize(13500, 11250);
     int left = 60;
     for (forms::CommandButton *b : {&cmdFirst, &cmdPrevious, &cmdNext, &cmdLast}) {
@@ -126,12 +132,17 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
     cmdClose.Move(left + 5820, 60, 1050, 360);
     SetCancelButton(&cmdClose);
     barLayout.Move(left + 7020, 120, 13500 - 120 - (left + 7020), 240);
-    barLayout.SetVisible(run_ != nullptr);
-    if (run_) {
-        barLayout.SetMax(std::max(run_->RowCount(), 1));
-        barLayout.SetValue(run_->RowsDone());
+    barLayout.SetVisible(LayingOut());
+    if (LayingOut()) {
+        barLayout.SetMax(run_ ? std::max(run_->RowCount(), 1) : 1);
+        barLayout.SetValue(run_ ? run_->RowsDone() : 0);
         // A batch at a time between the user's own events.
-        connect(stepper_, &QTimer::timeout, this, [this] { LayOutMore(ProgressStep); });
+        connect(stepper_, &QTimer::timeout, this, [this] {
+            // The rows are read once the window is on the screen, saying so.
+            if (Reading() && !(windowHandle() && windowHandle()->isExposed()))
+                return;
+            LayOutMore(ProgressStep);
+        });
         stepper_->start(0);
     }
 
@@ -154,13 +165,18 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run)
 
 double Preview::Zoom() const { return ZoomSteps[size_t(zoomStep_)]; }
 
-const Layout &Preview::Shown() const { return run_ ? run_->Pages() : layout_; }
+QString Preview::ReportCaption() const { return run_ ? run_->Caption() : layout_.caption; }
 
-int Preview::PageCount() const { return run_ ? run_->ReadyPages() : int(layout_.pages.size()); }
+QSize Preview::Paper() const { return run_ ? run_->Paper() : layout_.paper; }
+
+bool Preview::LayingOut() const { return Reading() || (run_ && !run_->Done()); }
+
+int Preview::PageCount() const { return run_ ? run_->ReadyPages() : Reading() ? 0 : int(layout_.pages.size()); }
 
 const Layout &Preview::layout()
 {
-    FinishLayout();
+    if (FinishLayout() && run_ && layout_.pages.empty())
+        layout_ = run_->Take();
     return layout_;
 }
 
@@ -169,7 +185,11 @@ Page Preview::PageShown() const { return run_ ? run_->ShownPage(page_) : layout_
 void Preview::Refresh()
 {
     UpdateControls();
-    picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Shown().paper, Zoom())));
+    if (PageCount() == 0) {
+        picture_->clear();
+        return;
+    }
+    picture_->setPixmap(QPixmap::fromImage(RenderPage(PageShown(), Paper(), Zoom())));
     picture_->adjustSize();
 }
 
@@ -181,6 +201,8 @@ void Preview::RaiseLayoutError() const
 
 void Preview::ShowPage(int index)
 {
+    if (PageCount() == 0)
+        return;
     page_ = std::clamp(index, 0, PageCount() - 1);
     Refresh();
 }
@@ -194,7 +216,18 @@ void Preview::SetZoom(int step)
 void Preview::UpdateControls()
 {
     const int last = PageCount() - 1;
-    lblPage.SetCaption(QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(last + 1));
+    cmdPrint.SetEnabled(last >= 0 || Reading());
+    cmdExport.SetEnabled(last >= 0 || Reading());
+    if (Reading()) {
+        lblPage.SetCaption(QStringLiteral("Reading..."));
+        for (forms::CommandButton *b : {&cmdFirst, &cmdPrevious, &cmdNext, &cmdLast})
+            b->SetEnabled(false);
+        return;
+    }
+    // The total is not known before the last row is laid out.
+    lblPage.SetCaption(QStringLiteral("Page %1 of %2")
+                           .arg(page_ + 1)
+                           .arg(LayingOut() ? QStringLiteral("?") : QString::number(last + 1)));
     cmdFirst.SetEnabled(page_ > 0);
     cmdPrevious.SetEnabled(page_ > 0);
     cmdNext.SetEnabled(page_ < last);
@@ -203,26 +236,58 @@ void Preview::UpdateControls()
     cmdZoomIn.SetEnabled(zoomStep_ < int(ZoomSteps.size()) - 1);
 }
 
+void Preview::Fail()
+{
+    // Shown to the user by whoever asked for the preview, once it has closed.
+    layoutError_ = std::current_exception();
+    Unload();
+}
+
+bool Preview::ReadRows()
+{
+    const std::function<void()> read = std::move(read_);
+    read_ = nullptr;
+    // What the user sees while the rows are read is drawn before.
+    repaint();
+    try {
+        read();
+        run_ = std::make_unique<LayoutRun>(*design_, core::Now());
+        while (run_->ReadyPages() == 0)
+            run_->Advance(ProgressStep);
+    } catch (const core::RuntimeError &) {
+        Fail();
+        return false;
+    }
+    barLayout.SetMax(std::max(run_->RowCount(), 1));
+    return true;
+}
+
 bool Preview::LayOutMore(int rows)
 {
-    if (!run_)
+    const bool first = Reading();
+    if (first) {
+        if (!ReadRows())
+            return false;
+    } else if (!LayingOut()) {
         return true;
-    try {
-        run_->Advance(rows);
-    } catch (const core::RuntimeError &) {
-        // Shown to the user by whoever asked for the preview, once it has closed.
-        layoutError_ = std::current_exception();
-        Unload();
-        return false;
+    } else {
+        try {
+            run_->Advance(rows);
+        } catch (const core::RuntimeError &) {
+            Fail();
+            return false;
+        }
     }
     barLayout.SetValue(run_->RowsDone());
     if (!run_->Done()) {
-        UpdateControls();
+        // The first page once the rows are read; else the pages laid out so far.
+        if (first)
+            Refresh();
+        else
+            UpdateControls();
         return true;
     }
     stepper_->stop();
-    layout_ = run_->Take();
-    run_.reset();
     barLayout.SetVisible(false);
     // The page shown gets its total pages.
     Refresh();
@@ -231,7 +296,7 @@ bool Preview::LayOutMore(int rows)
 
 bool Preview::FinishLayout()
 {
-    while (run_) {
+    while (LayingOut()) {
         if (!LayOutMore(ProgressStep))
             return false;
         barLayout.widget()->repaint();
@@ -241,8 +306,13 @@ bool Preview::FinishLayout()
 
 void Preview::Form_Unload(int & /*cancel*/)
 {
+    // Stops the layout and gives back what it and the shown page took.
     stepper_->stop();
+    read_ = nullptr;
     run_.reset();
+    layout_ = Layout{layout_.caption, layout_.paper, {}};
+    picture_->clear();
+    GiveBackFreedMemory();
 }
 
 void Preview::resizeEvent(QResizeEvent *event)
@@ -258,7 +328,11 @@ void Preview::cmdPrint_Click()
         if (!FinishLayout())
             return;
         QPrinter printer(QPrinter::HighResolution);
-        if (ChoosePrinter(printer))
+        if (!ChoosePrinter(printer))
+            return;
+        if (run_)
+            Print(*run_, printer);
+        else
             Print(layout_, printer);
     });
 }
@@ -269,10 +343,16 @@ void Preview::cmdExport_Click()
         if (!FinishLayout())
             return;
         const QString path = ChoosePdfPath();
-        if (!path.isEmpty())
+        if (path.isEmpty())
+            return;
+        if (run_)
+            report::ExportPdf(*run_, WithPdfSuffix(path));
+        else
             report::ExportPdf(layout_, WithPdfSuffix(path));
     });
 }
+
+void GiveBackFreedMemory() { malloc_trim(0); }
 
 QString ProposedPdfName(const QString &caption)
 {
@@ -292,13 +372,28 @@ QString WithPdfSuffix(const QString &path)
     return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
 }
 
-void ShowPreview(const Design &design, QWidget *owner)
+namespace {
+
+void ShowOver(Preview &preview, QWidget *owner)
 {
-    Preview preview(std::make_unique<LayoutRun>(design, core::Now()));
     if (owner)
         StandOver(preview, *owner);
     forms::ShowModal(preview, owner);
     preview.RaiseLayoutError();
+}
+
+} // namespace
+
+void ShowPreview(const Design &design, QWidget *owner)
+{
+    Preview preview(std::make_unique<LayoutRun>(design, core::Now()));
+    ShowOver(preview, owner);
+}
+
+void ShowPreview(const Design &design, const std::function<void()> &read, QWidget *owner)
+{
+    Preview preview(design, read);
+    ShowOver(preview, owner);
 }
 
 } // namespace report

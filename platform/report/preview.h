@@ -17,11 +17,11 @@ class QPrinter;
 class QScrollArea;
 class QTimer;
 
-// Ownership: a Preview owns its layout (taken by value, or made by the run
-// it is given) and its widgets. A run borrows the design until its layout
-// is done or the preview is closed. ShowPreview borrows the design and the
-// owner for the call; while the preview is shown it is a Qt child window of
-// the owner's window.
+// Ownership: a Preview owns its layout (taken by value) or its run, and its
+// widgets. A run, and a preview that reads its rows, borrow the design and
+// its data source until the preview is closed. ShowPreview borrows the
+// design and the owner for the call; while the preview is shown it is a Qt
+// child window of the owner's window.
 
 namespace report {
 
@@ -32,20 +32,29 @@ class Design;
 // export it as a PDF file. Errors of printing and export show the common
 // error box; the preview stays open. Given a run that is not done, it shows
 // the pages as they are laid out, a batch of rows at a time from the event
-// loop, with a progress bar; when the run is done the bar goes and the page
-// shown is drawn again with the total pages. Print and Export PDF first lay
-// out the rest. Closing the preview stops the run.
+// loop, with a progress bar, the page total read "?"; when the run is done
+// the bar goes and the page shown is drawn again with the total pages. A
+// run's preview keeps only the page it shows, laid out again from the run
+// when it is shown, and Print and Export PDF lay its pages out again one at
+// a time, after the rest of the layout. Closing the preview stops the run.
 class Preview : public forms::Window {
 public:
     explicit Preview(Layout layout);
     // Lays out the run's first page before anything is shown, and raises
     // what LayOut raises on the way.
     explicit Preview(std::unique_ptr<LayoutRun> run);
+    // Opens before the report's rows are read: shown, it says so, calls
+    // `read` (which readies the design's data source) from the event loop,
+    // then lays `design` out as a run. Closed before, it reads nothing.
+    Preview(const Design &design, std::function<void()> read);
 
-    // The whole layout: the rest is laid out first when the run is not done.
+    // The whole layout: the rest is laid out first when the run is not done,
+    // and a run's pages are then kept, all at once.
     const Layout &layout();
-    // Whether pages are still being laid out.
-    bool LayingOut() const { return run_ != nullptr; }
+    // Whether the rows are still to be read.
+    bool Reading() const { return bool(read_); }
+    // Whether pages are still being laid out (or the rows read).
+    bool LayingOut() const;
     // The pages that can be shown now.
     int PageCount() const;
     int CurrentPage() const { return page_; } // from 0
@@ -83,18 +92,23 @@ protected:
 private:
     void cmdPrint_Click();
     void cmdExport_Click();
-    Preview(Layout layout, std::unique_ptr<LayoutRun> run);
-    // The layout as far as it has come.
-    const Layout &Shown() const;
+    Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read);
+    QString ReportCaption() const;
+    QSize Paper() const;
     void SetZoom(int step);
     void Refresh();
     void UpdateControls();
-    // Lays out up to `rows` more rows of the run; false when that raised
-    // (the preview then closes and keeps the error).
+    // Reads the rows, then lays out the first page; false when that raised.
+    bool ReadRows();
+    // Lays out up to `rows` more rows of the run, after the rows are read;
+    // false when that raised (the preview then closes and keeps the error).
     bool LayOutMore(int rows);
+    void Fail();
     bool FinishLayout();
 
     Layout layout_;
+    const Design *design_;
+    std::function<void()> read_;
     std::unique_ptr<LayoutRun> run_;
     std::exception_ptr layoutError_;
     QTimer *stepper_;
@@ -103,6 +117,11 @@ private:
     QScrollArea *scroll_;
     QLabel *picture_;
 };
+
+// Hands the heap that a closed report freed (its pages, its rows) back to
+// the system, rather than keeping it for the next report: the preview does on
+// Close, and a caller whose rows outlive the preview does once they are gone.
+void GiveBackFreedMemory();
 
 // The file name the Export PDF dialog proposes for a report captioned
 // `caption`: the caption with ".pdf", each mark that a file name on the
@@ -121,5 +140,11 @@ QString WithPdfSuffix(const QString &path);
 // before the preview is shown when the first rows raise it, else once the
 // preview has closed on it.
 void ShowPreview(const Design &design, QWidget *owner = forms::ActiveWindow());
+
+// The same for a report whose rows take a while to read: the preview opens
+// at once and says it reads them, `read` readies the design's data source
+// once it is shown, and closing it before stops the run. Raises what read
+// and LayOut raise once the preview has closed on it.
+void ShowPreview(const Design &design, const std::function<void()> &read, QWidget *owner = forms::ActiveWindow());
 
 } // namespace report

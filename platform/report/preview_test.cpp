@@ -285,10 +285,13 @@ TEST_F(LongReportTest, OpensOnItsFirstPageAndFillsInTheTotalWhenLaidOut)
         EXPECT_TRUE(p.barLayout.Visible());
         EXPECT_EQ(p.barLayout.Max(), Rows);
         EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, "1 of ?");
-        EXPECT_EQ(p.lblPage.Caption(), QStringLiteral("Page 1 of %1").arg(p.PageCount()));
+        // The total is the report's, not the pages laid out so far: not known yet.
+        EXPECT_EQ(p.lblPage.Caption(), "Page 1 of ?");
         Click(p.cmdLast);
         const int lastSoFar = p.CurrentPage();
         EXPECT_EQ(lastSoFar, p.PageCount() - 1);
+        EXPECT_EQ(p.lblPage.Caption(), QStringLiteral("Page %1 of ?").arg(lastSoFar + 1));
+        EXPECT_EQ(p.PageShown().Named("Label1")[0]->text, QStringLiteral("%1 of ?").arg(lastSoFar + 1));
         Click(p.cmdFirst);
 
         const std::vector<int> values = LetItFinish(p);
@@ -333,6 +336,40 @@ TEST_F(LongReportTest, PrintAndExportLayOutTheRestFirst)
     QFile printed(Path("printed.pdf"));
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.read(5).startsWith("%PDF-"));
+}
+
+// A report whose rows take a while to read opens at once and says so; it
+// reads them once shown, then lays them out as any other.
+TEST_F(LongReportTest, ItsPreviewOpensBeforeTheRowsAreRead)
+{
+    int reads = 0;
+    windows_.On<Preview>([&](Preview &p) {
+        EXPECT_TRUE(p.Reading());
+        EXPECT_EQ(reads, 0);
+        EXPECT_EQ(p.lblPage.Caption(), "Reading...");
+        EXPECT_TRUE(p.barLayout.Visible());
+        EXPECT_FALSE(p.cmdNext.Enabled());
+        LetItFinish(p);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(p.PageCount(), Pages);
+        ExportAs(p, "exported.pdf");
+    });
+    ShowPreview(
+        design_, [&] { ++reads; }, &owner_);
+    EXPECT_EQ(Pdf("exported.pdf"), Pdf("one-shot.pdf"));
+}
+
+// Rows that fail to read close the preview; the caller hears of the error.
+TEST_F(LongReportTest, RowsThatFailToReadCloseItsPreviewAndRaise)
+{
+    windows_.On<Preview>([&](Preview &p) { LetItFinish(p); });
+    try {
+        ShowPreview(
+            design_, [] { throw core::RuntimeError(errors::FileAccess, QStringLiteral("unread")); }, &owner_);
+        FAIL() << "no error";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.Number(), errors::FileAccess);
+    }
 }
 
 TEST_F(LongReportTest, ClosingWhileLaidOutStopsTheLayout)

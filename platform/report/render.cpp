@@ -1,11 +1,14 @@
 #include "platform/report/render.h"
 
+#include "platform/report/pdf_text_map.h"
 #include "platform/report/text_font.h"
 
 #include "platform/core/file_helpers.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -30,23 +33,85 @@ Qt::Alignment ToQtAlignment(Align a)
     return Qt::AlignLeft;
 }
 
-QPageLayout PageLayout(const Layout &layout)
+// The pages of a report, handed over in turn.
+struct Pages {
+    QString caption;
+    QSize paper;
+    std::function<void(const std::function<void(const Page &)> &)> each;
+};
+
+Pages AllOf(const Layout &layout)
 {
-    const bool landscape = layout.paper.width() > layout.paper.height();
+    return {layout.caption, layout.paper, [&layout](const std::function<void(const Page &)> &take) {
+                for (const Page &page : layout.pages)
+                    take(page);
+            }};
+}
+
+Pages AllOf(const LayoutRun &run)
+{
+    return {run.Caption(), run.Paper(), [&run](const std::function<void(const Page &)> &take) { run.EachPage(take); }};
+}
+
+QPageLayout PageLayout(const QSize &paper)
+{
+    const bool landscape = paper.width() > paper.height();
     return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF());
 }
 
 // Paints every page, the painter already begun on `device`.
-void PaintAll(QPainter &painter, QPagedPaintDevice &device, const Layout &layout, double scale)
+void PaintAll(QPainter &painter, QPagedPaintDevice &device, const Pages &pages, double scale)
 {
     painter.scale(scale, scale);
-    for (size_t i = 0; i < layout.pages.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    pages.each([&](const Page &page) {
+        if (!first)
             device.newPage();
-        PaintPage(painter, layout.pages[i]);
-    }
+        first = false;
+        PaintPage(painter, page);
+    });
     painter.end();
+}
+
+void WritePdf(const Pages &pages, const QString &path)
+{
+    const auto accessError = [&] {
+        return core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
+    };
+    // What an export killed while it wrote left in the folder goes first.
+    const QFileInfo file(path);
+    const core::FolderRun run(file.absolutePath(),
+                              [&](const QString &name) { return core::TemporaryTarget(name) == file.fileName(); });
+    // Made in memory, then written whole and owner-only: a report holds
+    // the visitors' data.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(int(TwipsPerInch));
+        writer.setPageLayout(PageLayout(pages.paper));
+        writer.setTitle(pages.caption);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw accessError();
+        PaintAll(painter, writer, pages, 1.0);
+    }
+    QByteArray &bytes = pdf.buffer();
+    UnifyRadicals(bytes);
+    if (!core::WriteFile(path, bytes, OwnerOnly))
+        throw accessError();
+}
+
+void PrintPages(const Pages &pages, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(PageLayout(pages.paper));
+    printer.setDocName(pages.caption);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw core::RuntimeError(errors::PrinterError, QStringLiteral("Printer error"));
+    PaintAll(painter, printer, pages, printer.resolution() / TwipsPerInch);
 }
 
 } // namespace
@@ -88,39 +153,13 @@ void PaintPage(QPainter &painter, const Page &page)
     }
 }
 
-void ExportPdf(const Layout &layout, const QString &path)
-{
-    const auto accessError = [&] {
-        return core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
-    };
-    // Made in memory, then written whole and owner-only: a report holds
-    // the visitors' data.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setResolution(int(TwipsPerInch));
-        writer.setPageLayout(PageLayout(layout));
-        writer.setTitle(layout.caption);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw accessError();
-        PaintAll(painter, writer, layout, 1.0);
-    }
-    if (!core::WriteFile(path, pdf.data(), OwnerOnly))
-        throw accessError();
-}
+void ExportPdf(const Layout &layout, const QString &path) { WritePdf(AllOf(layout), path); }
 
-void Print(const Layout &layout, QPrinter &printer)
-{
-    printer.setFullPage(true);
-    printer.setPageLayout(PageLayout(layout));
-    printer.setDocName(layout.caption);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw core::RuntimeError(errors::PrinterError, QStringLiteral("Printer error"));
-    PaintAll(painter, printer, layout, printer.resolution() / TwipsPerInch);
-}
+void ExportPdf(const LayoutRun &run, const QString &path) { WritePdf(AllOf(run), path); }
+
+void Print(const Layout &layout, QPrinter &printer) { PrintPages(AllOf(layout), printer); }
+
+void Print(const LayoutRun &run, QPrinter &printer) { PrintPages(AllOf(run), printer); }
 
 QImage RenderPage(const Layout &layout, int index, double zoom)
 {

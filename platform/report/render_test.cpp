@@ -101,6 +101,28 @@ TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
     }
 }
 
+// An export killed while it wrote left its hidden copy beside the file: the
+// next export to that file removes it, and leaves other files' alone.
+TEST_F(RenderTest, ExportRemovesWhatAKilledExportLeft)
+{
+    const struct {
+        const char *name;
+        bool left; // still there after the export
+    } files[] = {
+        {".listing.pdf.1f3a", false}, {".listing.pdf.0", false}, {".other.pdf.1f3a", true},
+        {".listing.pdf.notes", true}, {"other.pdf", true},
+    };
+    for (const auto &f : files) {
+        QFile file(Path(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 cut short");
+    }
+    ExportPdf(LayOut(design_, KNow), Path("listing.pdf"));
+    for (const auto &f : files)
+        EXPECT_EQ(QFile::exists(Path(f.name)), f.left) << f.name;
+    ExpectListing(Path("listing.pdf"));
+}
+
 // Read back by an independent reader, a long text prints inside its box, in
 // no less than the smallest size: a growing box wraps it, breaking a word
 // only when the word alone is wider than the box at that size; a box of
@@ -161,8 +183,7 @@ TEST_F(RenderTest, ChineseLettersPrintInAnEmbeddedFontThatHasThem)
     design_.SetDataSource(&rows);
     const Layout layout = LayOut(design_, KNow);
     ExportPdf(layout, Path("cjk.pdf"));
-    // Read in compatibility form: see test_support.cpp.
-    const QString text = PdfText(Path("cjk.pdf")).normalized(QString::NormalizationForm_KC);
+    const QString text = PdfText(Path("cjk.pdf"));
     EXPECT_TRUE(text.contains(company)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Lim Wei ") + company)) << text.toStdString();
     const QString fonts = PdfFonts(Path("cjk.pdf"));
@@ -174,6 +195,26 @@ TEST_F(RenderTest, ChineseLettersPrintInAnEmbeddedFontThatHasThem)
     }
     const QStringList faults = testing::TextsNotWholeInTheirBoxes(layout, Path("cjk-boxes.pdf"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// What a reader takes out of the PDF, searched or copied, is the text that
+// was printed: a common letter that its font draws with the glyph of a
+// radical of the same shape reads as the letter, not the radical.
+TEST_F(RenderTest, ThePdfReadsBackTheLettersPrinted)
+{
+    const QStringList names{
+        QStringLiteral("李氏贸易"),        QStringLiteral("林木水日金言"), QStringLiteral("山田 一子"),
+        QStringLiteral("長門 黃見 龍 玉"), QStringLiteral("人女 艹"),      QStringLiteral("김민준 Lim Wei"),
+    };
+    std::vector<std::vector<core::Value>> values;
+    for (const QString &name : names)
+        values.push_back({QStringLiteral("ID%1").arg(values.size()), name, QDate(2026, 12, 17), QTime(9, 5)});
+    testing::TableRows rows({"id", "name", "datein", "timein"}, values);
+    design_.SetDataSource(&rows);
+    ExportPdf(LayOut(design_, KNow), Path("letters.pdf"));
+    const QString text = PdfText(Path("letters.pdf"));
+    for (const QString &name : names)
+        EXPECT_TRUE(text.contains(name)) << name.toStdString() << " in " << text.toStdString();
 }
 
 TEST(RenderPage, DrawsThePageAtScreenSizeTimesZoom)

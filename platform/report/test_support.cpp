@@ -50,13 +50,7 @@ std::vector<std::vector<Word>> ReadWords(const QByteArray &html)
     return pages;
 }
 
-// Without blanks and in compatibility form: the PDF writer names a glyph that
-// two code points share by the first (a Chinese letter by the radical of the
-// same shape), which reads back as that radical.
-QString WithoutBlanks(QString text)
-{
-    return text.remove(QRegularExpression(QStringLiteral("\\s"))).normalized(QString::NormalizationForm_KC);
-}
+QString WithoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
 } // namespace
 
@@ -79,6 +73,9 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
     // What a glyph's box may stand out of a text box: the reader's word
     // boxes take the font's whole ascent and descent.
     constexpr double Across = 20, Up = 45;
+    // The smallest size a user is promised, set here on its own: a check that
+    // read the layout's own floor would move with it, and pass with none.
+    constexpr double ReadablePoints = 6;
     QStringList faults;
     ExportPdf(layout, path);
     QProcess reader;
@@ -115,12 +112,12 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
                 faults
                     << QStringLiteral("page %1: \"%2\" runs past the box of %3").arg(p + 1).arg(word.text, owner->name);
             // A word's box is the font's ascent and descent, more than its size.
-            if (word.box.height() < SmallestPoints * TwipsPerPoint)
+            if (word.box.height() < ReadablePoints * TwipsPerPoint)
                 faults << QStringLiteral("page %1: \"%2\" of %3 reads %4 pt high, below %5 pt")
                               .arg(p + 1)
                               .arg(word.text, owner->name)
                               .arg(word.box.height() / TwipsPerPoint, 0, 'f', 2)
-                              .arg(SmallestPoints);
+                              .arg(ReadablePoints);
             read[index].push_back(&word);
         }
         for (size_t i = 0; i < items.size(); ++i) {
@@ -128,12 +125,12 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             if ((item.kind != Control::Kind::Label && item.kind != Control::Kind::TextBox) ||
                 WithoutBlanks(item.text).isEmpty())
                 continue;
-            if (item.font.points < SmallestPoints)
+            if (item.font.points < ReadablePoints)
                 faults << QStringLiteral("page %1: %2 prints in %3 pt, below %4 pt")
                               .arg(p + 1)
                               .arg(item.name)
                               .arg(item.font.points)
-                              .arg(SmallestPoints);
+                              .arg(ReadablePoints);
             std::vector<const Word *> &words = read[i];
             // Line by line from the top, each line from the left.
             std::stable_sort(words.begin(), words.end(), [](const Word *a, const Word *b) {
@@ -148,7 +145,7 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             // while a smaller font could still hold it.
             const qsizetype printedWords =
                 item.text.split(QRegularExpression(QStringLiteral("\\s+|(?<=-)(?=\\S)")), Qt::SkipEmptyParts).size();
-            if (qsizetype(words.size()) > printedWords && item.font.points > SmallestPoints)
+            if (qsizetype(words.size()) > printedWords && item.font.points > ReadablePoints)
                 faults << QStringLiteral("page %1: %2 breaks a word of \"%3\" in %4 pt")
                               .arg(p + 1)
                               .arg(item.name, item.text)

@@ -64,10 +64,11 @@ QString LongestText(int width);
 
 // Prints layout to a PDF file at path and reads it back with pdftotext -bbox
 // (poppler-utils): every word must lie within the box of the label or text
-// box it belongs to and read at least SmallestPoints high, and each of those
-// must print in SmallestPoints or more and read back its text as laid out
-// (cut with an ellipsis where it did not fit at that size), in order. Returns what is wrong, one line a fault (none when all is well);
-// raises nothing, and says so when the reader cannot run.
+// box it belongs to and read at least 6 pt high, and each of those must print
+// in 6 pt or more and read back its text as laid out (cut with an ellipsis
+// where it did not fit at that size), in order. Returns what is wrong, one
+// line a fault (none when all is well); raises nothing, and says so when the
+// reader cannot run.
 QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path);
 
 } // namespace report::testing

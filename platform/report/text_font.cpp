@@ -7,6 +7,12 @@
 
 namespace report {
 
+const QStringList &CjkFamilies()
+{
+    static const QStringList families{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+    return families;
+}
+
 QFont TwipsFont(const Font &font)
 {
     // Letters the design's font lacks (Chinese, Japanese, Korean names) come
@@ -14,13 +20,12 @@ QFont TwipsFont(const Font &font)
     // whichever font the system finds first.
     // The design's family goes as the system resolves it (Arial as its metric twin):
     // a list of families takes each name as it is.
-    static const QStringList fallback{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
     thread_local QHash<QString, QString> resolved;
     auto found = resolved.constFind(font.family);
     if (found == resolved.constEnd())
         found = resolved.insert(font.family, QFontInfo(QFont(font.family)).family());
     QFont f(font.family);
-    f.setFamilies(QStringList{*found} + fallback);
+    f.setFamilies(QStringList{*found} + CjkFamilies());
     f.setPixelSize(qRound(font.points * 20));
     f.setBold(font.bold);
     return f;

@@ -16,6 +16,10 @@ namespace report {
 // it lacks come from the set-up's font for Chinese, Japanese and Korean.
 QFont TwipsFont(const Font &font);
 
+// The families that letters of Chinese, Japanese and Korean come from, in
+// the order they are looked for.
+const QStringList &CjkFamilies();
+
 // Lays the text of `layout` (made with the text and TwipsFont of its font) out
 // in lines of `width` twips, one under the other from the top: broken between
 // words, and inside a word only where the word alone is wider than a line,

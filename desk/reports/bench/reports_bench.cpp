@@ -1,6 +1,7 @@
 // The registration out report from query to PDF, each stage timed apart,
-// against a bare PDF writer painting the same texts on as many pages; and the
-// archive of finished visits against the bare INSERT ... SELECT and DELETE.
+// against a bare PDF writer painting the same texts on as many pages; the
+// memory of its preview at a day's and at a year's rows; and the archive of
+// finished visits against the bare INSERT ... SELECT and DELETE.
 
 #include "desk/records/archive_records.h"
 #include "desk/reports/designs.h"
@@ -11,6 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/report/layout.h"
+#include "platform/report/preview.h"
 #include "platform/report/recordset_source.h"
 #include "platform/report/render.h"
 
@@ -22,8 +24,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -197,12 +202,13 @@ void BM_OutReportOverBare(benchmark::State &state)
                 db::Recordset rs;
                 OpenOutReport(rs, v.c);
                 report::RecordsetSource rows(rs);
-                // Laid out a batch at a time, as the preview does before its export.
+                // Laid out a batch at a time, as the preview does before its export, which lays the
+                // pages out again one at a time.
                 const report::Design design = BoundDesign(rows);
                 report::LayoutRun run(design, QDateTime(Day, QTime(9, 0)));
                 while (!run.Advance(report::ProgressStep)) {
                 }
-                report::ExportPdf(run.Take(), reportPath);
+                report::ExportPdf(run, reportPath);
             }));
         }
     }
@@ -219,6 +225,175 @@ BENCHMARK(BM_OutReportLayout)->Arg(100000)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_OutReportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BarePdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportOverBare)->Args({100000, 5})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Rows shaped as the out report's, made from the row's number as they are
+// read: a year of them costs the bench no memory, so that what the preview
+// takes shows alone.
+class MadeRows : public report::DataSource {
+public:
+    MadeRows(const db::Recordset &shape, int count) : count_(count)
+    {
+        for (int c = 0; c < shape.FieldCount(); ++c) {
+            names_ << shape.FieldName(c);
+            values_.push_back(shape.ValueAt(0, c));
+        }
+    }
+
+    int ColumnCount() const override { return int(names_.size()); }
+    QString ColumnName(int column) const override { return names_.at(column); }
+    int RowCount() const override { return count_; }
+    core::Value ValueAt(int row, int column) const override
+    {
+        const QString &name = names_.at(column);
+        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("ID%1").arg(row, 8, 10, QChar(u'0'));
+        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Visitor %1").arg(row);
+        return values_.at(size_t(column));
+    }
+
+private:
+    QStringList names_;
+    std::vector<core::Value> values_;
+    int count_;
+};
+
+// A line of /proc/self/status in megabytes.
+double StatusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Starts the peak over again from the memory the process holds now.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The preview of `design` as the user meets it: shown, its rows read by
+// `read`, laid out to its end from the event loop, its last page shown, then
+// closed. Counts its pages, the peak memory of the process while it was open
+// and what the process holds once it has closed.
+struct PreviewMemory {
+    int pages = 0;
+    double peak = 0, closed = 0;
+};
+
+PreviewMemory PreviewRun(const report::Design &design, const std::function<void()> &read)
+{
+    PreviewMemory seen;
+    ResetPeak();
+    {
+        report::Preview preview(design, read);
+        preview.Show();
+        while (preview.LayingOut())
+            QApplication::processEvents();
+        preview.cmdLast.Click();
+        QApplication::processEvents();
+        seen.pages = preview.PageCount();
+        preview.cmdClose.Click();
+        QApplication::processEvents();
+    }
+    seen.peak = StatusMb("VmHWM:");
+    seen.closed = StatusMb("VmRSS:");
+    return seen;
+}
+
+// Prints the memory of a preview run; a 1 M run also as ratios of the 10 k
+// run of the same case, run before it in this process.
+void ReportMemory(benchmark::State &state, const PreviewMemory &seen, PreviewMemory &day)
+{
+    state.counters["pages"] = seen.pages;
+    state.counters["peak_rss_mb"] = seen.peak;
+    state.counters["closed_rss_mb"] = seen.closed;
+    if (state.range(0) == 10000) {
+        day = seen;
+    } else if (day.peak > 0) {
+        state.counters["x_10k_peak"] = seen.peak / day.peak;
+        state.counters["x_10k_closed"] = seen.closed / day.closed;
+    }
+}
+
+// The out report's preview over rows made as they are read: what the
+// preview itself takes.
+void BM_ReportPreview(benchmark::State &state)
+{
+    NeedApplication();
+    static PreviewMemory day;
+    OutReportRows shape(1);
+    const MadeRows rows(shape.rs, int(state.range(0)));
+    const report::Design design = BoundDesign(rows);
+    PreviewMemory seen;
+    for (auto _ : state)
+        seen = PreviewRun(design, [] {});
+    ReportMemory(state, seen, day);
+}
+
+// The same over the query's rows as the option window reads them: the
+// preview and the copy of the rows that the recordset keeps while it is
+// open, closed with the recordset.
+void BM_ReportPreviewQuery(benchmark::State &state)
+{
+    NeedApplication();
+    static PreviewMemory day;
+    Visits visits(int(state.range(0)));
+    PreviewMemory seen;
+    for (auto _ : state) {
+        {
+            db::Recordset rs;
+            report::RecordsetSource rows(rs);
+            const report::Design design = BoundDesign(rows);
+            seen = PreviewRun(design, [&] { OpenOutReport(rs, visits.c); });
+        }
+        // Closed as the window's run ends: with its recordset.
+        report::GiveBackFreedMemory();
+        seen.closed = StatusMb("VmRSS:");
+    }
+    ReportMemory(state, seen, day);
+}
+
+// The export of a whole preview over rows made as read: its pages go one at
+// a time, the file is made in memory before it is written.
+void BM_ReportExport(benchmark::State &state)
+{
+    NeedApplication();
+    static PreviewMemory day;
+    OutReportRows shape(1);
+    const MadeRows rows(shape.rs, int(state.range(0)));
+    const report::Design design = BoundDesign(rows);
+    const QString path = shape.visits.dir.filePath(QStringLiteral("export.pdf"));
+    PreviewMemory seen;
+    for (auto _ : state) {
+        report::LayoutRun run(design, QDateTime(Day, QTime(9, 0)));
+        while (!run.Advance(report::ProgressStep)) {
+        }
+        ResetPeak();
+        report::ExportPdf(run, path);
+        seen.pages = run.ReadyPages();
+        seen.peak = StatusMb("VmHWM:");
+        seen.closed = StatusMb("VmRSS:");
+    }
+    state.counters["pdf_mb"] = double(QFileInfo(path).size()) / (1 << 20);
+    ReportMemory(state, seen, day);
+}
+
+BENCHMARK(BM_ReportPreview)->Arg(10000)->Arg(1000000)->Name("ReportPreview")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReportExport)->Arg(10000)->Arg(1000000)->Name("ReportExport")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ReportPreviewQuery)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Name("ReportPreviewQuery")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void BM_ArchiveVisits(benchmark::State &state)
 {
