@@ -57,7 +57,10 @@ enum class TransactionLock { OnFirstWrite, Immediate };
 // does a SQLite file that stays locked past its busy wait), TCP keepalives
 // find a peer that is gone, and a server that does not answer at all is cut
 // off a few seconds after the command timeout, which then counts as a lost
-// session.
+// session. The same bound covers each open, the open again of a lost
+// session too, as one deadline over connecting, authenticating and the
+// driver's own start-up statements: a server silent at any of them ends
+// the open with the message of a cut wait.
 class Connection {
 public:
     Connection();

@@ -70,4 +70,6 @@ RowsMoved Dialect::MoveRows(Connection &connection, const RowMove &move, const P
 
 std::unique_ptr<AnswerWatch> Dialect::WatchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
 
+std::unique_ptr<AnswerWatch> Dialect::WatchOpen(const DataLink &, std::chrono::seconds) const { return nullptr; }
+
 } // namespace db

@@ -161,9 +161,16 @@ public:
     // else the engine's message.
     virtual QString CheckOpened(QSqlDatabase &db) const = 0;
 
+    // Bounds the open of a driver connection (the object's life): the
+    // connection being made is cut when the open has not ended within
+    // bound. None where the engine bounds its opens itself (SQLite).
+    virtual std::unique_ptr<AnswerWatch> WatchOpen(const DataLink &link, std::chrono::seconds bound) const;
+
     // The description of an open that failed with the engine's message; it
-    // never holds a password.
-    virtual QString OpenFailure(const DataLink &link, const QString &message) const = 0;
+    // never holds a password. Whatever it asks the server again to tell the
+    // failures apart ends within left; "" when left is too short for that
+    // (the open took its whole bound).
+    virtual QString OpenFailure(const DataLink &link, const QString &message, std::chrono::seconds left) const = 0;
 
     // Begins a transaction; returns the driver's error, none on success.
     // SQLite takes the write lock at once, so that two desks writing one file

@@ -41,8 +41,10 @@ constexpr QLatin1StringView CrashShutdown("57P02");
 // The type id that Qt reads as a plain int but the schema means as 16 bits.
 constexpr int Int2 = 21;
 
-// How long a connection attempt waits for a server that does not answer.
-constexpr int ConnectTimeoutSeconds = 10;
+// How long a connection attempt waits for a server that does not answer,
+// and the least libpq takes.
+constexpr std::chrono::seconds ConnectTimeout{10};
+constexpr std::chrono::seconds LeastConnectTimeout{2};
 
 // A peer that is gone is found on an idle connection after 10 s of silence
 // and 3 unanswered probes 5 s apart, and while something sent is not
@@ -78,13 +80,14 @@ PGconn *HandleOf(const QSqlDatabase &db)
 // fall back to the PG* environment as they do for the driver.
 class ConnectParams {
 public:
-    ConnectParams(const DataLink &link, const WaitBounds &bounds)
+    // The connection attempt waits at most connectTimeout.
+    ConnectParams(const DataLink &link, const WaitBounds &bounds, std::chrono::seconds connectTimeout)
     {
         Add("host", link.host.toUtf8());
         Add("port", link.port ? QByteArray::number(link.port) : QByteArray());
         Add("dbname", link.database.toUtf8());
         Add("user", link.user.toUtf8());
-        Add("connect_timeout", QByteArray::number(ConnectTimeoutSeconds));
+        Add("connect_timeout", QByteArray::number(qlonglong(std::max(connectTimeout, LeastConnectTimeout).count())));
         for (const auto &[key, value] : keepalives)
             Add(key, value);
         // The server's own bounds, so that it stops a statement or a lock
@@ -194,7 +197,18 @@ public:
             db.setPort(link.port);
         db.setDatabaseName(link.database);
         db.setUserName(link.user);
-        db.setConnectOptions(ConnectParams(link, bounds).DriverOptions());
+        // An attempt ends within the bound of the whole open (WatchOpen).
+        db.setConnectOptions(ConnectParams(link, bounds, std::min(ConnectTimeout, bounds.Answer())).DriverOptions());
+    }
+
+    // The driver connects, authenticates and runs its own start-up
+    // statements in one call, its socket out of sight until it returns.
+    std::unique_ptr<AnswerWatch> WatchOpen(const DataLink &link, std::chrono::seconds bound) const override
+    {
+        int port = link.port;
+        if (port == 0)
+            port = qEnvironmentVariableIntValue("PGPORT");
+        return AnswerWatch::OverNewSockets(port ? port : 5432, bound);
     }
 
     // The driver runs its own setup statements as it opens and does not
@@ -209,9 +223,13 @@ public:
     // every refusal would otherwise show libpq's own text), and one that
     // wants a password that neither the password file nor PGPASSWORD gives.
     // The driver's connection is gone by now, so libpq is asked again.
-    QString OpenFailure(const DataLink &link, const QString &message) const override
+    QString OpenFailure(const DataLink &link, const QString &message, std::chrono::seconds left) const override
     {
-        const ConnectParams params(link, WaitBounds{});
+        // Two attempts: each takes at most half of what is left.
+        const std::chrono::seconds attempt = std::min(ConnectTimeout, left / 2);
+        if (attempt < LeastConnectTimeout)
+            return {};
+        const ConnectParams params(link, WaitBounds{}, attempt);
         const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.Keys(), params.Values(), 0),
                                                                  &PQfinish);
         if (probe && PQstatus(probe.get()) == CONNECTION_BAD && PQconnectionNeedsPassword(probe.get()))

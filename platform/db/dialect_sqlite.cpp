@@ -176,7 +176,7 @@ public:
         return e.databaseText().isEmpty() ? e.text() : e.databaseText();
     }
 
-    QString OpenFailure(const DataLink &, const QString &message) const override
+    QString OpenFailure(const DataLink &, const QString &message, std::chrono::seconds) const override
     {
         return QStringLiteral("Cannot open the database: %1").arg(message);
     }

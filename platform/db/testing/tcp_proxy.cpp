@@ -78,6 +78,15 @@ bool RunsStatement(const char *bytes, size_t size)
     return !text.startsWith("PREPARE ") && !text.startsWith("DEALLOCATE ");
 }
 
+// The kind of the client message that bytes begin with: the start-up packet
+// (its length, then protocol 3.0), else the message type.
+char MessageKind(const char *bytes, size_t size)
+{
+    if (size >= 8 && bytes[0] == 0 && bytes[4] == 0 && bytes[5] == 3 && bytes[6] == 0 && bytes[7] == 0)
+        return TcpProxy::StartupMessage;
+    return size > 0 ? bytes[0] : -1;
+}
+
 } // namespace
 
 struct TcpProxy::Pair {
@@ -126,6 +135,12 @@ void TcpProxy::Freeze(bool frozen)
     Wake();
 }
 
+void TcpProxy::FreezeOn(char message, int nth)
+{
+    freezeCountdown_ = nth;
+    freezeMessage_ = message;
+}
+
 void TcpProxy::Wake()
 {
     const char c = 0;
@@ -170,6 +185,13 @@ void TcpProxy::Run()
                 if (n <= 0) {
                     ended.push_back(&p);
                     continue;
+                }
+                const char kind = MessageKind(buffer, size_t(n));
+                ++sent_[uchar(kind)];
+                if (freezeMessage_ >= 0 && kind == freezeMessage_ && --freezeCountdown_ == 0) {
+                    freezeMessage_ = -1;
+                    frozen_ = true; // the message never reaches the server
+                    break;
                 }
                 if (!p.losing && RunsStatement(buffer, size_t(n)) && toDrop_ > 0) {
                     --toDrop_;
