@@ -311,10 +311,8 @@ qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, 
 
 void Connection::BeginTrans() { BeginTrans(TransactionLock::OnFirstWrite); }
 
-void Connection::BeginTrans(TransactionLock)
+void Connection::BeginTrans(TransactionLock lock)
 {
-    // Every transaction takes the write lock where it begins (the dialect
-    // begins SQLite ones IMMEDIATE), so the two locks begin alike.
     RequireOpen();
     if (inTransaction_)
         Raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
@@ -323,7 +321,7 @@ void Connection::BeginTrans(TransactionLock)
     QSqlError e;
     const auto begin = [&] {
         QSqlDatabase db = Database();
-        e = dialect_->begin(db);
+        e = dialect_->begin(db, lock);
         return !e.isValid();
     };
     // A lost BEGIN has begun nothing: it is sent again on a new session.

@@ -20,10 +20,6 @@ namespace db {
 class DatabaseLock;
 class Recordset;
 
-// How a transaction takes the database's write lock: at its first write, or
-// at its start (so that what it reads first cannot change before it writes).
-enum class TransactionLock { OnFirstWrite, Immediate };
-
 // The one database connection of a program (tests and the tool may hold
 // several: each has its own Qt connection name). Every recordset opened on it
 // is a client-side copy, whatever cursor its opener asks for.
@@ -102,7 +98,8 @@ public:
     qint64 InsertReturningKey(const QString &sql, const Params &params, const QString &keyColumn);
 
     // One transaction at a time: BeginTrans while one is active raises
-    // NotAllowed, CommitTrans/RollbackTrans without one too.
+    // NotAllowed, CommitTrans/RollbackTrans without one too. BeginTrans()
+    // begins OnFirstWrite; what each lock promises is TransactionLock's.
     void BeginTrans();
     void BeginTrans(TransactionLock lock);
     void CommitTrans();

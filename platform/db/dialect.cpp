@@ -32,8 +32,6 @@ QString Dialect::Rewrite(const QString &sql) const
     return out;
 }
 
-QSqlError Dialect::begin(QSqlDatabase &db) const { return db.transaction() ? QSqlError() : db.lastError(); }
-
 QVariant Dialect::BindValue(const core::Value &value) const
 {
     return std::visit(core::Overload{

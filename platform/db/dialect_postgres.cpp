@@ -31,6 +31,9 @@ constexpr QLatin1StringView UniqueViolation("23505");
 // (statement_timeout).
 constexpr QLatin1StringView LockNotAvailable("55P03");
 constexpr QLatin1StringView QueryCanceled("57014");
+// ... and for a row another desk changed since a repeatable-read
+// transaction began.
+constexpr QLatin1StringView SerializationFailure("40001");
 
 // SQLSTATE codes of a session the server ended: the connection exception
 // class, and the server shutting down or restarting.
@@ -153,7 +156,7 @@ public:
         const QString code = error.nativeErrorCode();
         if (code == UndefinedTable || code == UndefinedColumn)
             return core::errors::ErrorsOccurred;
-        if (code == LockNotAvailable || code == QueryCanceled)
+        if (code == LockNotAvailable || code == QueryCanceled || code == SerializationFailure)
             return errors::Locked;
         return code == UniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
     }
@@ -169,6 +172,8 @@ public:
             return QStringLiteral("The database server took more than %1 seconds over this step and stopped it; "
                                   "nothing was saved. Try again.")
                 .arg(bounds.statement.count());
+        if (code == SerializationFailure)
+            return QStringLiteral("Another desk changed the rows this change read; nothing was saved. Try again.");
         return Dialect::ErrorText(error, bounds);
     }
 
@@ -209,6 +214,14 @@ public:
         if (port == 0)
             port = qEnvironmentVariableIntValue("PGPORT");
         return AnswerWatch::OverNewSockets(port ? port : 5432, bound);
+    }
+
+    QSqlError begin(QSqlDatabase &db, TransactionLock lock) const override
+    {
+        if (lock == TransactionLock::OnFirstWrite)
+            return db.transaction() ? QSqlError() : db.lastError();
+        QSqlQuery begin(db);
+        return begin.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")) ? QSqlError() : begin.lastError();
     }
 
     // The driver runs its own setup statements as it opens and does not
