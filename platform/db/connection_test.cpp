@@ -670,6 +670,11 @@ TEST_P(LostConnection, TheServerBoundsTheSessionsWaits)
     patient.Open(connectionString);
     EXPECT_EQ(patient.ExecuteScalar("SHOW statement_timeout").ToString(), "8s");
     EXPECT_EQ(patient.ExecuteScalar("SHOW lock_timeout").ToString(), "4s");
+    // The shortest timeout still bounds the lock wait (0 would turn it off).
+    Connection impatient;
+    impatient.SetCommandTimeout(1);
+    impatient.Open(connectionString);
+    EXPECT_EQ(impatient.ExecuteScalar("SHOW lock_timeout").ToString(), "500ms");
 }
 
 // The server bounds its own waits: a lock another desk holds, or a

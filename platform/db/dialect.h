@@ -71,7 +71,7 @@ struct WaitBounds {
     // held up by a lock says so.
     std::chrono::milliseconds Lock() const
     {
-        return std::min<std::chrono::milliseconds>(statement / 2, std::chrono::seconds(10));
+        return std::min<std::chrono::milliseconds>(std::chrono::milliseconds(statement) / 2, std::chrono::seconds(10));
     }
     // The client's wait for any answer of the server: its own time-outs
     // come first while it answers at all.
