@@ -78,6 +78,13 @@ bool RunsStatement(const char *bytes, size_t size)
     return !text.startsWith("PREPARE ") && !text.startsWith("DEALLOCATE ");
 }
 
+// Whether a client message is the simple Query of a COMMIT.
+bool Commits(const char *bytes, size_t size)
+{
+    return size > 5 && bytes[0] == 'Q' &&
+           QByteArray(bytes + 5, qsizetype(size - 5)).trimmed().toUpper().startsWith("COMMIT");
+}
+
 // The kind of the client message that bytes begin with: the start-up packet
 // (its length, then protocol 3.0), else the message type.
 char MessageKind(const char *bytes, size_t size)
@@ -128,6 +135,8 @@ QString TcpProxy::ProxyConnectionString() const
 }
 
 void TcpProxy::DropAnswers(int n) { toDrop_ = n; }
+
+void TcpProxy::DropCommitAnswers(int n) { commitsToDrop_ = n; }
 
 void TcpProxy::Freeze(bool frozen)
 {
@@ -195,6 +204,10 @@ void TcpProxy::Run()
                 }
                 if (!p.losing && RunsStatement(buffer, size_t(n)) && toDrop_ > 0) {
                     --toDrop_;
+                    p.losing = true;
+                }
+                if (!p.losing && Commits(buffer, size_t(n)) && commitsToDrop_ > 0) {
+                    --commitsToDrop_;
                     p.losing = true;
                 }
                 if (!SendAll(p.server, buffer, size_t(n)))

@@ -33,6 +33,10 @@ public:
     // The answers to the next n statements sent are dropped, each with its
     // connection.
     void DropAnswers(int n);
+    // The answers to the next n COMMITs sent are dropped, each with its
+    // connection: the server has kept the transaction, the client cannot
+    // know it.
+    void DropCommitAnswers(int n);
     // How many answers have been dropped.
     int Dropped() const { return dropped_; }
     // Nothing passes while frozen, in either direction; new connections are
@@ -59,6 +63,7 @@ private:
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<int> toDrop_{0};
+    std::atomic<int> commitsToDrop_{0};
     std::atomic<int> dropped_{0};
     std::atomic<bool> frozen_{false};
     std::atomic<int> freezeMessage_{-1}; // none
