@@ -3,6 +3,7 @@
 // Saved, and the record is stored once.
 #include "desk/base/session.h"
 #include "desk/records/black_list_records.h"
+#include "desk/records/vehicle_records.h"
 #include "desk/records/visit_save_records.h"
 #include "desk/testing/desk_test.h"
 
@@ -40,6 +41,13 @@ protected:
             QStringLiteral("SELECT RowId FROM %1 WHERE Id = ?").arg(table), {id});
         return row.IsNull() ? 0 : row.ToLong();
     }
+    // The vehicle row of the driver, 0 for none.
+    qint64 VrIdOf(const QString &idNo)
+    {
+        const core::Value row = DbConnection().ExecuteScalar(
+            QStringLiteral("SELECT VRId FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+        return row.IsNull() ? 0 : row.ToLong();
+    }
     std::unique_ptr<db::testing::TcpProxy> proxy;
     db::Connection desk;
 };
@@ -71,6 +79,22 @@ records::BlackEntry Entry(const QString &id)
     return e;
 }
 
+records::VehicleValues Driver(const QString &idNo, const QString &remarks)
+{
+    records::VehicleValues v;
+    v.idNo = idNo;
+    v.name = QStringLiteral("Raju");
+    v.company = QStringLiteral("Haulage Co");
+    v.badgeNo = QStringLiteral("V1");
+    v.vehicleNo = QStringLiteral("WXY 1234");
+    v.remarks = remarks;
+    v.location = QStringLiteral("Gate A");
+    v.keyedBy = QStringLiteral("GUARD");
+    v.date = QDate(2026, 3, 5);
+    v.time = QTime(8, 15);
+    return v;
+}
+
 TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
 {
     const QString in = QStringLiteral("S1234567A"), listed = QStringLiteral("S7654321B");
@@ -82,6 +106,14 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
     };
     const auto saved = [](records::SaveOutcome o) { return o == records::SaveOutcome::Saved; };
     const auto listedSaved = [](records::BlackSaveOutcome o) { return o == records::BlackSaveOutcome::Saved; };
+    const auto vehicleSaved = [](records::VehicleOutcome o) { return o == records::VehicleOutcome::Saved; };
+    const QString driver = QStringLiteral("D1234567E"), exitOnly = QStringLiteral("D7654321F");
+    const auto remarks = [&](const QString &idNo) {
+        return DbConnection()
+            .ExecuteScalar(QStringLiteral("SELECT Remarks FROM VehicleRegistration WHERE IDNo = ?"), {idNo})
+            .ToString();
+    };
+    bool remaining = true;
     const Save saves[] = {
         {"check-in",
          {},
@@ -123,6 +155,43 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
         {"black-list delete", [&] { records::SaveNewEntry(DbConnection(), Entry(QStringLiteral("S1111111C"))); },
          [&] { return listedSaved(records::DeleteEntry(desk, Listed(QStringLiteral("S1111111C")))); },
          [&] { return Listed(QStringLiteral("S1111111C")) == 0; }},
+        {"vehicle entry",
+         {},
+         [&] { return vehicleSaved(records::SaveNewEntry(desk, Driver(driver, "in"))); },
+         [&] { return VrIdOf(driver) > 0; }},
+        {"vehicle entry edit",
+         {},
+         [&] { return vehicleSaved(records::SaveEntryEdit(desk, VrIdOf(driver), Driver(driver, "in, edited"))); },
+         [&] { return remarks(driver) == "in, edited"; }},
+        {"vehicle exit",
+         {},
+         [&] {
+             records::VehicleValues out = Driver(driver, "out");
+             out.time = QTime(17, 45);
+             return vehicleSaved(records::SaveExit(desk, VrIdOf(driver), out));
+         },
+         [&] {
+             return remarks(driver) == "out" &&
+                    !DbConnection()
+                         .ExecuteScalar("SELECT Date_Out FROM VehicleRegistration WHERE IDNo = ?", {driver})
+                         .IsNull();
+         }},
+        {"vehicle exit edit",
+         {},
+         [&] {
+             records::VehicleValues out = Driver(driver, "out, edited");
+             out.time = QTime(17, 50);
+             return vehicleSaved(records::SaveExitEdit(desk, VrIdOf(driver), out));
+         },
+         [&] { return remarks(driver) == "out, edited"; }},
+        {"vehicle delete",
+         {},
+         [&] { return vehicleSaved(records::DeleteVisit(desk, VrIdOf(driver), true, driver, remaining)); },
+         [&] { return VrIdOf(driver) == 0 && !remaining; }},
+        {"exit-only vehicle row",
+         {},
+         [&] { return vehicleSaved(records::SaveExit(desk, 0, Driver(exitOnly, "no entry"))); },
+         [&] { return VrIdOf(exitOnly) > 0; }},
     };
     for (const Save &s : saves) {
         SCOPED_TRACE(s.name);
