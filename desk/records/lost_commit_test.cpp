@@ -3,6 +3,7 @@
 // Saved, and the record is stored once.
 #include "desk/base/session.h"
 #include "desk/records/black_list_records.h"
+#include "desk/records/device_setup_records.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visit_save_records.h"
 #include "desk/testing/desk_test.h"
@@ -192,6 +193,13 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          {},
          [&] { return vehicleSaved(records::SaveExit(desk, 0, Driver(exitOnly, "no entry"))); },
          [&] { return VrIdOf(exitOnly) > 0; }},
+        {"device setup",
+         {},
+         [&] {
+             records::ReplaceDeviceSetup(desk, records::DeviceSetting{true, QStringLiteral("PCSC"), true});
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM preDeviceSetup WHERE COMPort = 'PCSC'") == 1; }},
     };
     for (const Save &s : saves) {
         SCOPED_TRACE(s.name);
