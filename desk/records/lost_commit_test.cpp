@@ -4,6 +4,7 @@
 #include "desk/base/session.h"
 #include "desk/records/black_list_records.h"
 #include "desk/records/device_setup_records.h"
+#include "desk/records/safety_training_records.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visit_save_records.h"
 #include "desk/testing/desk_test.h"
@@ -115,6 +116,16 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
             .ToString();
     };
     bool remaining = true;
+    const auto trained = [](records::TrainingSave o) { return o == records::TrainingSave::Saved; };
+    const auto Training = [&](const QString &text) {
+        records::TrainingEntry t;
+        t.id = in;
+        t.visitor.name = QStringLiteral("Tan Ah Kow");
+        t.date = QDate(2026, 3, 5);
+        t.expiry = QDate(2027, 3, 5);
+        t.remarks = text;
+        return t;
+    };
     const Save saves[] = {
         {"check-in",
          {},
@@ -200,6 +211,18 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return true;
          },
          [&] { return Count("SELECT count(*) FROM preDeviceSetup WHERE COMPort = 'PCSC'") == 1; }},
+        {"training line",
+         {},
+         [&] { return trained(records::SaveNewLine(desk, Training(QStringLiteral("first course")))); },
+         [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'first course'") == 1; }},
+        {"training line update",
+         {},
+         [&] { return trained(records::UpdateLine(desk, Training(QStringLiteral("refresher")), 1)); },
+         [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'refresher'") == 1; }},
+        {"training line delete",
+         {},
+         [&] { return trained(records::DeleteLine(desk, in, 1)); },
+         [&] { return Count("SELECT count(*) FROM SafetyTraining") == 0; }},
     };
     for (const Save &s : saves) {
         SCOPED_TRACE(s.name);
