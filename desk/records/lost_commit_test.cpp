@@ -4,6 +4,7 @@
 #include "desk/base/session.h"
 #include "desk/records/black_list_records.h"
 #include "desk/records/device_setup_records.h"
+#include "desk/records/employee_records.h"
 #include "desk/records/safety_training_records.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visit_save_records.h"
@@ -223,6 +224,13 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          {},
          [&] { return trained(records::DeleteLine(desk, in, 1)); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining") == 0; }},
+        {"employee delete",
+         [&] {
+             records::InsertEmployee(DbConnection(),
+                                     records::EmployeeRecord{"E01", "Siti", "B9", "Stores", "", "", "", ""});
+         },
+         [&] { return records::DeleteEmployee(desk, "E01", true); },
+         [&] { return Count("SELECT count(*) FROM Employee WHERE empNo = 'E01'") == 0; }},
     };
     for (const Save &s : saves) {
         SCOPED_TRACE(s.name);
