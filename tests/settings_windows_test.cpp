@@ -56,6 +56,8 @@ protected:
         UseImagesFolder();
         CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
         CurrentSession().CurrentUserLevel = QStringLiteral("1");
+        // OK of a report window opens its preview, which keeps no setting.
+        windows.On(QStringLiteral("ReportPreview"), [](forms::Window &) {});
     }
     void TearDown() override
     {

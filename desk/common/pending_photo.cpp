@@ -10,6 +10,7 @@
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 
 #include <QDir>
@@ -25,6 +26,13 @@
 namespace desk {
 
 namespace {
+
+// The innermost WhilePhotoTaken of a test; the desk runs on one thread.
+testing::WhilePhotoTaken *&CurrentProbe()
+{
+    static testing::WhilePhotoTaken *probe = nullptr;
+    return probe;
+}
 
 const QString GrabMark = QStringLiteral("..grab");
 const QString KeptMark = QStringLiteral("..kept");
@@ -276,11 +284,20 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
 
 QString PendingPhoto::Take(const QString &folder, const QString &idNumber, const std::function<QString()> &grab)
 {
+    if (DbConnection().InTransaction())
+        throw core::RuntimeError(db::errors::NotAllowed, QStringLiteral("A photo is taken before the save's "
+                                                                        "transaction begins, never inside it."));
     try {
         SettlePendingPhoto(folder, idNumber,
                            [](const QString &number) { return VisitorStored(DbConnection(), number); });
         Begin(folder, idNumber);
-        return grab();
+        QString grabbed = grab();
+        if (testing::WhilePhotoTaken *probe = CurrentProbe()) {
+            ++probe->taken_;
+            if (probe->step_)
+                probe->step_();
+        }
+        return grabbed;
     } catch (...) {
         Withdraw();
         throw;
@@ -312,6 +329,13 @@ void PendingPhoto::Store(const std::function<void()> &place,
     else
         Withdraw();
 }
+
+testing::WhilePhotoTaken::WhilePhotoTaken(std::function<void()> step) : step_(std::move(step)), outer_(CurrentProbe())
+{
+    CurrentProbe() = this;
+}
+
+testing::WhilePhotoTaken::~WhilePhotoTaken() { CurrentProbe() = outer_; }
 
 bool VisitorStored(db::Connection &connection, const QString &number)
 {

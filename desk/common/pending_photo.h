@@ -64,7 +64,10 @@ public:
     // Take settles what an earlier save of the number left (from what the
     // database holds), keeps the earlier photo (Begin) and runs grab, which
     // writes the frame; returns the frame. On an error the photo is
-    // withdrawn before the error is raised.
+    // withdrawn before the error is raised. The camera and the file writes
+    // take seconds, so Take runs with the database free: inside a
+    // transaction of the session's connection it raises NotAllowed and
+    // changes nothing.
     QString Take(const QString &folder, const QString &idNumber, const std::function<QString()> &grab);
     // What puts grabbed in place before the commit; none for no frame.
     std::function<void()> Placing(const QString &grabbed);
@@ -98,5 +101,28 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored);
 // transaction that puts the photo in place, a vehicle exit without an entry
 // its VehicleRegistration row.
 bool VisitorStored(db::Connection &connection, const QString &number);
+
+namespace testing {
+
+// For the tests of every save that takes a photo: while the object lives,
+// step runs in each PendingPhoto::Take right after the frame is written.
+class WhilePhotoTaken {
+public:
+    explicit WhilePhotoTaken(std::function<void()> step);
+    ~WhilePhotoTaken();
+    WhilePhotoTaken(const WhilePhotoTaken &) = delete;
+    WhilePhotoTaken &operator=(const WhilePhotoTaken &) = delete;
+
+    // How many photos were taken meanwhile.
+    int Taken() const { return taken_; }
+
+private:
+    friend class desk::PendingPhoto;
+    std::function<void()> step_;
+    WhilePhotoTaken *outer_;
+    int taken_ = 0;
+};
+
+} // namespace testing
 
 } // namespace desk

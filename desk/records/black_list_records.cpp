@@ -4,7 +4,9 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/fieldtype.h"
 #include "platform/db/keyed_cursor.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
@@ -127,7 +129,12 @@ void OpenActiveEntries(db::Recordset &rs, db::Connection &connection, const QStr
     rs.Open(s.sql, s.params, connection);
 }
 
-BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
+namespace {
+
+// The word the message of a lost outcome names the record by.
+const QString Entry = QStringLiteral("entry");
+
+BlackSaveOutcome AddEntryOnce(db::Connection &connection, const BlackEntry &e,
                               const std::function<void()> &afterListing)
 {
     db::Transaction transaction(connection);
@@ -147,7 +154,7 @@ BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
     return BlackSaveOutcome::Saved;
 }
 
-BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const BlackEntry &e)
+BlackSaveOutcome EditEntryOnce(db::Connection &connection, qint64 rowId, const BlackEntry &e)
 {
     db::Transaction transaction(connection);
     QString sql = QStringLiteral("UPDATE BlackListed SET Id = ?, PURGE = ?, Action = ?, dateblk = ?, TIMEBLK = ?, "
@@ -171,11 +178,55 @@ BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const
     return BlackSaveOutcome::Saved;
 }
 
+// Whether the entry is stored as e gives it (as row rowId, when given),
+// with the visitor's Master row its save writes.
+bool EntryStored(db::Connection &connection, const BlackEntry &e, std::optional<qint64> rowId)
+{
+    const db::Dialect &d = connection.dialect();
+    QString sql = QStringLiteral("SELECT 1 FROM BlackListed b JOIN Master m ON m.Id = b.Id WHERE b.Id = ? AND "
+                                 "b.PURGE = ? AND b.dateblk = ? AND b.TIMEBLK = ? AND ") +
+                  d.SameAs(QStringLiteral("b.Action"), db::FieldType::Text) + QStringLiteral(" AND ") +
+                  d.SameAs(QStringLiteral("b.KeyedBy"), db::FieldType::Text) + QStringLiteral(" AND ") +
+                  d.SameAs(QStringLiteral("m.Name"), db::FieldType::Text);
+    db::Params params{e.id, Purge(e), e.listed, e.listedAt, e.action, e.keyedBy, e.name};
+    if (rowId) {
+        sql += QStringLiteral(" AND b.RowId = ?");
+        params.push_back(*rowId);
+    }
+    return !connection.ExecuteScalar(sql, params).IsNull();
+}
+
+} // namespace
+
+// A save whose outcome was lost looks its entry up (db::SavedOrLookedUp).
+BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
+                              const std::function<void()> &afterListing)
+{
+    return db::SavedOrLookedUp([&] { return AddEntryOnce(connection, e, afterListing); },
+                               [&] { return EntryStored(connection, e, std::nullopt); }, Entry,
+                               BlackSaveOutcome::Saved);
+}
+
+BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const BlackEntry &e)
+{
+    return db::SavedOrLookedUp([&] { return EditEntryOnce(connection, rowId, e); },
+                               [&] { return EntryStored(connection, e, rowId); }, Entry, BlackSaveOutcome::Saved);
+}
+
 BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId)
 {
-    return connection.Execute(QStringLiteral("DELETE FROM BlackListed WHERE RowId = ? AND PURGE = 'N'"), {rowId}) == 0
-               ? BlackSaveOutcome::NotListed
-               : BlackSaveOutcome::Saved;
+    return db::SavedOrLookedUp(
+        [&] {
+            return connection.Execute(QStringLiteral("DELETE FROM BlackListed WHERE RowId = ? AND PURGE = 'N'"),
+                                      {rowId}) == 0
+                       ? BlackSaveOutcome::NotListed
+                       : BlackSaveOutcome::Saved;
+        },
+        [&] {
+            return connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE RowId = ?"), {rowId})
+                .IsNull();
+        },
+        Entry, BlackSaveOutcome::Saved);
 }
 
 void OpenActiveEntryBrowse(db::KeyedCursor &rows, db::Connection &connection)

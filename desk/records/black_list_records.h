@@ -81,6 +81,9 @@ BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &entr
 // transaction. A release day is written only when given.
 BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const BlackEntry &entry);
 // Deletes the active entry stored as rowId; the Master row and photo stay.
+// Each of these saves whose outcome was lost with the connection looks its
+// entry up (db::SavedOrLookedUp): found as saved, it is Saved; otherwise it
+// raises db::errors::OutcomeUnknown saying whether it was stored.
 BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId);
 
 // The active entries as the Black-Listed tab browses them, read by Id as it

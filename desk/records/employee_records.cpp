@@ -6,6 +6,7 @@
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/keyed_cursor.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
 namespace desk::records {
@@ -91,13 +92,22 @@ bool HasTrackingRows(db::Connection &connection, const QString &empNo)
 
 bool DeleteEmployee(db::Connection &connection, const QString &empNo, bool withTracking)
 {
-    OwnTransaction transaction(connection);
-    if (connection.Execute(QStringLiteral("DELETE FROM Employee WHERE empNo = ?"), {empNo}) == 0)
-        return false;
-    if (withTracking)
-        connection.Execute(QStringLiteral("DELETE FROM EmpRegistration WHERE empNo = ?"), {empNo});
-    transaction.Commit();
-    return true;
+    const auto remove = [&] {
+        OwnTransaction transaction(connection);
+        if (connection.Execute(QStringLiteral("DELETE FROM Employee WHERE empNo = ?"), {empNo}) == 0)
+            return false;
+        if (withTracking)
+            connection.Execute(QStringLiteral("DELETE FROM EmpRegistration WHERE empNo = ?"), {empNo});
+        transaction.Commit();
+        return true;
+    };
+    // A delete whose outcome was lost is looked up: the employee gone, and
+    // the tracking rows with him when they were to go.
+    const auto gone = [&] {
+        return connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Employee WHERE empNo = ?"), {empNo}).IsNull() &&
+               (!withTracking || !HasTrackingRows(connection, empNo));
+    };
+    return db::SavedOrLookedUp(remove, gone, QStringLiteral("employee"), true);
 }
 
 QStringList EmployeeNumbersHighestFirst(db::Connection &connection)

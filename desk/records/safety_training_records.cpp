@@ -7,6 +7,8 @@
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/transaction.h"
 
 #include <limits>
@@ -95,11 +97,16 @@ std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QStrin
                    });
 }
 
-TrainingSave SaveNewLine(db::Connection &connection, const TrainingEntry &entry)
+namespace {
+
+// The word the message of a lost outcome names the record by.
+const QString LineWord = QStringLiteral("training line");
+
+TrainingSave SaveNewLineOnce(db::Connection &connection, const TrainingEntry &entry, std::optional<int> &line)
 {
     db::Transaction transaction(connection);
     WriteHeader(connection, entry);
-    const std::optional<int> line = NextLineNo(connection, entry.id);
+    line = NextLineNo(connection, entry.id);
     if (!line)
         return TrainingSave::NoLineNumberLeft;
     connection.Execute(QStringLiteral("INSERT INTO SafetyTraining (STIdenNo, STLineNo, STDate, STExpiryDate, "
@@ -109,7 +116,7 @@ TrainingSave SaveNewLine(db::Connection &connection, const TrainingEntry &entry)
     return TrainingSave::Saved;
 }
 
-TrainingSave UpdateLine(db::Connection &connection, const TrainingEntry &entry, int lineNo)
+TrainingSave UpdateLineOnce(db::Connection &connection, const TrainingEntry &entry, int lineNo)
 {
     db::Transaction transaction(connection);
     WriteHeader(connection, entry);
@@ -122,7 +129,7 @@ TrainingSave UpdateLine(db::Connection &connection, const TrainingEntry &entry, 
     return TrainingSave::Saved;
 }
 
-TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineNo)
+TrainingSave DeleteLineOnce(db::Connection &connection, const QString &id, int lineNo)
 {
     db::Transaction transaction(connection);
     const long deleted = connection.Execute(QStringLiteral("DELETE FROM SafetyTraining WHERE ") + HighestLine,
@@ -131,6 +138,47 @@ TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineN
         return TrainingSave::LineNotFound;
     transaction.Commit();
     return TrainingSave::Saved;
+}
+
+// Whether line lineNo of the visitor is stored, holding the entry's values
+// when one is given.
+bool LineStored(db::Connection &connection, const QString &id, int lineNo, const TrainingEntry *entry = nullptr)
+{
+    QString sql = QStringLiteral("SELECT 1 FROM SafetyTraining WHERE STIdenNo = ? AND STLineNo = ?");
+    db::Params params{id, lineNo};
+    if (entry) {
+        const db::Dialect &d = connection.dialect();
+        sql += QStringLiteral(" AND ") + d.SameAs(QStringLiteral("STDate"), db::FieldType::Date) +
+               QStringLiteral(" AND ") + d.SameAs(QStringLiteral("STExpiryDate"), db::FieldType::Date) +
+               QStringLiteral(" AND ") + d.SameAs(QStringLiteral("STRemarks"), db::FieldType::Text);
+        params.insert(params.end(), {entry->date, entry->expiry, entry->remarks});
+    }
+    return !connection.ExecuteScalar(sql, params).IsNull();
+}
+
+} // namespace
+
+// Each save whose outcome was lost with the connection looks its line up
+// (db::SavedOrLookedUp).
+TrainingSave SaveNewLine(db::Connection &connection, const TrainingEntry &entry)
+{
+    std::optional<int> line;
+    return db::SavedOrLookedUp([&] { return SaveNewLineOnce(connection, entry, line); },
+                               [&] { return line && LineStored(connection, entry.id, *line, &entry); }, LineWord,
+                               TrainingSave::Saved);
+}
+
+TrainingSave UpdateLine(db::Connection &connection, const TrainingEntry &entry, int lineNo)
+{
+    return db::SavedOrLookedUp([&] { return UpdateLineOnce(connection, entry, lineNo); },
+                               [&] { return LineStored(connection, entry.id, lineNo, &entry); }, LineWord,
+                               TrainingSave::Saved);
+}
+
+TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineNo)
+{
+    return db::SavedOrLookedUp([&] { return DeleteLineOnce(connection, id, lineNo); },
+                               [&] { return !LineStored(connection, id, lineNo); }, LineWord, TrainingSave::Saved);
 }
 
 bool TrainingNavigation::Open(db::Connection &connection)

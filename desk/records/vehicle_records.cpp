@@ -10,6 +10,8 @@
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
@@ -307,9 +309,58 @@ QStringList OpenEntryIds(db::Connection &connection)
                                              IsOpen + QStringLiteral(" AND Date_In IS NOT NULL ORDER BY IDNo"));
 }
 
-VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &entry,
-                            const std::function<bool(const QString &)> &unify,
-                            const std::function<void()> &beforeCommit)
+namespace {
+
+// The word the message of a lost outcome names the record by.
+const QString VisitWord = QStringLiteral("vehicle visit");
+
+struct Held {
+    QString column;
+    db::FieldType type;
+    core::Value value;
+};
+
+// Whether a row of VehicleRegistration (row vrId, when not 0) holds every
+// value given and meets condition: the lookup of a save whose outcome was
+// lost.
+bool RowHolds(db::Connection &connection, qint64 vrId, const std::vector<Held> &values, const QString &condition = {})
+{
+    QStringList tests;
+    db::Params params;
+    for (const Held &h : values) {
+        tests << connection.dialect().SameAs(h.column, h.type);
+        params.push_back(h.value);
+    }
+    if (vrId != 0) {
+        tests << QStringLiteral("VRId = ?");
+        params.push_back(vrId);
+    }
+    if (!condition.isEmpty())
+        tests << condition;
+    return !connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE ") +
+                                   tests.join(QStringLiteral(" AND ")),
+                               params)
+                .IsNull();
+}
+
+std::vector<Held> EntryHeld(const VehicleValues &e)
+{
+    using T = db::FieldType;
+    return {{"IDNo", T::Text, e.idNo},       {"BadgeNo", T::Text, e.badgeNo}, {"VehicleNo", T::Text, e.vehicleNo},
+            {"Remarks", T::Text, e.remarks}, {"Date_In", T::Date, e.date},    {"Time_In", T::Time, e.time}};
+}
+
+std::vector<Held> ExitHeld(const VehicleValues &x)
+{
+    using T = db::FieldType;
+    return {{"IDNo", T::Text, x.idNo},           {"VehicleNo", T::Text, x.vehicleNo}, {"Remarks", T::Text, x.remarks},
+            {"KeyedBy_Out", T::Text, x.keyedBy}, {"Date_Out", T::Date, x.date},       {"Time_Out", T::Time, x.time}};
+}
+
+VehicleOutcome SaveNewEntryOnce(db::Connection &connection, const VehicleValues &entry,
+                                const std::function<bool(const QString &)> &unify,
+                                const std::function<void()> &beforeCommit)
 {
     return GuardedByTheIndexes(connection, entry, 0, [&] {
         db::Transaction transaction(connection, db::TransactionLock::Immediate);
@@ -328,7 +379,7 @@ VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &ent
     });
 }
 
-VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const VehicleValues &entry)
+VehicleOutcome SaveEntryEditOnce(db::Connection &connection, qint64 vrId, const VehicleValues &entry)
 {
     return GuardedByTheIndexes(connection, entry, vrId, [&] {
         db::Transaction transaction(connection, db::TransactionLock::Immediate);
@@ -351,8 +402,8 @@ VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const Vehi
     });
 }
 
-VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const VehicleValues &exit,
-                        const std::function<void()> &beforeCommit)
+VehicleOutcome SaveExitOnce(db::Connection &connection, qint64 vrId, const VehicleValues &exit,
+                            const std::function<void()> &beforeCommit)
 {
     db::Transaction transaction(connection);
     if (vrId == 0) {
@@ -380,7 +431,7 @@ VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const VehicleVa
     return outcome;
 }
 
-VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const VehicleValues &exit)
+VehicleOutcome SaveExitEditOnce(db::Connection &connection, qint64 vrId, const VehicleValues &exit)
 {
     db::Transaction transaction(connection);
     db::Params params = ExitParams(exit, true);
@@ -394,7 +445,8 @@ VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const Vehic
     return outcome;
 }
 
-VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finished, const QString &idNo, bool &remaining)
+VehicleOutcome DeleteVisitOnce(db::Connection &connection, qint64 vrId, bool finished, const QString &idNo,
+                               bool &remaining)
 {
     db::Transaction transaction(connection);
     const VehicleOutcome outcome = OneRow(
@@ -405,6 +457,59 @@ VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finishe
         return outcome;
     remaining = HasVehicleRow(connection, idNo);
     transaction.Commit();
+    return outcome;
+}
+
+} // namespace
+
+// Each save whose outcome was lost with the connection looks its row up
+// (db::SavedOrLookedUp).
+VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &entry,
+                            const std::function<bool(const QString &)> &unify,
+                            const std::function<void()> &beforeCommit)
+{
+    return db::SavedOrLookedUp([&] { return SaveNewEntryOnce(connection, entry, unify, beforeCommit); },
+                               [&] { return RowHolds(connection, 0, EntryHeld(entry), IsOpen); }, VisitWord,
+                               VehicleOutcome::Saved);
+}
+
+VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const VehicleValues &entry)
+{
+    return db::SavedOrLookedUp([&] { return SaveEntryEditOnce(connection, vrId, entry); },
+                               [&] { return RowHolds(connection, vrId, EntryHeld(entry), IsOpen); }, VisitWord,
+                               VehicleOutcome::Saved);
+}
+
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const VehicleValues &exit,
+                        const std::function<void()> &beforeCommit)
+{
+    return db::SavedOrLookedUp([&] { return SaveExitOnce(connection, vrId, exit, beforeCommit); },
+                               [&] {
+                                   return RowHolds(connection, vrId, ExitHeld(exit),
+                                                   vrId == 0 ? QStringLiteral("Date_In IS NULL") : QString());
+                               },
+                               VisitWord, VehicleOutcome::Saved);
+}
+
+VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const VehicleValues &exit)
+{
+    return db::SavedOrLookedUp([&] { return SaveExitEditOnce(connection, vrId, exit); },
+                               [&] { return RowHolds(connection, vrId, ExitHeld(exit)); }, VisitWord,
+                               VehicleOutcome::Saved);
+}
+
+VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finished, const QString &idNo, bool &remaining)
+{
+    bool lookedUp = false;
+    const VehicleOutcome outcome = db::SavedOrLookedUp(
+        [&] { return DeleteVisitOnce(connection, vrId, finished, idNo, remaining); },
+        [&] {
+            lookedUp = true;
+            return !RowHolds(connection, vrId, {});
+        },
+        VisitWord, VehicleOutcome::Saved);
+    if (lookedUp)
+        remaining = HasVehicleRow(connection, idNo);
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/fieldtype.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
@@ -86,12 +87,6 @@ constexpr qint64 NoRow = -1;
 
 constexpr int SaveAttempts = 3;
 
-const QString OutcomeUnknownMessage = QStringLiteral(
-    "The connection to the database was lost while the save was being stored, and it could not be "
-    "looked up: whether it was stored is not known. Look the visit up before you save it again.");
-const QString NotStoredMessage = QStringLiteral("The connection to the database was lost while the save was being "
-                                                "stored, and it was not stored. Save it again.");
-
 // Whether the visit stored as row rowId is still on site.
 bool VisitStored(db::Connection &connection, qint64 rowId)
 {
@@ -121,28 +116,11 @@ SaveResult GuardedByTheIndexes(db::Connection &connection, const VisitValues &v,
     }
 }
 
-// A save whose COMMIT lost its connection may or may not be stored: the
-// row is looked up once the layer has a connection again. Stored: the save
-// is done. Not stored: the user is told so and may save again. A lookup
-// that fails too leaves it unknown, said plainly.
-template <class Save, class Stored>
-SaveResult LookedUpWhenUnknown(Save save, Stored stored)
+// A save whose COMMIT lost its connection is looked up (db::SavedOrLookedUp).
+template <class Save>
+SaveResult LookedUpWhenUnknown(Save save, const std::function<bool()> &stored)
 {
-    try {
-        return save();
-    } catch (const core::RuntimeError &e) {
-        if (e.Number() != db::errors::OutcomeUnknown)
-            throw;
-        bool kept = false;
-        try {
-            kept = stored();
-        } catch (const core::RuntimeError &) {
-            throw core::RuntimeError(db::errors::OutcomeUnknown, OutcomeUnknownMessage);
-        }
-        if (kept)
-            return {SaveOutcome::Saved, {}};
-        throw core::RuntimeError(db::errors::OutcomeUnknown, NotStoredMessage);
-    }
+    return db::SavedOrLookedUp(save, stored, QStringLiteral("visit"), SaveResult{SaveOutcome::Saved, {}});
 }
 
 SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)

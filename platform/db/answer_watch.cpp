@@ -1,20 +1,61 @@
 #include "platform/db/answer_watch.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
 #include <condition_variable>
 #include <mutex>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace db {
 
 struct AnswerWatch::Entry {
-    int socket;
+    std::function<void()> stop; // shuts the watched socket down
     std::chrono::steady_clock::time_point deadline;
     bool cut = false;
 };
 
 namespace {
+
+// The process's socket descriptors with the inode of each: the inode names a
+// socket for its whole life, where a descriptor number is taken again.
+std::vector<std::pair<int, QByteArray>> OpenSockets()
+{
+    std::vector<std::pair<int, QByteArray>> sockets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(name)).constData(), target, sizeof target);
+        const QByteArray link(target, n > 0 ? qsizetype(n) : 0);
+        if (link.startsWith("socket:"))
+            sockets.emplace_back(name.toInt(), link);
+    }
+    return sockets;
+}
+
+// Whether socket is connected to port: a TCP peer on it, or a local socket
+// whose path ends in ".<port>" as a server's local socket is named.
+bool ConnectedToPort(int socket, int port)
+{
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+        return false;
+    switch (peer.ss_family) {
+    case AF_INET: return ntohs(reinterpret_cast<const sockaddr_in &>(peer).sin_port) == port;
+    case AF_INET6: return ntohs(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port) == port;
+    case AF_UNIX:
+        return QByteArray(reinterpret_cast<const sockaddr_un &>(peer).sun_path)
+            .endsWith("." + QByteArray::number(port));
+    default: return false;
+    }
+}
 
 class Watcher {
 public:
@@ -69,7 +110,7 @@ private:
                 if (entry->cut)
                     continue;
                 if (entry->deadline <= now) {
-                    ::shutdown(entry->socket, SHUT_RDWR);
+                    entry->stop();
                     entry->cut = true;
                 } else {
                     next = std::min(next, entry->deadline);
@@ -92,9 +133,27 @@ private:
 } // namespace
 
 AnswerWatch::AnswerWatch(int socket, std::chrono::milliseconds bound)
-    : entry_(std::make_shared<Entry>(Entry{socket, std::chrono::steady_clock::now() + bound}))
+    : AnswerWatch([socket] { ::shutdown(socket, SHUT_RDWR); }, bound)
+{
+}
+
+AnswerWatch::AnswerWatch(std::function<void()> cut, std::chrono::milliseconds bound)
+    : entry_(std::make_shared<Entry>(Entry{std::move(cut), std::chrono::steady_clock::now() + bound}))
 {
     Watcher::Instance().Add(entry_);
+}
+
+std::unique_ptr<AnswerWatch> AnswerWatch::OverNewSockets(int port, std::chrono::milliseconds bound)
+{
+    QSet<QByteArray> before;
+    for (const auto &[socket, inode] : OpenSockets())
+        before.insert(inode);
+    const auto cut = [before = std::move(before), port] {
+        for (const auto &[socket, inode] : OpenSockets())
+            if (!before.contains(inode) && ConnectedToPort(socket, port))
+                ::shutdown(socket, SHUT_RDWR);
+    };
+    return std::unique_ptr<AnswerWatch>(new AnswerWatch(cut, bound));
 }
 
 AnswerWatch::~AnswerWatch() { Watcher::Instance().Remove(entry_); }

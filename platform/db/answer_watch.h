@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // Internal to the db layer: a bound on one wait for a server's answer.
@@ -17,12 +18,19 @@ public:
     AnswerWatch(const AnswerWatch &) = delete;
     AnswerWatch &operator=(const AnswerWatch &) = delete;
 
+    // A watch over a connection that the driver is still making, whose
+    // socket only the driver knows: at the bound, every socket that this
+    // process connected to the server's port since the watch began is shut
+    // down (a TCP port, or a local socket named after it).
+    static std::unique_ptr<AnswerWatch> OverNewSockets(int port, std::chrono::milliseconds bound);
+
     // Whether the bound ran out and the socket was shut down.
     bool Cut() const;
 
     struct Entry;
 
 private:
+    AnswerWatch(std::function<void()> cut, std::chrono::milliseconds bound);
     std::shared_ptr<Entry> entry_;
 };
 

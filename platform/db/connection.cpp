@@ -34,6 +34,13 @@ QString Message(const QSqlError &e)
     return text.isEmpty() ? e.text().trimmed() : text;
 }
 
+// The start of the description of a wait that its bound cut.
+QString NoAnswerWithin(std::chrono::seconds bound)
+{
+    return QStringLiteral("The database server did not answer within %1 seconds and the connection to it was closed")
+        .arg(bound.count());
+}
+
 // Whether a statement only reads, so that running it twice does no harm.
 bool OnlyReads(const QString &sql)
 {
@@ -98,12 +105,28 @@ void Connection::OpenDriver()
     QSqlDatabase db = QSqlDatabase::contains(qtName_) ? Database()
                                                       : QSqlDatabase::addDatabase(dialect_->DriverName(), qtName_);
     dialect_->Configure(db, link_, bounds_);
-    const bool opened = db.open();
-    const QString failure = opened ? dialect_->CheckOpened(db) : Message(db.lastError());
-    if (opened && failure.isEmpty())
+    // One bound over the whole open, whichever step the server goes silent
+    // in: connecting, authenticating, or the driver's own start-up
+    // statements, which no statement bound covers.
+    const std::chrono::seconds bound = bounds_.Answer();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool opened = false;
+    bool cut = false;
+    QString failure;
+    {
+        const std::unique_ptr<AnswerWatch> watch = dialect_->WatchOpen(link_, bound);
+        opened = db.open();
+        failure = opened ? dialect_->CheckOpened(db) : Message(db.lastError());
+        cut = watch && watch->Cut();
+    }
+    if (opened && failure.isEmpty() && !cut)
         return;
     db.close();
-    Raise(core::errors::Unspecified, dialect_->OpenFailure(link_, failure));
+    const QString described = cut ? QString()
+                                  : dialect_->OpenFailure(link_, failure,
+                                                          std::chrono::duration_cast<std::chrono::seconds>(
+                                                              deadline - std::chrono::steady_clock::now()));
+    Raise(core::errors::Unspecified, described.isEmpty() ? NoAnswerWithin(bound) + u'.' : described);
 }
 
 void Connection::Close()
@@ -157,9 +180,7 @@ void Connection::Fail(const QSqlError &error) const
 
 QString Connection::LostSession() const
 {
-    return statements_->cut ? QStringLiteral("The database server did not answer within %1 seconds and the "
-                                             "connection to it was closed")
-                                  .arg(bounds_.Answer().count())
+    return statements_->cut ? NoAnswerWithin(bounds_.Answer())
                             : QStringLiteral("The connection to the database server was lost");
 }
 
@@ -290,10 +311,8 @@ qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, 
 
 void Connection::BeginTrans() { BeginTrans(TransactionLock::OnFirstWrite); }
 
-void Connection::BeginTrans(TransactionLock)
+void Connection::BeginTrans(TransactionLock lock)
 {
-    // Every transaction takes the write lock where it begins (the dialect
-    // begins SQLite ones IMMEDIATE), so the two locks begin alike.
     RequireOpen();
     if (inTransaction_)
         Raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
@@ -302,7 +321,7 @@ void Connection::BeginTrans(TransactionLock)
     QSqlError e;
     const auto begin = [&] {
         QSqlDatabase db = Database();
-        e = dialect_->begin(db);
+        e = dialect_->begin(db, lock);
         return !e.isValid();
     };
     // A lost BEGIN has begun nothing: it is sent again on a new session.

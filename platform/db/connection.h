@@ -20,10 +20,6 @@ namespace db {
 class DatabaseLock;
 class Recordset;
 
-// How a transaction takes the database's write lock: at its first write, or
-// at its start (so that what it reads first cannot change before it writes).
-enum class TransactionLock { OnFirstWrite, Immediate };
-
 // The one database connection of a program (tests and the tool may hold
 // several: each has its own Qt connection name). Every recordset opened on it
 // is a client-side copy, whatever cursor its opener asks for.
@@ -57,7 +53,10 @@ enum class TransactionLock { OnFirstWrite, Immediate };
 // does a SQLite file that stays locked past its busy wait), TCP keepalives
 // find a peer that is gone, and a server that does not answer at all is cut
 // off a few seconds after the command timeout, which then counts as a lost
-// session.
+// session. The same bound covers each open, the open again of a lost
+// session too, as one deadline over connecting, authenticating and the
+// driver's own start-up statements: a server silent at any of them ends
+// the open with the message of a cut wait.
 class Connection {
 public:
     Connection();
@@ -99,7 +98,8 @@ public:
     qint64 InsertReturningKey(const QString &sql, const Params &params, const QString &keyColumn);
 
     // One transaction at a time: BeginTrans while one is active raises
-    // NotAllowed, CommitTrans/RollbackTrans without one too.
+    // NotAllowed, CommitTrans/RollbackTrans without one too. BeginTrans()
+    // begins OnFirstWrite; what each lock promises is TransactionLock's.
     void BeginTrans();
     void BeginTrans(TransactionLock lock);
     void CommitTrans();

@@ -342,6 +342,42 @@ TEST(ConnectionOpen, AnImmediateTransactionShutsOutOtherWritersFromItsStart)
     EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").ToLong(), 2);
 }
 
+// What an immediate transaction read stays as it read it until it writes:
+// SQLite shuts the other desk's change out, PostgreSQL refuses the write
+// over the row the other desk changed. Either way no change is lost.
+TEST_P(ConnectionTest, WhatAnImmediateTransactionReadCannotChangeUnderItsWrite)
+{
+    conn.Execute("INSERT INTO Visit (Id, Pax) VALUES ('A', 1)");
+    Connection other;
+    other.SetCommandTimeout(1);
+    other.Open(connectionString);
+    const auto pax = [](Connection &c) { return c.ExecuteScalar("SELECT Pax FROM Visit WHERE Id = 'A'").ToLong(); };
+    {
+        Transaction t(conn, TransactionLock::Immediate);
+        const qint64 read = pax(conn);
+        const long otherChange = ErrorOf([&] { other.Execute("UPDATE Visit SET Pax = Pax + 1 WHERE Id = 'A'"); });
+        EXPECT_EQ(pax(conn), read);
+        long write = 0;
+        QString said;
+        try {
+            conn.Execute("UPDATE Visit SET Pax = ? WHERE Id = 'A'", {read + 10});
+        } catch (const core::RuntimeError &e) {
+            write = e.Number();
+            said = e.Description();
+        }
+        if (engine() == Engine::SQLite) {
+            EXPECT_EQ(otherChange, errors::Locked);
+            EXPECT_EQ(write, 0);
+            t.Commit();
+        } else {
+            EXPECT_EQ(otherChange, 0);
+            EXPECT_EQ(write, errors::Locked);
+            EXPECT_EQ(said, "Another desk changed the rows this change read; nothing was saved. Try again.");
+        }
+    }
+    EXPECT_EQ(pax(other), engine() == Engine::SQLite ? 11 : 2);
+}
+
 // The rule of connection.h: the rows stay, the database work ends, and a
 // recordset never reaches a connection that is gone.
 TEST(RecordsetDeathTest, ARecordsetNeverTouchesADestroyedConnection)
@@ -634,6 +670,11 @@ TEST_P(LostConnection, TheServerBoundsTheSessionsWaits)
     patient.Open(connectionString);
     EXPECT_EQ(patient.ExecuteScalar("SHOW statement_timeout").ToString(), "8s");
     EXPECT_EQ(patient.ExecuteScalar("SHOW lock_timeout").ToString(), "4s");
+    // The shortest timeout still bounds the lock wait (0 would turn it off).
+    Connection impatient;
+    impatient.SetCommandTimeout(1);
+    impatient.Open(connectionString);
+    EXPECT_EQ(impatient.ExecuteScalar("SHOW lock_timeout").ToString(), "500ms");
 }
 
 // The server bounds its own waits: a lock another desk holds, or a

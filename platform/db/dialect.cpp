@@ -32,8 +32,6 @@ QString Dialect::Rewrite(const QString &sql) const
     return out;
 }
 
-QSqlError Dialect::begin(QSqlDatabase &db) const { return db.transaction() ? QSqlError() : db.lastError(); }
-
 QVariant Dialect::BindValue(const core::Value &value) const
 {
     return std::visit(core::Overload{
@@ -69,5 +67,7 @@ RowsMoved Dialect::MoveRows(Connection &connection, const RowMove &move, const P
 }
 
 std::unique_ptr<AnswerWatch> Dialect::WatchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
+
+std::unique_ptr<AnswerWatch> Dialect::WatchOpen(const DataLink &, std::chrono::seconds) const { return nullptr; }
 
 } // namespace db

@@ -45,6 +45,17 @@ struct RowsMoved {
     qint64 copied = 0, deleted = 0;
 };
 
+// What a transaction's reads promise. OnFirstWrite: each statement sees
+// what other desks have committed before it runs (SQLite all the same takes
+// its write lock at the start, so that two writers queue behind each other
+// rather than deadlock). Immediate: what the transaction reads stays as it
+// read it until it ends, so that it can write from it: SQLite takes the
+// write lock at the start and other desks' writes wait or fail meanwhile;
+// PostgreSQL reads one snapshot taken at the first statement (repeatable
+// read), and a write of this transaction over a row another desk changed
+// since fails with errors::Locked, nothing of the transaction kept.
+enum class TransactionLock { OnFirstWrite, Immediate };
+
 // Whether Open may create a missing SQLite database file. The desk opens
 // Existing only; the tool that makes a database uses Create. PostgreSQL
 // databases are never created by Open.
@@ -60,7 +71,7 @@ struct WaitBounds {
     // held up by a lock says so.
     std::chrono::milliseconds Lock() const
     {
-        return std::min<std::chrono::milliseconds>(statement / 2, std::chrono::seconds(10));
+        return std::min<std::chrono::milliseconds>(std::chrono::milliseconds(statement) / 2, std::chrono::seconds(10));
     }
     // The client's wait for any answer of the server: its own time-outs
     // come first while it answers at all.
@@ -118,7 +129,8 @@ public:
 
     // The error number for a failed statement: ErrorsOccurred for a missing
     // table or column, errors::DuplicateKey for a value a unique index holds
-    // already, errors::Locked for a lock or statement wait that ran out,
+    // already, errors::Locked for a lock or statement wait that ran out or
+    // a row changed under an Immediate transaction (TransactionLock),
     // Unspecified otherwise.
     virtual long ErrorNumber(const QSqlError &error) const = 0;
 
@@ -161,14 +173,20 @@ public:
     // else the engine's message.
     virtual QString CheckOpened(QSqlDatabase &db) const = 0;
 
-    // The description of an open that failed with the engine's message; it
-    // never holds a password.
-    virtual QString OpenFailure(const DataLink &link, const QString &message) const = 0;
+    // Bounds the open of a driver connection (the object's life): the
+    // connection being made is cut when the open has not ended within
+    // bound. None where the engine bounds its opens itself (SQLite).
+    virtual std::unique_ptr<AnswerWatch> WatchOpen(const DataLink &link, std::chrono::seconds bound) const;
 
-    // Begins a transaction; returns the driver's error, none on success.
-    // SQLite takes the write lock at once, so that two desks writing one file
-    // queue behind each other instead of one failing when both have read.
-    virtual QSqlError begin(QSqlDatabase &db) const;
+    // The description of an open that failed with the engine's message; it
+    // never holds a password. Whatever it asks the server again to tell the
+    // failures apart ends within left; "" when left is too short for that
+    // (the open took its whole bound).
+    virtual QString OpenFailure(const DataLink &link, const QString &message, std::chrono::seconds left) const = 0;
+
+    // Begins a transaction as lock asks (TransactionLock); returns the
+    // driver's error, none on success.
+    virtual QSqlError begin(QSqlDatabase &db, TransactionLock lock) const = 0;
 
     // Whether a call failed with error because the connection itself is gone
     // (the server restarted or ended the session).

@@ -31,6 +31,9 @@ constexpr QLatin1StringView UniqueViolation("23505");
 // (statement_timeout).
 constexpr QLatin1StringView LockNotAvailable("55P03");
 constexpr QLatin1StringView QueryCanceled("57014");
+// ... and for a row another desk changed since a repeatable-read
+// transaction began.
+constexpr QLatin1StringView SerializationFailure("40001");
 
 // SQLSTATE codes of a session the server ended: the connection exception
 // class, and the server shutting down or restarting.
@@ -41,8 +44,10 @@ constexpr QLatin1StringView CrashShutdown("57P02");
 // The type id that Qt reads as a plain int but the schema means as 16 bits.
 constexpr int Int2 = 21;
 
-// How long a connection attempt waits for a server that does not answer.
-constexpr int ConnectTimeoutSeconds = 10;
+// How long a connection attempt waits for a server that does not answer,
+// and the least libpq takes.
+constexpr std::chrono::seconds ConnectTimeout{10};
+constexpr std::chrono::seconds LeastConnectTimeout{2};
 
 // A peer that is gone is found on an idle connection after 10 s of silence
 // and 3 unanswered probes 5 s apart, and while something sent is not
@@ -78,13 +83,14 @@ PGconn *HandleOf(const QSqlDatabase &db)
 // fall back to the PG* environment as they do for the driver.
 class ConnectParams {
 public:
-    ConnectParams(const DataLink &link, const WaitBounds &bounds)
+    // The connection attempt waits at most connectTimeout.
+    ConnectParams(const DataLink &link, const WaitBounds &bounds, std::chrono::seconds connectTimeout)
     {
         Add("host", link.host.toUtf8());
         Add("port", link.port ? QByteArray::number(link.port) : QByteArray());
         Add("dbname", link.database.toUtf8());
         Add("user", link.user.toUtf8());
-        Add("connect_timeout", QByteArray::number(ConnectTimeoutSeconds));
+        Add("connect_timeout", QByteArray::number(qlonglong(std::max(connectTimeout, LeastConnectTimeout).count())));
         for (const auto &[key, value] : keepalives)
             Add(key, value);
         // The server's own bounds, so that it stops a statement or a lock
@@ -150,7 +156,7 @@ public:
         const QString code = error.nativeErrorCode();
         if (code == UndefinedTable || code == UndefinedColumn)
             return core::errors::ErrorsOccurred;
-        if (code == LockNotAvailable || code == QueryCanceled)
+        if (code == LockNotAvailable || code == QueryCanceled || code == SerializationFailure)
             return errors::Locked;
         return code == UniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
     }
@@ -166,6 +172,8 @@ public:
             return QStringLiteral("The database server took more than %1 seconds over this step and stopped it; "
                                   "nothing was saved. Try again.")
                 .arg(bounds.statement.count());
+        if (code == SerializationFailure)
+            return QStringLiteral("Another desk changed the rows this change read; nothing was saved. Try again.");
         return Dialect::ErrorText(error, bounds);
     }
 
@@ -194,7 +202,26 @@ public:
             db.setPort(link.port);
         db.setDatabaseName(link.database);
         db.setUserName(link.user);
-        db.setConnectOptions(ConnectParams(link, bounds).DriverOptions());
+        // An attempt ends within the bound of the whole open (WatchOpen).
+        db.setConnectOptions(ConnectParams(link, bounds, std::min(ConnectTimeout, bounds.Answer())).DriverOptions());
+    }
+
+    // The driver connects, authenticates and runs its own start-up
+    // statements in one call, its socket out of sight until it returns.
+    std::unique_ptr<AnswerWatch> WatchOpen(const DataLink &link, std::chrono::seconds bound) const override
+    {
+        int port = link.port;
+        if (port == 0)
+            port = qEnvironmentVariableIntValue("PGPORT");
+        return AnswerWatch::OverNewSockets(port ? port : 5432, bound);
+    }
+
+    QSqlError begin(QSqlDatabase &db, TransactionLock lock) const override
+    {
+        if (lock == TransactionLock::OnFirstWrite)
+            return db.transaction() ? QSqlError() : db.lastError();
+        QSqlQuery begin(db);
+        return begin.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")) ? QSqlError() : begin.lastError();
     }
 
     // The driver runs its own setup statements as it opens and does not
@@ -209,9 +236,13 @@ public:
     // every refusal would otherwise show libpq's own text), and one that
     // wants a password that neither the password file nor PGPASSWORD gives.
     // The driver's connection is gone by now, so libpq is asked again.
-    QString OpenFailure(const DataLink &link, const QString &message) const override
+    QString OpenFailure(const DataLink &link, const QString &message, std::chrono::seconds left) const override
     {
-        const ConnectParams params(link, WaitBounds{});
+        // Two attempts: each takes at most half of what is left.
+        const std::chrono::seconds attempt = std::min(ConnectTimeout, left / 2);
+        if (attempt < LeastConnectTimeout)
+            return {};
+        const ConnectParams params(link, WaitBounds{}, attempt);
         const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.Keys(), params.Values(), 0),
                                                                  &PQfinish);
         if (probe && PQstatus(probe.get()) == CONNECTION_BAD && PQconnectionNeedsPassword(probe.get()))

@@ -157,9 +157,10 @@ public:
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(bounds.Lock().count()));
     }
 
-    // IMMEDIATE takes the write lock at the start: two writers cannot both
-    // read under a shared lock and then deadlock when both want to write.
-    QSqlError begin(QSqlDatabase &db) const override
+    // IMMEDIATE takes the write lock at the start, for either lock: two
+    // writers cannot both read under a shared lock and then deadlock when
+    // both want to write.
+    QSqlError begin(QSqlDatabase &db, TransactionLock) const override
     {
         QSqlQuery begin(db);
         return begin.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QSqlError() : begin.lastError();
@@ -176,7 +177,7 @@ public:
         return e.databaseText().isEmpty() ? e.text() : e.databaseText();
     }
 
-    QString OpenFailure(const DataLink &, const QString &message) const override
+    QString OpenFailure(const DataLink &, const QString &message, std::chrono::seconds) const override
     {
         return QStringLiteral("Cannot open the database: %1").arg(message);
     }

@@ -1,6 +1,6 @@
-// Save of the Black-Listed tab: its checks in order, then the entry and its
-// visitor in one transaction; a new visitor's photo is taken inside it and
-// put in place before the commit.
+// Save of the Black-Listed tab: its checks in order, a new visitor's photo
+// taken, then the entry and its visitor in one transaction that puts the
+// photo in place before its commit.
 
 #include "desk/registration/reference/black_listed_tab.h"
 
@@ -64,21 +64,20 @@ void BlackListedTab::SaveNew(const records::BlackEntry &entry)
     if (!rsBlack.Eof())
         return stop(QStringLiteral("Record already Exist."));
     const QString id = core::Trim(entry.id);
-    // The photo goes in place inside the transaction, before the commit: a
-    // stored entry always has it, and a save that fails takes it back.
+    // The photo is taken with the database free (the camera and the file
+    // writes take seconds, and another desk's save must not wait for them),
+    // then goes in place inside the transaction, before the commit: a stored
+    // entry always has it, and a save that fails takes it back.
     PendingPhoto pending;
-    QString placed;
+    QString folder, grabbed;
     records::BlackSaveOutcome outcome = records::BlackSaveOutcome::NotListed;
-    auto place = [&] {
-        if (!photo)
-            return;
-        QString folder;
-        if (!ReadImagesFolder(folder))
-            throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
-        placed = pending.PutInPlace(pending.Take(folder, id, [&] { return GrabPhoto(id); }));
-    };
     try {
-        pending.Store(place, [&](const std::function<void()> &beforeCommit) {
+        if (photo) {
+            if (!ReadImagesFolder(folder))
+                throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
+            grabbed = pending.Take(folder, id, [&] { return GrabPhoto(id); });
+        }
+        pending.Store(pending.Placing(grabbed), [&](const std::function<void()> &beforeCommit) {
             outcome = SaveNewEntry(DbConnection(), entry, beforeCommit);
             return outcome == records::BlackSaveOutcome::Saved;
         });
@@ -88,8 +87,8 @@ void BlackListedTab::SaveNew(const records::BlackEntry &entry)
     }
     if (outcome != records::BlackSaveOutcome::Saved)
         return stop(QStringLiteral("Record already Exist."));
-    if (!placed.isEmpty())
-        PassOver([&] { v_image1.SetPicture(imaging::LoadPicture(placed)); });
+    if (!grabbed.isEmpty())
+        PassOver([&] { v_image1.SetPicture(imaging::LoadPicture(PhotoFilePath(folder, id))); });
     EndSave();
 }
 

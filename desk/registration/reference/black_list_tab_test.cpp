@@ -5,10 +5,12 @@
 #include "desk/registration/reference/reference_tab_test_support.h"
 
 #include "desk/base/session.h"
+#include "desk/common/pending_photo.h"
 #include "desk/testing/boxes.h"
 #include "desk/testing/rows.h"
 #include "desk/testing/snapshot.h"
 #include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
 #include "platform/db/fault.h"
 
@@ -122,6 +124,32 @@ TEST_F(BlackListTest, AnUnknownVisitorIsListedWithTheCamerasPhotoAndWarnedOfUnti
     EXPECT_EQ(Active(Unknown), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DateRelease FROM BlackListed")).ToDate(), Today);
     CheckInAtTheDesk(Unknown, false);
+}
+
+// The new entry's photo is taken with the database free: another desk's
+// write while the camera grabs and the frame is written is stored at once.
+TEST_F(BlackListTest, AnotherDeskWritesWhileTheNewEntrysPhotoIsTaken)
+{
+    db::Connection other;
+    other.SetCommandTimeout(1);
+    other.Open(DbConnection().ConnectionString());
+    QString otherDesk = QStringLiteral("not run");
+    WhilePhotoTaken during([&] {
+        try {
+            other.Execute(QStringLiteral("INSERT INTO Master (Id, Name) VALUES ('OTHER DESK', 'At The Gate')"));
+            otherDesk.clear();
+        } catch (const core::RuntimeError &e) {
+            otherDesk = e.Description();
+        }
+    });
+    StartNew(Unknown);
+    Fill();
+    Save(QStringLiteral("Confirm To Save?"));
+    EXPECT_EQ(during.Taken(), 1);
+    EXPECT_EQ(otherDesk, QString());
+    EXPECT_EQ(Active(Unknown), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM Master WHERE Id = 'OTHER DESK'")), 1);
+    EXPECT_TRUE(QFileInfo::exists(Photo(Unknown)));
 }
 
 TEST_F(BlackListTest, AKnownVisitorIsFoundByTheCardNumberAndGetsNoNewPhoto)

@@ -78,6 +78,22 @@ bool RunsStatement(const char *bytes, size_t size)
     return !text.startsWith("PREPARE ") && !text.startsWith("DEALLOCATE ");
 }
 
+// Whether a client message is the simple Query of a COMMIT.
+bool Commits(const char *bytes, size_t size)
+{
+    return size > 5 && bytes[0] == 'Q' &&
+           QByteArray(bytes + 5, qsizetype(size - 5)).trimmed().toUpper().startsWith("COMMIT");
+}
+
+// The kind of the client message that bytes begin with: the start-up packet
+// (its length, then protocol 3.0), else the message type.
+char MessageKind(const char *bytes, size_t size)
+{
+    if (size >= 8 && bytes[0] == 0 && bytes[4] == 0 && bytes[5] == 3 && bytes[6] == 0 && bytes[7] == 0)
+        return TcpProxy::StartupMessage;
+    return size > 0 ? bytes[0] : -1;
+}
+
 } // namespace
 
 struct TcpProxy::Pair {
@@ -120,10 +136,18 @@ QString TcpProxy::ProxyConnectionString() const
 
 void TcpProxy::DropAnswers(int n) { toDrop_ = n; }
 
+void TcpProxy::DropCommitAnswers(int n) { commitsToDrop_ = n; }
+
 void TcpProxy::Freeze(bool frozen)
 {
     frozen_ = frozen;
     Wake();
+}
+
+void TcpProxy::FreezeOn(char message, int nth)
+{
+    freezeCountdown_ = nth;
+    freezeMessage_ = message;
 }
 
 void TcpProxy::Wake()
@@ -171,8 +195,19 @@ void TcpProxy::Run()
                     ended.push_back(&p);
                     continue;
                 }
+                const char kind = MessageKind(buffer, size_t(n));
+                ++sent_[uchar(kind)];
+                if (freezeMessage_ >= 0 && kind == freezeMessage_ && --freezeCountdown_ == 0) {
+                    freezeMessage_ = -1;
+                    frozen_ = true; // the message never reaches the server
+                    break;
+                }
                 if (!p.losing && RunsStatement(buffer, size_t(n)) && toDrop_ > 0) {
                     --toDrop_;
+                    p.losing = true;
+                }
+                if (!p.losing && Commits(buffer, size_t(n)) && commitsToDrop_ > 0) {
+                    --commitsToDrop_;
                     p.losing = true;
                 }
                 if (!SendAll(p.server, buffer, size_t(n)))

@@ -3,6 +3,7 @@
 #include "platform/db/datalink.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -32,11 +33,25 @@ public:
     // The answers to the next n statements sent are dropped, each with its
     // connection.
     void DropAnswers(int n);
+    // The answers to the next n COMMITs sent are dropped, each with its
+    // connection: the server has kept the transaction, the client cannot
+    // know it.
+    void DropCommitAnswers(int n);
     // How many answers have been dropped.
     int Dropped() const { return dropped_; }
     // Nothing passes while frozen, in either direction; new connections are
     // taken and held.
     void Freeze(bool frozen);
+    // Freezes as the client sends the nth message of a kind from now on,
+    // that message lost: StartupMessage for the start-up packet, else
+    // a message type ('p' a password or SASL response, 'Q' a simple query,
+    // as the driver's start-up statements go). A message is looked for at
+    // the start of what the client writes at once, as libpq sends each of
+    // these while it waits for their answer.
+    static constexpr char StartupMessage = 0;
+    void FreezeOn(char message, int nth = 1);
+    // How many messages of a kind (as FreezeOn) the clients have sent.
+    int Sent(char message) const { return sent_[uchar(message)]; }
 
 private:
     struct Pair;
@@ -48,8 +63,12 @@ private:
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<int> toDrop_{0};
+    std::atomic<int> commitsToDrop_{0};
     std::atomic<int> dropped_{0};
     std::atomic<bool> frozen_{false};
+    std::atomic<int> freezeMessage_{-1}; // none
+    std::atomic<int> freezeCountdown_{0};
+    std::array<std::atomic<int>, 256> sent_{};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

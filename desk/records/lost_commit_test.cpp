@@ -1,0 +1,264 @@
+// Every save that commits, through a proxy that drops the answer to its
+// COMMIT (the server has kept it): the save looks its record up and says
+// Saved, and the record is stored once.
+#include "desk/base/session.h"
+#include "desk/records/black_list_records.h"
+#include "desk/records/device_setup_records.h"
+#include "desk/records/employee_records.h"
+#include "desk/records/safety_training_records.h"
+#include "desk/records/vehicle_records.h"
+#include "desk/records/visit_save_records.h"
+#include "desk/testing/desk_test.h"
+
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
+#include "platform/db/testing/tcp_proxy.h"
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+namespace desk::testing {
+namespace {
+
+class LostCommitTest : public DeskTest {
+protected:
+    LostCommitTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        const db::DataLink link = db::ResolveConnectionString(DbConnection().ConnectionString());
+        if (link.engine != db::Engine::PostgreSQL)
+            GTEST_SKIP() << "a connection that can be lost only on PostgreSQL";
+        proxy = std::make_unique<db::testing::TcpProxy>(db::FormatInitString(link));
+        desk.Open(proxy->ProxyConnectionString());
+    }
+    long Count(const QString &sql) { return long(DbConnection().ExecuteScalar(sql).ToLong()); }
+    // The row of the visit on site or of the entry, 0 for none.
+    qint64 OnSite(const QString &id) { return RowOf(QStringLiteral("Registration"), id); }
+    qint64 Listed(const QString &id) { return RowOf(QStringLiteral("BlackListed"), id); }
+    qint64 RowOf(const QString &table, const QString &id)
+    {
+        const core::Value row = DbConnection().ExecuteScalar(
+            QStringLiteral("SELECT RowId FROM %1 WHERE Id = ?").arg(table), {id});
+        return row.IsNull() ? 0 : row.ToLong();
+    }
+    // The vehicle row of the driver, 0 for none.
+    qint64 VrIdOf(const QString &idNo)
+    {
+        const core::Value row = DbConnection().ExecuteScalar(
+            QStringLiteral("SELECT VRId FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+        return row.IsNull() ? 0 : row.ToLong();
+    }
+    std::unique_ptr<db::testing::TcpProxy> proxy;
+    db::Connection desk;
+};
+
+records::VisitValues Visit(const QString &id, const QString &badge)
+{
+    records::VisitValues v;
+    v.idNumber = id;
+    v.name = QStringLiteral("Tan Ah Kow");
+    v.company = QStringLiteral("Acme");
+    v.purpose = QStringLiteral("Meeting");
+    v.badge = badge;
+    v.dateIn = QStringLiteral("05 Mar 2026");
+    v.timeIn = QTime(9, 30);
+    v.keyedBy = QStringLiteral("GUARD");
+    return v;
+}
+
+records::BlackEntry Entry(const QString &id)
+{
+    records::BlackEntry e;
+    e.id = id;
+    e.name = QStringLiteral("Lim Bad");
+    e.company = QStringLiteral("Shady Co");
+    e.listed = QDate(2026, 3, 5);
+    e.listedAt = QTime(14, 30);
+    e.keyedBy = QStringLiteral("GUARD");
+    e.action = QStringLiteral("Barred from site");
+    return e;
+}
+
+records::VehicleValues Driver(const QString &idNo, const QString &remarks)
+{
+    records::VehicleValues v;
+    v.idNo = idNo;
+    v.name = QStringLiteral("Raju");
+    v.company = QStringLiteral("Haulage Co");
+    v.badgeNo = QStringLiteral("V1");
+    v.vehicleNo = QStringLiteral("WXY 1234");
+    v.remarks = remarks;
+    v.location = QStringLiteral("Gate A");
+    v.keyedBy = QStringLiteral("GUARD");
+    v.date = QDate(2026, 3, 5);
+    v.time = QTime(8, 15);
+    return v;
+}
+
+TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
+{
+    const QString in = QStringLiteral("S1234567A"), listed = QStringLiteral("S7654321B");
+    struct Save {
+        const char *name;
+        std::function<void()> before; // the record it works on, stored as usual
+        std::function<bool()> run;    // the save, its COMMIT's answer lost: whether it says Saved
+        std::function<bool()> stored; // what the server kept
+    };
+    const auto saved = [](records::SaveOutcome o) { return o == records::SaveOutcome::Saved; };
+    const auto listedSaved = [](records::BlackSaveOutcome o) { return o == records::BlackSaveOutcome::Saved; };
+    const auto vehicleSaved = [](records::VehicleOutcome o) { return o == records::VehicleOutcome::Saved; };
+    const QString driver = QStringLiteral("D1234567E"), exitOnly = QStringLiteral("D7654321F");
+    const auto remarks = [&](const QString &idNo) {
+        return DbConnection()
+            .ExecuteScalar(QStringLiteral("SELECT Remarks FROM VehicleRegistration WHERE IDNo = ?"), {idNo})
+            .ToString();
+    };
+    bool remaining = true;
+    const auto trained = [](records::TrainingSave o) { return o == records::TrainingSave::Saved; };
+    const auto Training = [&](const QString &text) {
+        records::TrainingEntry t;
+        t.id = in;
+        t.visitor.name = QStringLiteral("Tan Ah Kow");
+        t.date = QDate(2026, 3, 5);
+        t.expiry = QDate(2027, 3, 5);
+        t.remarks = text;
+        return t;
+    };
+    const Save saves[] = {
+        {"check-in",
+         {},
+         [&] { return saved(records::SaveCheckIn(desk, records::CheckIn{Visit(in, "B1")}).outcome); },
+         [&] { return OnSite(in) > 0; }},
+        {"visit edit",
+         {},
+         [&] {
+             records::Edit edit{OnSite(in), in, Visit(in, "B2")};
+             return saved(records::SaveEdit(desk, edit).outcome);
+         },
+         [&] { return Count("SELECT count(*) FROM Registration WHERE Badge = 'B2'") == 1; }},
+        {"check-out",
+         {},
+         [&] {
+             return saved(records::SaveCheckOut(desk, OnSite(in), Visit(in, "B2"), "GUARD",
+                                                QDateTime(QDate(2026, 3, 5), QTime(17, 0)))
+                              .outcome);
+         },
+         [&] {
+             return OnSite(in) == 0 &&
+                    !DbConnection().ExecuteScalar("SELECT 1 FROM RegistrationOut WHERE ID = ?", {in}).IsNull();
+         }},
+        {"visit delete", [&] { records::SaveCheckIn(DbConnection(), records::CheckIn{Visit(in, "B3")}); },
+         [&] { return saved(records::SaveDelete(desk, OnSite(in), in).outcome); }, [&] { return OnSite(in) == 0; }},
+        {"black-list entry",
+         {},
+         [&] { return listedSaved(records::SaveNewEntry(desk, Entry(listed))); },
+         [&] { return Listed(listed) > 0; }},
+        {"black-list edit",
+         {},
+         [&] {
+             records::BlackEntry released = Entry(listed);
+             released.released = true;
+             released.releasedOn = QDate(2026, 3, 6);
+             return listedSaved(records::SaveEditedEntry(desk, Listed(listed), released));
+         },
+         [&] { return Count("SELECT count(*) FROM BlackListed WHERE PURGE = 'Y'") == 1; }},
+        {"black-list delete", [&] { records::SaveNewEntry(DbConnection(), Entry(QStringLiteral("S1111111C"))); },
+         [&] { return listedSaved(records::DeleteEntry(desk, Listed(QStringLiteral("S1111111C")))); },
+         [&] { return Listed(QStringLiteral("S1111111C")) == 0; }},
+        {"vehicle entry",
+         {},
+         [&] { return vehicleSaved(records::SaveNewEntry(desk, Driver(driver, "in"))); },
+         [&] { return VrIdOf(driver) > 0; }},
+        {"vehicle entry edit",
+         {},
+         [&] { return vehicleSaved(records::SaveEntryEdit(desk, VrIdOf(driver), Driver(driver, "in, edited"))); },
+         [&] { return remarks(driver) == "in, edited"; }},
+        {"vehicle exit",
+         {},
+         [&] {
+             records::VehicleValues out = Driver(driver, "out");
+             out.time = QTime(17, 45);
+             return vehicleSaved(records::SaveExit(desk, VrIdOf(driver), out));
+         },
+         [&] {
+             return remarks(driver) == "out" &&
+                    !DbConnection()
+                         .ExecuteScalar("SELECT Date_Out FROM VehicleRegistration WHERE IDNo = ?", {driver})
+                         .IsNull();
+         }},
+        {"vehicle exit edit",
+         {},
+         [&] {
+             records::VehicleValues out = Driver(driver, "out, edited");
+             out.time = QTime(17, 50);
+             return vehicleSaved(records::SaveExitEdit(desk, VrIdOf(driver), out));
+         },
+         [&] { return remarks(driver) == "out, edited"; }},
+        {"vehicle delete",
+         {},
+         [&] { return vehicleSaved(records::DeleteVisit(desk, VrIdOf(driver), true, driver, remaining)); },
+         [&] { return VrIdOf(driver) == 0 && !remaining; }},
+        {"exit-only vehicle row",
+         {},
+         [&] { return vehicleSaved(records::SaveExit(desk, 0, Driver(exitOnly, "no entry"))); },
+         [&] { return VrIdOf(exitOnly) > 0; }},
+        {"device setup",
+         {},
+         [&] {
+             records::ReplaceDeviceSetup(desk, records::DeviceSetting{true, QStringLiteral("PCSC"), true});
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM preDeviceSetup WHERE COMPort = 'PCSC'") == 1; }},
+        {"training line",
+         {},
+         [&] { return trained(records::SaveNewLine(desk, Training(QStringLiteral("first course")))); },
+         [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'first course'") == 1; }},
+        {"training line update",
+         {},
+         [&] { return trained(records::UpdateLine(desk, Training(QStringLiteral("refresher")), 1)); },
+         [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'refresher'") == 1; }},
+        {"training line delete",
+         {},
+         [&] { return trained(records::DeleteLine(desk, in, 1)); },
+         [&] { return Count("SELECT count(*) FROM SafetyTraining") == 0; }},
+        {"employee delete",
+         [&] {
+             records::InsertEmployee(DbConnection(),
+                                     records::EmployeeRecord{"E01", "Siti", "B9", "Stores", "", "", "", ""});
+         },
+         [&] { return records::DeleteEmployee(desk, "E01", true); },
+         [&] { return Count("SELECT count(*) FROM Employee WHERE empNo = 'E01'") == 0; }},
+    };
+    for (const Save &s : saves) {
+        SCOPED_TRACE(s.name);
+        try {
+            if (s.before)
+                s.before();
+        } catch (const core::RuntimeError &e) {
+            FAIL() << s.name << " before: " << e.Description().toStdString();
+        }
+        const int dropped = proxy->Dropped();
+        // A change outside a transaction commits with its own answer.
+        proxy->DropCommitAnswers(1);
+        proxy->DropAnswers(std::string_view(s.name) == "black-list delete" ? 1 : 0);
+        try {
+            EXPECT_TRUE(s.run());
+        } catch (const core::RuntimeError &e) {
+            ADD_FAILURE() << e.Description().toStdString();
+        }
+        proxy->DropCommitAnswers(0);
+        proxy->DropAnswers(0);
+        EXPECT_EQ(proxy->Dropped(), dropped + 1);
+        try {
+            EXPECT_TRUE(s.stored());
+        } catch (const core::RuntimeError &e) {
+            FAIL() << s.name << " stored: " << e.Description().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace desk::testing

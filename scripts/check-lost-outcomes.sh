@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks that every delivered source file of the desk, the migration utility
+# and calvane-db that commits a transaction answers a lost outcome through
+# the database layer's one step (db::SavedOrLookedUp or db::LookUpLostOutcome,
+# platform/db/lost_outcome.h), so that a save whose COMMIT's answer is lost
+# looks its record up rather than leaving the user to guess.
+#
+#   scripts/check-lost-outcomes.sh [--root DIR] [--allow FILE]
+#   scripts/check-lost-outcomes.sh --self-test
+#
+# A file commits when it calls Commit() on a transaction or CommitTrans().
+# Files listed in the allow file (default scripts/lost-outcomes-allowed.txt,
+# "<file> # <reason>" a line) are passed over. Tests, benchmarks, fuzz
+# targets and test kits are not looked at. Exits 1 listing each file that
+# commits without the step, 2 on a bad argument.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+allow=""
+
+self_test() {
+    local dir
+    dir=$(mktemp -d)
+    trap 'rm -rf "$dir"' RETURN
+    mkdir -p "$dir/desk/records" "$dir/scripts"
+    printf 'void S() { t.Commit(); }\n' >"$dir/desk/records/bypass.cpp"
+    printf 'void S() { db::SavedOrLookedUp([&] { t.Commit(); return 0; }, l, w, 0); }\n' >"$dir/desk/records/kept.cpp"
+    printf 'void S() { t.Commit(); }\n' >"$dir/desk/records/bypass_test.cpp"
+    : >"$dir/scripts/allowed.txt"
+    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
+        echo "self-test: a commit without the step passed" >&2
+        return 1
+    fi
+    printf 'desk/records/bypass.cpp # a reason\n' >"$dir/scripts/allowed.txt"
+    if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
+        echo "self-test: an allowed file failed" >&2
+        return 1
+    fi
+    echo "check-lost-outcomes self-test: ok"
+}
+
+while [ $# -gt 0 ]; do
+    case $1 in
+    --self-test) self_test; exit ;;
+    --root) root=$(cd "$2" && pwd); shift 2 ;;
+    --allow) allow=$2; shift 2 ;;
+    *) echo "usage: check-lost-outcomes.sh [--root DIR] [--allow FILE] | --self-test" >&2; exit 2 ;;
+    esac
+done
+[ -n "$allow" ] || allow="$root/scripts/lost-outcomes-allowed.txt"
+
+allowed() {
+    [ -f "$allow" ] && grep -q "^$1 " "$allow"
+}
+
+failed=0
+checked=0
+cd "$root"
+while IFS= read -r file; do
+    case $file in
+    *_test.cpp | *_test_support* | */testing/* | */bench/* | */fuzz/*) continue ;;
+    esac
+    grep -Eq '\.Commit\(\)|CommitTrans\(\)' "$file" || continue
+    checked=$((checked + 1))
+    grep -Eq 'SavedOrLookedUp\(|LookUpLostOutcome\(' "$file" && continue
+    allowed "$file" && continue
+    echo "$file: commits without answering a lost outcome (db::SavedOrLookedUp)" >&2
+    failed=1
+done < <(find desk migrate db -name '*.cpp' 2>/dev/null | sort)
+[ $failed -eq 0 ] || exit 1
+echo "check-lost-outcomes: $checked files that commit checked, every one answers a lost outcome or is listed"
