@@ -177,7 +177,6 @@ TEST_F(SettingsWindowsTest, AValueTheSettingsFileRefusesIsSaidAndNothingOfTheSav
             })) << bad.said.join(QStringLiteral(" | ")).toStdString();
         }
     }
-    std::cerr << "KEEPERS " << keepers.join(u' ').toStdString() << " MEMBERS " << Members().size() << "\n";
     // Not a run that found nothing to try.
     EXPECT_FALSE(keepers.isEmpty());
 }
