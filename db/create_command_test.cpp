@@ -3,6 +3,7 @@
 
 #include "platform/core/fault.h"
 #include "platform/core/runtime_error.h"
+#include "platform/core/testing/traced_child.h"
 #include "platform/core/testing/umask.h"
 #include "platform/crypto/password_hash.h"
 #include "platform/db/connection.h"
@@ -301,6 +302,8 @@ ProgramRun RunProgram(const QStringList &arguments, const QString &password, QSt
     env.remove(AdminPasswordVariable);
     if (!password.isEmpty())
         env.insert(AdminPasswordVariable, password);
+    if (!before.isEmpty())
+        core::testing::WithoutLeakCheck(env);
     p.setProcessEnvironment(env);
     if (before.isEmpty())
         p.start(CALVANE_DB_PROGRAM, arguments);

@@ -10,7 +10,9 @@
 #include "platform/db/datalink.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -66,14 +68,20 @@ TEST(KilledWriters, TheNextRunTakesAwayWhatAKilledOneLeft)
         QTemporaryDir dir;
         const QString path = dir.filePath(job.file);
         // Kill a child that runs the job over and over until one kill leaves
-        // a temporary behind.
+        // a temporary behind, at a moment within a few runs of the job as
+        // long as this build takes for them (a sanitizer build takes far
+        // longer).
+        QElapsedTimer once;
+        once.start();
+        job.run(path);
+        const auto runMicroseconds = std::max<qint64>(2 * (once.nsecsElapsed() / 1000), 150'000);
         for (int kill = 0; kill < 400 && Temporaries(dir.path()).isEmpty(); ++kill) {
             const pid_t child = ::fork();
             if (child == 0) {
                 for (;;)
                     job.run(path);
             }
-            ::usleep(useconds_t(1000 + random() % 150000));
+            ::usleep(useconds_t(1000 + random() % runMicroseconds));
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }

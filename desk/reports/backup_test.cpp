@@ -8,6 +8,7 @@
 
 #include "platform/core/fault.h"
 #include "platform/core/runtime_error.h"
+#include "platform/core/testing/traced_child.h"
 #include "platform/db/connection.h"
 #include "platform/db/datalink.h"
 #include "platform/db/fault.h"
@@ -416,6 +417,8 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
             env.insert("CALVANE_BACKUP_IMAGES", ImagesFolder());
             if (runs > 0)
                 env.insert("CALVANE_BACKUP_RUNS", QString::number(runs));
+            if (!tracer.isEmpty())
+                core::testing::WithoutLeakCheck(env);
             process.setProcessEnvironment(env);
             const QStringList self{QCoreApplication::applicationFilePath(),
                                    "--gtest_filter=BackupChild.RunsUntilKilled"};
