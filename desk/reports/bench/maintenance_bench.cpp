@@ -1,0 +1,106 @@
+// The archive and the restore of a year of finished visits, run by turns in
+// one process on the same rows, on each engine: the archive's time over the
+// restore's (x_restore).
+
+#include "desk/records/archive_records.h"
+
+#include "db/create_database.h"
+#include "desk/testing/bench_kit.h"
+#include "desk/testing/scratch_database.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using desk::records::MoveKind;
+
+const QDate First(2026, 1, 1);
+const QDate Last(2026, 12, 31);
+constexpr int YearDays = 365;
+
+// A year of finished visits, as many each day, after two years of as many
+// again a year, on a database of its own.
+struct Year {
+    QTemporaryDir dir;
+    std::unique_ptr<desk::testing::ScratchDatabase> database;
+    db::Connection c;
+
+    Year(db::Engine engine, qint64 visits, qint64 before)
+    {
+        database = desk::testing::ScratchDatabase::Make(engine, dir.filePath(QStringLiteral("m.db")));
+        if (!database)
+            return;
+        c.Open(db::FormatInitString(database->Link()), db::OpenMode::Create);
+        schema::CreateTables(c);
+        db::Transaction t(c);
+        const qint64 perDay = std::max<qint64>(visits / YearDays, 1);
+        const int oldDays = int(std::max<qint64>(before / perDay, 0));
+        for (int d = -oldDays; d < YearDays; ++d)
+            c.Execute(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < ?) "
+                                     "INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, "
+                                     "DateOut, TimeOut, Purpose, Person, CarNo, KeyedOutBy, CompanyName, ContactNo) "
+                                     "SELECT '7' || (10000000 + (v * 7919 + ?) % 1000000), 'V' || (v % 300), "
+                                     "'D' || (v % 20), ?, '08:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', "
+                                     "'Meeting', 'Host', 'WXY 1', 'GUARD', 'Acme Sdn Bhd', '0123456789' FROM n"),
+                      {perDay, qint64(d + oldDays) * 104729 % 1000000, First.addDays(d), First.addDays(d)});
+        t.Commit();
+        c.Execute(QStringLiteral("ANALYZE"));
+    }
+    qint64 Move(MoveKind kind) { return desk::records::MoveRange(c, kind, First, Last, QStringLiteral("1")); }
+};
+
+// Each iteration archives the year and restores it, each timed by the wall
+// clock (the server's work and the engine's file reads are part of either);
+// the benchmark's time is the archive's or the restore's.
+void ArchiveAndRestore(benchmark::State &state, db::Engine engine, bool archive)
+{
+    Year year(engine, state.range(0), 2 * state.range(0));
+    if (!year.database) {
+        state.SkipWithError("no PostgreSQL cluster runs (platform/db/testing/pg_cluster.sh starts one)");
+        return;
+    }
+    std::vector<double> archives, restores;
+    const auto timed = [](const std::function<void()> &work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    qint64 moved = 0;
+    for (auto _ : state) {
+        archives.push_back(timed([&] { moved = year.Move(MoveKind::ArchiveVisits); }));
+        restores.push_back(timed([&] { benchmark::DoNotOptimize(year.Move(MoveKind::RestoreVisits)); }));
+        state.SetIterationTime((archive ? archives : restores).back() / 1e9);
+    }
+    if (moved != state.range(0) / YearDays * YearDays)
+        state.SkipWithError("the archive did not move the year's rows");
+    if (archive)
+        state.counters["x_restore"] = desk::testing::Median(archives) / desk::testing::Median(restores);
+}
+
+void Register(const char *name, bool archive)
+{
+    for (const auto &[engine, suffix] : {std::pair{db::Engine::SQLite, ""}, {db::Engine::PostgreSQL, "/pg"}})
+        benchmark::RegisterBenchmark(
+            (std::string(name) + suffix).c_str(),
+            [engine = engine, archive](benchmark::State &s) { ArchiveAndRestore(s, engine, archive); })
+            ->Arg(200000)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Register("ArchiveRange", true);
+    Register("RestoreRange", false);
+    return desk::testing::RunBenchmarks(argc, argv);
+}
