@@ -41,14 +41,20 @@ struct Year {
         db::Transaction t(c);
         const qint64 perDay = std::max<qint64>(visits / YearDays, 1);
         const int oldDays = int(std::max<qint64>(before / perDay, 0));
-        for (int d = -oldDays; d < YearDays; ++d)
-            c.Execute(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < ?) "
+        // Visitor by visitor, as a file loaded from elsewhere: the rows of
+        // a day lie all over the table.
+        const QString dayOf = engine == db::Engine::SQLite ? QStringLiteral("date(?, '+' || v || ' days')")
+                                                           : QStringLiteral("CAST(? AS date) + v");
+        for (qint64 r = 0; r < perDay; ++r)
+            c.Execute(QStringLiteral("WITH RECURSIVE n(v) AS (SELECT 0 UNION ALL SELECT v + 1 FROM n WHERE v < ?) "
                                      "INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, "
                                      "DateOut, TimeOut, Purpose, Person, CarNo, KeyedOutBy, CompanyName, ContactNo) "
                                      "SELECT '7' || (10000000 + (v * 7919 + ?) % 1000000), 'V' || (v % 300), "
-                                     "'D' || (v % 20), ?, '08:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', "
-                                     "'Meeting', 'Host', 'WXY 1', 'GUARD', 'Acme Sdn Bhd', '0123456789' FROM n"),
-                      {perDay, qint64(d + oldDays) * 104729 % 1000000, First.addDays(d), First.addDays(d)});
+                                     "'D' || (v % 20), %1, '08:00:00', 'VISITOR', 'ADMIN', %1, '17:00:00', "
+                                     "'Meeting', 'Host', 'WXY 1', 'GUARD', 'Acme Sdn Bhd', '0123456789' FROM n")
+                          .arg(dayOf),
+                      {qint64(oldDays + YearDays - 1), r * 104729 % 1000000, First.addDays(-oldDays),
+                       First.addDays(-oldDays)});
         t.Commit();
         c.Execute(QStringLiteral("ANALYZE"));
     }
@@ -90,10 +96,10 @@ void Register(const char *name, bool archive)
         benchmark::RegisterBenchmark(
             (std::string(name) + suffix).c_str(),
             [engine = engine, archive](benchmark::State &s) { ArchiveAndRestore(s, engine, archive); })
-            ->Arg(200000)
+            ->Arg(desk::testing::SmokeRun() ? 3650 : 200000)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(desk::testing::SmokeRun() ? 1 : 3);
 }
 
 } // namespace
