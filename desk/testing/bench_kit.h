@@ -93,6 +93,11 @@ public:
         Check(sqlite3_bind_int64(stmt_, i, value), db_, sql_);
         return *this;
     }
+    Statement &BindDouble(int i, double value)
+    {
+        Check(sqlite3_bind_double(stmt_, i, value), db_, sql_);
+        return *this;
+    }
     Statement &BindNull(int i)
     {
         Check(sqlite3_bind_null(stmt_, i), db_, sql_);
@@ -105,7 +110,7 @@ public:
         if (v.isNull())
             return BindNull(i);
         if (v.typeId() == QMetaType::Double)
-            return Check(sqlite3_bind_double(stmt_, i, v.toDouble()), db_, sql_), *this;
+            return BindDouble(i, v.toDouble());
         if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool ||
             v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong)
             return Bind(i, qint64(v.toLongLong()));
@@ -209,6 +214,134 @@ inline std::vector<sqlite3 *> DeskHandles()
     }
     return handles;
 }
+
+// A statement as SQLite ran it: its SQL and the values bound to it, in order.
+struct RanStatement {
+    QString sql;
+    std::vector<QVariant> values; // null, qint64, double or QString
+};
+
+// The values of the placeholders of sql, read from expanded (the same SQL
+// with each placeholder replaced by its value's literal, as
+// sqlite3_expanded_sql gives it).
+inline std::vector<QVariant> BoundValues(const QString &sql, const QString &expanded)
+{
+    std::vector<QVariant> values;
+    qsizetype i = 0, j = 0;
+    const auto quoted = [](const QString &text, qsizetype &at) {
+        QString out;
+        for (++at; at < text.size(); ++at) {
+            if (text[at] == u'\'') {
+                if (at + 1 < text.size() && text[at + 1] == u'\'') {
+                    out += u'\'';
+                    ++at;
+                    continue;
+                }
+                ++at;
+                break;
+            }
+            out += text[at];
+        }
+        return out;
+    };
+    while (i < sql.size() && j < expanded.size()) {
+        const QChar c = sql[i];
+        if (c == u'\'') { // a literal of the SQL itself, the same in both
+            const qsizetype from = i;
+            quoted(sql, i);
+            j += i - from;
+            continue;
+        }
+        const bool named = c == u':' && i + 1 < sql.size() && sql[i + 1].isLetterOrNumber();
+        if (c != u'?' && !named) {
+            ++i, ++j;
+            continue;
+        }
+        for (++i; i < sql.size() && (sql[i].isLetterOrNumber() || sql[i] == u'_'); ++i) {
+        }
+        if (expanded[j] == u'\'') {
+            values.emplace_back(quoted(expanded, j));
+        } else if (expanded.mid(j, 4) == QLatin1String("NULL")) {
+            values.emplace_back();
+            j += 4;
+        } else {
+            const qsizetype from = j;
+            while (j < expanded.size() && (expanded[j].isDigit() || QStringLiteral("-+.eE").contains(expanded[j])))
+                ++j;
+            const QString number = expanded.mid(from, j - from);
+            bool integral = false;
+            const qint64 n = number.toLongLong(&integral);
+            values.emplace_back(integral ? QVariant(n) : QVariant(number.toDouble()));
+        }
+    }
+    return values;
+}
+
+// The statements an action runs on the desk's connection, recorded from one
+// run of it and run again, each prepared once, on a bare handle: a bare side
+// that runs every statement the action runs by construction, transaction
+// statements included. For actions whose statements no records builder
+// gives (the saves); the values are those of the recorded run.
+class RecordedBare {
+public:
+    RecordedBare(sqlite3 *bare, const std::function<void()> &action) : bare_(bare)
+    {
+        std::vector<sqlite3 *> handles = DeskHandles();
+        for (sqlite3 *h : handles)
+            sqlite3_trace_v2(h, SQLITE_TRACE_STMT, &RecordedBare::Seen, this);
+        try {
+            action();
+        } catch (...) {
+            for (sqlite3 *h : handles)
+                sqlite3_trace_v2(h, 0, nullptr, nullptr);
+            throw;
+        }
+        for (sqlite3 *h : handles)
+            sqlite3_trace_v2(h, 0, nullptr, nullptr);
+        for (const RanStatement &r : ran_) {
+            std::unique_ptr<Statement> &s = statements_[r.sql];
+            if (!s)
+                s = std::make_unique<Statement>(bare_, r.sql);
+        }
+    }
+    void Run()
+    {
+        for (const RanStatement &r : ran_) {
+            Statement &s = *statements_.at(r.sql);
+            for (size_t i = 0; i < r.values.size(); ++i) {
+                const QVariant &v = r.values[i];
+                if (v.isNull())
+                    s.BindNull(int(i) + 1);
+                else if (v.typeId() == QMetaType::LongLong)
+                    s.Bind(int(i) + 1, v.toLongLong());
+                else if (v.typeId() == QMetaType::Double)
+                    s.BindDouble(int(i) + 1, v.toDouble());
+                else
+                    s.Bind(int(i) + 1, v.toString());
+            }
+            benchmark::DoNotOptimize(s.ReadAll());
+        }
+    }
+    const std::vector<RanStatement> &Statements() const { return ran_; }
+
+private:
+    static int Seen(unsigned, void *self, void *statement, void *)
+    {
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        const char *sql = sqlite3_sql(stmt);
+        char *expanded = sqlite3_expanded_sql(stmt);
+        // Triggers' statements come as comments: they are the engine's work.
+        if (sql && expanded && qstrncmp(sql, "--", 2) != 0) {
+            const QString text = QString::fromUtf8(sql);
+            static_cast<RecordedBare *>(self)->ran_.push_back({text, BoundValues(text, QString::fromUtf8(expanded))});
+        }
+        sqlite3_free(expanded);
+        return 0;
+    }
+    sqlite3 *bare_;
+    std::vector<RanStatement> ran_;
+    std::map<QString, std::unique_ptr<Statement>> statements_;
+};
 
 // Runs the action and its bare side once each and throws BareFailure when
 // the action ran a statement (by its SQL text) that the bare side did not:

@@ -58,11 +58,14 @@ void InsertRows(sqlite3 *db, const char *sql, long rows, Fill fill)
     sqlite3_finalize(insert);
 }
 
+// The visitors the file holds: the smoke run of CI makes a hundredth of them
+// (its statements run alike).
+int MadeVisitors() { return desk::testing::SmokeRun() ? Visitors / 100 : Visitors; }
+
 // The tables through the desk's own schema, the rows straight into SQLite.
 void MakeBenchFile(const QString &path)
 {
-    // The smoke run of CI makes a hundredth of it: its statements run alike.
-    const int visitors = desk::testing::SmokeRun() ? Visitors / 100 : Visitors;
+    const int visitors = MadeVisitors();
     fprintf(stderr, "making %s once: %d visitors, %d finished visits...\n", qPrintable(path), visitors,
             visitors * VisitsEach);
     {
@@ -120,13 +123,13 @@ struct Bench {
     OpenBenchFile file{"registration_bench", MakeBenchFile};
 
     // A visitor none of the others holds, chosen afresh each time.
-    QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
+    QString AnyVisitor() { return VisitorId(int(pick(random) % MadeVisitors())); }
     QString VisitorOnSite() { return VisitorId(int(pick(random) % OnSite) * 3000 + 11); }
     // A visitor who may be checked in: not one of those on site.
     int VisitorOffSite()
     {
         for (;;) {
-            const int i = int(pick(random) % Visitors);
+            const int i = int(pick(random) % MadeVisitors());
             if (i % 3000 != 11 || i / 3000 >= OnSite)
                 return i;
         }
@@ -176,7 +179,7 @@ void WholeLookup(benchmark::State &state)
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
     const auto number = [&](int turn) {
-        const QString id = VisitorId(int((long(turn) * 7919 + 13) % Visitors));
+        const QString id = VisitorId(int((long(turn) * 7919 + 13) % MadeVisitors()));
         return state.range(0) ? id + "1234" : id;
     };
     const auto lookup = [&](int turn) {
@@ -228,52 +231,52 @@ void FreeBenchBadge(db::Connection &c)
 }
 
 // A check-in of a known visitor as Save makes it: the save, then the
-// unification of the number. A refusal ends the run, timing paused.
+// unification of the number; the badge is given back after each. Its bare
+// side runs the statements one check-in ran, recorded, through the bare
+// library (x_bare). A refusal ends the run.
 void CheckIn(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
     FreeBenchBadge(c);
-    for (auto _ : state) {
+    const auto checkIn = [&](int) {
         const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
         const desk::records::SaveResult result = desk::records::SaveCheckIn(c, {visit, 0, nullptr});
         desk::UpdateIdNumber(visit.idNumber);
-        state.PauseTiming();
-        if (result.outcome != desk::records::SaveOutcome::Saved) {
-            state.SkipWithError("check-in refused");
-            break;
-        }
+        if (result.outcome != desk::records::SaveOutcome::Saved)
+            throw desk::testing::BareFailure("check-in refused");
         FreeBenchBadge(c);
-        state.ResumeTiming();
-    }
+    };
+    desk::testing::RecordedBare bare(b.file.raw, [&] { checkIn(0); });
+    Interleave(state, checkIn, {{"x_bare", [&](int) { bare.Run(); }}});
 }
-BENCHMARK(CheckIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckIn)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The visit checked out sits under this row key, so that each run (and its
+// recorded bare side) checks out the same row.
+constexpr qint64 BenchRow = qint64(1) << 40;
 
 void CheckOut(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
     FreeBenchBadge(c);
-    for (auto _ : state) {
-        state.PauseTiming();
+    // The visit on site to check out, then the check-out, then the finished
+    // visit taken away again: the same work each run.
+    const auto checkOut = [&](int) {
         const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
-        c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)"),
-                  {visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
-        const qint64 row =
-            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).ToLong();
-        state.ResumeTiming();
-        const desk::records::SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
+        c.Execute(QStringLiteral("INSERT INTO Registration (RowId, Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?, ?)"),
+                  {BenchRow, visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
+        const desk::records::SaveResult result = SaveCheckOut(c, BenchRow, visit, QStringLiteral("ADMIN"),
                                                               QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
-        state.PauseTiming();
-        if (result.outcome != desk::records::SaveOutcome::Saved) {
-            state.SkipWithError("check-out refused");
-            break;
-        }
+        if (result.outcome != desk::records::SaveOutcome::Saved)
+            throw desk::testing::BareFailure("check-out refused");
         c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE RowId = (SELECT MAX(RowId) FROM RegistrationOut)"));
-        state.ResumeTiming();
-    }
+    };
+    desk::testing::RecordedBare bare(b.file.raw, [&] { checkOut(0); });
+    Interleave(state, checkOut, {{"x_bare", [&](int) { bare.Run(); }}});
 }
-BENCHMARK(CheckOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckOut)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The search at Search: by number (the 16 characters of a card), by an entry
 // of the name list, by company; and the name list itself. The search by
