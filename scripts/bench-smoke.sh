@@ -19,6 +19,7 @@ logs=$(mktemp -d)
 # The cluster's folder must be one the server's user can reach.
 cluster=/tmp/calvane-bench-pg-$$
 info="$build/pg-cluster.info"
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     "$root/platform/db/testing/pg_cluster.sh" stop "$cluster" "$info" >/dev/null 2>&1 || true
     rm -rf "$logs"

@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,9 @@ struct Year {
 
 // Each iteration archives the year and restores it, each timed by the wall
 // clock (the server's work and the engine's file reads are part of either);
-// the benchmark's time is the archive's or the restore's.
+// the benchmark's time is the archive's or the restore's. On SQLite the
+// statements of one archive and one restore, recorded, run by turns with
+// them through the bare library (x_bare).
 void ArchiveAndRestore(benchmark::State &state, db::Engine engine, bool archive)
 {
     Year year(engine, state.range(0), 2 * state.range(0));
@@ -71,7 +74,6 @@ void ArchiveAndRestore(benchmark::State &state, db::Engine engine, bool archive)
         state.SkipWithError("no PostgreSQL cluster runs (platform/db/testing/pg_cluster.sh starts one)");
         return;
     }
-    std::vector<double> archives, restores;
     const auto timed = [](const std::function<void()> &work) {
         const auto start = std::chrono::steady_clock::now();
         work();
@@ -79,15 +81,43 @@ void ArchiveAndRestore(benchmark::State &state, db::Engine engine, bool archive)
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     };
     qint64 moved = 0;
+    const auto ours = [&] {
+        return std::pair{timed([&] { moved = year.Move(MoveKind::ArchiveVisits); }),
+                         timed([&] { benchmark::DoNotOptimize(year.Move(MoveKind::RestoreVisits)); })};
+    };
+    sqlite3 *raw = nullptr;
+    std::unique_ptr<desk::testing::RecordedBare> bareArchive, bareRestore;
+    if (engine == db::Engine::SQLite) {
+        desk::testing::Check(sqlite3_open(QFile::encodeName(year.dir.filePath(QStringLiteral("m.db"))), &raw), raw);
+        bareArchive = std::make_unique<desk::testing::RecordedBare>(raw, [&] { year.Move(MoveKind::ArchiveVisits); });
+        bareRestore = std::make_unique<desk::testing::RecordedBare>(raw, [&] { year.Move(MoveKind::RestoreVisits); });
+    }
+    std::vector<double> archives, restores, bareArchives, bareRestores;
+    int turn = 0;
     for (auto _ : state) {
-        archives.push_back(timed([&] { moved = year.Move(MoveKind::ArchiveVisits); }));
-        restores.push_back(timed([&] { benchmark::DoNotOptimize(year.Move(MoveKind::RestoreVisits)); }));
+        const auto bare = [&] {
+            if (!raw)
+                return;
+            bareArchives.push_back(timed([&] { bareArchive->Run(); }));
+            bareRestores.push_back(timed([&] { bareRestore->Run(); }));
+        };
+        if (turn++ % 2)
+            bare();
+        const auto [a, r] = ours();
+        if (turn % 2)
+            bare();
+        archives.push_back(a);
+        restores.push_back(r);
         state.SetIterationTime((archive ? archives : restores).back() / 1e9);
     }
+    sqlite3_close(raw);
     if (moved != state.range(0) / YearDays * YearDays)
         state.SkipWithError("the archive did not move the year's rows");
+    const double a = desk::testing::Median(archives), r = desk::testing::Median(restores);
     if (archive)
-        state.counters["x_restore"] = desk::testing::Median(archives) / desk::testing::Median(restores);
+        state.counters["x_restore"] = a / r;
+    desk::testing::ReportRatio(state, "x_bare", archive ? a : r,
+                               desk::testing::Median(archive ? bareArchives : bareRestores));
 }
 
 void Register(const char *name, bool archive)
