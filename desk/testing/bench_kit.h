@@ -5,18 +5,19 @@
 // program around them. Header-only, so that every bench folder takes it by
 // its include alone.
 //
-// A bare side runs every statement the measured action runs, each a
-// Statement (or through BareStatements): the action's own SQL (from the
-// records layer's statement builders, never a copy), its macros
-// ({first12(...)}) expanded by the same db::Dialect the connection uses,
-// prepared once and stepped through the bare library.
-// RequireEveryStatement, called once before the timing, ends the bench when
-// the action runs a statement its bare side leaves out. A prepare, bind or step that fails throws BareFailure, which
-// ends the bench with the library's message (RunBenchmarks returns 1, a
-// bench on the library's own main aborts): a bare side never measures less
-// work than it claims. scripts/bench-smoke.sh runs every bench once at its
-// smallest size with CALVANE_BENCH_SMOKE set (SmokeRun()), so that a bench
-// that aborts fails CI.
+// A bare side runs every statement the measured action runs, prepared once
+// and stepped through the bare library, never a copy of the SQL: a
+// Statement or BareStatements over the records layer's statement builders
+// (the macros, {first12(...)}, expanded by the same db::Dialect the
+// connection uses), or a RecordedBare, which records the statements and
+// values of one run of the action and runs them again. RequireEveryStatement,
+// called once before the timing, ends the bench when the action runs a
+// statement its bare side leaves out. A prepare, bind or step that fails
+// throws BareFailure, which ends the bench with the library's message
+// (RunBenchmarks returns 1, a bench on the library's own main aborts): a bare
+// side never measures less work than it claims. scripts/bench-smoke.sh runs
+// every bench once at its smallest size with CALVANE_BENCH_SMOKE set
+// (SmokeRun()), so that a bench that aborts fails CI.
 
 #include <QApplication>
 #include <QRegularExpression>
