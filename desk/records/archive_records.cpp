@@ -3,6 +3,7 @@
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
@@ -211,6 +212,28 @@ std::vector<Batch> PlanBatches(db::Connection &c, const QString &table, const Se
     return batches;
 }
 
+QString DayText(const QDate &day) { return day.toString(QStringLiteral("dd MMM yyyy")); }
+
+// What a run knows when the answer to a batch's saving was lost: the days
+// before the batch are done, the batch's are unknown, the rest untouched;
+// running the range again takes up what is left whichever way the batch
+// went.
+QString OutcomeOfRange(const QDate &from, const Batch &lost, qint64 done, qint64 total)
+{
+    const QString before =
+        done == 0
+            ? QStringLiteral("None of the %1 records of the range were done before them").arg(total)
+            : QStringLiteral("%1 of the %2 records of the range, those from %3 to %4, were done before them, each "
+                             "whole")
+                  .arg(done)
+                  .arg(total)
+                  .arg(DayText(from), DayText(lost.from.addDays(-1)));
+    return QStringLiteral("The connection to the database was lost while the records from %1 to %2 were being saved: "
+                          "whether they were saved is not known. %3; the records after them are as they were. Run "
+                          "the same range again: it takes up what is left.")
+        .arg(DayText(lost.from), DayText(lost.to), before);
+}
+
 // Runs step over each batch of the range in a transaction of its own, the
 // write lock held from its start; step returns the rows it dealt with, or
 // -1 when its counts disagree (the rows changed meanwhile: the batch is
@@ -234,6 +257,8 @@ qint64 RunInBatches(db::Connection &c, const QString &table, const Selection &ro
             transaction.Commit();
             done += count;
         } catch (const core::RuntimeError &e) {
+            if (e.Number() == db::errors::OutcomeUnknown)
+                throw core::RuntimeError(e.Number(), OutcomeOfRange(from, b, done, total));
             if (done == 0)
                 throw;
             throw core::RuntimeError(e.Number(),

@@ -58,7 +58,10 @@ inline constexpr long RowsChanged = -2147217864;
 // included; returns how many. Raises core::RuntimeError: PermissionDenied
 // unless the trimmed userLevel is "1", RowsChanged, or what the database
 // raises; the failing batch deletes nothing then, and the description says
-// how many rows the batches before it dealt with.
+// how many rows the batches before it dealt with. When the answer to a
+// batch's COMMIT is lost (db::errors::OutcomeUnknown) the description says
+// instead which days are done, which batch's outcome is unknown, and that a
+// second run over the range takes up what is left.
 qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from, const QDate &to,
                   const QString &userLevel, const RangeRun &run = {});
 

@@ -4,10 +4,12 @@
 #include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
+#include "desk/testing/scratch_database.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/db/fault.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/testing.h"
@@ -245,6 +247,31 @@ protected:
                     .Set("CompanyName", "Acme")
                     .Insert();
     }
+    // Makes the delete of a table pass over the row of the visit id: the
+    // engine's own trigger skips it.
+    static void KeepOnDelete(const QString &table, const QString &id)
+    {
+        if (desk::testing::EngineOfThisRun() == db::Engine::PostgreSQL) {
+            DbConnection().Execute(QString("CREATE FUNCTION keep_one() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                           "IF OLD.id = '%1' THEN RETURN NULL; END IF; RETURN OLD; END $$")
+                                       .arg(id));
+            DbConnection().Execute(
+                QString("CREATE TRIGGER keep_one BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION keep_one()")
+                    .arg(table));
+        } else {
+            DbConnection().Execute(QString("CREATE TRIGGER keep_one BEFORE DELETE ON %1 WHEN OLD.Id = '%2' BEGIN "
+                                           "SELECT RAISE(IGNORE); END")
+                                       .arg(table, id));
+        }
+    }
+    static void DropKeepOnDelete(const QString &table)
+    {
+        const bool postgres = desk::testing::EngineOfThisRun() == db::Engine::PostgreSQL;
+        DbConnection().Execute(postgres ? QString("DROP TRIGGER keep_one ON %1").arg(table)
+                                        : QString("DROP TRIGGER keep_one"));
+        if (postgres)
+            DbConnection().Execute("DROP FUNCTION keep_one()");
+    }
     // The visit ids of a table by check-out day: "day:id,id;day:id" sorted.
     static QStringList IdsByDay(const QString &table, const QString &dayColumn)
     {
@@ -350,6 +377,107 @@ TEST_F(BatchedMaintenanceTest, AFailedBatchLeavesNoRowHalfMoved)
                 EXPECT_EQ(IdsByDay(c.to, c.toDay), all);
             }
         }
+    }
+}
+
+// One row of each run's source that its delete passes over (a trigger
+// skips it), so that the batch's delete count is one short of its count: the
+// batch is rolled back, whole, rather than leave that row in both tables.
+TEST_F(BatchedMaintenanceTest, ABatchWhoseDeleteCountDiffersIsNotCommitted)
+{
+    const struct {
+        const char *name;
+        bool archived; // the rows start in the archive
+        const char *source, *sourceDay, *target, *targetDay;
+        std::function<qint64(const records::RangeRun &)> run;
+    } cases[] = {
+        {"archive", false, "RegistrationOut", "DateOut", "ARCHREG", "DATEOUT",
+         [](const records::RangeRun &r) {
+             return records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", r);
+         }},
+        {"restore", true, "ARCHREG", "DATEOUT", "RegistrationOut", "DateOut",
+         [](const records::RangeRun &r) {
+             return records::MoveRange(DbConnection(), records::MoveKind::RestoreVisits, Day, Day.addDays(4), "1", r);
+         }},
+        {"purge", false, "RegistrationOut", "DateOut", "", "",
+         [](const records::RangeRun &r) {
+             return records::PurgeRange(DbConnection(), records::PurgeKind::FinishedVisits, Day, Day.addDays(4), "1",
+                                        r);
+         }},
+    };
+    records::RangeRun run;
+    run.batchRows = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshVisits();
+        if (c.archived)
+            Move(records::MoveKind::ArchiveVisits, 0, 4);
+        const QStringList all = IdsByDay(c.source, c.sourceDay);
+        // F20 is of day 2, in the third batch ({2, 3}).
+        KeepOnDelete(c.source, "F20");
+        try {
+            c.run(run);
+            ADD_FAILURE() << "the run went through";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.Number(), records::RowsChanged);
+            EXPECT_TRUE(e.Description().contains(" 4 of the 8 records of the range were done before this"))
+                << e.Description().toStdString();
+        }
+        DropKeepOnDelete(c.source);
+        EXPECT_EQ(IdsByDay(c.source, c.sourceDay), all.mid(4));
+        if (*c.target) {
+            EXPECT_EQ(IdsByDay(c.target, c.targetDay), all.mid(0, 4));
+        }
+    }
+}
+
+// The server's session ends as a batch's COMMIT runs (a deferred trigger on
+// one archived row ends its own backend), so the desk cannot know whether
+// the batch was saved: the error says which days are done, which batch is
+// unknown and that running the range again takes up the rest, and it does.
+TEST_F(BatchedMaintenanceTest, ALostCommitSaysWhatIsKnownOfTheRange)
+{
+    if (desk::testing::EngineOfThisRun() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "only a server's session can end during its COMMIT";
+    const struct {
+        const char *id; // the archived row whose batch loses its COMMIT
+        const char *says;
+    } cases[] = {
+        {"F00", "The connection to the database was lost while the records from 01 Feb 2026 to 01 Feb 2026 were "
+                "being saved: whether they were saved is not known. None of the 8 records of the range were done "
+                "before them; the records after them are as they were. Run the same range again: it takes up what "
+                "is left."},
+        {"F10", "The connection to the database was lost while the records from 02 Feb 2026 to 02 Feb 2026 were "
+                "being saved: whether they were saved is not known. 1 of the 8 records of the range, those from 01 "
+                "Feb 2026 to 01 Feb 2026, were done before them, each whole; the records after them are as they "
+                "were. Run the same range again: it takes up what is left."},
+    };
+    records::RangeRun run;
+    run.batchRows = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        FreshVisits();
+        const QStringList all = IdsByDay("RegistrationOut", "DateOut");
+        DbConnection().Execute(QString("CREATE FUNCTION end_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                       "IF NEW.id = '%1' THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                                       "PERFORM pg_sleep(5); END IF; RETURN NULL; END $$")
+                                   .arg(c.id));
+        DbConnection().Execute("CREATE CONSTRAINT TRIGGER end_session AFTER INSERT ON ARCHREG DEFERRABLE INITIALLY "
+                               "DEFERRED FOR EACH ROW EXECUTE FUNCTION end_session()");
+        try {
+            records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", run);
+            ADD_FAILURE() << "the run went through";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.Number(), db::errors::OutcomeUnknown);
+            EXPECT_EQ(e.Description(), c.says);
+        }
+        DbConnection().Execute("DROP TRIGGER end_session ON ARCHREG");
+        DbConnection().Execute("DROP FUNCTION end_session()");
+        // Every day is on one side, and a second run takes up the rest.
+        const QStringList left = IdsByDay("RegistrationOut", "DateOut");
+        EXPECT_EQ(left, all.mid(all.size() - left.size()));
+        records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", run);
+        EXPECT_EQ(IdsByDay("ARCHREG", "DATEOUT"), all);
     }
 }
 

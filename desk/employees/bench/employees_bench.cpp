@@ -7,6 +7,7 @@
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/employees/frm_employee_profile.h"
 #include "desk/records/record_cursor.h"
+#include "desk/testing/bench_kit.h"
 
 #include "desk/base/session.h"
 #include "desk/common/settings_file.h"
@@ -296,39 +297,29 @@ void EmployeeProfileOn(benchmark::State &state)
     core::SetProgramFolder(program.path());
     desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + table.path);
     // The bare side: the window's statements (the empty read it stands on
-    // and the numbers of its pick list), prepared once, read through.
-    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_bare"));
-    bare.setDatabaseName(table.path);
-    bare.open();
+    // and the numbers of its pick list), prepared once through the bare
+    // library, every row read.
+    sqlite3 *bare = nullptr;
+    desk::testing::Check(sqlite3_open_v2(table.path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr), bare);
     {
-        QSqlQuery empty(bare), numbers(bare);
-        for (QSqlQuery *query : {&empty, &numbers})
-            query->setForwardOnly(true);
-        empty.prepare(QStringLiteral("SELECT empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
-                                     "empVehicleNo FROM Employee WHERE 1 = 0"));
-        numbers.prepare(QStringLiteral("SELECT empNo FROM Employee ORDER BY empNo LIMIT ?"));
+        desk::testing::Statement empty(bare, QStringLiteral("SELECT empNo, empName, empBadge, empDept, empEmail, "
+                                                            "empHP, empPhone, empVehicleNo FROM Employee WHERE 1 = 0"));
+        desk::testing::Statement numbers(bare, QStringLiteral("SELECT empNo FROM Employee ORDER BY empNo LIMIT ?"));
         desk::FrmEmployeeProfile window;
         window.Show();
-        db::bench::Interleaved(
-            state, "Employee Profile On",
-            [&] {
-                empty.exec();
-                numbers.addBindValue(desk::records::PickListRows);
-                numbers.exec();
-                qint64 bytes = 0;
-                while (numbers.next())
-                    bytes += numbers.value(0).toString().size();
-                benchmark::DoNotOptimize(bytes);
-            },
-            [&] {
-                window.OptionOff.SetValue(true);
-                window.OptionOn.SetValue(true);
-            });
+        const auto bareOn = [&] {
+            benchmark::DoNotOptimize(empty.ReadAll());
+            benchmark::DoNotOptimize(numbers.Bind(1, qint64(desk::records::PickListRows)).ReadAll());
+        };
+        const auto on = [&] {
+            window.OptionOff.SetValue(true);
+            window.OptionOn.SetValue(true);
+        };
+        desk::testing::RequireEveryStatement(on, bareOn, bare);
+        db::bench::Interleaved(state, "Employee Profile On", bareOn, on);
         window.Unload();
     }
-    bare.close();
-    bare = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_bare"));
+    sqlite3_close(bare);
     desk::CurrentSession().End();
     core::SetProgramFolder({});
 }

@@ -11,6 +11,7 @@
 
 #include "db/schema_ddl.h"
 #include "desk/base/session.h"
+#include "desk/testing/bench_kit.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/report/layout.h"
@@ -29,8 +30,9 @@
 
 namespace {
 
-constexpr int InRange = 10'000;
-constexpr int Others = 40'000;
+// A smoke run of CI lays out a fiftieth of it.
+const int InRange = desk::testing::SmokeRun() ? 200 : 10'000;
+const int Others = desk::testing::SmokeRun() ? 800 : 40'000;
 const QDate First(2026, 1, 1), Last(2026, 1, 31);
 
 void Fill(db::Connection &db)

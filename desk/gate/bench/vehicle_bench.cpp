@@ -34,7 +34,8 @@ namespace {
 
 using namespace gate_bench;
 
-constexpr int Visits = 10'000'000;
+// A smoke run of CI makes a hundredth of the visits.
+const int Visits = desk::testing::SmokeRun() ? 100'000 : 10'000'000;
 constexpr int Drivers = 250'000;
 constexpr int Visitors = 1'000'000;
 constexpr int Inside = 2'000;       // the last visits are open entries

@@ -51,14 +51,8 @@ public:
 template <class Pick>
 void ProbeMasterById(benchmark::State &state, sqlite3 *raw, Pick visitor)
 {
-    sqlite3_stmt *probe = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
-    TimedLoop(state, [&] {
-        BindText(probe, 1, visitor());
-        benchmark::DoNotOptimize(sqlite3_step(probe));
-        sqlite3_reset(probe);
-    });
-    sqlite3_finalize(probe);
+    desk::testing::Statement probe(raw, QStringLiteral("SELECT Name FROM Master WHERE Id = ?"));
+    TimedLoop(state, [&] { benchmark::DoNotOptimize(probe.Bind(1, visitor()).ReadAll()); });
 }
 
 } // namespace registration_bench

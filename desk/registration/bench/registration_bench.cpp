@@ -58,11 +58,16 @@ void InsertRows(sqlite3 *db, const char *sql, long rows, Fill fill)
     sqlite3_finalize(insert);
 }
 
+// The visitors the file holds: the smoke run of CI makes a hundredth of them
+// (its statements run alike).
+int MadeVisitors() { return desk::testing::SmokeRun() ? Visitors / 100 : Visitors; }
+
 // The tables through the desk's own schema, the rows straight into SQLite.
 void MakeBenchFile(const QString &path)
 {
-    fprintf(stderr, "making %s once: %d visitors, %d finished visits...\n", qPrintable(path), Visitors,
-            Visitors * VisitsEach);
+    const int visitors = MadeVisitors();
+    fprintf(stderr, "making %s once: %d visitors, %d finished visits...\n", qPrintable(path), visitors,
+            visitors * VisitsEach);
     {
         db::Connection connection;
         connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path + QStringLiteral(".new"),
@@ -73,7 +78,7 @@ void MakeBenchFile(const QString &path)
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path + QStringLiteral(".new")).constData(), &db);
     Exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -1000000; BEGIN");
-    InsertRows(db, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)", Visitors,
+    InsertRows(db, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)", visitors,
                [](sqlite3_stmt *s, long i) {
                    BindText(s, 1, VisitorId(int(i)));
                    BindText(s, 2, QStringLiteral("Visitor %1").arg(i));
@@ -85,7 +90,7 @@ void MakeBenchFile(const QString &path)
                "Purpose, Person, CarNo, KeyedOutBy, CompanyName, ContactNo) "
                "VALUES (?, ?, 'ADM', ?, '09:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', ?, 'Host', '', 'ADMIN', "
                "'Company', '555')",
-               long(Visitors) * VisitsEach, [](sqlite3_stmt *s, long row) {
+               long(visitors) * VisitsEach, [](sqlite3_stmt *s, long row) {
                    const int visitor = int(row / VisitsEach), visit = int(row % VisitsEach);
                    const QString day = FirstDay.addDays(visit * 300 + visitor % 300).toString(Qt::ISODate);
                    BindText(s, 1, VisitorId(visitor));
@@ -95,7 +100,7 @@ void MakeBenchFile(const QString &path)
                    BindText(s, 5, QStringLiteral("Visit %1").arg(visit));
                });
     InsertRows(db, "INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, 'N', '2020-01-01', '08:00:00')",
-               Visitors / 100, [](sqlite3_stmt *s, long i) { BindText(s, 1, VisitorId(int(i) * 100 + 7)); });
+               visitors / 100, [](sqlite3_stmt *s, long i) { BindText(s, 1, VisitorId(int(i) * 100 + 7)); });
     InsertRows(db, "INSERT INTO Badge (badge_no) VALUES (?)", Badges,
                [](sqlite3_stmt *s, long i) { BindText(s, 1, QStringLiteral("V%1").arg(i, 3, 10, QChar(u'0'))); });
     // Visitors on site wear the first badges; the last ones stay free.
@@ -118,13 +123,13 @@ struct Bench {
     OpenBenchFile file{"registration_bench", MakeBenchFile};
 
     // A visitor none of the others holds, chosen afresh each time.
-    QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
+    QString AnyVisitor() { return VisitorId(int(pick(random) % MadeVisitors())); }
     QString VisitorOnSite() { return VisitorId(int(pick(random) % OnSite) * 3000 + 11); }
     // A visitor who may be checked in: not one of those on site.
     int VisitorOffSite()
     {
         for (;;) {
-            const int i = int(pick(random) % Visitors);
+            const int i = int(pick(random) % MadeVisitors());
             if (i % 3000 != 11 || i / 3000 >= OnSite)
                 return i;
         }
@@ -166,20 +171,34 @@ void LookupStatement(benchmark::State &state)
 }
 BENCHMARK(LookupStatement)->DenseRange(0, 7);
 
+// The lookup a card read makes, interleaved with its bare side: every
+// statement of LookupStatements for the same number, through the bare
+// library (x_bare).
 void WholeLookup(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
-    for (auto _ : state) {
-        const QString id = state.range(0) ? b.AnyVisitor() + "1234" : b.AnyVisitor();
+    const auto number = [&](int turn) {
+        const QString id = VisitorId(int((long(turn) * 7919 + 13) % MadeVisitors()));
+        return state.range(0) ? id + "1234" : id;
+    };
+    const auto lookup = [&](int turn) {
+        const QString id = number(turn);
         benchmark::DoNotOptimize(desk::records::BadgeOnSite(c, id));
         benchmark::DoNotOptimize(desk::records::FindVisitor(c, id));
         benchmark::DoNotOptimize(desk::records::IsBlackListed(c, id));
         benchmark::DoNotOptimize(desk::records::FreeBadges(c));
         benchmark::DoNotOptimize(desk::records::LastFinishedVisit(c, id));
-    }
+    };
+    desk::testing::BareStatements bare(b.file.raw);
+    const auto bareLookup = [&](int turn) {
+        for (const NamedStatement &s : LookupStatements(number(turn)))
+            benchmark::DoNotOptimize(bare.Run(s.statement.sql, s.statement.params));
+    };
+    desk::testing::RequireEveryStatement([&] { lookup(0); }, [&] { bareLookup(0); }, b.file.raw);
+    Interleave(state, lookup, {{"x_bare", bareLookup}});
 }
-BENCHMARK(WholeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholeLookup)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The visit of visitor i with the name, company and contact the file holds,
 // so that the Master row a save writes stays as it was for the other benches
@@ -212,55 +231,57 @@ void FreeBenchBadge(db::Connection &c)
 }
 
 // A check-in of a known visitor as Save makes it: the save, then the
-// unification of the number. A refusal ends the run, timing paused.
+// unification of the number; the badge is given back after each. Its bare
+// side runs the statements one check-in ran, recorded, through the bare
+// library (x_bare). A refusal ends the run.
 void CheckIn(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
     FreeBenchBadge(c);
-    for (auto _ : state) {
+    const auto checkIn = [&](int) {
         const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
         const desk::records::SaveResult result = desk::records::SaveCheckIn(c, {visit, 0, nullptr});
         desk::UpdateIdNumber(visit.idNumber);
-        state.PauseTiming();
-        if (result.outcome != desk::records::SaveOutcome::Saved) {
-            state.SkipWithError("check-in refused");
-            break;
-        }
+        if (result.outcome != desk::records::SaveOutcome::Saved)
+            throw desk::testing::BareFailure("check-in refused");
         FreeBenchBadge(c);
-        state.ResumeTiming();
-    }
+    };
+    desk::testing::RecordedBare bare(b.file.raw, [&] { checkIn(0); });
+    Interleave(state, checkIn, {{"x_bare", [&](int) { bare.Run(); }}});
 }
-BENCHMARK(CheckIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckIn)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The visit checked out sits under this row key, so that each run (and its
+// recorded bare side) checks out the same row.
+constexpr qint64 BenchRow = qint64(1) << 40;
 
 void CheckOut(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
     FreeBenchBadge(c);
-    for (auto _ : state) {
-        state.PauseTiming();
+    // The visit on site to check out, then the check-out, then the finished
+    // visit taken away again: the same work each run.
+    const auto checkOut = [&](int) {
         const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
-        c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)"),
-                  {visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
-        const qint64 row =
-            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).ToLong();
-        state.ResumeTiming();
-        const desk::records::SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
+        c.Execute(QStringLiteral("INSERT INTO Registration (RowId, Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?, ?)"),
+                  {BenchRow, visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
+        const desk::records::SaveResult result = SaveCheckOut(c, BenchRow, visit, QStringLiteral("ADMIN"),
                                                               QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
-        state.PauseTiming();
-        if (result.outcome != desk::records::SaveOutcome::Saved) {
-            state.SkipWithError("check-out refused");
-            break;
-        }
+        if (result.outcome != desk::records::SaveOutcome::Saved)
+            throw desk::testing::BareFailure("check-out refused");
         c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE RowId = (SELECT MAX(RowId) FROM RegistrationOut)"));
-        state.ResumeTiming();
-    }
+    };
+    desk::testing::RecordedBare bare(b.file.raw, [&] { checkOut(0); });
+    Interleave(state, checkOut, {{"x_bare", [&](int) { bare.Run(); }}});
 }
-BENCHMARK(CheckOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckOut)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The search at Search: by number (the 16 characters of a card), by an entry
-// of the name list, by company; and the name list itself.
+// of the name list, by company; and the name list itself. The search by
+// number is interleaved with its bare side, its statements through the bare
+// library (x_bare).
 void Search(benchmark::State &state)
 {
     Bench &b = bench();
@@ -268,16 +289,30 @@ void Search(benchmark::State &state)
     const desk::records::SearchKey keys[] = {desk::records::SearchKey::IdNumber, desk::records::SearchKey::Name,
                                              desk::records::SearchKey::Company};
     const desk::records::SearchKey key = keys[state.range(0)];
-    for (auto _ : state) {
-        const QString id = b.VisitorOnSite();
-        const QString value = key == desk::records::SearchKey::IdNumber ? id + "1234"
-                              : key == desk::records::SearchKey::Name
-                                  ? QStringLiteral("Visitor %1(%2)").arg(id.mid(1).toInt()).arg(id)
-                                  : QStringLiteral("Company %1").arg(id.mid(1).toInt() % 5000);
-        benchmark::DoNotOptimize(desk::records::FindOnSite(c, key, value));
+    const auto value = [&](int turn) {
+        const QString id = VisitorId((turn % OnSite) * 3000 + 11);
+        return key == desk::records::SearchKey::IdNumber ? id + "1234"
+               : key == desk::records::SearchKey::Name ? QStringLiteral("Visitor %1(%2)").arg(id.mid(1).toInt()).arg(id)
+                                                       : QStringLiteral("Company %1").arg(id.mid(1).toInt() % 5000);
+    };
+    const auto search = [&](int turn) { benchmark::DoNotOptimize(desk::records::FindOnSite(c, key, value(turn))); };
+    if (key != desk::records::SearchKey::IdNumber) {
+        for (auto _ : state) {
+            const double start = desk::testing::ThreadCpuNs();
+            search(int(b.pick(b.random)));
+            state.SetIterationTime((desk::testing::ThreadCpuNs() - start) / 1e9);
+        }
+        return;
     }
+    desk::testing::BareStatements bare(b.file.raw);
+    const auto bareSearch = [&](int turn) {
+        for (const Statement &s : desk::records::IdSearchStatements(value(turn)))
+            benchmark::DoNotOptimize(bare.Run(s.sql, s.params));
+    };
+    desk::testing::RequireEveryStatement([&] { search(0); }, [&] { bareSearch(0); }, b.file.raw);
+    Interleave(state, search, {{"x_bare", bareSearch}});
 }
-BENCHMARK(Search)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Search)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void SearchNameList(benchmark::State &state)
 {

@@ -1,9 +1,7 @@
 // The registration out report from query to PDF, each stage timed apart,
-// against a bare PDF writer painting the same texts on as many pages; the
-// memory of its preview at a day's and at a year's rows; and the archive of
-// finished visits against the bare INSERT ... SELECT and DELETE.
+// against a bare PDF writer painting the same texts on as many pages; and
+// the memory of its preview at a day's and at a year's rows.
 
-#include "desk/records/archive_records.h"
 #include "desk/reports/designs.h"
 #include "desk/reports/option_window_setup.h"
 
@@ -394,37 +392,5 @@ BENCHMARK(BM_ReportPreviewQuery)
     ->Name("ReportPreviewQuery")
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
-
-void BM_ArchiveVisits(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        Visits v(int(state.range(0)));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(
-            desk::records::MoveRange(v.c, desk::records::MoveKind::ArchiveVisits, Day, Day, QStringLiteral("1")));
-    }
-}
-
-void BM_BareArchive(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        Visits v(int(state.range(0)));
-        state.ResumeTiming();
-        v.c.BeginTrans();
-        v.c.Execute(
-            QStringLiteral("INSERT INTO ARCHREG (Id, Purpose, Carno, Dept, Badge, DATEIN, DATEOUT, timein, timeOUT, "
-                           "KeyedBy, cat, KeyedOutBy, CompanyName, ContactNo) SELECT ID, Purpose, CarNo, Dept, "
-                           "Badge, DateIn, DateOut, TimeIn, TimeOut, KeyedBy, Cat, KeyedOutBy, CompanyName, "
-                           "ContactNo FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"),
-            {Day, Day});
-        v.c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"), {Day, Day});
-        v.c.CommitTrans();
-    }
-}
-
-BENCHMARK(BM_ArchiveVisits)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BareArchive)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
