@@ -20,6 +20,7 @@
 // (SmokeRun()), so that a bench that aborts fails CI.
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -285,6 +286,11 @@ inline std::vector<QVariant> BoundValues(const QString &sql, const QString &expa
 // gives (the saves); the values are those of the recorded run.
 class RecordedBare {
 public:
+    // The same on a read-only handle of its own on the file at path.
+    RecordedBare(const QString &path, const std::function<void()> &action) : RecordedBare(OpenReadOnly(path), action)
+    {
+        owned_ = bare_;
+    }
     RecordedBare(sqlite3 *bare, const std::function<void()> &action) : bare_(bare)
     {
         std::vector<sqlite3 *> handles = DeskHandles();
@@ -324,8 +330,28 @@ public:
         }
     }
     const std::vector<RanStatement> &Statements() const { return ran_; }
+    bool Empty() const { return ran_.empty(); }
+    ~RecordedBare()
+    {
+        statements_.clear();
+        if (owned_)
+            sqlite3_close(owned_);
+    }
+    RecordedBare(const RecordedBare &) = delete;
+    RecordedBare &operator=(const RecordedBare &) = delete;
 
 private:
+    static sqlite3 *OpenReadOnly(const QString &path)
+    {
+        sqlite3 *handle = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close(handle);
+            throw BareFailure("cannot open " + path.toStdString() + " for the bare side");
+        }
+        return handle;
+    }
+
     static int Seen(unsigned, void *self, void *statement, void *)
     {
         auto *stmt = static_cast<sqlite3_stmt *>(statement);
@@ -340,6 +366,7 @@ private:
         return 0;
     }
     sqlite3 *bare_;
+    sqlite3 *owned_ = nullptr;
     std::vector<RanStatement> ran_;
     std::map<QString, std::unique_ptr<Statement>> statements_;
 };

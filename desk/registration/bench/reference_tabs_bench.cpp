@@ -16,7 +16,6 @@
 // time at 10 k is printed at the end.
 
 #include "desk/registration/bench/bench_support.h"
-#include "desk/testing/recorded_statements.h"
 
 #include "desk/records/badge_records.h"
 #include "desk/records/black_list_records.h"
@@ -295,8 +294,7 @@ void BlackListNameList(benchmark::State &state)
         forms::Fire(w.tab.TxtBlack_SearchType.LostFocus);
     };
     desk::testing::RecordedBare bare(BenchFile(), leaveSearchType);
-    Interleave(state, [&](int) { leaveSearchType(); },
-               {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.Run()); }}});
+    Interleave(state, [&](int) { leaveSearchType(); }, {{"x_bare", [&](int) { bare.Run(); }}});
     if (w.tab.ComboBlack_Search.ListCount() == 0)
         return state.SkipWithError("the name list is empty");
     Q_UNUSED(b);
@@ -477,8 +475,7 @@ void BlackListOn(benchmark::State &state, int entries, Statistics statistics)
             w.tab.BlackOptionOn.SetValue(true);
         };
         desk::testing::RecordedBare bare(file.path, offThenOn);
-        const double median = Interleave(state, [&](int) { offThenOn(); },
-                                         {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.Run()); }}});
+        const double median = Interleave(state, [&](int) { offThenOn(); }, {{"x_bare", [&](int) { bare.Run(); }}});
         if (statistics == Statistics::None)
             db::bench::Times()["Black-Listed On"][entries] = median / 1e6;
         if (w.tab.ComboBlack_Id.ListCount() != std::min(entries, desk::records::PickListRows))

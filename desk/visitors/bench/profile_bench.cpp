@@ -21,7 +21,6 @@
 #include "desk/common/photo_files.h"
 #include "desk/records/record_cursor.h"
 #include "desk/testing/bench_kit.h"
-#include "desk/testing/recorded_statements.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/bench/size_ratio.h"
 #include "platform/db/connection.h"
@@ -161,7 +160,7 @@ void Measure(benchmark::State &state, const std::string &name, int rows, const D
         return state.SkipWithError("the window does not show what the action reads");
     const double peakBefore = db::bench::PeakMegabytes();
     const double median = desk::testing::Interleave(state, [&](int) { action(window); },
-                                                    {{"x_bare", [&](int) { benchmark::DoNotOptimize(bare.Run()); }}});
+                                                    {{"x_bare", [&](int) { bare.Run(); }}});
     state.counters["peak_delta_MB"] = db::bench::PeakMegabytes() - peakBefore;
     db::bench::Times()[name][rows] = median / 1e6;
     window.Unload();
