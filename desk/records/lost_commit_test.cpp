@@ -3,8 +3,11 @@
 // Saved, and the record is stored once.
 #include "desk/base/session.h"
 #include "desk/records/black_list_records.h"
+#include "desk/records/declaration_records.h"
 #include "desk/records/device_setup_records.h"
 #include "desk/records/employee_records.h"
+#include "desk/records/mail_server_records.h"
+#include "desk/records/release_records.h"
 #include "desk/records/safety_training_records.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visit_save_records.h"
@@ -13,6 +16,7 @@
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
 #include "platform/db/datalink.h"
+#include "platform/db/recordset.h"
 #include "platform/db/testing/tcp_proxy.h"
 
 #include <QDateTime>
@@ -82,6 +86,34 @@ records::BlackEntry Entry(const QString &id)
     return e;
 }
 
+// The declaration window's handed-back record: lines added in it (IDId 0)
+// with the models given.
+void AddedLines(db::Recordset &record, const QStringList &models)
+{
+    record.AppendField("LineNo", db::FieldType::Long);
+    record.AppendField("Model", db::FieldType::Text);
+    record.AppendField("Description", db::FieldType::Text);
+    record.AppendField("Qty", db::FieldType::Long);
+    record.AppendField("Remarks", db::FieldType::Text);
+    record.AppendField("IDId", db::FieldType::Double);
+    record.Open();
+    for (const QString &model : models) {
+        record.AddNew();
+        record.SetField("LineNo", int(record.RecordCount()));
+        record.SetField("Model", model);
+        record.SetField("Description", model + " item");
+        record.SetField("Qty", 2);
+        record.SetField("Remarks", "");
+        record.SetField("IDId", 0.0);
+        record.Update();
+    }
+}
+
+records::ReleaseMaster Release(const QString &bearer)
+{
+    return {bearer, "Tan", "Acme", "E01", "Siti", "Stores", "GUARD", QDate(2026, 3, 5), QTime(10, 0)};
+}
+
 records::VehicleValues Driver(const QString &idNo, const QString &remarks)
 {
     records::VehicleValues v;
@@ -126,6 +158,23 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
         t.expiry = QDate(2027, 3, 5);
         t.remarks = text;
         return t;
+    };
+    const records::VisitHeader declarer{"S5555555G", "Tan Ah Kow", "Acme", "GUARD", QDate(2026, 3, 5), QTime(9, 30)};
+    const auto declaredLines = [&](const QString &idNo) {
+        QStringList lines;
+        db::Recordset rs;
+        rs.Open("SELECT d.LineNo, d.Model FROM ItemDeclaration_Details d JOIN ItemDeclaration_Master m "
+                "ON m.IDId = d.IDId WHERE m.IDNo = ? AND m.FlagOut = 0 ORDER BY d.LineNo",
+                {idNo}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        for (; !rs.Eof(); rs.MoveNext())
+            lines << rs.Field(0).ToString() + ":" + rs.Field(1).ToString().trimmed();
+        return lines;
+    };
+    qint64 release = 0;
+    const std::vector<records::ReleaseLine> releaseLines{{"M1", "Projector", 1, "", QDate(2026, 3, 9), 0},
+                                                         {"M2", "Cable", 3, "spare", QDate(), 0}};
+    const auto releasedLines = [&] {
+        return Count(QStringLiteral("SELECT count(*) FROM PropertyRelease_Details WHERE PRId = %1").arg(release));
     };
     const Save saves[] = {
         {"check-in",
@@ -224,6 +273,82 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          {},
          [&] { return trained(records::DeleteLine(desk, in, 1)); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining") == 0; }},
+        {"item declaration at check-in",
+         {},
+         [&] {
+             db::Recordset record;
+             AddedLines(record, {"Laptop", "Camera"});
+             records::SaveCheckInDeclaration(desk, declarer, record);
+             return true;
+         },
+         [&] {
+             return declaredLines(declarer.idNumber) == QStringList{"1:Laptop", "2:Camera"};
+         }},
+        {"item declaration edit",
+         {},
+         [&] {
+             db::Recordset record;
+             AddedLines(record, {"Tablet"});
+             records::SaveDeclaration(desk, declarer, record);
+             return true;
+         },
+         [&] { return declaredLines(declarer.idNumber) == QStringList{"1:Tablet"}; }},
+        {"items taken out",
+         {},
+         [&] {
+             const qint64 pending = *records::FindPendingDeclaration(DbConnection(), declarer.idNumber);
+             records::RecordTakingOut(desk, records::CheckOut{pending, "GUARD", QDate(2026, 3, 5), QTime(17, 0)},
+                                      {{pending, 1, QDate(2026, 3, 5), QTime(17, 0)}});
+             return true;
+         },
+         [&] {
+             return !records::FindPendingDeclaration(DbConnection(), declarer.idNumber) &&
+                    Count("SELECT count(*) FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL") == 0;
+         }},
+        {"pending declaration delete",
+         [&] {
+             db::Recordset record;
+             AddedLines(record, {"Drill"});
+             records::SaveCheckInDeclaration(
+                 DbConnection(), {"S2222222D", "Ali", "Acme", "GUARD", QDate(2026, 3, 5), QTime(9, 0)}, record);
+         },
+         [&] {
+             records::DeletePendingDeclaration(desk, "S2222222D");
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM ItemDeclaration_Master WHERE IDNo = 'S2222222D'") == 0; }},
+        {"new release",
+         {},
+         [&] {
+             release = records::SaveRelease(desk, 0, Release("S3333333E"), releaseLines);
+             return release > 0;
+         },
+         [&] { return Count("SELECT max(PRId) FROM PropertyRelease_Master") == release && releasedLines() == 2; }},
+        {"release edit",
+         {},
+         [&] { return records::SaveRelease(desk, release, Release("S4444444F"), {releaseLines[0]}) == release; },
+         [&] {
+             return Count("SELECT count(*) FROM PropertyRelease_Master WHERE BearerIDNo = 'S4444444F'") == 1 &&
+                    releasedLines() == 1;
+         }},
+        {"release returns",
+         {},
+         [&] {
+             records::RecordReturns(desk, {{release, 1, QDate(2026, 3, 6), QTime(16, 0)}});
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL") == 1; }},
+        {"release emptied",
+         {},
+         [&] { return records::SaveRelease(desk, release, Release("S4444444F"), {}) == 0; },
+         [&] { return Count("SELECT count(*) FROM PropertyRelease_Master") == 0; }},
+        {"mail server setup",
+         {},
+         [&] {
+             records::ReplaceMailServerSetup(desk, {"smtp.site", "desk", "secret", "Gate", "gate@site", {}});
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM MailServerSetup WHERE MailServer = 'smtp.site'") == 1; }},
         {"employee delete",
          [&] {
              records::InsertEmployee(DbConnection(),

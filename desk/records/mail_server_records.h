@@ -5,6 +5,7 @@
 #include <optional>
 
 namespace db {
+class Connection;
 class Recordset;
 }
 
@@ -37,7 +38,8 @@ QString MailServerPassword(const db::Recordset &rs);
 
 // Replaces the table's rows by one row of the settings, every text trimmed,
 // the password protected (or the stored one kept); in one transaction, so a
-// failure keeps the old row. Raises core::RuntimeError.
-void ReplaceMailServerSetup(const MailServerSettings &settings);
+// failure keeps the old row, on the connection given. Raises
+// core::RuntimeError.
+void ReplaceMailServerSetup(db::Connection &connection, const MailServerSettings &settings);
 
 } // namespace desk::records
