@@ -2,6 +2,10 @@
 // COMMIT (the server has kept it): the save looks its record up and says
 // Saved, and the record is stored once.
 #include "desk/base/session.h"
+#include "desk/common/id_number_update.h"
+#include "desk/common/settings_file.h"
+#include "desk/employees/clock_import.h"
+#include "desk/employees/employee_spreadsheet.h"
 #include "desk/records/black_list_records.h"
 #include "desk/records/declaration_records.h"
 #include "desk/records/device_setup_records.h"
@@ -18,8 +22,10 @@
 #include "platform/db/datalink.h"
 #include "platform/db/recordset.h"
 #include "platform/db/testing/tcp_proxy.h"
+#include "platform/spreadsheet/workbook.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <functional>
 #include <memory>
 
@@ -36,27 +42,31 @@ protected:
         if (link.engine != db::Engine::PostgreSQL)
             GTEST_SKIP() << "a connection that can be lost only on PostgreSQL";
         proxy = std::make_unique<db::testing::TcpProxy>(db::FormatInitString(link));
-        desk.Open(proxy->ProxyConnectionString());
+        // The session's connection, which the saves use, goes through the
+        // proxy; the test reads what the server kept on one of its own.
+        direct.Open(DbConnection().ConnectionString());
+        DbConnection().Close();
+        DbConnection().Open(proxy->ProxyConnectionString());
     }
-    long Count(const QString &sql) { return long(DbConnection().ExecuteScalar(sql).ToLong()); }
+    long Count(const QString &sql) { return long(direct.ExecuteScalar(sql).ToLong()); }
     // The row of the visit on site or of the entry, 0 for none.
     qint64 OnSite(const QString &id) { return RowOf(QStringLiteral("Registration"), id); }
     qint64 Listed(const QString &id) { return RowOf(QStringLiteral("BlackListed"), id); }
     qint64 RowOf(const QString &table, const QString &id)
     {
-        const core::Value row = DbConnection().ExecuteScalar(
-            QStringLiteral("SELECT RowId FROM %1 WHERE Id = ?").arg(table), {id});
+        const core::Value row = direct.ExecuteScalar(QStringLiteral("SELECT RowId FROM %1 WHERE Id = ?").arg(table),
+                                                     {id});
         return row.IsNull() ? 0 : row.ToLong();
     }
     // The vehicle row of the driver, 0 for none.
     qint64 VrIdOf(const QString &idNo)
     {
-        const core::Value row = DbConnection().ExecuteScalar(
+        const core::Value row = direct.ExecuteScalar(
             QStringLiteral("SELECT VRId FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
         return row.IsNull() ? 0 : row.ToLong();
     }
     std::unique_ptr<db::testing::TcpProxy> proxy;
-    db::Connection desk;
+    db::Connection direct;
 };
 
 records::VisitValues Visit(const QString &id, const QString &badge)
@@ -144,8 +154,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
     const auto vehicleSaved = [](records::VehicleOutcome o) { return o == records::VehicleOutcome::Saved; };
     const QString driver = QStringLiteral("D1234567E"), exitOnly = QStringLiteral("D7654321F");
     const auto remarks = [&](const QString &idNo) {
-        return DbConnection()
-            .ExecuteScalar(QStringLiteral("SELECT Remarks FROM VehicleRegistration WHERE IDNo = ?"), {idNo})
+        return direct.ExecuteScalar(QStringLiteral("SELECT Remarks FROM VehicleRegistration WHERE IDNo = ?"), {idNo})
             .ToString();
     };
     bool remaining = true;
@@ -165,7 +174,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
         db::Recordset rs;
         rs.Open("SELECT d.LineNo, d.Model FROM ItemDeclaration_Details d JOIN ItemDeclaration_Master m "
                 "ON m.IDId = d.IDId WHERE m.IDNo = ? AND m.FlagOut = 0 ORDER BY d.LineNo",
-                {idNo}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+                {idNo}, direct, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         for (; !rs.Eof(); rs.MoveNext())
             lines << rs.Field(0).ToString() + ":" + rs.Field(1).ToString().trimmed();
         return lines;
@@ -179,31 +188,32 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
     const Save saves[] = {
         {"check-in",
          {},
-         [&] { return saved(records::SaveCheckIn(desk, records::CheckIn{Visit(in, "B1")}).outcome); },
+         [&] { return saved(records::SaveCheckIn(DbConnection(), records::CheckIn{Visit(in, "B1")}).outcome); },
          [&] { return OnSite(in) > 0; }},
         {"visit edit",
          {},
          [&] {
              records::Edit edit{OnSite(in), in, Visit(in, "B2")};
-             return saved(records::SaveEdit(desk, edit).outcome);
+             return saved(records::SaveEdit(DbConnection(), edit).outcome);
          },
          [&] { return Count("SELECT count(*) FROM Registration WHERE Badge = 'B2'") == 1; }},
         {"check-out",
          {},
          [&] {
-             return saved(records::SaveCheckOut(desk, OnSite(in), Visit(in, "B2"), "GUARD",
+             return saved(records::SaveCheckOut(DbConnection(), OnSite(in), Visit(in, "B2"), "GUARD",
                                                 QDateTime(QDate(2026, 3, 5), QTime(17, 0)))
                               .outcome);
          },
          [&] {
              return OnSite(in) == 0 &&
-                    !DbConnection().ExecuteScalar("SELECT 1 FROM RegistrationOut WHERE ID = ?", {in}).IsNull();
+                    !direct.ExecuteScalar("SELECT 1 FROM RegistrationOut WHERE ID = ?", {in}).IsNull();
          }},
-        {"visit delete", [&] { records::SaveCheckIn(DbConnection(), records::CheckIn{Visit(in, "B3")}); },
-         [&] { return saved(records::SaveDelete(desk, OnSite(in), in).outcome); }, [&] { return OnSite(in) == 0; }},
+        {"visit delete", [&] { records::SaveCheckIn(direct, records::CheckIn{Visit(in, "B3")}); },
+         [&] { return saved(records::SaveDelete(DbConnection(), OnSite(in), in).outcome); },
+         [&] { return OnSite(in) == 0; }},
         {"black-list entry",
          {},
-         [&] { return listedSaved(records::SaveNewEntry(desk, Entry(listed))); },
+         [&] { return listedSaved(records::SaveNewEntry(DbConnection(), Entry(listed))); },
          [&] { return Listed(listed) > 0; }},
         {"black-list edit",
          {},
@@ -211,74 +221,74 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              records::BlackEntry released = Entry(listed);
              released.released = true;
              released.releasedOn = QDate(2026, 3, 6);
-             return listedSaved(records::SaveEditedEntry(desk, Listed(listed), released));
+             return listedSaved(records::SaveEditedEntry(DbConnection(), Listed(listed), released));
          },
          [&] { return Count("SELECT count(*) FROM BlackListed WHERE PURGE = 'Y'") == 1; }},
-        {"black-list delete", [&] { records::SaveNewEntry(DbConnection(), Entry(QStringLiteral("S1111111C"))); },
-         [&] { return listedSaved(records::DeleteEntry(desk, Listed(QStringLiteral("S1111111C")))); },
+        {"black-list delete", [&] { records::SaveNewEntry(direct, Entry(QStringLiteral("S1111111C"))); },
+         [&] { return listedSaved(records::DeleteEntry(DbConnection(), Listed(QStringLiteral("S1111111C")))); },
          [&] { return Listed(QStringLiteral("S1111111C")) == 0; }},
         {"vehicle entry",
          {},
-         [&] { return vehicleSaved(records::SaveNewEntry(desk, Driver(driver, "in"))); },
+         [&] { return vehicleSaved(records::SaveNewEntry(DbConnection(), Driver(driver, "in"))); },
          [&] { return VrIdOf(driver) > 0; }},
         {"vehicle entry edit",
          {},
-         [&] { return vehicleSaved(records::SaveEntryEdit(desk, VrIdOf(driver), Driver(driver, "in, edited"))); },
+         [&] {
+             return vehicleSaved(records::SaveEntryEdit(DbConnection(), VrIdOf(driver), Driver(driver, "in, edited")));
+         },
          [&] { return remarks(driver) == "in, edited"; }},
         {"vehicle exit",
          {},
          [&] {
              records::VehicleValues out = Driver(driver, "out");
              out.time = QTime(17, 45);
-             return vehicleSaved(records::SaveExit(desk, VrIdOf(driver), out));
+             return vehicleSaved(records::SaveExit(DbConnection(), VrIdOf(driver), out));
          },
          [&] {
              return remarks(driver) == "out" &&
-                    !DbConnection()
-                         .ExecuteScalar("SELECT Date_Out FROM VehicleRegistration WHERE IDNo = ?", {driver})
-                         .IsNull();
+                    !direct.ExecuteScalar("SELECT Date_Out FROM VehicleRegistration WHERE IDNo = ?", {driver}).IsNull();
          }},
         {"vehicle exit edit",
          {},
          [&] {
              records::VehicleValues out = Driver(driver, "out, edited");
              out.time = QTime(17, 50);
-             return vehicleSaved(records::SaveExitEdit(desk, VrIdOf(driver), out));
+             return vehicleSaved(records::SaveExitEdit(DbConnection(), VrIdOf(driver), out));
          },
          [&] { return remarks(driver) == "out, edited"; }},
         {"vehicle delete",
          {},
-         [&] { return vehicleSaved(records::DeleteVisit(desk, VrIdOf(driver), true, driver, remaining)); },
+         [&] { return vehicleSaved(records::DeleteVisit(DbConnection(), VrIdOf(driver), true, driver, remaining)); },
          [&] { return VrIdOf(driver) == 0 && !remaining; }},
         {"exit-only vehicle row",
          {},
-         [&] { return vehicleSaved(records::SaveExit(desk, 0, Driver(exitOnly, "no entry"))); },
+         [&] { return vehicleSaved(records::SaveExit(DbConnection(), 0, Driver(exitOnly, "no entry"))); },
          [&] { return VrIdOf(exitOnly) > 0; }},
         {"device setup",
          {},
          [&] {
-             records::ReplaceDeviceSetup(desk, records::DeviceSetting{true, QStringLiteral("PCSC"), true});
+             records::ReplaceDeviceSetup(DbConnection(), records::DeviceSetting{true, QStringLiteral("PCSC"), true});
              return true;
          },
          [&] { return Count("SELECT count(*) FROM preDeviceSetup WHERE COMPort = 'PCSC'") == 1; }},
         {"training line",
          {},
-         [&] { return trained(records::SaveNewLine(desk, Training(QStringLiteral("first course")))); },
+         [&] { return trained(records::SaveNewLine(DbConnection(), Training(QStringLiteral("first course")))); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'first course'") == 1; }},
         {"training line update",
          {},
-         [&] { return trained(records::UpdateLine(desk, Training(QStringLiteral("refresher")), 1)); },
+         [&] { return trained(records::UpdateLine(DbConnection(), Training(QStringLiteral("refresher")), 1)); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'refresher'") == 1; }},
         {"training line delete",
          {},
-         [&] { return trained(records::DeleteLine(desk, in, 1)); },
+         [&] { return trained(records::DeleteLine(DbConnection(), in, 1)); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining") == 0; }},
         {"item declaration at check-in",
          {},
          [&] {
              db::Recordset record;
              AddedLines(record, {"Laptop", "Camera"});
-             records::SaveCheckInDeclaration(desk, declarer, record);
+             records::SaveCheckInDeclaration(DbConnection(), declarer, record);
              return true;
          },
          [&] {
@@ -289,20 +299,21 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          [&] {
              db::Recordset record;
              AddedLines(record, {"Tablet"});
-             records::SaveDeclaration(desk, declarer, record);
+             records::SaveDeclaration(DbConnection(), declarer, record);
              return true;
          },
          [&] { return declaredLines(declarer.idNumber) == QStringList{"1:Tablet"}; }},
         {"items taken out",
          {},
          [&] {
-             const qint64 pending = *records::FindPendingDeclaration(DbConnection(), declarer.idNumber);
-             records::RecordTakingOut(desk, records::CheckOut{pending, "GUARD", QDate(2026, 3, 5), QTime(17, 0)},
+             const qint64 pending = *records::FindPendingDeclaration(direct, declarer.idNumber);
+             records::RecordTakingOut(DbConnection(),
+                                      records::CheckOut{pending, "GUARD", QDate(2026, 3, 5), QTime(17, 0)},
                                       {{pending, 1, QDate(2026, 3, 5), QTime(17, 0)}});
              return true;
          },
          [&] {
-             return !records::FindPendingDeclaration(DbConnection(), declarer.idNumber) &&
+             return !records::FindPendingDeclaration(direct, declarer.idNumber) &&
                     Count("SELECT count(*) FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL") == 0;
          }},
         {"pending declaration delete",
@@ -310,23 +321,25 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              db::Recordset record;
              AddedLines(record, {"Drill"});
              records::SaveCheckInDeclaration(
-                 DbConnection(), {"S2222222D", "Ali", "Acme", "GUARD", QDate(2026, 3, 5), QTime(9, 0)}, record);
+                 direct, {"S2222222D", "Ali", "Acme", "GUARD", QDate(2026, 3, 5), QTime(9, 0)}, record);
          },
          [&] {
-             records::DeletePendingDeclaration(desk, "S2222222D");
+             records::DeletePendingDeclaration(DbConnection(), "S2222222D");
              return true;
          },
          [&] { return Count("SELECT count(*) FROM ItemDeclaration_Master WHERE IDNo = 'S2222222D'") == 0; }},
         {"new release",
          {},
          [&] {
-             release = records::SaveRelease(desk, 0, Release("S3333333E"), releaseLines);
+             release = records::SaveRelease(DbConnection(), 0, Release("S3333333E"), releaseLines);
              return release > 0;
          },
          [&] { return Count("SELECT max(PRId) FROM PropertyRelease_Master") == release && releasedLines() == 2; }},
         {"release edit",
          {},
-         [&] { return records::SaveRelease(desk, release, Release("S4444444F"), {releaseLines[0]}) == release; },
+         [&] {
+             return records::SaveRelease(DbConnection(), release, Release("S4444444F"), {releaseLines[0]}) == release;
+         },
          [&] {
              return Count("SELECT count(*) FROM PropertyRelease_Master WHERE BearerIDNo = 'S4444444F'") == 1 &&
                     releasedLines() == 1;
@@ -334,27 +347,74 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
         {"release returns",
          {},
          [&] {
-             records::RecordReturns(desk, {{release, 1, QDate(2026, 3, 6), QTime(16, 0)}});
+             records::RecordReturns(DbConnection(), {{release, 1, QDate(2026, 3, 6), QTime(16, 0)}});
              return true;
          },
          [&] { return Count("SELECT count(*) FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL") == 1; }},
         {"release emptied",
          {},
-         [&] { return records::SaveRelease(desk, release, Release("S4444444F"), {}) == 0; },
+         [&] { return records::SaveRelease(DbConnection(), release, Release("S4444444F"), {}) == 0; },
          [&] { return Count("SELECT count(*) FROM PropertyRelease_Master") == 0; }},
         {"mail server setup",
          {},
          [&] {
-             records::ReplaceMailServerSetup(desk, {"smtp.site", "desk", "secret", "Gate", "gate@site", {}});
+             records::ReplaceMailServerSetup(DbConnection(), {"smtp.site", "desk", "secret", "Gate", "gate@site", {}});
              return true;
          },
          [&] { return Count("SELECT count(*) FROM MailServerSetup WHERE MailServer = 'smtp.site'") == 1; }},
+        {"identity number unified",
+         [&] {
+             UseImagesFolder();
+             direct.Execute("INSERT INTO Master (Id, Name) VALUES ('800101015555X', 'Tan')");
+             direct.Execute("INSERT INTO VehicleRegistration (IDNo) VALUES ('800101015555X')");
+         },
+         [&] { return UpdateIdNumber("800101015555"); },
+         [&] {
+             return Count("SELECT count(*) FROM Master WHERE Id = '800101015555'") == 1 &&
+                    Count("SELECT count(*) FROM VehicleRegistration WHERE IDNo = '800101015555'") == 1;
+         }},
+        {"time clock punches",
+         [&] {
+             direct.Execute("INSERT INTO Employee (empNo, empName) VALUES ('123', 'Someone')");
+             const auto write = [&](const QString &name, const QByteArray &bytes) {
+                 QFile file(File(name));
+                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                 file.write(bytes);
+             };
+             write("comm.ini", "[COM2]\nActive=1\n");
+             write("format.ini", "[Format2]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nDateFmt=ddmmyyyy\nTimeFmt=hhnn\n"
+                                 "StaffNoLen=6\nStaffNoPadding=0\nModeLen=1\n");
+             write("attlog.txt", "170320260900000123"
+                                 "1\r\n170320260930000123"
+                                 "1\r\n");
+             ASSERT_TRUE(WriteIniValue("ClockSetting", "CommLocation", File("comm.ini")));
+             ASSERT_TRUE(WriteIniValue("ClockSetting", "FileLocation", File("format.ini")));
+             ASSERT_TRUE(WriteIniValue("ClockSetting", "TransLogLocation", File("attlog.txt")));
+         },
+         [&] {
+             ClockImport clock;
+             return clock.RunPass(DbConnection(), "GUARD", QDate(2026, 3, 17)).registered == 2;
+         },
+         [&] { return Count("SELECT count(*) FROM EmpRegistration WHERE empNo = '123' AND timein IS NOT NULL") == 1; }},
+        {"employee sheet import",
+         {},
+         [&] {
+             spreadsheet::Table sheet;
+             sheet.columns = {"badgeNo",  "empName", "empNo",    "empDept",
+                              "empEmail", "empHP",   "empPhone", "empVehicleNo"};
+             sheet.rows = {{"B7", "Aminah", "E77", "Stores", "", "", "", ""},
+                           {"B8", "Kumar", "123", "Gate", "", "", "", ""}};
+             return ImportEmployees(DbConnection(), sheet).isEmpty();
+         },
+         [&] {
+             return Count("SELECT count(*) FROM Employee WHERE empNo = 'E77' AND empName = 'Aminah'") == 1 &&
+                    Count("SELECT count(*) FROM Employee WHERE empNo = '123' AND empName = 'Kumar'") == 1;
+         }},
         {"employee delete",
          [&] {
-             records::InsertEmployee(DbConnection(),
-                                     records::EmployeeRecord{"E01", "Siti", "B9", "Stores", "", "", "", ""});
+             records::InsertEmployee(direct, records::EmployeeRecord{"E01", "Siti", "B9", "Stores", "", "", "", ""});
          },
-         [&] { return records::DeleteEmployee(desk, "E01", true); },
+         [&] { return records::DeleteEmployee(DbConnection(), "E01", true); },
          [&] { return Count("SELECT count(*) FROM Employee WHERE empNo = 'E01'") == 0; }},
     };
     for (const Save &s : saves) {
