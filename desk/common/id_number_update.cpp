@@ -21,7 +21,6 @@ bool UpdateIdNumber(const QString &idNumber)
         db::Connection &connection = DbConnection();
         std::vector<records::IdNumberRewrite> done;
         const auto rewrite = [&] {
-            done.clear();
             OwnTransaction transaction(connection);
             records::RewriteIdNumberRows(connection, idNumber, oldNumber, done);
             transaction.Commit();

@@ -254,9 +254,6 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
         // when it is (one transaction holds them all).
         std::optional<std::pair<QString, QTime>> lastBooked;
         const auto book = [&] {
-            pass.registered = 0;
-            rejects.clear();
-            lastBooked.reset();
             OwnTransaction transaction(connection);
             for (const QByteArray &line : lines) {
                 if (line.isEmpty())

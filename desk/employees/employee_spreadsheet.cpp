@@ -106,8 +106,6 @@ QStringList ImportEmployees(db::Connection &connection, const spreadsheet::Table
     QStringList refused;
     std::vector<records::EmployeeRecord> written;
     const auto import = [&] {
-        refused.clear();
-        written.clear();
         OwnTransaction transaction(connection);
         for (size_t r = 0; r < sheet.rows.size(); ++r) {
             const std::vector<core::Value> &row = sheet.rows[r];
