@@ -145,6 +145,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
     const QString in = QStringLiteral("S1234567A"), listed = QStringLiteral("S7654321B");
     struct Save {
         const char *name;
+        const char *file;             // where the save is (scripts/check-lost-outcomes.sh)
         std::function<void()> before; // the record it works on, stored as usual
         std::function<bool()> run;    // the save, its COMMIT's answer lost: whether it says Saved
         std::function<bool()> stored; // what the server kept
@@ -187,10 +188,12 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
     };
     const Save saves[] = {
         {"check-in",
+         "desk/records/visit_save_records.cpp",
          {},
          [&] { return saved(records::SaveCheckIn(DbConnection(), records::CheckIn{Visit(in, "B1")}).outcome); },
          [&] { return OnSite(in) > 0; }},
         {"visit edit",
+         "desk/records/visit_save_records.cpp",
          {},
          [&] {
              records::Edit edit{OnSite(in), in, Visit(in, "B2")};
@@ -198,6 +201,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return Count("SELECT count(*) FROM Registration WHERE Badge = 'B2'") == 1; }},
         {"check-out",
+         "desk/records/visit_save_records.cpp",
          {},
          [&] {
              return saved(records::SaveCheckOut(DbConnection(), OnSite(in), Visit(in, "B2"), "GUARD",
@@ -208,14 +212,17 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return OnSite(in) == 0 &&
                     !direct.ExecuteScalar("SELECT 1 FROM RegistrationOut WHERE ID = ?", {in}).IsNull();
          }},
-        {"visit delete", [&] { records::SaveCheckIn(direct, records::CheckIn{Visit(in, "B3")}); },
+        {"visit delete", "desk/records/visit_save_records.cpp",
+         [&] { records::SaveCheckIn(direct, records::CheckIn{Visit(in, "B3")}); },
          [&] { return saved(records::SaveDelete(DbConnection(), OnSite(in), in).outcome); },
          [&] { return OnSite(in) == 0; }},
         {"black-list entry",
+         "desk/records/black_list_records.cpp",
          {},
          [&] { return listedSaved(records::SaveNewEntry(DbConnection(), Entry(listed))); },
          [&] { return Listed(listed) > 0; }},
         {"black-list edit",
+         "desk/records/black_list_records.cpp",
          {},
          [&] {
              records::BlackEntry released = Entry(listed);
@@ -224,20 +231,24 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return listedSaved(records::SaveEditedEntry(DbConnection(), Listed(listed), released));
          },
          [&] { return Count("SELECT count(*) FROM BlackListed WHERE PURGE = 'Y'") == 1; }},
-        {"black-list delete", [&] { records::SaveNewEntry(direct, Entry(QStringLiteral("S1111111C"))); },
+        {"black-list delete", "desk/records/black_list_records.cpp",
+         [&] { records::SaveNewEntry(direct, Entry(QStringLiteral("S1111111C"))); },
          [&] { return listedSaved(records::DeleteEntry(DbConnection(), Listed(QStringLiteral("S1111111C")))); },
          [&] { return Listed(QStringLiteral("S1111111C")) == 0; }},
         {"vehicle entry",
+         "desk/records/vehicle_records.cpp",
          {},
          [&] { return vehicleSaved(records::SaveNewEntry(DbConnection(), Driver(driver, "in"))); },
          [&] { return VrIdOf(driver) > 0; }},
         {"vehicle entry edit",
+         "desk/records/vehicle_records.cpp",
          {},
          [&] {
              return vehicleSaved(records::SaveEntryEdit(DbConnection(), VrIdOf(driver), Driver(driver, "in, edited")));
          },
          [&] { return remarks(driver) == "in, edited"; }},
         {"vehicle exit",
+         "desk/records/vehicle_records.cpp",
          {},
          [&] {
              records::VehicleValues out = Driver(driver, "out");
@@ -249,6 +260,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
                     !direct.ExecuteScalar("SELECT Date_Out FROM VehicleRegistration WHERE IDNo = ?", {driver}).IsNull();
          }},
         {"vehicle exit edit",
+         "desk/records/vehicle_records.cpp",
          {},
          [&] {
              records::VehicleValues out = Driver(driver, "out, edited");
@@ -257,14 +269,17 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return remarks(driver) == "out, edited"; }},
         {"vehicle delete",
+         "desk/records/vehicle_records.cpp",
          {},
          [&] { return vehicleSaved(records::DeleteVisit(DbConnection(), VrIdOf(driver), true, driver, remaining)); },
          [&] { return VrIdOf(driver) == 0 && !remaining; }},
         {"exit-only vehicle row",
+         "desk/records/vehicle_records.cpp",
          {},
          [&] { return vehicleSaved(records::SaveExit(DbConnection(), 0, Driver(exitOnly, "no entry"))); },
          [&] { return VrIdOf(exitOnly) > 0; }},
         {"device setup",
+         "desk/records/device_setup_records.cpp",
          {},
          [&] {
              records::ReplaceDeviceSetup(DbConnection(), records::DeviceSetting{true, QStringLiteral("PCSC"), true});
@@ -272,18 +287,22 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return Count("SELECT count(*) FROM preDeviceSetup WHERE COMPort = 'PCSC'") == 1; }},
         {"training line",
+         "desk/records/safety_training_records.cpp",
          {},
          [&] { return trained(records::SaveNewLine(DbConnection(), Training(QStringLiteral("first course")))); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'first course'") == 1; }},
         {"training line update",
+         "desk/records/safety_training_records.cpp",
          {},
          [&] { return trained(records::UpdateLine(DbConnection(), Training(QStringLiteral("refresher")), 1)); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining WHERE STRemarks = 'refresher'") == 1; }},
         {"training line delete",
+         "desk/records/safety_training_records.cpp",
          {},
          [&] { return trained(records::DeleteLine(DbConnection(), in, 1)); },
          [&] { return Count("SELECT count(*) FROM SafetyTraining") == 0; }},
         {"item declaration at check-in",
+         "desk/records/declaration_records.cpp",
          {},
          [&] {
              db::Recordset record;
@@ -295,6 +314,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return declaredLines(declarer.idNumber) == QStringList{"1:Laptop", "2:Camera"};
          }},
         {"item declaration edit",
+         "desk/records/declaration_records.cpp",
          {},
          [&] {
              db::Recordset record;
@@ -304,6 +324,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return declaredLines(declarer.idNumber) == QStringList{"1:Tablet"}; }},
         {"items taken out",
+         "desk/records/declaration_records.cpp",
          {},
          [&] {
              const qint64 pending = *records::FindPendingDeclaration(direct, declarer.idNumber);
@@ -316,7 +337,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return !records::FindPendingDeclaration(direct, declarer.idNumber) &&
                     Count("SELECT count(*) FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL") == 0;
          }},
-        {"pending declaration delete",
+        {"pending declaration delete", "desk/records/declaration_records.cpp",
          [&] {
              db::Recordset record;
              AddedLines(record, {"Drill"});
@@ -329,6 +350,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return Count("SELECT count(*) FROM ItemDeclaration_Master WHERE IDNo = 'S2222222D'") == 0; }},
         {"new release",
+         "desk/records/release_records.cpp",
          {},
          [&] {
              release = records::SaveRelease(DbConnection(), 0, Release("S3333333E"), releaseLines);
@@ -336,6 +358,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return Count("SELECT max(PRId) FROM PropertyRelease_Master") == release && releasedLines() == 2; }},
         {"release edit",
+         "desk/records/release_records.cpp",
          {},
          [&] {
              return records::SaveRelease(DbConnection(), release, Release("S4444444F"), {releaseLines[0]}) == release;
@@ -345,6 +368,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
                     releasedLines() == 1;
          }},
         {"release returns",
+         "desk/records/release_records.cpp",
          {},
          [&] {
              records::RecordReturns(DbConnection(), {{release, 1, QDate(2026, 3, 6), QTime(16, 0)}});
@@ -352,17 +376,19 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return Count("SELECT count(*) FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL") == 1; }},
         {"release emptied",
+         "desk/records/release_records.cpp",
          {},
          [&] { return records::SaveRelease(DbConnection(), release, Release("S4444444F"), {}) == 0; },
          [&] { return Count("SELECT count(*) FROM PropertyRelease_Master") == 0; }},
         {"mail server setup",
+         "desk/records/mail_server_records.cpp",
          {},
          [&] {
              records::ReplaceMailServerSetup(DbConnection(), {"smtp.site", "desk", "secret", "Gate", "gate@site", {}});
              return true;
          },
          [&] { return Count("SELECT count(*) FROM MailServerSetup WHERE MailServer = 'smtp.site'") == 1; }},
-        {"identity number unified",
+        {"identity number unified", "desk/common/id_number_update.cpp",
          [&] {
              UseImagesFolder();
              direct.Execute("INSERT INTO Master (Id, Name) VALUES ('800101015555X', 'Tan')");
@@ -373,7 +399,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return Count("SELECT count(*) FROM Master WHERE Id = '800101015555'") == 1 &&
                     Count("SELECT count(*) FROM VehicleRegistration WHERE IDNo = '800101015555'") == 1;
          }},
-        {"time clock punches",
+        {"time clock punches", "desk/employees/clock_import.cpp",
          [&] {
              direct.Execute("INSERT INTO Employee (empNo, empName) VALUES ('123', 'Someone')");
              const auto write = [&](const QString &name, const QByteArray &bytes) {
@@ -397,6 +423,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return Count("SELECT count(*) FROM EmpRegistration WHERE empNo = '123' AND timein IS NOT NULL") == 1; }},
         {"employee sheet import",
+         "desk/employees/employee_spreadsheet.cpp",
          {},
          [&] {
              spreadsheet::Table sheet;
@@ -410,7 +437,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return Count("SELECT count(*) FROM Employee WHERE empNo = 'E77' AND empName = 'Aminah'") == 1 &&
                     Count("SELECT count(*) FROM Employee WHERE empNo = '123' AND empName = 'Kumar'") == 1;
          }},
-        {"employee delete",
+        {"employee delete", "desk/records/employee_records.cpp",
          [&] {
              records::InsertEmployee(direct, records::EmployeeRecord{"E01", "Siti", "B9", "Stores", "", "", "", ""});
          },
