@@ -23,11 +23,12 @@ self_test() {
     local dir
     dir=$(mktemp -d)
     trap 'rm -rf "$dir"' RETURN
-    mkdir -p "$dir/desk/records" "$dir/scripts"
+    mkdir -p "$dir/desk/records" "$dir/scripts" "$dir/tests"
     printf 'void S() { t.Commit(); }\n' >"$dir/desk/records/bypass.cpp"
     printf 'void S() { db::SavedOrLookedUp([&] { t.Commit(); return 0; }, l, w, 0); }\n' >"$dir/desk/records/kept.cpp"
     printf 'void S() { t.Commit(); }\n' >"$dir/desk/records/bypass_test.cpp"
     : >"$dir/scripts/allowed.txt"
+    printf '{"kept", "desk/records/kept.cpp", ...}\n' >"$dir/tests/lost_commit_test.cpp"
     if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
         echo "self-test: a commit without the step passed" >&2
         return 1
@@ -35,6 +36,11 @@ self_test() {
     printf 'desk/records/bypass.cpp # a reason\n' >"$dir/scripts/allowed.txt"
     if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
         echo "self-test: an allowed file failed" >&2
+        return 1
+    fi
+    : >"$dir/tests/lost_commit_test.cpp"
+    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
+        echo "self-test: a save without its row in the table test passed" >&2
         return 1
     fi
     echo "check-lost-outcomes self-test: ok"
@@ -49,6 +55,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ -n "$allow" ] || allow="$root/scripts/lost-outcomes-allowed.txt"
+table=tests/lost_commit_test.cpp
 
 allowed() {
     [ -f "$allow" ] && grep -q "^$1 " "$allow"
@@ -63,10 +70,18 @@ while IFS= read -r file; do
     esac
     grep -Eq '\.Commit\(\)|CommitTrans\(\)' "$file" || continue
     checked=$((checked + 1))
-    grep -Eq 'SavedOrLookedUp\(|LookUpLostOutcome\(' "$file" && continue
+    steps=$( (grep -Eo 'SavedOrLookedUp\(|LookUpLostOutcome\(' "$file" || true) | wc -l)
+    if [ "$steps" -gt 0 ]; then
+        rows=$( (grep -oF "\"$file\"" "$table" 2>/dev/null || true) | wc -l)
+        if [ "$rows" -lt "$steps" ]; then
+            echo "$file: $steps saves answer a lost outcome, $table has $rows rows for them" >&2
+            failed=1
+        fi
+        continue
+    fi
     allowed "$file" && continue
     echo "$file: commits without answering a lost outcome (db::SavedOrLookedUp)" >&2
     failed=1
 done < <(find desk migrate db -name '*.cpp' 2>/dev/null | sort)
 [ $failed -eq 0 ] || exit 1
-echo "check-lost-outcomes: $checked files that commit checked, every one answers a lost outcome or is listed"
+echo "check-lost-outcomes: $checked files that commit checked, every one answers a lost outcome with its rows in $table, or is listed"

@@ -7,6 +7,7 @@
 #include "desk/records/id_number_records.h"
 #include "desk/records/id_rule.h"
 
+#include "platform/db/lost_outcome.h"
 #include "platform/forms/msgbox.h"
 
 namespace desk {
@@ -18,9 +19,17 @@ bool UpdateIdNumber(const QString &idNumber)
     QString oldNumber;
     const bool rewritten = Trapped([&] {
         db::Connection &connection = DbConnection();
-        OwnTransaction transaction(connection);
-        records::RewriteIdNumberRows(connection, idNumber, oldNumber);
-        transaction.Commit();
+        std::vector<records::IdNumberRewrite> done;
+        const auto rewrite = [&] {
+            OwnTransaction transaction(connection);
+            records::RewriteIdNumberRows(connection, idNumber, oldNumber, done);
+            transaction.Commit();
+            return true;
+        };
+        // A rewrite whose outcome was lost looks its rows up.
+        db::SavedOrLookedUp(
+            rewrite, [&] { return records::IdNumberRewritesStored(connection, done); }, QStringLiteral("visitor"),
+            true);
     });
     if (!rewritten)
         return false;

@@ -15,7 +15,9 @@ namespace desk {
 // rewrite (DuplicateKey in the common error box) and the unification ends
 // there, as any failure does. Returns false, changing nothing, when idNumber
 // is not exactly 12 characters or a statement fails (after the common error
-// box); true otherwise. idNumber is used as given, callers pass it trimmed.
+// box); true otherwise. A rewrite whose COMMIT lost its answer looks its rows
+// up and counts as done when the server kept it. idNumber is used as given,
+// callers pass it trimmed.
 bool UpdateIdNumber(const QString &idNumber);
 
 // The rows' part of UpdateIdNumber, for a caller whose open transaction

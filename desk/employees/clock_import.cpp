@@ -11,6 +11,7 @@
 #include "platform/core/file_helpers.h"
 #include "platform/core/outside_file.h"
 #include "platform/core/runtime_error.h"
+#include "platform/db/lost_outcome.h"
 
 #include <QFile>
 #include <QHash>
@@ -129,6 +130,16 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
     return {Verdict::Registered};
 }
 
+// Whether the employee's rows of the day hold a punch at time.
+bool Booked(db::Connection &connection, const QString &staff, const QDate &today, const QTime &time)
+{
+    const std::vector<records::TrackingRow> rows = records::DayRows(connection, staff, today);
+    return std::any_of(rows.begin(), rows.end(), [&](const records::TrackingRow &row) {
+        return (!row.timeOut.IsNull() && row.timeOut.ToTime() == time) ||
+               (!row.timeIn.IsNull() && row.timeIn.ToTime() == time);
+    });
+}
+
 // Why a record cannot be a punch of today, "" when it can.
 QString Unusable(const ClockRecord &r, const QDate &today)
 {
@@ -239,22 +250,34 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     QList<QByteArray> rejects;
     if (!lines.isEmpty()) {
         const StaffNumbers employees(connection, format.fields);
-        OwnTransaction transaction(connection);
-        for (const QByteArray &line : lines) {
-            if (line.isEmpty())
-                continue;
-            const ClockRecord record = ParseClockRecord(core::FromAnsi(line), format.fields);
-            QString reason = Unusable(record, today);
-            const std::optional<QString> staff = reason.isEmpty() ? employees.Find(*record.staffNo, reason)
-                                                                  : std::nullopt;
-            const Verdict verdict = staff ? Register(connection, record, *staff, userId, today, allowed)
-                                          : Rejected(reason);
-            if (verdict.kind == Verdict::Registered)
-                ++pass.registered;
-            else if (verdict.kind == Verdict::Rejected)
-                rejects.append(line + '\t' + core::ToAnsi(verdict.reason));
-        }
-        transaction.Commit();
+        // The last punch booked: a pass whose outcome was lost is stored
+        // when it is (one transaction holds them all).
+        std::optional<std::pair<QString, QTime>> lastBooked;
+        const auto book = [&] {
+            OwnTransaction transaction(connection);
+            for (const QByteArray &line : lines) {
+                if (line.isEmpty())
+                    continue;
+                const ClockRecord record = ParseClockRecord(core::FromAnsi(line), format.fields);
+                QString reason = Unusable(record, today);
+                const std::optional<QString> staff = reason.isEmpty() ? employees.Find(*record.staffNo, reason)
+                                                                      : std::nullopt;
+                const Verdict verdict = staff ? Register(connection, record, *staff, userId, today, allowed)
+                                              : Rejected(reason);
+                if (verdict.kind == Verdict::Registered) {
+                    ++pass.registered;
+                    lastBooked.emplace(*staff, ParseClockText(*record.time));
+                } else if (verdict.kind == Verdict::Rejected) {
+                    rejects.append(line + '\t' + core::ToAnsi(verdict.reason));
+                }
+            }
+            transaction.Commit();
+            return true;
+        };
+        const auto booked = [&] {
+            return !lastBooked || Booked(connection, lastBooked->first, today, lastBooked->second);
+        };
+        db::SavedOrLookedUp(book, booked, QStringLiteral("time clock's punches"), true);
     }
     AppendRejects(RejectFileOf(transactions), rejects);
     pass.rejected = int(rejects.size());

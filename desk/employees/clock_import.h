@@ -64,7 +64,9 @@ public:
     // Reads the three file locations from the settings, and the break length
     // for lateness. Run-time errors (a file that cannot be moved, read or
     // written, a database error) pass to the caller after the transaction
-    // rolls back; the work file then stays for the next pass.
+    // rolls back; the work file then stays for the next pass. A pass whose
+    // COMMIT lost its answer looks its last punch up and goes on as done
+    // when the server kept it.
     ClockPass RunPass(db::Connection &connection, const QString &userId, const QDate &today);
 
 private:

@@ -11,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 #include "platform/spreadsheet/workbook.h"
 
@@ -103,43 +104,55 @@ QStringList ImportEmployees(db::Connection &connection, const spreadsheet::Table
                                          .arg(QLatin1String(Columns[i].sheet)));
     }
     QStringList refused;
-    OwnTransaction transaction(connection);
-    for (size_t r = 0; r < sheet.rows.size(); ++r) {
-        const std::vector<core::Value> &row = sheet.rows[r];
-        // An empty cell is an empty text, never Null.
-        const auto read = [&](size_t column) { return row[size_t(at[column])].ToString() + QLatin1String(""); };
-        const QString number = read(2);
-        if (number.isEmpty())
-            continue;
-        // What a typed box refuses is not taken from a sheet either: it
-        // could be neither exported nor saved again unchanged.
-        const auto unkept = std::find_if(Columns.begin(), Columns.end(), [&](const SheetColumn &column) {
-            return !core::FirstNotInAnsi(read(size_t(&column - Columns.data()))).isEmpty();
+    std::vector<records::EmployeeRecord> written;
+    const auto import = [&] {
+        OwnTransaction transaction(connection);
+        for (size_t r = 0; r < sheet.rows.size(); ++r) {
+            const std::vector<core::Value> &row = sheet.rows[r];
+            // An empty cell is an empty text, never Null.
+            const auto read = [&](size_t column) { return row[size_t(at[column])].ToString() + QLatin1String(""); };
+            const QString number = read(2);
+            if (number.isEmpty())
+                continue;
+            // What a typed box refuses is not taken from a sheet either: it
+            // could be neither exported nor saved again unchanged.
+            const auto unkept = std::find_if(Columns.begin(), Columns.end(), [&](const SheetColumn &column) {
+                return !core::FirstNotInAnsi(read(size_t(&column - Columns.data()))).isEmpty();
+            });
+            if (unkept != Columns.end()) {
+                const size_t column = size_t(unkept - Columns.begin());
+                refused << QStringLiteral("row %1 (employee %2, column %3): %4")
+                               .arg(qsizetype(r) + 2)
+                               .arg(number, QLatin1String(unkept->sheet),
+                                    core::NotInAnsiMessage(core::FirstNotInAnsi(read(column))));
+                continue;
+            }
+            records::EmployeeRecord employee{number,
+                                             core::Trim(read(1)),
+                                             core::Trim(read(0)),
+                                             core::Trim(read(3)),
+                                             core::Trim(read(4)),
+                                             core::Trim(read(5)),
+                                             core::Trim(read(6)),
+                                             core::Trim(read(7))};
+            if (records::EmployeeExists(connection, number)) {
+                employee.empName = read(1); // an update keeps the name as read
+                records::UpdateEmployee(connection, employee);
+            } else {
+                records::InsertEmployee(connection, employee);
+            }
+            written.push_back(employee);
+        }
+        transaction.Commit();
+        return true;
+    };
+    // An import whose outcome was lost looks every employee it wrote up.
+    const auto stored = [&] {
+        return std::all_of(written.begin(), written.end(), [&](const records::EmployeeRecord &employee) {
+            return records::EmployeeHolds(connection, employee);
         });
-        if (unkept != Columns.end()) {
-            const size_t column = size_t(unkept - Columns.begin());
-            refused << QStringLiteral("row %1 (employee %2, column %3): %4")
-                           .arg(qsizetype(r) + 2)
-                           .arg(number, QLatin1String(unkept->sheet),
-                                core::NotInAnsiMessage(core::FirstNotInAnsi(read(column))));
-            continue;
-        }
-        records::EmployeeRecord employee{number,
-                                         core::Trim(read(1)),
-                                         core::Trim(read(0)),
-                                         core::Trim(read(3)),
-                                         core::Trim(read(4)),
-                                         core::Trim(read(5)),
-                                         core::Trim(read(6)),
-                                         core::Trim(read(7))};
-        if (records::EmployeeExists(connection, number)) {
-            employee.empName = read(1); // an update keeps the name as read
-            records::UpdateEmployee(connection, employee);
-        } else {
-            records::InsertEmployee(connection, employee);
-        }
-    }
-    transaction.Commit();
+    };
+    db::SavedOrLookedUp(import, stored, QStringLiteral("employees of the sheet"), true);
     return refused;
 }
 

@@ -51,7 +51,9 @@ spreadsheet::Table ReadEmployeeSheet(const QString &path);
 // not taken, and named in the result as "row 3 (employee P01, column
 // empName): <why>", the sheet's rows counted from its header row as 1. The
 // sheet's columns are found by name in any letter case; a sheet with rows
-// but without one of the eight columns raises ItemNotFound (3265).
+// but without one of the eight columns raises ItemNotFound (3265). An
+// import whose COMMIT lost its answer looks every employee it wrote up and
+// returns as done when the server kept them.
 [[nodiscard]] QStringList ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet);
 
 } // namespace desk

@@ -3,9 +3,11 @@
 #include "desk/base/own_transaction.h"
 #include "desk/base/row_list.h"
 #include "desk/base/text_column.h"
+#include "desk/records/stored_row.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
 namespace desk::records {
@@ -182,39 +184,120 @@ void WriteVisitLines(db::Connection &connection, const VisitHeader &visit, const
 
 } // namespace
 
+namespace {
+
+// The word the message of a lost outcome names the record by.
+const QString DeclarationWord = QStringLiteral("item declaration");
+
+const QString Details = QStringLiteral("ItemDeclaration_Details");
+
+bool LineHolds(db::Connection &connection, qint64 declarationId, const core::Value &lineNo, const DeclaredLine &line)
+{
+    using db::FieldType;
+    return RowHolds(connection, Details,
+                    {{QStringLiteral("IDId"), FieldType::Long, declarationId},
+                     {QStringLiteral("LineNo"), FieldType::Long, lineNo},
+                     {QStringLiteral("Description"), FieldType::Text, line.description},
+                     {QStringLiteral("Model"), FieldType::Text, line.model},
+                     {QStringLiteral("Qty"), FieldType::Long, line.qty},
+                     {QStringLiteral("Remarks"), FieldType::Text, line.remarks}});
+}
+
+// Whether the lines of one save are stored as WriteVisitLines wrote them,
+// pending being the declaration the save found: the visit's lines, and
+// they only, under the visitor's pending declaration, and the earlier ones
+// changed where they are.
+bool VisitLinesStored(db::Connection &connection, const QString &idNumber, const std::vector<DeclaredLine> &read,
+                      const std::optional<qint64> &pending)
+{
+    std::vector<const DeclaredLine *> ofVisit;
+    for (const DeclaredLine &line : read) {
+        if (line.declarationId == 0 || line.declarationId == pending)
+            ofVisit.push_back(&line);
+        else if (!LineHolds(connection, line.declarationId, line.lineNo, line))
+            return false;
+    }
+    if (ofVisit.empty())
+        return true;
+    const std::optional<qint64> visitDeclaration = FindPendingDeclaration(connection, idNumber);
+    if (!visitDeclaration || (pending && *visitDeclaration != *pending))
+        return false;
+    const core::Value count = connection.ExecuteScalar(
+        QStringLiteral("SELECT count(*) FROM ItemDeclaration_Details WHERE IDId = ?"), {*visitDeclaration});
+    if (count.ToLong() != qint64(ofVisit.size()))
+        return false;
+    for (size_t i = 0; i < ofVisit.size(); ++i)
+        if (!LineHolds(connection, *visitDeclaration, qint64(i + 1), *ofVisit[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Each save whose outcome was lost with the connection looks what it wrote
+// up (db::SavedOrLookedUp).
 void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
 {
     const std::vector<DeclaredLine> read = ReadLines(lines);
-    OwnTransaction transaction(connection);
-    const std::optional<qint64> pending = FindPendingDeclaration(connection, visit.idNumber);
-    if (read.empty() && pending) {
-        DeleteLines(connection, *pending);
-        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
-    }
-    WriteVisitLines(connection, visit, read, pending);
-    transaction.Commit();
+    std::optional<qint64> pending;
+    const auto save = [&] {
+        OwnTransaction transaction(connection);
+        pending = FindPendingDeclaration(connection, visit.idNumber);
+        if (read.empty() && pending) {
+            DeleteLines(connection, *pending);
+            connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
+        }
+        WriteVisitLines(connection, visit, read, pending);
+        transaction.Commit();
+        return true;
+    };
+    const auto stored = [&] {
+        if (read.empty())
+            return !pending || FindPendingDeclaration(connection, visit.idNumber) != pending;
+        return VisitLinesStored(connection, visit.idNumber, read, pending);
+    };
+    db::SavedOrLookedUp(save, stored, DeclarationWord, true);
 }
 
 void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
 {
     const std::vector<DeclaredLine> read = ReadLines(lines);
-    OwnTransaction transaction(connection);
-    // A declaration still pending at check-in is one whose out window was
-    // cancelled when the visitor left: the window listed its lines as this
-    // visit's, so they go on in it rather than beside a second pending one
-    // that no check-out would close.
-    WriteVisitLines(connection, visit, read, FindPendingDeclaration(connection, visit.idNumber));
-    transaction.Commit();
+    std::optional<qint64> pending;
+    const auto save = [&] {
+        OwnTransaction transaction(connection);
+        // A declaration still pending at check-in is one whose out window was
+        // cancelled when the visitor left: the window listed its lines as this
+        // visit's, so they go on in it rather than beside a second pending one
+        // that no check-out would close.
+        pending = FindPendingDeclaration(connection, visit.idNumber);
+        WriteVisitLines(connection, visit, read, pending);
+        transaction.Commit();
+        return true;
+    };
+    db::SavedOrLookedUp(
+        save, [&] { return VisitLinesStored(connection, visit.idNumber, read, pending); }, DeclarationWord, true);
 }
 
 void DeletePendingDeclaration(db::Connection &connection, const QString &idNumber)
 {
-    OwnTransaction transaction(connection);
-    if (const std::optional<qint64> pending = FindPendingDeclaration(connection, idNumber)) {
-        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
-        DeleteLines(connection, *pending);
-    }
-    transaction.Commit();
+    std::optional<qint64> pending;
+    const auto remove = [&] {
+        OwnTransaction transaction(connection);
+        pending = FindPendingDeclaration(connection, idNumber);
+        if (pending) {
+            connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
+            DeleteLines(connection, *pending);
+        }
+        transaction.Commit();
+        return true;
+    };
+    const auto gone = [&] {
+        return !pending ||
+               connection
+                   .ExecuteScalar(QStringLiteral("SELECT 1 FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending})
+                   .IsNull();
+    };
+    db::SavedOrLookedUp(remove, gone, DeclarationWord, true);
 }
 
 QStringList LeftBehindIdNumbers(db::Connection &connection)
@@ -279,24 +362,40 @@ std::vector<LineToTakeOut> LinesToTakeOut(db::Connection &connection, const std:
 void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &checkOut,
                      const std::vector<LineStamp> &lines)
 {
-    OwnTransaction transaction(connection);
-    if (checkOut) {
-        const QString close = QStringLiteral(
-            "UPDATE ItemDeclaration_Master SET DateOut = ?, KeyedByOut = ?, TimeOut = ?, FlagOut = 1 WHERE ");
-        const db::Params stamp{checkOut->day, checkOut->keyedBy, checkOut->time, checkOut->declarationId};
-        ExecuteOnOneRow(connection, close + QStringLiteral("IDId = ?"), stamp);
-        // Any other declaration of the visitor still pending is of a visit
-        // that ended without its out window: the visitor leaves now, and what
-        // it holds becomes left behind, as the listed lines did.
-        connection.Execute(close + QStringLiteral("FlagOut = 0 AND IDNo = "
-                                                  "(SELECT IDNo FROM ItemDeclaration_Master WHERE IDId = ?)"),
-                           stamp);
-    }
-    StampLines(connection,
-               QStringLiteral("UPDATE ItemDeclaration_Details SET ItemDateOut = ?, ItemTimeOut = ? "
-                              "WHERE IDId = ? AND LineNo = ?"),
-               lines);
-    transaction.Commit();
+    const auto save = [&] {
+        OwnTransaction transaction(connection);
+        if (checkOut) {
+            const QString close = QStringLiteral(
+                "UPDATE ItemDeclaration_Master SET DateOut = ?, KeyedByOut = ?, TimeOut = ?, FlagOut = 1 WHERE ");
+            const db::Params stamp{checkOut->day, checkOut->keyedBy, checkOut->time, checkOut->declarationId};
+            ExecuteOnOneRow(connection, close + QStringLiteral("IDId = ?"), stamp);
+            // Any other declaration of the visitor still pending is of a visit
+            // that ended without its out window: the visitor leaves now, and what
+            // it holds becomes left behind, as the listed lines did.
+            connection.Execute(close + QStringLiteral("FlagOut = 0 AND IDNo = "
+                                                      "(SELECT IDNo FROM ItemDeclaration_Master WHERE IDId = ?)"),
+                               stamp);
+        }
+        StampLines(connection,
+                   QStringLiteral("UPDATE ItemDeclaration_Details SET ItemDateOut = ?, ItemTimeOut = ? "
+                                  "WHERE IDId = ? AND LineNo = ?"),
+                   lines);
+        transaction.Commit();
+        return true;
+    };
+    const auto stored = [&] {
+        using db::FieldType;
+        if (checkOut && !RowHolds(connection, QStringLiteral("ItemDeclaration_Master"),
+                                  {{QStringLiteral("IDId"), FieldType::Long, checkOut->declarationId},
+                                   {QStringLiteral("FlagOut"), FieldType::YesNo, true},
+                                   {QStringLiteral("DateOut"), FieldType::Date, checkOut->day},
+                                   {QStringLiteral("TimeOut"), FieldType::Time, checkOut->time},
+                                   {QStringLiteral("KeyedByOut"), FieldType::Text, checkOut->keyedBy}}))
+            return false;
+        return LinesStamped(connection, Details, QStringLiteral("IDId"), QStringLiteral("ItemDateOut"),
+                            QStringLiteral("ItemTimeOut"), lines);
+    };
+    db::SavedOrLookedUp(save, stored, DeclarationWord, true);
 }
 
 } // namespace desk::records

@@ -17,7 +17,9 @@
 //                         IDNo, whatever its FlagOut.
 //
 // Every write of one call is one transaction (the caller's, when it has one
-// open): a failure leaves the tables as they were. Errors pass to the caller.
+// open): a failure leaves the tables as they were. Errors pass to the caller;
+// a write whose COMMIT lost its answer looks what it wrote up and returns as
+// done when the server kept it (db::SavedOrLookedUp).
 
 #include "desk/records/gate_statements.h"
 

@@ -2,6 +2,7 @@
 
 #include "desk/base/own_transaction.h"
 #include "desk/base/text_column.h"
+#include "desk/records/stored_row.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -82,6 +83,17 @@ bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
                                              "empEmail = ?, empHP = ?, empPhone = ?, empVehicleNo = ? WHERE empNo = ?"),
                               {Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail), Text(e.empHP),
                                Text(e.empPhone), Text(e.empVehicleNo), e.empNo}) > 0;
+}
+
+bool EmployeeHolds(db::Connection &connection, const EmployeeRecord &e)
+{
+    const auto text = [](const char *column, const QString &value) {
+        return ColumnValue{QLatin1String(column), db::FieldType::Text, Text(value)};
+    };
+    return RowHolds(connection, QStringLiteral("Employee"),
+                    {text("empNo", e.empNo), text("empName", e.empName), text("empBadge", e.empBadge),
+                     text("empDept", e.empDept), text("empEmail", e.empEmail), text("empHP", e.empHP),
+                     text("empPhone", e.empPhone), text("empVehicleNo", e.empVehicleNo)});
 }
 
 bool HasTrackingRows(db::Connection &connection, const QString &empNo)

@@ -58,6 +58,10 @@ void InsertEmployee(db::Connection &connection, const EmployeeRecord &employee);
 // false when no row has it.
 bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &employee);
 
+// Whether the employee's row holds every value of the record, as
+// InsertEmployee and UpdateEmployee write them.
+bool EmployeeHolds(db::Connection &connection, const EmployeeRecord &employee);
+
 // Whether the employee has break or exit-permit rows.
 bool HasTrackingRows(db::Connection &connection, const QString &empNo);
 

@@ -1,8 +1,12 @@
 #include "desk/records/gate_statements.h"
 
+#include "desk/records/stored_row.h"
+
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
+
+#include <algorithm>
 
 namespace desk::records {
 
@@ -17,6 +21,19 @@ void StampLines(db::Connection &connection, const QString &update, const std::ve
 {
     for (const LineStamp &line : lines)
         ExecuteOnOneRow(connection, update, {line.day, line.time, line.id, line.lineNo});
+}
+
+bool LinesStamped(db::Connection &connection, const QString &table, const QString &key, const QString &day,
+                  const QString &time, const std::vector<LineStamp> &lines)
+{
+    using db::FieldType;
+    return std::all_of(lines.begin(), lines.end(), [&](const LineStamp &line) {
+        return RowHolds(connection, table,
+                        {{key, FieldType::Long, line.id},
+                         {QStringLiteral("LineNo"), FieldType::Long, line.lineNo},
+                         {day, FieldType::Date, line.day},
+                         {time, FieldType::Time, line.time}});
+    });
 }
 
 QString HasLineStillOut(const MasterAndLines &tables)

@@ -38,6 +38,12 @@ struct LineStamp {
 // the id and the line number. Every line must be found (ExecuteOnOneRow).
 void StampLines(db::Connection &connection, const QString &update, const std::vector<LineStamp> &lines);
 
+// Whether every line of table (keyed by key and LineNo) holds its stamp in
+// the day and time columns: the look-up of a StampLines whose outcome was
+// lost.
+bool LinesStamped(db::Connection &connection, const QString &table, const QString &key, const QString &day,
+                  const QString &time, const std::vector<LineStamp> &lines);
+
 // A gate record kept in two tables, a master row and its lines: their names,
 // the key that joins them, the master's day and time columns, and the
 // condition (on the lines' columns) of a line still out.

@@ -7,6 +7,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 
+#include <algorithm>
+
 namespace desk::records {
 
 namespace {
@@ -36,6 +38,28 @@ QString FirstCandidate(db::Connection &connection, const IdColumn &c, const QStr
     return core::Trim(connection.ExecuteScalar(sql, {idNumber}).ToString());
 }
 
+bool IsBlackList(const IdColumn &c) { return QLatin1String(c.table) == QLatin1String("BlackListed"); }
+
+// The condition of the rows of the column the rewrite moves: the old form.
+// One black-list entry in force per number: where the number has one
+// already, the longer form's entry in force keeps its number (the
+// 12-character rule still finds it) and only its released rows move.
+// Its parameters (MovedParams): the old form, then, in BlackListed, the new.
+QString Moved(const IdColumn &c)
+{
+    if (IsBlackList(c))
+        return QStringLiteral("Id = ? AND NOT (PURGE = 'N' AND EXISTS (SELECT 1 FROM BlackListed b WHERE b.Id = ? "
+                              "AND b.PURGE = 'N' AND b.RowId <> BlackListed.RowId))");
+    return QStringLiteral("%1 = ?").arg(c.column);
+}
+
+db::Params MovedParams(const IdColumn &c, const QString &oldNumber, const QString &idNumber)
+{
+    if (IsBlackList(c))
+        return {oldNumber, idNumber};
+    return {oldNumber};
+}
+
 void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNumber, const QString &idNumber)
 {
     // Master is keyed by Id: where the 12-character row exists already, the
@@ -47,18 +71,10 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
         throw IdNumberOnRecord(QStringLiteral("Identification number ") + idNumber +
                                QStringLiteral(" is on record already; ") + oldNumber +
                                QStringLiteral(" was not changed."));
-    // One black-list entry in force per number: where the number has one
-    // already, the longer form's entry in force keeps its number (the
-    // 12-character rule still finds it) and only its released rows move.
-    if (QLatin1String(c.table) == QLatin1String("BlackListed")) {
-        connection.Execute(QStringLiteral("UPDATE BlackListed SET Id = ? WHERE Id = ? AND NOT (PURGE = 'N' AND "
-                                          "EXISTS (SELECT 1 FROM BlackListed b WHERE b.Id = ? AND b.PURGE = 'N' AND "
-                                          "b.RowId <> BlackListed.RowId))"),
-                           {idNumber, oldNumber, idNumber});
-        return;
-    }
-    connection.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(c.table, c.column),
-                       {idNumber, oldNumber});
+    db::Params params{idNumber};
+    for (const core::Value &v : MovedParams(c, oldNumber, idNumber))
+        params.push_back(v);
+    connection.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(c.table, c.column) + Moved(c), params);
 }
 
 } // namespace
@@ -67,6 +83,13 @@ IdNumberOnRecord::IdNumberOnRecord(const QString &text) : RuntimeError(db::error
 
 void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QString &oldNumber)
 {
+    std::vector<IdNumberRewrite> done;
+    RewriteIdNumberRows(connection, idNumber, oldNumber, done);
+}
+
+void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QString &oldNumber,
+                         std::vector<IdNumberRewrite> &done)
+{
     oldNumber.clear();
     for (const IdColumn &c : IdColumns) {
         const QString candidate = FirstCandidate(connection, c, idNumber);
@@ -74,7 +97,19 @@ void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QS
             continue;
         oldNumber = candidate;
         Rewrite(connection, c, oldNumber, idNumber);
+        done.push_back({int(&c - IdColumns), oldNumber, idNumber});
     }
+}
+
+bool IdNumberRewritesStored(db::Connection &connection, const std::vector<IdNumberRewrite> &done)
+{
+    return std::all_of(done.begin(), done.end(), [&](const IdNumberRewrite &r) {
+        const IdColumn &c = IdColumns[r.column];
+        return connection
+            .ExecuteScalar(QStringLiteral("SELECT 1 FROM %1 WHERE ").arg(c.table) + Moved(c),
+                           MovedParams(c, r.from, r.to))
+            .IsNull();
+    });
 }
 
 } // namespace desk::records

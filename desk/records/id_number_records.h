@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace db {
 class Connection;
 }
@@ -26,5 +28,21 @@ public:
 // there; any other error passes to the caller as well. The caller holds the
 // transaction; idNumber is used as given, 12 characters.
 void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QString &oldNumber);
+
+// One form rewritten in one of those columns (the column's place in that
+// order), for the look-up of a rewrite whose outcome was lost.
+struct IdNumberRewrite {
+    int column = 0;
+    QString from;
+    QString to;
+};
+
+// As above, adding each form rewritten to done.
+void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QString &oldNumber,
+                         std::vector<IdNumberRewrite> &done);
+
+// Whether every rewrite in done is stored: no row the rewrite would move
+// still holds its old form.
+bool IdNumberRewritesStored(db::Connection &connection, const std::vector<IdNumberRewrite> &done);
 
 } // namespace desk::records

@@ -5,6 +5,7 @@
 #include <optional>
 
 namespace db {
+class Connection;
 class Recordset;
 }
 
@@ -36,8 +37,10 @@ bool OpenMailServerSetup(db::Recordset &rs);
 QString MailServerPassword(const db::Recordset &rs);
 
 // Replaces the table's rows by one row of the settings, every text trimmed,
-// the password protected (or the stored one kept); in one transaction, so a
-// failure keeps the old row. Raises core::RuntimeError.
-void ReplaceMailServerSetup(const MailServerSettings &settings);
+// the password protected (or the stored one kept), on the connection given;
+// in one transaction, so a failure keeps the old row. A replacement whose
+// COMMIT lost its answer looks the row up and returns when the server kept
+// it. Raises core::RuntimeError.
+void ReplaceMailServerSetup(db::Connection &connection, const MailServerSettings &settings);
 
 } // namespace desk::records

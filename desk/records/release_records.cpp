@@ -3,11 +3,14 @@
 #include "desk/base/own_transaction.h"
 #include "desk/base/row_list.h"
 #include "desk/base/text_column.h"
+#include "desk/records/stored_row.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
+#include <algorithm>
 #include <map>
 
 namespace desk::records {
@@ -141,11 +144,29 @@ std::optional<StoredRelease> LoadRelease(db::Connection &connection, qint64 rele
     return release;
 }
 
-qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMaster &master,
-                   const std::vector<ReleaseLine> &lines)
+namespace {
+
+// The word the message of a lost outcome names the record by.
+const QString ReleaseWord = QStringLiteral("property release");
+
+std::vector<ColumnValue> MasterValues(const ReleaseMaster &m)
 {
-    if (releaseId == 0 && lines.empty())
-        return 0;
+    using db::FieldType;
+    const QStringList columns = MasterColumns.split(QStringLiteral(", "));
+    const db::Params values = MasterParams(m);
+    std::vector<ColumnValue> held;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        held.push_back({columns[i],
+                        columns[i] == QLatin1String("DateOut")   ? FieldType::Date
+                        : columns[i] == QLatin1String("TimeOut") ? FieldType::Time
+                                                                 : FieldType::Text,
+                        values[size_t(i)]});
+    return held;
+}
+
+qint64 SaveReleaseOnce(db::Connection &connection, qint64 releaseId, const ReleaseMaster &master,
+                       const std::vector<ReleaseLine> &lines)
+{
     OwnTransaction transaction(connection);
     std::map<int, Return> returns;
     if (releaseId == 0) {
@@ -183,6 +204,65 @@ qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMa
     }
     transaction.Commit();
     return releaseId;
+}
+
+// Whether release releaseId holds the master's values and exactly the lines.
+bool ReleaseHolds(db::Connection &connection, qint64 releaseId, const ReleaseMaster &master,
+                  const std::vector<ReleaseLine> &lines)
+{
+    using db::FieldType;
+    std::vector<ColumnValue> held = MasterValues(master);
+    held.push_back({QStringLiteral("PRId"), FieldType::Long, releaseId});
+    if (!RowHolds(connection, QStringLiteral("PropertyRelease_Master"), held))
+        return false;
+    const core::Value count = connection.ExecuteScalar(
+        QStringLiteral("SELECT count(*) FROM PropertyRelease_Details WHERE PRId = ?"), {releaseId});
+    if (count.ToLong() != qint64(lines.size()))
+        return false;
+    int lineNo = 0;
+    return std::all_of(lines.begin(), lines.end(), [&](const ReleaseLine &line) {
+        return RowHolds(connection, QStringLiteral("PropertyRelease_Details"),
+                        {{QStringLiteral("PRId"), FieldType::Long, releaseId},
+                         {QStringLiteral("LineNo"), FieldType::Long, ++lineNo},
+                         {QStringLiteral("Description"), FieldType::Text, line.description},
+                         {QStringLiteral("Model"), FieldType::Text, line.model},
+                         {QStringLiteral("Qty"), FieldType::Long, line.qty},
+                         {QStringLiteral("Remarks"), FieldType::Text, line.remarks},
+                         {QStringLiteral("ExpectedReturnDate"), FieldType::Date, line.expectedReturn}});
+    });
+}
+
+} // namespace
+
+// A save whose outcome was lost looks what it wrote up; a new release is
+// found again by its master's values, the latest such.
+qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMaster &master,
+                   const std::vector<ReleaseLine> &lines)
+{
+    if (releaseId == 0 && lines.empty())
+        return 0;
+    qint64 kept = releaseId;
+    const auto stored = [&] {
+        if (releaseId == 0) {
+            const core::Value found = HighestKeyHolding(connection, QStringLiteral("PropertyRelease_Master"),
+                                                        QStringLiteral("PRId"), MasterValues(master));
+            kept = found.IsNull() ? 0 : found.ToLong();
+            return kept > 0 && ReleaseHolds(connection, kept, master, lines);
+        }
+        if (lines.empty()) {
+            kept = 0;
+            return connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM PropertyRelease_Master WHERE PRId = ?"), {releaseId})
+                .IsNull();
+        }
+        return ReleaseHolds(connection, releaseId, master, lines);
+    };
+    try {
+        return SaveReleaseOnce(connection, releaseId, master, lines);
+    } catch (const core::RuntimeError &error) {
+        db::LookUpLostOutcome(error, stored, ReleaseWord);
+        return kept;
+    }
 }
 
 QStringList OpenReleaseBearerIds(db::Connection &connection)
@@ -239,12 +319,22 @@ std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 r
 
 void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines)
 {
-    OwnTransaction transaction(connection);
-    StampLines(connection,
-               QStringLiteral("UPDATE PropertyRelease_Details SET PRReturnDate = ?, PRReturnTime = ? "
-                              "WHERE PRId = ? AND LineNo = ? AND PRReturnable = 1"),
-               lines);
-    transaction.Commit();
+    const auto save = [&] {
+        OwnTransaction transaction(connection);
+        StampLines(connection,
+                   QStringLiteral("UPDATE PropertyRelease_Details SET PRReturnDate = ?, PRReturnTime = ? "
+                                  "WHERE PRId = ? AND LineNo = ? AND PRReturnable = 1"),
+                   lines);
+        transaction.Commit();
+        return true;
+    };
+    db::SavedOrLookedUp(
+        save,
+        [&] {
+            return LinesStamped(connection, QStringLiteral("PropertyRelease_Details"), QStringLiteral("PRId"),
+                                QStringLiteral("PRReturnDate"), QStringLiteral("PRReturnTime"), lines);
+        },
+        ReleaseWord, true);
 }
 
 } // namespace desk::records

@@ -1,5 +1,6 @@
 #include "desk/shell/frm_mail_server.h"
 
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
@@ -175,7 +176,7 @@ void FrmMailServer::InsertMailServerSetup()
                                          txtSenderName.Text(), txtEmailAddr.Text(), std::nullopt};
     if (KeepsStoredPassword())
         settings.storedPassword = undecryptedPassword_;
-    records::ReplaceMailServerSetup(settings);
+    records::ReplaceMailServerSetup(DbConnection(), settings);
 }
 
 // The sender goes into the header of every notice: what a header cannot

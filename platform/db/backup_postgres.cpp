@@ -10,7 +10,12 @@
 #include "platform/db/fault.h"
 #include "platform/db/temporaries.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+
+#include <algorithm>
+#include <chrono>
 
 namespace db::postgres {
 
@@ -38,23 +43,69 @@ QString Conninfo(const DataLink &link)
     return parts.join(u' ');
 }
 
+// What a tool said of its problems: its lines but for those of its
+// progress ("pg_dump: reading tables"), which --verbose adds.
+QString Problems(const QString &program, const QString &said)
+{
+    QStringList kept;
+    const QString own = program + QStringLiteral(": ");
+    for (const QString &line : said.split(u'\n', Qt::SkipEmptyParts)) {
+        const bool progress = line.startsWith(own) && !line.mid(own.size()).contains(QStringLiteral(": "));
+        if (!progress)
+            kept << line;
+    }
+    return kept.join(u'\n').trimmed();
+}
+
 // Runs one of the server's client tools, its arguments as they are (no
 // shell); returns what it printed. A tool that fails raises its own words.
-QByteArray RunTool(const QString &program, const QStringList &arguments)
+// The tool is held to the session's bound as the session's statements are:
+// its connection is made within it, each of its statements is cancelled by
+// the server past it, and a tool that prints nothing for that long (the
+// ones that reach the server run --verbose, a line a step) waits on a
+// server gone silent: it is stopped, and said so.
+QByteArray RunTool(const QString &program, const QStringList &arguments, std::chrono::seconds bound)
 {
     testing::CountCall();
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // libpq takes no connect timeout under 2 seconds.
+    environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QString::number(std::max<qint64>(bound.count(), 2)));
+    environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c statement_timeout=%1s").arg(bound.count()));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted())
         Raise(core::errors::Unspecified, QStringLiteral("Cannot start %1: %2").arg(program, process.errorString()));
     process.closeWriteChannel();
-    process.waitForFinished(-1);
+    QByteArray output, said;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        const QByteArray out = process.readAllStandardOutput(), err = process.readAllStandardError();
+        if (!out.isEmpty() || !err.isEmpty())
+            quiet.restart();
+        output += out;
+        said += err;
+        if (std::chrono::milliseconds(quiet.elapsed()) >= bound) {
+            process.kill();
+            process.waitForFinished(-1);
+            Raise(core::errors::Unspecified,
+                  QStringLiteral("%1 was stopped: the database server did not answer for %2 seconds.")
+                      .arg(program)
+                      .arg(bound.count()));
+        }
+    }
+    output += process.readAllStandardOutput();
+    said += process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         Raise(core::errors::Unspecified,
-              QStringLiteral("%1 failed: %2")
-                  .arg(program, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
-    return process.readAllStandardOutput();
+              QStringLiteral("%1 failed: %2").arg(program, Problems(program, QString::fromLocal8Bit(said))));
+    return output;
 }
+
+std::chrono::seconds BoundOf(const Connection &connection) { return std::chrono::seconds(connection.CommandTimeout()); }
 
 } // namespace
 
@@ -69,25 +120,36 @@ QString BackupFileName(const DataLink &link)
 void BackUp(Connection &connection, const QString &file)
 {
     MakeEmptyOwnerOnly(file, QStringLiteral("Cannot write the backup"));
-    RunTool(QStringLiteral("pg_dump"),
-            {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file,
-             QStringLiteral("--dbname=") + Conninfo(ResolveConnectionString(connection.ConnectionString()))});
+    try {
+        RunTool(QStringLiteral("pg_dump"),
+                {QStringLiteral("--format=custom"), QStringLiteral("--verbose"), QStringLiteral("--file=") + file,
+                 QStringLiteral("--dbname=") + Conninfo(ResolveConnectionString(connection.ConnectionString()))},
+                BoundOf(connection));
+    } catch (const core::RuntimeError &) {
+        // What a stopped or failed dump wrote is no backup.
+        QFile::remove(file);
+        throw;
+    }
 }
 
 QStringList BackupTables(const QString &file)
 {
-    return ListedTables(RunTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}));
+    // Reads the file only; the bound of a session's statement.
+    return ListedTables(
+        RunTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, std::chrono::seconds(30)));
 }
 
 QString Restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
 {
     const QString connectionString = connection.ConnectionString();
+    const std::chrono::seconds bound = BoundOf(connection);
     accept(file);
     connection.Close();
     try {
         qint64 others = 0;
         {
             Connection probe;
+            probe.SetCommandTimeout(int(bound.count()));
             probe.Open(connectionString);
             others = probe
                          .ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
@@ -99,8 +161,9 @@ QString Restore(Connection &connection, const QString &file, const std::function
                                                 "then try again."));
         RunTool(QStringLiteral("pg_restore"),
                 {QStringLiteral("--single-transaction"), QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                 QStringLiteral("--no-owner"),
-                 QStringLiteral("--dbname=") + Conninfo(ResolveConnectionString(connectionString)), file});
+                 QStringLiteral("--no-owner"), QStringLiteral("--verbose"),
+                 QStringLiteral("--dbname=") + Conninfo(ResolveConnectionString(connectionString)), file},
+                bound);
     } catch (const core::RuntimeError &) {
         Reopen(connection, connectionString);
         throw;

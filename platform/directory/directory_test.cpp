@@ -4,6 +4,10 @@
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/testing/error_of.h"
+#include "platform/db/testing/tcp_proxy.h"
+
+#include <QElapsedTimer>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -121,6 +125,42 @@ TEST_F(DirectoryTest, UnreachableServersAndBadNamesRaiseAfterTheTimeout)
         q.port = c.port;
         q.timeout = std::chrono::milliseconds(500);
         EXPECT_EQ(core::testing::ErrorOf([&] { Search(q); }), core::errors::Unspecified) << c.host.toStdString();
+    }
+}
+
+// A server that falls silent at each step, through a proxy that stops
+// passing anything on (every LDAP message starts 0x30): the lookup ends
+// within its bound with a message.
+TEST_F(DirectoryTest, AServerThatFallsSilentAtAnyStepEndsWithinTheBound)
+{
+    const struct {
+        const char *name;
+        std::function<void(db::testing::TcpProxy &)> silence;
+        const char *said;
+    } steps[] = {
+        {"connecting", [](db::testing::TcpProxy &p) { p.Freeze(true); }, "Cannot reach the directory server"},
+        {"the bind", [](db::testing::TcpProxy &p) { p.FreezeOn(0x30, 1); }, "Cannot reach the directory server"},
+        {"the search", [](db::testing::TcpProxy &p) { p.FreezeOn(0x30, 2); }, "The directory search failed"},
+        {"a later page", [](db::testing::TcpProxy &p) { p.FreezeOn(0x30, 3); }, "The directory search failed"},
+    };
+    for (const auto &step : steps) {
+        db::testing::TcpProxy proxy(QStringLiteral("127.0.0.1"), port);
+        step.silence(proxy);
+        Query q = ServerQuery();
+        q.port = proxy.Port();
+        q.pageSize = 7;
+        q.timeout = std::chrono::milliseconds(500);
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            Search(q);
+            ADD_FAILURE() << step.name << ": no error";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.Number(), core::errors::Unspecified) << step.name;
+            EXPECT_TRUE(e.Description().startsWith(QLatin1String(step.said)))
+                << step.name << ": " << e.Description().toStdString();
+        }
+        EXPECT_LT(waited.elapsed(), 2500) << step.name;
     }
 }
 

@@ -4,9 +4,12 @@
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/testing/error_of.h"
+#include "platform/db/testing/tcp_proxy.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,7 +117,10 @@ TEST(Smtp, DeadServersTimeOut)
     mail::testing::SilentPort silent;
     mail::Server server = ServerAt(QStringLiteral("127.0.0.1:%1").arg(silent.Port()));
     server.totalTimeout = std::chrono::milliseconds(800);
+    QElapsedTimer waited;
+    waited.start();
     const core::RuntimeError e = SendError(server);
+    EXPECT_LT(waited.elapsed(), 3000);
     EXPECT_EQ(e.Number(), mail::SendFailed);
     EXPECT_TRUE(e.Description().contains(QStringLiteral("Timeout"), Qt::CaseInsensitive))
         << e.Description().toStdString();
@@ -122,6 +128,39 @@ TEST(Smtp, DeadServersTimeOut)
     const core::RuntimeError closed = SendError(
         ServerAt(QStringLiteral("127.0.0.1:%1").arg(mail::testing::FreePort())));
     EXPECT_EQ(closed.Number(), mail::SendFailed);
+}
+
+// A server that falls silent at each step of the conversation, through a
+// proxy that stops passing anything on: the send ends within its bound with
+// the message of a timeout.
+TEST(Smtp, AServerThatFallsSilentAtAnyStepEndsWithinTheBound)
+{
+    START_SINK(sink, SmtpSink::Kind::Plain);
+    const int port = sink->Address().section(u':', 1).toInt();
+    const struct {
+        const char *name;
+        std::function<void(db::testing::TcpProxy &)> silence;
+    } steps[] = {
+        {"before the greeting", [](db::testing::TcpProxy &p) { p.Freeze(true); }},
+        {"at EHLO", [](db::testing::TcpProxy &p) { p.FreezeOn('E'); }},
+        {"at MAIL FROM", [](db::testing::TcpProxy &p) { p.FreezeOn('M'); }},
+        {"at RCPT TO", [](db::testing::TcpProxy &p) { p.FreezeOn('R'); }},
+        {"at DATA", [](db::testing::TcpProxy &p) { p.FreezeOn('D'); }},
+    };
+    for (const auto &step : steps) {
+        db::testing::TcpProxy proxy(QStringLiteral("127.0.0.1"), port);
+        step.silence(proxy);
+        mail::Server server = ServerAt(QStringLiteral("127.0.0.1:%1").arg(proxy.Port()));
+        server.totalTimeout = std::chrono::milliseconds(800);
+        QElapsedTimer waited;
+        waited.start();
+        const core::RuntimeError e = SendError(server);
+        EXPECT_LT(waited.elapsed(), 3000) << step.name;
+        EXPECT_EQ(e.Number(), mail::SendFailed) << step.name;
+        EXPECT_TRUE(e.Description().contains(QStringLiteral("Timeout"), Qt::CaseInsensitive))
+            << step.name << ": " << e.Description().toStdString();
+    }
+    EXPECT_TRUE(sink->Messages().empty());
 }
 
 TEST(Smtp, BadServerAddressIsRefusedBeforeAnyConnection)

@@ -29,7 +29,6 @@
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
-#include "platform/db/transaction.h"
 #include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 #include "platform/forms/window.h"
@@ -257,11 +256,10 @@ void RegistrationTab::SaveCheckOut()
     const QString idText = ComboReg_Id.Text();
     db::Connection &connection = DbConnection();
     if (ItemDeclarationChanged && ItemDeclarationLines && ItemDeclarationIdNo == visit.idNumber) {
-        // The desk's item changes go whole or not at all, before the guard
+        // The desk's item changes go whole or not at all (a transaction of
+        // their own, looked up when its outcome is lost), before the guard
         // lets the items out; a failure ends the check-out.
-        db::Transaction transaction(connection);
         records::SaveItemDeclaration(connection, *ItemDeclarationLines, visit);
-        transaction.Commit();
     }
     qint32 declaration = records::OpenDeclarationOnSite(connection, idText).value_or(-1);
     if (declaration < 0 && records::HasItemsNotTakenOut(connection, idText))

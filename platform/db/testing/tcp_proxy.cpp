@@ -108,7 +108,19 @@ struct TcpProxy::Pair {
     }
 };
 
-TcpProxy::TcpProxy(const QString &connectionString) : server_(ParseInitString(connectionString, {}))
+TcpProxy::TcpProxy(const QString &connectionString) : TcpProxy(ParseInitString(connectionString, {})) {}
+
+TcpProxy::TcpProxy(const QString &host, int port)
+    : TcpProxy([&] {
+          DataLink link;
+          link.host = host;
+          link.port = port;
+          return link;
+      }())
+{
+}
+
+TcpProxy::TcpProxy(const DataLink &server) : server_(server)
 {
     listen_ = ListenOnLoopback(port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0)

@@ -23,12 +23,18 @@ public:
     // A proxy in front of the server that connectionString (an init string)
     // names.
     explicit TcpProxy(const QString &connectionString);
+    // A proxy in front of any TCP server (mail, directory): Freeze and
+    // FreezeOn by the first byte of what the client writes at once (an SMTP
+    // command's first letter, an LDAP message's 0x30) work on any protocol.
+    TcpProxy(const QString &host, int port);
     ~TcpProxy();
     TcpProxy(const TcpProxy &) = delete;
     TcpProxy &operator=(const TcpProxy &) = delete;
 
     // The init string that reaches the same database through the proxy.
     QString ProxyConnectionString() const;
+    // The proxy's loopback port.
+    int Port() const { return port_; }
 
     // The answers to the next n statements sent are dropped, each with its
     // connection.
@@ -54,6 +60,7 @@ public:
     int Sent(char message) const { return sent_[uchar(message)]; }
 
 private:
+    explicit TcpProxy(const DataLink &server);
     struct Pair;
     void Run();
     void Wake();
