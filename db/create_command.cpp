@@ -3,7 +3,7 @@
 #include "db/admin_password.h"
 #include "db/create_database.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"

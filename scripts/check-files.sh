@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that delivered code makes no folder and no temporary file but
-# through the file helpers (platform/core/file_helpers.h, folder_run.h): a
+# through the file helpers (platform/core/files.h, folder_run.h): a
 # folder made there is its owner's alone whatever the umask, and a temporary
 # has the one hidden name that the next run of its job sweeps. A folder or a
 # temporary made anywhere else escapes both, so it fails the check.
@@ -47,7 +47,7 @@ self_test() {
   put() { mkdir -p "$(dirname "$tmp/$1")" && printf '%b' "$2" >"$tmp/$1"; }
   # The helpers make folders and temporaries; tests, kits and tools may; a
   # comment or a string that names a call is no call.
-  put platform/core/file_helpers.cpp 'int MakeFolder() { return ::mkdir("f", 0700); }\n'
+  put platform/core/files.cpp 'int MakeFolder() { return ::mkdir("f", 0700); }\n'
   put platform/core/folder_run.cpp '#include <QDir>\n'
   put desk/shell/shell.cpp '// Never mkdir() here, nor QDir::mkpath.\nconst char *text = "mkstemp(x) QTemporaryDir";\n/* QSaveFile\n   mkdir(a) */\nint n = 0;\n'
   put desk/shell/shell_test.cpp 'QTemporaryDir dir;\nint a = ::mkdir("x", 0700);\n'
@@ -121,7 +121,7 @@ import os, re, sys
 root, allow_file = sys.argv[1:3]
 root = os.path.realpath(root)
 
-HELPERS = {"platform/core/file_helpers.cpp", "platform/core/folder_run.cpp"}
+HELPERS = {"platform/core/files.cpp", "platform/core/folder_run.cpp"}
 REFUSED = {
     "mkdir": re.compile(r"\bmkdir(at)?\s*\("),
     "mkpath": re.compile(r"\bmkpath\s*\("),

@@ -5,7 +5,7 @@
 
 #include "desk/employees/excel_file.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/db/datalink.h"
 

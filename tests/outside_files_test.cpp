@@ -2,7 +2,7 @@
 // kind of path that is no readable file: each ends at once, reads no more
 // than its limit and says what is there.
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/profile.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/datalink.h"

@@ -7,7 +7,7 @@
 #include "desk/records/visitor_records.h"
 
 #include "platform/core/fault.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"

@@ -4,7 +4,7 @@
 
 #include "desk/common/settings_file.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

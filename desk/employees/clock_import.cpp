@@ -8,7 +8,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/datetime_format.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/outside_file.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/lost_outcome.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/datetime_format.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

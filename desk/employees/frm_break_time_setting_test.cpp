@@ -6,7 +6,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/fault.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/forms/testing.h"
 
 #include <QFile>

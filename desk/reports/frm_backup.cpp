@@ -9,7 +9,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/window_layout.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"

@@ -6,7 +6,7 @@
 #include "desk/common/window_layout.h"
 
 #include "platform/core/codepage.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

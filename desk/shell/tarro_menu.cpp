@@ -17,7 +17,7 @@
 #include "desk/shell/overstay_report.h"
 
 #include "platform/core/clock.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -15,7 +15,7 @@
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"

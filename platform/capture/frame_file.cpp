@@ -1,7 +1,7 @@
 #include "platform/capture/frame_file.h"
 
 #include "platform/capture/errors.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/runtime_error.h"
 
 #include <QBuffer>

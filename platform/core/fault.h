@@ -35,7 +35,7 @@ private:
     bool previousFired_;
 };
 
-// The point of the file helpers (file_helpers.h): every step that changes a
+// The point of the file helpers (files.h): every step that changes a
 // file or folder counts, and the failing step reports EIO.
 FaultPoint &FileSteps();
 

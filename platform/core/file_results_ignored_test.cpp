@@ -1,6 +1,6 @@
-// Compiled by the test file_helpers_results_must_be_used, which passes only
+// Compiled by the test file_results_must_be_used, which passes only
 // when the build refuses it: a write whose result is dropped unseen.
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 
 void DropsTheResults()
 {

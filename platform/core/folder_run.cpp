@@ -1,6 +1,6 @@
 #include "platform/core/folder_run.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 
 #include <QDir>
 #include <QFile>

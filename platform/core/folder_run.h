@@ -6,7 +6,7 @@
 namespace core {
 
 // A run of a job that writes temporaries into a folder (the file helpers'
-// ".<name>.<hex>", see TemporaryTarget in file_helpers.h). The next run of
+// ".<name>.<hex>", see TemporaryTarget in files.h). The next run of
 // the job removes what a killed one left, but only when no other run is
 // writing there: every run holds a shared lock on the folder from its start
 // to its end, and the sweep needs the lock exclusively. leftover picks the

@@ -1,7 +1,7 @@
 #include "platform/core/profile.h"
 
 #include "platform/core/codepage.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/folder_run.h"
 #include "platform/core/outside_file.h"
 

@@ -1,6 +1,6 @@
 #include "platform/crypto/machine_key.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/crypto/sodium_init.h"

@@ -8,7 +8,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/temporaries.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "platform/db/errors.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/folder_run.h"
 #include "platform/core/outside_file.h"
 

@@ -7,7 +7,7 @@
 #include "platform/db/dialects.h"
 #include "platform/db/errors.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

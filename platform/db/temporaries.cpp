@@ -1,6 +1,6 @@
 #include "platform/db/temporaries.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/runtime_error.h"
 
 #include <QDir>

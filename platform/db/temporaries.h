@@ -20,7 +20,7 @@ struct TemporaryFile {
 };
 
 // Whether name is a temporary the file helpers write for target
-// (core/file_helpers.h): ".<target>.<hex>".
+// (core/files.h): ".<target>.<hex>".
 bool IsTemporaryOf(const QString &name, const QString &target);
 
 // Makes path an empty owner-only file (0600 whatever the umask) for a tool

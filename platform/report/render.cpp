@@ -3,7 +3,7 @@
 #include "platform/report/pdf_text_map.h"
 #include "platform/report/text_font.h"
 
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 
 #include "platform/core/fault.h"
 #include "platform/core/outside_file.h"

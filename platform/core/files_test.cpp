@@ -1,5 +1,5 @@
 #include "platform/core/fault.h"
-#include "platform/core/file_helpers.h"
+#include "platform/core/files.h"
 #include "platform/core/folder_run.h"
 #include "platform/core/testing/umask.h"
 
