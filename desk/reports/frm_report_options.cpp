@@ -294,7 +294,9 @@ void FrmReportOptions::RunListing(const Choices &choices)
         design.Sections(QStringLiteral("section2"))
             .Controls(QStringLiteral("lblexceptional"))
             .SetCaption(*setup_.exceptionalText);
+    // A year's rows are many: they wait in a file, not in memory, while the report is laid out.
     db::Recordset rs;
+    rs.SetSpooled(true);
     report::RecordsetSource source(rs);
     design.SetDataSource(&source);
     report::Section &details = design.Sections(QStringLiteral("Details"));
@@ -309,6 +311,8 @@ void FrmReportOptions::RunListing(const Choices &choices)
 void FrmReportOptions::RunSummary(const Choices &choices)
 {
     db::Recordset open, done;
+    open.SetSpooled(true);
+    done.SetSpooled(true);
     report::RecordsetSource openRows(open), doneRows(done);
     const auto read = [&] {
         records::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);

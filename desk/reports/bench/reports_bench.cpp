@@ -339,8 +339,8 @@ void BM_ReportPreview(benchmark::State &state)
 }
 
 // The same over the query's rows as the option window reads them: the
-// preview and the copy of the rows that the recordset keeps while it is
-// open, closed with the recordset.
+// preview and what the spooled recordset keeps of the rows while it is open,
+// closed with the recordset.
 void BM_ReportPreviewQuery(benchmark::State &state)
 {
     NeedApplication();
@@ -350,6 +350,7 @@ void BM_ReportPreviewQuery(benchmark::State &state)
     for (auto _ : state) {
         {
             db::Recordset rs;
+            rs.SetSpooled(true);
             report::RecordsetSource rows(rs);
             const report::Design design = BoundDesign(rows);
             seen = PreviewRun(design, [&] { OpenOutReport(rs, visits.c); });
