@@ -199,6 +199,21 @@ public:
 
     // The driver runs its own setup statements as it opens and does not
     // look at their outcome.
+    std::function<void()> Canceller(const QSqlDatabase &db) const override
+    {
+        PGconn *connection = HandleOf(db);
+        if (!connection)
+            return [] {};
+        // libpq's cancel object may be used from any thread: it holds the
+        // server's address and the session's key, not the connection.
+        const std::shared_ptr<PGcancel> cancel(PQgetCancel(connection), PQfreeCancel);
+        return [cancel] {
+            char error[256];
+            if (cancel)
+                PQcancel(cancel.get(), error, int(sizeof error));
+        };
+    }
+
     QString CheckOpened(QSqlDatabase &db) const override
     {
         return SessionEnded(db) ? QStringLiteral("the connection was lost as it opened") : QString();

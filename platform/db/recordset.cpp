@@ -8,6 +8,7 @@
 #include "platform/db/writeback.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cassert>
@@ -189,6 +190,12 @@ void Recordset::Load()
             for (int i = 0; i < columns; ++i)
                 values_.push_back(ReadValue(q.value(i), types_[size_t(i)]));
         rows = columns ? qint64(values_.size()) / columns : 0;
+    }
+    // A fetch that failed (a statement cancelled) ends the rows early: not a whole set.
+    if (const QSqlError error = q.lastError(); error.isValid()) {
+        q.finish();
+        Reset();
+        c.Fail(error);
     }
     q.finish();
     deleted_.assign(size_t(rows), false);
