@@ -179,11 +179,18 @@ void Recordset::Load()
     const int columns = int(names_.size());
     qint64 rows = 0;
     if (spooled_) {
-        spool_ = std::make_unique<RowSpool>(columns);
-        while (q.next())
-            for (int i = 0; i < columns; ++i)
-                spool_->Add(ReadValue(q.value(i), types_[size_t(i)]));
-        spool_->Finish();
+        try {
+            spool_ = std::make_unique<RowSpool>(columns);
+            while (q.next())
+                for (int i = 0; i < columns; ++i)
+                    spool_->Add(ReadValue(q.value(i), types_[size_t(i)]));
+            spool_->Finish();
+        } catch (const core::RuntimeError &) {
+            // The rest of the rows are dropped, and the spool with its file.
+            q.finish();
+            Reset();
+            throw;
+        }
         rows = spool_->RowCount();
     } else {
         while (q.next())

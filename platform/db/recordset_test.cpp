@@ -5,6 +5,9 @@
 #include "platform/db/recordset.h"
 #include "platform/db/testing/visit_table.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace db {
 namespace {
 
@@ -247,6 +250,38 @@ TEST_P(RecordsetTest, SpooledSetRefusesWrites)
     EXPECT_EQ(ErrorOf([&] { rs.SetSpooled(false); }), errors::ObjectClosed);
     EXPECT_EQ(rs.Field("Name"), core::Value("Ann"));
     EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 3);
+}
+
+// A spool file that cannot grow (the disk full, here the process's file
+// size limit) fails the Open with the reason, and the connection goes on.
+TEST_P(RecordsetTest, ASpoolThatCannotBeWrittenFailsTheOpen)
+{
+    const QString many = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                         "SELECT i, 'Visitor ' || i AS name FROM n";
+    Recordset rs;
+    rs.SetSpooled(true);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    long number = 0;
+    QString said;
+    try {
+        rs.Open(many, conn);
+    } catch (const core::RuntimeError &e) {
+        number = e.Number();
+        said = e.Description();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(number, core::errors::PathFileAccess);
+    EXPECT_TRUE(said.startsWith("The rows of the query could not be kept in a temporary file: ")) << said.toStdString();
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 3);
+    rs.Open(many, conn);
+    EXPECT_EQ(rs.RecordCount(), 20000);
 }
 
 TEST_P(RecordsetTest, JoinsAndKeylessSelectsAreReadOnly)
