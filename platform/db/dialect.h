@@ -176,7 +176,9 @@ public:
 
     // A call that stops, from any thread, the statement the open connection
     // db runs at the time, which then fails: SQLite interrupts it, PostgreSQL
-    // sends the server a cancel request. Between statements it does nothing.
+    // sends the server a cancel request from a thread of its own, so that the
+    // call returns at once even when the server does not answer. Between
+    // statements it does nothing.
     // Made on the connection's own thread; the call must not outlive the
     // driver connection.
     virtual std::function<void()> Canceller(const QSqlDatabase &db) const = 0;

@@ -15,9 +15,11 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <atomic>
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
+#include <thread>
 
 namespace db {
 
@@ -204,13 +206,24 @@ public:
         PGconn *connection = HandleOf(db);
         if (!connection)
             return [] {};
-        // libpq's cancel object may be used from any thread: it holds the
-        // server's address and the session's key, not the connection.
-        const std::shared_ptr<PGcancel> cancel(PQgetCancel(connection), PQfreeCancel);
-        return [cancel] {
-            char error[256];
-            if (cancel)
-                PQcancel(cancel.get(), error, int(sizeof error));
+        // libpq's cancel object holds the server's address and the session's
+        // key, not the connection, and may be used from any thread.
+        struct Request {
+            std::unique_ptr<PGcancel, void (*)(PGcancel *)> cancel{nullptr, PQfreeCancel};
+            std::atomic<bool> sending = false;
+        };
+        const auto request = std::make_shared<Request>();
+        request->cancel.reset(PQgetCancel(connection));
+        return [request] {
+            if (!request->cancel || request->sending.exchange(true))
+                return;
+            // Sent from a thread of its own: a server that does not answer
+            // holds that thread until its connect gives up, not the caller.
+            std::thread([request] {
+                char error[256];
+                PQcancel(request->cancel.get(), error, int(sizeof error));
+                request->sending = false;
+            }).detach();
         };
     }
 
