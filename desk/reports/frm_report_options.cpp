@@ -283,8 +283,9 @@ void FrmReportOptions::CmdOK_Click()
     report::GiveBackFreedMemory();
 }
 
-// The preview opens at once and reads the rows once it is shown, so that
-// the run shows from Enter on, and a Close before the rows are read stops it.
+// The preview opens at once and reads the rows apart once it is shown, so
+// that the run shows from Enter on, and a Close while the rows are read
+// cancels the query: the window then goes on as after a cancel.
 void FrmReportOptions::RunListing(const Choices &choices)
 {
     const KeyEntry *key = ChosenKey();
@@ -294,7 +295,9 @@ void FrmReportOptions::RunListing(const Choices &choices)
         design.Sections(QStringLiteral("section2"))
             .Controls(QStringLiteral("lblexceptional"))
             .SetCaption(*setup_.exceptionalText);
+    // A year's rows are many: they wait in a file, not in memory, while the report is laid out.
     db::Recordset rs;
+    rs.SetSpooled(true);
     report::RecordsetSource source(rs);
     design.SetDataSource(&source);
     report::Section &details = design.Sections(QStringLiteral("Details"));
@@ -302,17 +305,21 @@ void FrmReportOptions::RunListing(const Choices &choices)
         if (b.dateKeyToo || !choices.dateKey)
             details.Controls(b.box).SetDataField(b.column);
     }
-    const auto read = [&] { OpenReportRows(rs, DbConnection(), setup_, key, choices, category); };
-    report::ShowPreview(design, read, setup_.previewOwned ? this : nullptr);
+    const auto read = [&](db::Connection &connection) {
+        OpenReportRows(rs, connection, setup_, key, choices, category);
+    };
+    report::ShowPreview(design, DbConnection(), read, setup_.previewOwned ? this : nullptr);
 }
 
 void FrmReportOptions::RunSummary(const Choices &choices)
 {
     db::Recordset open, done;
+    open.SetSpooled(true);
+    done.SetSpooled(true);
     report::RecordsetSource openRows(open), doneRows(done);
-    const auto read = [&] {
-        records::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
-        records::OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
+    const auto read = [&](db::Connection &connection) {
+        records::OpenVisitsBetween(open, connection, false, choices.dayFrom, choices.dayTo);
+        records::OpenVisitsBetween(done, connection, true, choices.dayFrom, choices.dayTo);
         const bool finished = !(done.Bof() && done.Eof());
         // The layout starts once the rows are read, on the finished visits when there are any.
         summary_.SetDataSource(finished ? &doneRows : &openRows);
@@ -333,7 +340,7 @@ void FrmReportOptions::RunSummary(const Choices &choices)
         set(QStringLiteral("txt_counttotal"), QString::number(counts.Total()));
     };
     try {
-        report::ShowPreview(summary_, read, this);
+        report::ShowPreview(summary_, DbConnection(), read, this);
     } catch (...) {
         summary_.SetDataSource(nullptr);
         throw;

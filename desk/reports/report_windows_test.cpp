@@ -5,6 +5,7 @@
 #include "desk/testing/rows.h"
 
 #include "platform/core/clock.h"
+#include "platform/db/connection.h"
 #include "platform/db/fault.h"
 #include "platform/forms/font.h"
 #include "platform/forms/testing.h"
@@ -12,6 +13,8 @@
 #include "platform/report/render.h"
 #include "platform/report/value_format.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -378,6 +381,39 @@ TEST_F(ReportWindowsTest, ThePreviewOpensBeforeTheRowsAreReadAndStopsThere)
         EXPECT_FALSE(fail.Fired());
         EXPECT_TRUE(window->IsLoaded());
     }
+}
+
+// Closed while its query runs, the preview cancels it in the database: it
+// closes at once, no error box shows, and the window goes on as after a
+// cancel. Half a million departments take the query seconds to read.
+TEST_F(ReportWindowsTest, ClosingThePreviewWhileTheRowsAreReadCancelsTheQuery)
+{
+    DbConnection().Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000) "
+                           "INSERT INTO Department (dept_code, dept_desc, dept_date) "
+                           "SELECT 'D' || i, 'Department ' || i, ? FROM n",
+                           {Today});
+    Open(DeptWindow());
+    Key("Department Code");
+    bool reading = false;
+    QElapsedTimer closing;
+    {
+        forms::testing::ScriptedWindows previews;
+        previews.On<report::Preview>([&](report::Preview &p) {
+            // The query well under way, the preview answering meanwhile.
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 500)
+                QApplication::processEvents();
+            reading = p.Reading() && p.lblPage.Caption() == "Reading...";
+            closing.start();
+            Click(p.cmdClose);
+        });
+        Click(window->CmdOK);
+    }
+    EXPECT_TRUE(reading);
+    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_TRUE(window->IsLoaded());
+    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT count(*) FROM Department").ToLong(), 500000);
 }
 
 // Every option window: Enter presses OK, from a list as from a picker,

@@ -108,6 +108,7 @@ public:
 
 private:
     friend class Recordset;
+    friend class StatementCancel;
     class Statements;
 
     // How far a statement got when it failed: not sent for running (its

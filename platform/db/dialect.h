@@ -192,6 +192,15 @@ public:
     // (the server restarted or ended the session).
     virtual bool ConnectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
 
+    // A call that stops, from any thread, the statement the open connection
+    // db runs at the time, which then fails: SQLite interrupts it, PostgreSQL
+    // sends the server a cancel request from a thread of its own, so that the
+    // call returns at once even when the server does not answer. Between
+    // statements it does nothing.
+    // Made on the connection's own thread; the call must not outlive the
+    // driver connection.
+    virtual std::function<void()> Canceller(const QSqlDatabase &db) const = 0;
+
     // Whether an idle session is gone already (the server ended it, the peer
     // closed it), looked at before anything is sent: a statement sent now
     // could not run, so opening again first is safe.

@@ -15,9 +15,11 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <atomic>
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
+#include <thread>
 
 namespace db {
 
@@ -226,6 +228,32 @@ public:
 
     // The driver runs its own setup statements as it opens and does not
     // look at their outcome.
+    std::function<void()> Canceller(const QSqlDatabase &db) const override
+    {
+        PGconn *connection = HandleOf(db);
+        if (!connection)
+            return [] {};
+        // libpq's cancel object holds the server's address and the session's
+        // key, not the connection, and may be used from any thread.
+        struct Request {
+            std::unique_ptr<PGcancel, void (*)(PGcancel *)> cancel{nullptr, PQfreeCancel};
+            std::atomic<bool> sending = false;
+        };
+        const auto request = std::make_shared<Request>();
+        request->cancel.reset(PQgetCancel(connection));
+        return [request] {
+            if (!request->cancel || request->sending.exchange(true))
+                return;
+            // Sent from a thread of its own: a server that does not answer
+            // holds that thread until its connect gives up, not the caller.
+            std::thread([request] {
+                char error[256];
+                PQcancel(request->cancel.get(), error, int(sizeof error));
+                request->sending = false;
+            }).detach();
+        };
+    }
+
     QString CheckOpened(QSqlDatabase &db) const override
     {
         return SessionEnded(db) ? QStringLiteral("the connection was lost as it opened") : QString();

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -168,6 +169,16 @@ public:
 
     // Opening is lazy in SQLite: read the schema now so that a damaged file
     // fails here rather than at the first statement.
+    std::function<void()> Canceller(const QSqlDatabase &db) const override
+    {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return [] {};
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        // The one call SQLite allows from another thread while a statement runs.
+        return [connection] { sqlite3_interrupt(connection); };
+    }
+
     QString CheckOpened(QSqlDatabase &db) const override
     {
         QSqlQuery probe(db);

@@ -4,9 +4,11 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/fault.h"
+#include "platform/db/row_spool.h"
 #include "platform/db/writeback.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cassert>
@@ -121,6 +123,20 @@ void Recordset::Close()
     }
 }
 
+void Recordset::SetSpooled(bool spooled)
+{
+    if (open_)
+        Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+    spooled_ = spooled;
+}
+
+const core::Value &Recordset::Stored(qint64 row, int column) const
+{
+    if (spool_)
+        return spool_->At(row, column);
+    return values_[size_t(row) * names_.size() + size_t(column)];
+}
+
 void Recordset::AppendField(const QString &name, FieldType type)
 {
     if (open_)
@@ -137,6 +153,7 @@ void Recordset::AppendField(const QString &name, FieldType type)
 
 void Recordset::Reset()
 {
+    spool_.reset();
     values_.clear();
     deleted_.clear();
     visible_.clear();
@@ -160,11 +177,35 @@ void Recordset::Load()
         names_[size_t(i)] = record.fieldName(i);
     index_->spellings.clear();
     const int columns = int(names_.size());
-    while (q.next())
-        for (int i = 0; i < columns; ++i)
-            values_.push_back(ReadValue(q.value(i), types_[size_t(i)]));
+    qint64 rows = 0;
+    if (spooled_) {
+        try {
+            spool_ = std::make_unique<RowSpool>(columns);
+            while (q.next())
+                for (int i = 0; i < columns; ++i)
+                    spool_->Add(ReadValue(q.value(i), types_[size_t(i)]));
+            spool_->Finish();
+        } catch (const core::RuntimeError &) {
+            // The rest of the rows are dropped, and the spool with its file.
+            q.finish();
+            Reset();
+            throw;
+        }
+        rows = spool_->RowCount();
+    } else {
+        while (q.next())
+            for (int i = 0; i < columns; ++i)
+                values_.push_back(ReadValue(q.value(i), types_[size_t(i)]));
+        rows = columns ? qint64(values_.size()) / columns : 0;
+    }
+    // A fetch that failed (a statement cancelled) ends the rows early: not a whole set.
+    if (const QSqlError error = q.lastError(); error.isValid()) {
+        q.finish();
+        Reset();
+        c.Fail(error);
+    }
     q.finish();
-    deleted_.assign(columns ? values_.size() / size_t(columns) : 0, false);
+    deleted_.assign(size_t(rows), false);
     ApplyFilter();
 }
 
@@ -182,6 +223,12 @@ void Recordset::RequireOpen() const
 {
     if (!open_)
         Raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void Recordset::RequireWritable() const
+{
+    if (spool_)
+        Raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
 }
 
 void Recordset::RequireCurrent() const
@@ -331,6 +378,7 @@ void Recordset::SetField(const QString &name, const core::Value &value) { SetFie
 void Recordset::SetField(int index, const core::Value &value)
 {
     RequireCurrent();
+    RequireWritable();
     FieldName(index);
     core::Value converted = CoerceValue(value, types_[size_t(index)]);
     if (edit_ == Edit::None) {
@@ -346,6 +394,7 @@ void Recordset::SetField(int index, const core::Value &value)
 void Recordset::AddNew()
 {
     RequireOpen();
+    RequireWritable();
     FinishPendingEdit();
     buffer_.assign(names_.size(), core::Value());
     changed_.assign(names_.size(), false);
@@ -438,6 +487,7 @@ void Recordset::WriteNew()
 void Recordset::Delete()
 {
     RequireCurrent();
+    RequireWritable();
     if (edit_ == Edit::Add)
         NoCurrent();
     CancelUpdate();

@@ -14,6 +14,7 @@
 namespace db {
 
 class Connection;
+class RowSpool;
 struct WriteBack;
 
 // Accepted for the callers' sake and ignored: every recordset is a client-side
@@ -26,6 +27,12 @@ inline constexpr qint64 PosBOF = -2;
 inline constexpr qint64 PosEOF = -3;
 
 // A client-side copy of a query's rows, or an in-memory set of rows.
+//
+// Spooled: a recordset set so before Open keeps the query's rows in a
+// temporary file rather than in memory (row_spool.h), for a set of many rows
+// read in order such as a report's. It navigates, filters and requeries as
+// any other, is read-only (writes raise NotAllowed), and a value it returns
+// by reference stays valid until two other blocks of rows have been read.
 //
 // Ownership: a recordset opened on a connection borrows it, from Open to
 // Close or destruction, and never owns it: the connection must outlive the
@@ -82,6 +89,11 @@ public:
     void Open();
     void Close();
     bool IsOpen() const { return open_; }
+
+    // Whether the next Open of a query keeps its rows in a temporary file;
+    // only while closed, and kept across Close.
+    void SetSpooled(bool spooled);
+    bool IsSpooled() const { return spooled_; }
 
     // Declares a field of an in-memory recordset; only while closed.
     void AppendField(const QString &name, FieldType type);
@@ -143,16 +155,14 @@ private:
     void ApplyFilter();
     void RequireOpen() const;
     void RequireCurrent() const;
+    void RequireWritable() const;
     void FinishPendingEdit();
     void WriteChange();
     void WriteNew();
     const WriteBack &writeBack();
     // Runs a write-back statement; RowChanged when it matched no row.
     void WriteRow(const QString &sql, const Params &params);
-    const core::Value &Stored(qint64 row, int column) const
-    {
-        return values_[size_t(row) * names_.size() + size_t(column)];
-    }
+    const core::Value &Stored(qint64 row, int column) const;
     qint64 CurrentRow() const { return visible_[size_t(pos_)]; }
     // The borrowed connection, for database work; ObjectClosed when it has
     // been destroyed (and an assertion in debug builds: a use after free).
@@ -173,6 +183,8 @@ private:
     struct NameIndex;
     std::unique_ptr<NameIndex> index_;
 
+    bool spooled_ = false;
+    std::unique_ptr<RowSpool> spool_; // the rows of a spooled query, else in values_
     std::vector<core::Value> values_; // rows one after another, deleted rows included
     std::vector<bool> deleted_;
     std::vector<qint64> visible_; // stored rows the filter lets through, in order

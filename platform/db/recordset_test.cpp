@@ -5,6 +5,9 @@
 #include "platform/db/recordset.h"
 #include "platform/db/testing/visit_table.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace db {
 namespace {
 
@@ -176,6 +179,109 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
     rs.MoveFirst();
     other.Execute("UPDATE Visit SET timein = ? WHERE Id = ?", {QTime(10, 0), "A1"});
     EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), errors::RowChanged);
+}
+
+// A spooled set reads what an in-memory one reads, over more rows than a
+// block of its file holds: every kind of value, Nulls, runs of repeated and
+// of changing values, read in order, backwards and jumping between blocks.
+TEST_P(RecordsetTest, SpooledSetReadsAsTheInMemoryOne)
+{
+    CreateTable("Mixed",
+                {{"N", Column::Long},
+                 {"Name", Column::Text},
+                 {"Cat", Column::Text},
+                 {"Day", Column::Date},
+                 {"At", Column::Time},
+                 {"Flag", Column::YesNo},
+                 {"Small", Column::Integer}},
+                "N");
+    constexpr int Rows = 700;
+    conn.BeginTrans();
+    for (int n = 0; n < Rows; ++n) {
+        const core::Value cat = n % 7 == 0 ? core::Value() : core::Value(n < 300 ? "VISITOR" : "CONTRACTOR");
+        const core::Value day = n % 11 == 0 ? core::Value() : core::Value(QDate(2026, 1, 1).addDays(n / 100));
+        conn.Execute("INSERT INTO Mixed (N, Name, Cat, Day, At, Flag, Small) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                     {n, QStringLiteral("Visitor \u00e9%1").arg(n), cat, day, QTime(8, 0).addSecs(n % 3 * 60),
+                      n % 2 == 0, n % 5 == 0 ? core::Value() : core::Value(n % 4)});
+    }
+    conn.CommitTrans();
+    const QString sql = "SELECT * FROM Mixed WHERE N >= ? ORDER BY N";
+    Recordset memory, spooled;
+    memory.Open(sql, {0}, conn);
+    spooled.SetSpooled(true);
+    spooled.Open(sql, {0}, conn);
+    ASSERT_EQ(spooled.RecordCount(), Rows);
+    ASSERT_EQ(spooled.FieldNames(), memory.FieldNames());
+    const auto sameRow = [&](qint64 row) {
+        for (int c = 0; c < memory.FieldCount(); ++c)
+            EXPECT_EQ(spooled.ValueAt(row, c), memory.ValueAt(row, c)) << "row " << row << " column " << c;
+    };
+    for (qint64 row = 0; row < Rows; ++row)
+        sameRow(row);
+    for (qint64 row = Rows - 1; row >= 0; row -= 3)
+        sameRow(row);
+    for (const qint64 row : {0, 650, 300, 1, 699, 255, 256, 512, 0})
+        sameRow(row);
+
+    // Navigation, a filter and a requery as any set's.
+    spooled.SetFilter([](const Recordset::Row &row) { return row["Cat"].IsNull(); });
+    EXPECT_EQ(spooled.RecordCount(), (Rows + 6) / 7);
+    spooled.MoveLast();
+    EXPECT_EQ(spooled.Field("N"), core::Value(qint64(693)));
+    spooled.Requery();
+    EXPECT_EQ(spooled.RecordCount(), (Rows + 6) / 7);
+    spooled.ClearFilter();
+    spooled.Close();
+    EXPECT_TRUE(spooled.IsSpooled());
+    spooled.Open(sql, {Rows - 1}, conn);
+    EXPECT_EQ(spooled.RecordCount(), 1);
+    EXPECT_EQ(spooled.Field("Name"), core::Value(QStringLiteral("Visitor \u00e9%1").arg(Rows - 1)));
+}
+
+// A spooled set is read-only, even over a table it could write back to.
+TEST_P(RecordsetTest, SpooledSetRefusesWrites)
+{
+    Recordset rs;
+    rs.SetSpooled(true);
+    rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
+    EXPECT_EQ(ErrorOf([&] { rs.SetField("Name", "x"); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { rs.SetSpooled(false); }), errors::ObjectClosed);
+    EXPECT_EQ(rs.Field("Name"), core::Value("Ann"));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 3);
+}
+
+// A spool file that cannot grow (the disk full, here the process's file
+// size limit) fails the Open with the reason, and the connection goes on.
+TEST_P(RecordsetTest, ASpoolThatCannotBeWrittenFailsTheOpen)
+{
+    const QString many = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                         "SELECT i, 'Visitor ' || i AS name FROM n";
+    Recordset rs;
+    rs.SetSpooled(true);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    long number = 0;
+    QString said;
+    try {
+        rs.Open(many, conn);
+    } catch (const core::RuntimeError &e) {
+        number = e.Number();
+        said = e.Description();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(number, core::errors::PathFileAccess);
+    EXPECT_TRUE(said.startsWith("The rows of the query could not be kept in a temporary file: ")) << said.toStdString();
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Visit").ToLong(), 3);
+    rs.Open(many, conn);
+    EXPECT_EQ(rs.RecordCount(), 20000);
 }
 
 TEST_P(RecordsetTest, JoinsAndKeylessSelectsAreReadOnly)

@@ -5,6 +5,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"
+#include "platform/db/background_read.h"
 #include "platform/forms/msgbox.h"
 #include "platform/forms/show.h"
 #include "platform/forms/twips.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr std::array ZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int NormalZoom = 2;
 constexpr int ToolbarHeight = 480; // twips
+// How often the event loop looks whether a read apart has ended, in ms.
+constexpr int ReadLook = 20;
 
 bool AskPrinter(QPrinter &printer)
 {
@@ -90,7 +93,14 @@ Preview::Preview(const Design &design, std::function<void()> read)
 {
 }
 
-Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read)
+Preview::Preview(const Design &design, const db::Connection &like, std::function<void(db::Connection &)> read)
+    : Preview(Layout{design.Caption(), {design.page().Width(), design.page().Height()}, {}}, nullptr, &design, {},
+              &like, std::move(read))
+{
+}
+
+Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read,
+                 const db::Connection *like, std::function<void(db::Connection &)> apart)
     : forms::Window(QStringLiteral("ReportPreview")),
       ChoosePrinter(AskPrinter),
       ChoosePdfPath([this] { return AskPdfPath(ProposedPdfName(ReportCaption())); }),
@@ -108,6 +118,8 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *de
       layout_(std::move(layout)),
       design_(design),
       read_(std::move(read)),
+      like_(like),
+      apart_(std::move(apart)),
       run_(std::move(run)),
       stepper_(new QTimer(this)),
       zoomStep_(NormalZoom),
@@ -162,6 +174,8 @@ Preview::Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *de
     scroll_->setBackgroundRole(QPalette::Dark);
     Refresh();
 }
+
+Preview::~Preview() = default;
 
 double Preview::Zoom() const { return ZoomSteps[size_t(zoomStep_)]; }
 
@@ -245,12 +259,27 @@ void Preview::Fail()
 
 bool Preview::ReadRows()
 {
-    const std::function<void()> read = std::move(read_);
-    read_ = nullptr;
-    // What the user sees while the rows are read is drawn before.
-    repaint();
     try {
-        read();
+        if (apart_) {
+            // What the user sees while the rows are read is drawn before.
+            repaint();
+            reading_ = std::make_unique<db::BackgroundRead>(*like_, std::move(apart_));
+            apart_ = nullptr;
+            stepper_->setInterval(ReadLook);
+            return true;
+        }
+        if (reading_) {
+            if (!reading_->Done())
+                return true;
+            const std::unique_ptr<db::BackgroundRead> read = std::move(reading_);
+            stepper_->setInterval(0);
+            read->RaiseError();
+        } else {
+            const std::function<void()> read = std::move(read_);
+            read_ = nullptr;
+            repaint();
+            read();
+        }
         run_ = std::make_unique<LayoutRun>(*design_, core::Now());
         while (run_->ReadyPages() == 0)
             run_->Advance(ProgressStep);
@@ -268,6 +297,8 @@ bool Preview::LayOutMore(int rows)
     if (first) {
         if (!ReadRows())
             return false;
+        if (Reading())
+            return true;
     } else if (!LayingOut()) {
         return true;
     } else {
@@ -297,6 +328,8 @@ bool Preview::LayOutMore(int rows)
 bool Preview::FinishLayout()
 {
     while (LayingOut()) {
+        if (reading_)
+            reading_->Wait();
         if (!LayOutMore(ProgressStep))
             return false;
         barLayout.widget()->repaint();
@@ -309,6 +342,9 @@ void Preview::Form_Unload(int & /*cancel*/)
     // Stops the layout and gives back what it and the shown page took.
     stepper_->stop();
     read_ = nullptr;
+    apart_ = nullptr;
+    // Cancels the query of a read apart, and drops what it raised.
+    reading_.reset();
     run_.reset();
     layout_ = Layout{layout_.caption, layout_.paper, {}};
     picture_->clear();
@@ -393,6 +429,13 @@ void ShowPreview(const Design &design, QWidget *owner)
 void ShowPreview(const Design &design, const std::function<void()> &read, QWidget *owner)
 {
     Preview preview(design, read);
+    ShowOver(preview, owner);
+}
+
+void ShowPreview(const Design &design, const db::Connection &like, const std::function<void(db::Connection &)> &read,
+                 QWidget *owner)
+{
+    Preview preview(design, like, read);
     ShowOver(preview, owner);
 }
 

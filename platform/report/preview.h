@@ -17,9 +17,16 @@ class QPrinter;
 class QScrollArea;
 class QTimer;
 
+namespace db {
+class BackgroundRead;
+class Connection;
+} // namespace db
+
 // Ownership: a Preview owns its layout (taken by value) or its run, and its
 // widgets. A run, and a preview that reads its rows, borrow the design and
-// its data source until the preview is closed. ShowPreview borrows the
+// its data source until the preview is closed; one that reads them on a
+// connection of its own borrows the one it is opened like for its
+// constructor only, and owns its read (db::BackgroundRead). ShowPreview borrows the
 // design and the owner for the call; while the preview is shown it is a Qt
 // child window of the owner's window.
 
@@ -47,12 +54,19 @@ public:
     // `read` (which readies the design's data source) from the event loop,
     // then lays `design` out as a run. Closed before, it reads nothing.
     Preview(const Design &design, std::function<void()> read);
+    // The same, `read` given a connection of its own opened like `like` on a
+    // thread of its own (db::BackgroundRead), the window live meanwhile:
+    // Close while it reads cancels its query in the database, and the
+    // preview closes as before the rows were read, with no error.
+    Preview(const Design &design, const db::Connection &like, std::function<void(db::Connection &)> read);
+    // Stops a read apart that is still running.
+    ~Preview() override;
 
     // The whole layout: the rest is laid out first when the run is not done,
     // and a run's pages are then kept, all at once.
     const Layout &layout();
     // Whether the rows are still to be read.
-    bool Reading() const { return bool(read_); }
+    bool Reading() const { return read_ || apart_ || reading_; }
     // Whether pages are still being laid out (or the rows read).
     bool LayingOut() const;
     // The pages that can be shown now.
@@ -92,13 +106,15 @@ protected:
 private:
     void cmdPrint_Click();
     void cmdExport_Click();
-    Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read);
+    Preview(Layout layout, std::unique_ptr<LayoutRun> run, const Design *design, std::function<void()> read,
+            const db::Connection *like = nullptr, std::function<void(db::Connection &)> apart = {});
     QString ReportCaption() const;
     QSize Paper() const;
     void SetZoom(int step);
     void Refresh();
     void UpdateControls();
-    // Reads the rows, then lays out the first page; false when that raised.
+    // Reads the rows, or starts or looks at their read apart, then lays out
+    // the first page once they are read; false when that raised.
     bool ReadRows();
     // Lays out up to `rows` more rows of the run, after the rows are read;
     // false when that raised (the preview then closes and keeps the error).
@@ -109,6 +125,9 @@ private:
     Layout layout_;
     const Design *design_;
     std::function<void()> read_;
+    const db::Connection *like_;
+    std::function<void(db::Connection &)> apart_; // a read apart, not started
+    std::unique_ptr<db::BackgroundRead> reading_; // the read apart, started
     std::unique_ptr<LayoutRun> run_;
     std::exception_ptr layoutError_;
     QTimer *stepper_;
@@ -146,5 +165,11 @@ void ShowPreview(const Design &design, QWidget *owner = forms::ActiveWindow());
 // once it is shown, and closing it before stops the run. Raises what read
 // and LayOut raise once the preview has closed on it.
 void ShowPreview(const Design &design, const std::function<void()> &read, QWidget *owner = forms::ActiveWindow());
+
+// The same with the rows read apart, on a connection opened like `like`
+// (see Preview): Close while they are read cancels the query, and ShowPreview
+// then returns without raising.
+void ShowPreview(const Design &design, const db::Connection &like, const std::function<void(db::Connection &)> &read,
+                 QWidget *owner = forms::ActiveWindow());
 
 } // namespace report

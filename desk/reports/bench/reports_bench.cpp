@@ -218,11 +218,39 @@ void BM_OutReportOverBare(benchmark::State &state)
     state.counters["x_bare_median"] = report[report.size() / 2] / bare[bare.size() / 2];
 }
 
+// The out report's query into a spooled set against the same into memory,
+// by turns in this process: the ratio of their minima and of their medians.
+void BM_SpooledOverMemory(benchmark::State &state)
+{
+    Visits v(int(state.range(0)));
+    std::vector<double> spooled, memory;
+    for (auto _ : state) {
+        for (int turn = 0; turn < int(state.range(1)); ++turn) {
+            memory.push_back(Seconds([&] {
+                db::Recordset rs;
+                OpenOutReport(rs, v.c);
+            }));
+            spooled.push_back(Seconds([&] {
+                db::Recordset rs;
+                rs.SetSpooled(true);
+                OpenOutReport(rs, v.c);
+            }));
+        }
+    }
+    std::sort(spooled.begin(), spooled.end());
+    std::sort(memory.begin(), memory.end());
+    state.counters["spooled_min_s"] = spooled.front();
+    state.counters["memory_min_s"] = memory.front();
+    state.counters["x_memory_min"] = spooled.front() / memory.front();
+    state.counters["x_memory_median"] = spooled[spooled.size() / 2] / memory[memory.size() / 2];
+}
+
 BENCHMARK(BM_OutReportQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportLayout)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BarePdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OutReportOverBare)->Args({100000, 5})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SpooledOverMemory)->Args({100000, 5})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Rows shaped as the out report's, made from the row's number as they are
 // read: a year of them costs the bench no memory, so that what the preview
@@ -286,12 +314,13 @@ struct PreviewMemory {
     double peak = 0, closed = 0;
 };
 
-PreviewMemory PreviewRun(const report::Design &design, const std::function<void()> &read)
+PreviewMemory PreviewRun(const std::function<std::unique_ptr<report::Preview>()> &open)
 {
     PreviewMemory seen;
     ResetPeak();
     {
-        report::Preview preview(design, read);
+        const std::unique_ptr<report::Preview> shown = open();
+        report::Preview &preview = *shown;
         preview.Show();
         while (preview.LayingOut())
             QApplication::processEvents();
@@ -332,13 +361,13 @@ void BM_ReportPreview(benchmark::State &state)
     const report::Design design = BoundDesign(rows);
     PreviewMemory seen;
     for (auto _ : state)
-        seen = PreviewRun(design, [] {});
+        seen = PreviewRun([&] { return std::make_unique<report::Preview>(design, [] {}); });
     ReportMemory(state, seen, day);
 }
 
-// The same over the query's rows as the option window reads them: the
-// preview and the copy of the rows that the recordset keeps while it is
-// open, closed with the recordset.
+// The same over the query's rows as the option window reads them, apart on
+// a connection of their own: the preview and what the spooled recordset
+// keeps of the rows while it is open, closed with the recordset.
 void BM_ReportPreviewQuery(benchmark::State &state)
 {
     NeedApplication();
@@ -348,9 +377,13 @@ void BM_ReportPreviewQuery(benchmark::State &state)
     for (auto _ : state) {
         {
             db::Recordset rs;
+            rs.SetSpooled(true);
             report::RecordsetSource rows(rs);
             const report::Design design = BoundDesign(rows);
-            seen = PreviewRun(design, [&] { OpenOutReport(rs, visits.c); });
+            seen = PreviewRun([&] {
+                return std::make_unique<report::Preview>(design, visits.c,
+                                                         [&](db::Connection &c) { OpenOutReport(rs, c); });
+            });
         }
         // Closed as the window's run ends: with its recordset.
         report::GiveBackFreedMemory();
