@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-tsan}
 targets=(calvane_registry_test calvane_kernel_test calvane_usb_test calvane_streaming_test quendel_generic_test quendel_test qrtapi_usb_test camframe_test
   rvcamcd_test rvcamvd_test rvcamhw_test rvcamhw_driver_test calvane_win32_test calvane_win32_threads_test calvane_devices_test
-  calvane_camera_common_test capture_emulated_test rvcam_wizard_driver_test calvane_services_test calvane_one_machine_test camframe_manual_test)
+  calvane_camera_common_test capture_emulated_test rvcam_wizard_driver_test calvane_services_test calvane_one_machine_test camframe_manual_test
+  calvane_db_test)
 cmake -S "$root" -B "$build" -G Ninja -DCALVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread

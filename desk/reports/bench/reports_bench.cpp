@@ -4,6 +4,7 @@
 
 #include "desk/reports/designs.h"
 #include "desk/reports/option_window_setup.h"
+#include "desk/testing/bench_kit.h"
 
 #include "db/create_database.h"
 
@@ -47,6 +48,12 @@ void NeedApplication()
         return new QApplication(argc, argv);
     }();
     (void)app;
+}
+
+// The rows of a case; CI's smoke run of every bench takes a few of them.
+int Rows(const benchmark::State &state)
+{
+    return desk::testing::SmokeRun() ? std::min(int(state.range(0)), 2000) : int(state.range(0));
 }
 
 // A database of `visits` finished visits of as many visitors.
@@ -102,7 +109,7 @@ report::Design BoundDesign(const report::DataSource &rows)
 
 void BM_OutReportQuery(benchmark::State &state)
 {
-    Visits v(int(state.range(0)));
+    Visits v(Rows(state));
     for (auto _ : state) {
         db::Recordset rs;
         OpenOutReport(rs, v.c);
@@ -113,7 +120,7 @@ void BM_OutReportQuery(benchmark::State &state)
 void BM_OutReportLayout(benchmark::State &state)
 {
     NeedApplication();
-    OutReportRows out(int(state.range(0)));
+    OutReportRows out(Rows(state));
     report::RecordsetSource rows(out.rs);
     const report::Design design = BoundDesign(rows);
     // As the desk lays a long report out: with a progress bar kept up to date.
@@ -132,7 +139,7 @@ void BM_OutReportLayout(benchmark::State &state)
 void BM_OutReportPdf(benchmark::State &state)
 {
     NeedApplication();
-    OutReportRows out(int(state.range(0)));
+    OutReportRows out(Rows(state));
     report::RecordsetSource rows(out.rs);
     const report::Layout layout = report::LayOut(BoundDesign(rows), QDateTime(Day, QTime(9, 0)));
     state.counters["pages"] = double(layout.pages.size());
@@ -165,7 +172,7 @@ void PaintBare(const db::Recordset &rs, const QString &path)
 void BM_BarePdf(benchmark::State &state)
 {
     NeedApplication();
-    OutReportRows out(int(state.range(0)));
+    OutReportRows out(Rows(state));
     for (auto _ : state)
         PaintBare(out.rs, out.visits.dir.filePath(QStringLiteral("bare.pdf")));
 }
@@ -185,7 +192,7 @@ double Seconds(const std::function<void()> &work)
 void BM_OutReportOverBare(benchmark::State &state)
 {
     NeedApplication();
-    Visits v(int(state.range(0)));
+    Visits v(Rows(state));
     const QString reportPath = v.dir.filePath(QStringLiteral("out.pdf"));
     const QString barePath = v.dir.filePath(QStringLiteral("bare.pdf"));
     std::vector<double> report, bare;
@@ -222,7 +229,7 @@ void BM_OutReportOverBare(benchmark::State &state)
 // by turns in this process: the ratio of their minima and of their medians.
 void BM_SpooledOverMemory(benchmark::State &state)
 {
-    Visits v(int(state.range(0)));
+    Visits v(Rows(state));
     std::vector<double> spooled, memory;
     for (auto _ : state) {
         for (int turn = 0; turn < int(state.range(1)); ++turn) {
