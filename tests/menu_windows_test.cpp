@@ -13,7 +13,9 @@
 #include "platform/forms/font.h"
 #include "platform/forms/testing.h"
 #include "platform/forms/window.h"
+#include "platform/report/preview.h"
 
+#include <algorithm>
 #include <set>
 #include <span>
 #include <string_view>
@@ -108,6 +110,49 @@ TEST_F(MenuWindowsTest, EveryWindowShowsInTheDesksFontAndOptionWindowsTakeEnterA
             EXPECT_EQ(cancels, 1);
         }
     }
+}
+
+// Every report window of the menu with a day range: OK opens the preview at
+// once, still reading its rows, so that it shows from the first moment and
+// a Close there cancels the query.
+TEST_F(MenuWindowsTest, EveryReportWindowOpensItsPreviewBeforeItsRowsAreRead)
+{
+    std::set<std::string_view> reports;
+    for (std::span<const char *const> list :
+         {std::span<const char *const>(menu::ReportsList), std::span<const char *const>(menu::RegReportsList),
+          std::span<const char *const>(menu::AppReportsList), std::span<const char *const>(menu::BlaReportsList)})
+        reports.insert(list.begin(), list.end());
+    YesToEverything anyBox;
+    int withRange = 0;
+    for (const menu::Item &item : menu::Items) {
+        if (item.action != menu::Action::Modal || !reports.contains(item.name))
+            continue;
+        SCOPED_TRACE(item.name);
+        std::unique_ptr<forms::Window> window = MakeWindow(QLatin1String(item.window));
+        ASSERT_TRUE(window);
+        window->Show();
+        const auto range = std::find_if(window->Controls().begin(), window->Controls().end(),
+                                        [](forms::Control *c) { return c->Name() == "DTPFrom" && c->Usable(); });
+        forms::CommandButton *ok = ButtonCaptioned(*window, QStringLiteral("OK"));
+        if (range == window->Controls().end() || !ok)
+            continue;
+        ++withRange;
+        int previews = 0;
+        bool reading = false;
+        {
+            forms::testing::ScriptedWindows shown;
+            shown.On<report::Preview>([&](report::Preview &p) {
+                ++previews;
+                reading = p.Reading();
+                forms::testing::Click(p.cmdClose);
+            });
+            forms::testing::Click(*ok);
+        }
+        EXPECT_EQ(previews, 1);
+        EXPECT_TRUE(reading);
+        EXPECT_TRUE(window->IsLoaded());
+    }
+    EXPECT_GT(withRange, 0);
 }
 
 } // namespace

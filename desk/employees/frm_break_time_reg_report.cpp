@@ -127,12 +127,18 @@ void FrmBreakTimeRegReport::CmdOK_Click()
             range = records::ValueRange{records::ReportField(Appcombo.ListIndex()), ComboAppFrom.Text(),
                                         ComboAppTo.Text()};
         }
+        // The preview opens at once and reads the rows apart, so that Close
+        // while they are read cancels the query.
+        const QDate from = DTPFrom.Value();
+        const QDate to = DTPTo.Value();
         db::Recordset rows;
-        records::OpenBreakTimeRows(rows, DbConnection(), DTPFrom.Value(), DTPTo.Value(), range);
+        rows.SetSpooled(true);
         report::RecordsetSource source(rows);
         report::Design design = BreakTimeDate();
         design.SetDataSource(&source);
-        report::ShowPreview(design, this);
+        report::ShowPreview(
+            design, DbConnection(),
+            [&](db::Connection &connection) { records::OpenBreakTimeRows(rows, connection, from, to, range); }, this);
     });
 }
 

@@ -72,12 +72,14 @@ void ShapedCommand::SetParameter(const QString &name, const core::Value &value)
         NotFound(name);
 }
 
-void ShapedCommand::Execute()
+void ShapedCommand::Execute() { Execute(DbConnection()); }
+
+void ShapedCommand::Execute(db::Connection &connection)
 {
     Close();
     const QDate first = DayOf(from_); // checked before the last day, as the errors tell
     const QDate last = DayOf(to_);
-    shape_.open(masters_, lines_, DbConnection(), first, last);
+    shape_.open(masters_, lines_, connection, first, last);
     auto rows = std::make_unique<report::RecordsetSource>(masters_);
     rows->Relate(shape_.child, lines_, shape_.key, shape_.key);
     rows_ = std::move(rows);

@@ -43,11 +43,12 @@ public:
     // Raises db::errors::ItemNotFound for any other name.
     void SetParameter(const QString &name, const core::Value &value);
 
-    // Opens both on the session's connection with the two days
-    // bound as dates and relates them. Raises Type mismatch (13) for a value
-    // that is not a day, Invalid use of Null (94) for one never set, and what
-    // the database raises.
+    // Opens both on the connection (the session's unless one is given) with
+    // the two days bound as dates and relates them. Raises Type mismatch (13)
+    // for a value that is not a day, Invalid use of Null (94) for one never
+    // set, and what the database raises.
     void Execute();
+    void Execute(db::Connection &connection);
     // The last result; ObjectClosed (3704) when there is none.
     const report::DataSource &Rows() const;
     void Close();

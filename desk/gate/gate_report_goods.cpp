@@ -4,6 +4,7 @@
 #include "desk/gate/gate_report_designs.h"
 #include "desk/gate/handler_guards.h"
 
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/prompts.h"
 #include "desk/common/window_layout.h"
@@ -60,14 +61,20 @@ void GoodsReportWindow::RunReport(const QString &from, const QString &to)
     ShapedCommand &command = GateDataEnvironment().Commands(design.DataMember());
     command.SetParameter(QStringLiteral("DateFrom"), from);
     command.SetParameter(QStringLiteral("Dateto"), to);
-    command.Execute();
     // The rows go with the preview: the next run reads the database afresh.
     struct Release {
         ShapedCommand &command;
         ~Release() { command.Close(); }
     } release{command};
-    design.SetDataSource(&command.Rows());
-    report::ShowPreview(design, this);
+    // The preview opens at once and reads the rows apart, so that Close
+    // while they are read cancels the query.
+    report::ShowPreview(
+        design, DbConnection(),
+        [&](db::Connection &connection) {
+            command.Execute(connection);
+            design.SetDataSource(&command.Rows());
+        },
+        this);
 }
 
 frmReportItemDeclaration::frmReportItemDeclaration()

@@ -78,12 +78,18 @@ void frmReportVehicleRegistration::cmdOK_Click()
         return;
     Trapped([this] {
         const bool out = optOut.Value();
+        const QDate from = DTPFrom.Value();
+        const QDate to = DTPTo.Value();
+        // The preview opens at once and reads the rows apart, so that Close
+        // while they are read cancels the query.
         db::Recordset rows;
-        records::OpenVehiclesInRange(rows, DbConnection(), DTPFrom.Value(), DTPTo.Value(), out);
+        rows.SetSpooled(true);
         const report::RecordsetSource source(rows);
         report::Design &design = VehicleRegistrationReport(out);
         const Binding binding(design, source, out);
-        report::ShowPreview(design, this);
+        report::ShowPreview(
+            design, DbConnection(),
+            [&](db::Connection &connection) { records::OpenVehiclesInRange(rows, connection, from, to, out); }, this);
     });
 }
 

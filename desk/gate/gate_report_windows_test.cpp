@@ -320,7 +320,10 @@ TEST_F(GateReportTest, ADatabaseErrorShowsTheCommonBoxAndTheWindowStays)
     for (forms::CommandButton *ok : {&vehicles.cmdOK, &goods.cmdOK}) {
         db::testing::FailNthCall fail(1);
         boxes->Expect(desk::testing::InjectedFailureBox());
-        EXPECT_FALSE(Run(*ok));
+        // The preview opened before the query, and closes on its error.
+        const std::optional<report::Layout> failed = Run(*ok);
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->pages.empty());
         EXPECT_TRUE(ok->widget()->window()->isVisible());
     }
     EXPECT_EQ(VehicleRegistrationReport(false).dataSource(), nullptr);
