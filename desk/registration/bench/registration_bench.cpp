@@ -279,9 +279,9 @@ void CheckOut(benchmark::State &state)
 BENCHMARK(CheckOut)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The search at Search: by number (the 16 characters of a card), by an entry
-// of the name list, by company; and the name list itself. The search by
-// number is interleaved with its bare side, its statements through the bare
-// library (x_bare).
+// of the name list, by company; and the name list itself. Each search is
+// interleaved with its bare side, its statements through the bare library
+// (x_bare).
 void Search(benchmark::State &state)
 {
     Bench &b = bench();
@@ -297,11 +297,10 @@ void Search(benchmark::State &state)
     };
     const auto search = [&](int turn) { benchmark::DoNotOptimize(desk::records::FindOnSite(c, key, value(turn))); };
     if (key != desk::records::SearchKey::IdNumber) {
-        for (auto _ : state) {
-            const double start = desk::testing::ThreadCpuNs();
-            search(int(b.pick(b.random)));
-            state.SetIterationTime((desk::testing::ThreadCpuNs() - start) / 1e9);
-        }
+        // Its statement is built where it runs: the bare side is one run of
+        // it recorded and run again, each turn on that run's value.
+        desk::testing::RecordedBare bare(b.file.raw, [&] { search(0); });
+        Interleave(state, [&](int) { search(0); }, {{"x_bare", [&](int) { bare.Run(); }}});
         return;
     }
     desk::testing::BareStatements bare(b.file.raw);
