@@ -8,6 +8,7 @@
 #include "platform/readeraccess/qrtapi_test_support.h"
 #include "platform/readeraccess/virtual_pcsc.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -130,17 +131,67 @@ TEST(CardRead, SimulatedReader)
     ReadWholeCard(settings);
 }
 
-TEST(CardRead, PcscReader)
+// A real PC/SC service with the virtual card, for one test.
+class CardReadOverPcsc : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        service_ = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
+        if (!service_->SkipReason().empty())
+            GTEST_SKIP() << service_->SkipReason();
+        ASSERT_TRUE(service_->Ready()) << "see the logs in " << service_->LogFolder();
+    }
+    void TearDown() override { service_->KeepLogs(HasFailure()); }
+
+    std::unique_ptr<qrt::test::VirtualPcsc> service_;
+    ClientSettings settings_;
+};
+
+TEST_F(CardReadOverPcsc, ReadsTheWholeCard)
 {
-    qrt::test::VirtualPcsc service(CALVANE_VCARD);
-    if (!service.SkipReason().empty())
-        GTEST_SKIP() << service.SkipReason();
-    ASSERT_TRUE(service.Ready()) << "see the logs in " << service.LogFolder();
-    ClientSettings settings;
     const qrt::test::ScopedConfig config(
         "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
-    ReadWholeCard(settings);
-    service.KeepLogs(testing::Test::HasFailure());
+    ReadWholeCard(settings_);
+}
+
+// A PC/SC service that hangs, at the open and in the middle of a read: the
+// desk gets its failure within a few answer timeouts and reads the card
+// once the service answers again.
+TEST_F(CardReadOverPcsc, AServiceThatHangsFailsTheReadWithinTheAnswerTimeout)
+{
+    const qrt::test::ScopedConfig config(
+        "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\nanswer_timeout = 1\n");
+    const auto within = [](auto step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::steady_clock::now() - start;
+    };
+    {
+        const std::unique_ptr<MyLectora> reader = MakeQuendelReader();
+        service_->Silence();
+        QString opened;
+        EXPECT_LT(within([&] { opened = reader->OpenReader(QR_USB); }), std::chrono::seconds(5));
+        service_->Resume();
+        EXPECT_EQ(opened, "Init KRD45 Failed");
+    }
+    {
+        const std::unique_ptr<MyLectora> reader = MakeQuendelReader();
+        ASSERT_EQ(reader->OpenReader(QR_USB), "Init KRD45 Success");
+        service_->Silence();
+        QString t[26];
+        QDate birth, issue, gcExpiry;
+        Collection properties;
+        const auto read = [&] {
+            reader->getJPNData(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], birth, issue, t[9], t[10], t[11],
+                               t[12], t[13], t[14], t[15], t[16], t[17], gcExpiry, t[18], t[19], t[20], t[21], t[22],
+                               t[23], t[24], t[25], properties);
+        };
+        EXPECT_LT(within([&] { EXPECT_THROW(read(), core::RuntimeError); }), std::chrono::seconds(5));
+        EXPECT_TRUE(t[5].isEmpty());
+        EXPECT_LT(within([&] { reader->CloseReader(); }), std::chrono::seconds(5));
+        service_->Resume();
+    }
+    ReadWholeCard(settings_);
 }
 
 TEST(CardRead, ErrorsReachTheCallerAcrossTheLibrary)

@@ -1,6 +1,6 @@
 #include "platform/db/connection.h"
 
-#include "platform/db/answer_watch.h"
+#include "platform/core/socket_watch.h"
 #include "platform/db/columns.h"
 #include "platform/db/database_lock.h"
 #include "platform/db/errors.h"
@@ -114,7 +114,7 @@ void Connection::OpenDriver()
     bool cut = false;
     QString failure;
     {
-        const std::unique_ptr<AnswerWatch> watch = dialect_->WatchOpen(link_, bound);
+        const std::unique_ptr<core::SocketWatch> watch = dialect_->WatchOpen(link_, bound);
         opened = db.open();
         failure = opened ? dialect_->CheckOpened(db) : Message(db.lastError());
         cut = watch && watch->Cut();
@@ -157,7 +157,7 @@ void Connection::SetCommandTimeout(int seconds) { bounds_.statement = std::chron
 template <class Call>
 bool Connection::Awaited(Call call)
 {
-    const std::unique_ptr<AnswerWatch> watch = dialect_->WatchAnswer(Database(), bounds_.Answer());
+    const std::unique_ptr<core::SocketWatch> watch = dialect_->WatchAnswer(Database(), bounds_.Answer());
     const bool done = call();
     statements_->cut = watch && watch->Cut();
     return done;

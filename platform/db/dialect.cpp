@@ -1,7 +1,7 @@
 #include "platform/db/dialect.h"
 
 #include "platform/core/overload.h"
-#include "platform/db/answer_watch.h"
+#include "platform/core/socket_watch.h"
 #include "platform/db/connection.h"
 #include "platform/db/database_lock.h"
 #include "platform/db/dialects.h"
@@ -66,8 +66,11 @@ RowsMoved Dialect::MoveRows(Connection &connection, const RowMove &move, const P
     return done;
 }
 
-std::unique_ptr<AnswerWatch> Dialect::WatchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
+std::unique_ptr<core::SocketWatch> Dialect::WatchAnswer(const QSqlDatabase &, std::chrono::seconds) const
+{
+    return nullptr;
+}
 
-std::unique_ptr<AnswerWatch> Dialect::WatchOpen(const DataLink &, std::chrono::seconds) const { return nullptr; }
+std::unique_ptr<core::SocketWatch> Dialect::WatchOpen(const DataLink &, std::chrono::seconds) const { return nullptr; }
 
 } // namespace db

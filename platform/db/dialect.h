@@ -20,9 +20,12 @@ class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
 
+namespace core {
+class SocketWatch;
+}
+
 namespace db {
 
-class AnswerWatch;
 class Connection;
 class DatabaseLock;
 
@@ -176,7 +179,7 @@ public:
     // Bounds the open of a driver connection (the object's life): the
     // connection being made is cut when the open has not ended within
     // bound. None where the engine bounds its opens itself (SQLite).
-    virtual std::unique_ptr<AnswerWatch> WatchOpen(const DataLink &link, std::chrono::seconds bound) const;
+    virtual std::unique_ptr<core::SocketWatch> WatchOpen(const DataLink &link, std::chrono::seconds bound) const;
 
     // The description of an open that failed with the engine's message; it
     // never holds a password. Whatever it asks the server again to tell the
@@ -209,7 +212,7 @@ public:
     // Bounds the wait for the answer to what is sent next (the object's
     // life): the connection is cut when the server says nothing within
     // bound. None where the engine bounds its waits itself (SQLite).
-    virtual std::unique_ptr<AnswerWatch> WatchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const;
+    virtual std::unique_ptr<core::SocketWatch> WatchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const;
 
     // What a connection holds while it is open, so that a program that must
     // be alone on the database can tell it is not: SQLite a shared lock on

@@ -5,10 +5,16 @@
 #include "platform/readeraccess/qrtapi_test_support.h"
 #include "platform/readeraccess/virtual_pcsc.h"
 
+#include "platform/core/socket_watch.h"
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -104,6 +110,118 @@ TEST_F(PcscReader, UnknownReaderFailsOpen)
         const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = " + std::string(reader) +
                                  "\nsam_reader = 1\n");
         EXPECT_EQ(QR_Open(0xFF, 15), QR_E_BACKEND) << reader;
+    }
+}
+
+// The library's functions, as its header declares them.
+std::set<std::string> DeclaredFunctions()
+{
+    std::ifstream in(QRTAPI_HEADER);
+    const std::string header{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex declaration(R"(\b(QR_\w+)\s*\()");
+    std::set<std::string> names;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+// How far a step goes before the service falls silent.
+enum class Before { Nothing, Open, Session };
+
+struct SilentCall {
+    const char *function;
+    const char *what;
+    Before before;
+    std::function<int32_t(int32_t card)> call;
+    int32_t expected;
+};
+
+// Every function of the library with the service hanging at its call: the
+// call ends once the answer timeout has passed, not before and not long
+// after, and once the service answers again the next handles read the card,
+// with no socket left behind.
+TEST_F(PcscReader, EveryCallToAServiceThatHangsEndsAtTheAnswerTimeout)
+{
+    const ScopedConfig oneSecond(
+        "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\nanswer_timeout = 1\n");
+    const SilentCall calls[] = {
+        {"QR_Open", "the first open", Before::Nothing, [](int32_t) { return QR_Open(0xFF, 15); }, QR_E_BACKEND},
+        {"QR_StartSession", "powering the card", Before::Open,
+         [](int32_t card) {
+             CardSessionRecord session{};
+             return QR_StartSession(card, &session);
+         },
+         QR_E_TRANSMIT},
+        {"QR_StartSession", "resetting the card", Before::Session,
+         [](int32_t card) {
+             CardSessionRecord session{};
+             return QR_StartSession(card, &session);
+         },
+         QR_E_TRANSMIT},
+        {"QR_ExchangeAPDU", "a command", Before::Session,
+         [](int32_t card) {
+             ApduRecord r = Command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0, 0, 0, 0x74, 0x4A, 0x50, 0x4E, 0});
+             return QR_ExchangeAPDU(card, &r);
+         },
+         QR_E_TRANSMIT},
+        {"QR_GetInfo", "the reader's state", Before::Open,
+         [](int32_t card) {
+             ReaderInfoRecord info{};
+             return QR_GetInfo(card, &info);
+         },
+         QR_E_TRANSMIT},
+        {"QR_GetInfo", "the card's state", Before::Session,
+         [](int32_t card) {
+             ReaderInfoRecord info{};
+             return QR_GetInfo(card, &info);
+         },
+         QR_E_TRANSMIT},
+        {"QR_EndSession", "leaving the card", Before::Session, [](int32_t card) { return QR_EndSession(card); }, QR_OK},
+        {"QR_Close", "the release", Before::Open, [](int32_t card) { return QR_Close(card); }, QR_OK},
+    };
+    std::set<std::string> covered;
+    for (const SilentCall &c : calls)
+        covered.insert(c.function);
+    EXPECT_EQ(covered, DeclaredFunctions()) << "every function of the library needs a row";
+
+    const size_t socketsBefore = core::OpenSockets().size();
+    for (const SilentCall &c : calls) {
+        SCOPED_TRACE(std::string(c.function) + ", " + c.what);
+        int32_t card = -1;
+        if (c.before != Before::Nothing) {
+            card = QR_Open(0xFF, 15);
+            ASSERT_EQ(card, 0);
+        }
+        if (c.before == Before::Session) {
+            CardSessionRecord session{};
+            ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
+        }
+        service_->Silence();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.call(card), c.expected);
+        const auto took = std::chrono::steady_clock::now() - start;
+        service_->Resume();
+        EXPECT_GE(took, std::chrono::milliseconds(900)) << "the call never waited for the service";
+        EXPECT_LT(took, std::chrono::seconds(4));
+        for (int32_t h = 0; h < 16; ++h)
+            QR_Close(h);
+
+        const int32_t again = QR_Open(0xFF, 15);
+        ASSERT_EQ(again, 0);
+        CardSessionRecord session{};
+        ASSERT_EQ(QR_StartSession(again, &session), QR_OK);
+        EXPECT_EQ(SelectIdentity(again), 0x610E);
+        EXPECT_EQ(QR_Close(again), QR_OK);
+        EXPECT_EQ(core::OpenSockets().size(), socketsBefore) << "a socket to the service was left open";
+    }
+}
+
+TEST_F(PcscReader, AnAnswerTimeoutOutsideItsRangeIsAConfigurationError)
+{
+    for (const char *timeout : {"0", "601", "-1", "10s", "", "99999999999999999999"}) {
+        const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = 0\nsam_reader = 1\nanswer_timeout = " +
+                                 std::string(timeout) + "\n");
+        EXPECT_EQ(QR_Open(0xFF, 15), QR_E_CONFIG) << timeout;
     }
 }
 

@@ -11,7 +11,12 @@
 //   simulated: profile = the card profile (a path relative to the
 //              configuration file's folder; format in sim/card_profile.h)
 //   pcsc:      card_reader, sam_reader = a PC/SC reader name, the start of
-//              one, or its index in the reader list
+//              one, or its index in the reader list; answer_timeout =
+//              how long one call waits for the PC/SC service's answer, in
+//              seconds from 1 to 600 (10 when not given); a service that
+//              does not answer within it fails the call (QR_Open with
+//              QR_E_BACKEND, the session and exchange calls with
+//              QR_E_TRANSMIT), and the handle's next calls fail at once
 //   usb:       profile = as for simulated, read through the simulated USB
 //              reader and the reader's driver on the kernel emulation
 // A port's two chips are opened in turn: while a port has no open handle its

@@ -2,10 +2,28 @@
 
 #include "platform/readeraccess/port_config.h"
 #include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/usb/usb_backend.h"
 
 #include <algorithm>
 
 namespace qrt {
+
+namespace {
+
+// The backend the configuration names; nothing with error set otherwise.
+std::unique_ptr<Backend> MakeBackend(const PortConfig &config, int32_t &error)
+{
+    if (config.backend == "simulated")
+        return MakeSimulatedBackend(config, error);
+    if (config.backend == "pcsc")
+        return MakePcscBackend(config, error);
+    if (config.backend == "usb")
+        return MakeUsbBackend(config, error);
+    error = QR_E_CONFIG;
+    return nullptr;
+}
+
+} // namespace
 
 ReaderTable &readerTable()
 {

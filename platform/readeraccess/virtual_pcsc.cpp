@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -95,6 +96,7 @@ public:
         if (pid_ <= 0)
             return;
         ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGCONT); // a silenced one takes its SIGTERM
         for (int i = 0; i < 50; ++i) {
             if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
                 return;
@@ -107,7 +109,34 @@ public:
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;
 
+    // SIGSTOP, SIGCONT: the signal is sent, and awaited until every thread
+    // of the process is stopped, or none is.
+    void Signal(int signal) const
+    {
+        ::kill(pid_, signal);
+        const bool stop = signal == SIGSTOP;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (AllStopped() != stop && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
 private:
+    // Whether every thread is stopped; false when one runs.
+    bool AllStopped() const
+    {
+        const fs::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+        std::error_code error;
+        for (const auto &task : fs::directory_iterator(tasks, error)) {
+            std::ifstream stat(task.path() / "stat");
+            const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+            // The state follows the command name, which is in parentheses.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T')
+                return false;
+        }
+        return !error;
+    }
+
     pid_t pid_ = -1;
 };
 
@@ -146,6 +175,10 @@ VirtualPcsc::~VirtualPcsc()
     if (!dir_.empty() && !keepLogs_)
         fs::remove_all(dir_);
 }
+
+void VirtualPcsc::Silence() { pcscd_->Signal(SIGSTOP); }
+
+void VirtualPcsc::Resume() { pcscd_->Signal(SIGCONT); }
 
 bool VirtualPcsc::Ready()
 {

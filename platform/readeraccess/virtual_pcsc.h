@@ -25,6 +25,10 @@ public:
     // Waits until both readers hold a card.
     bool Ready();
     const std::filesystem::path &LogFolder() const { return dir_; }
+    // Stops the service where it stands (SIGSTOP), as a service that hangs:
+    // it takes connections and answers nothing until Resume.
+    void Silence();
+    void Resume();
     // The logs are removed with the service unless kept.
     void KeepLogs(bool keep) { keepLogs_ = keep; }
 
