@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -95,7 +96,7 @@ public:
             path_ = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16);
             int fd = -1;
             error_ = Step([&] {
-                return (fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode)) >= 0;
+                return (fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode)) >= 0;
             });
             fd_.Reset(fd);
             if (error_ != EEXIST)
@@ -121,6 +122,69 @@ public:
 private:
     Fd fd_;
     QByteArray path_;
+    int error_ = 0;
+};
+
+// The temporary file for a writer that makes its content as it goes, in
+// many small writes: they are held and written 64 KiB at a time, each a
+// counted step. The writer may seek back and read.
+class TempDevice final : public QIODevice {
+public:
+    explicit TempDevice(int fd) : fd_(fd) { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+
+    // Writes what is still held; the errno of the first write that failed.
+    int Finish()
+    {
+        Flush();
+        return error_;
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override
+    {
+        struct stat st {};
+        const qint64 written = ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : 0;
+        return std::max(written, qint64(::lseek(fd_, 0, SEEK_CUR)) + held_.size());
+    }
+    bool seek(qint64 pos) override
+    {
+        return Flush() && QIODevice::seek(pos) && ::lseek(fd_, off_t(pos), SEEK_SET) == pos;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (!Flush())
+            return -1;
+        ssize_t n = 0;
+        do
+            n = ::read(fd_, data, size_t(max));
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (error_)
+            return -1;
+        held_.append(data, qsizetype(size));
+        if (held_.size() >= Held)
+            Flush();
+        return error_ ? -1 : size;
+    }
+
+private:
+    static constexpr qsizetype Held = 64 * 1024;
+
+    bool Flush()
+    {
+        if (!error_ && !held_.isEmpty())
+            error_ = WriteAll(fd_, held_.constData(), held_.size());
+        held_.clear();
+        return !error_;
+    }
+
+    const int fd_;
+    QByteArray held_;
     int error_ = 0;
 };
 
@@ -187,6 +251,16 @@ FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode)
 {
     return WriteThrough(path, mode, Placement::Replace,
                         [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+FileResult WriteFileAsMade(const QString &path, const std::function<bool(QIODevice &)> &make, int mode)
+{
+    return WriteThrough(path, mode, Placement::Replace, [&](int fd) {
+        TempDevice device(fd);
+        const bool made = make(device);
+        const int e = device.Finish();
+        return e ? e : made ? 0 : EIO;
+    });
 }
 
 FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode)

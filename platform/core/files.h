@@ -2,6 +2,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace core {
 
@@ -54,6 +57,14 @@ inline constexpr int PrivateMode = -1;
 
 // Replaces (or makes) path with bytes.
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = PrivateMode);
+
+// Replaces (or makes) path with what make writes to the device it is given,
+// as it goes, so that a long file is never held whole in memory. The device
+// is the temporary file, open for reading and writing: make may go back over
+// what it wrote. make's false, or a write that failed, fails the call (with
+// the write's errno, else EIO); an exception from make leaves the target as
+// it was and goes on to the caller.
+FileResult WriteFileAsMade(const QString &path, const std::function<bool(QIODevice &)> &make, int mode = PrivateMode);
 
 // Makes path with bytes only when no file is there yet: EEXIST otherwise,
 // leaving the existing file alone. Of two callers racing, one wins and the

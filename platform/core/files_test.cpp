@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,14 @@ protected:
     QTemporaryDir dir_;
 };
 
+// Makes "written" as a writer that goes back over its file does.
+bool MakeWritten(QIODevice &file)
+{
+    if (file.write("writ_en") != 7 || !file.seek(4) || file.read(1) != "_" || !file.seek(4))
+        return false;
+    return file.write("t") == 1;
+}
+
 struct WriteCase {
     const char *name;
     std::function<core::FileResult(const FileWrites &)> run;
@@ -119,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"WriteMakes",
                                 [](const FileWrites &f) { return core::WriteFile(f.Path("old"), "written", 0600); },
                                 QByteArray(),
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"WriteAsMade",
+                                [](const FileWrites &f) { return core::WriteFileAsMade(f.Path("old"), MakeWritten); },
+                                "old contents",
                                 "written",
                                 {"old", "src"}},
                       WriteCase{"WriteNewMakes",
@@ -196,6 +210,24 @@ TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
     const core::FileResult result = core::WriteNewFile(Path("old"), "other", 0600);
     EXPECT_EQ(result.Error(), EEXIST);
     EXPECT_FALSE(result.Message().isEmpty());
+    EXPECT_EQ(Contents("old"), "old contents");
+    EXPECT_EQ(Names(), QStringList({"old", "src"}));
+}
+
+// A writer that gives up, or throws, leaves the old file and no temporary.
+TEST_F(FileWrites, AWriterThatFailsLeavesTheOldFile)
+{
+    const core::FileResult refused = core::WriteFileAsMade(Path("old"), [](QIODevice &file) {
+        file.write("part");
+        return false;
+    });
+    EXPECT_EQ(refused.Error(), EIO);
+    EXPECT_THROW((void)core::WriteFileAsMade(Path("old"),
+                                             [](QIODevice &file) -> bool {
+                                                 file.write("part");
+                                                 throw std::runtime_error("stopped");
+                                             }),
+                 std::runtime_error);
     EXPECT_EQ(Contents("old"), "old contents");
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
 }

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QIODevice>
 #include <QRawFont>
 #include <QString>
 #include <array>
@@ -194,6 +195,42 @@ void UnifyRadicals(QByteArray &pdf)
         EachSection(pdf, at, stop, "beginbfrange", "endbfrange", UnifyRanges);
         at = stop;
     }
+}
+
+bool UnifyRadicals(QIODevice &pdf, qint64 block)
+{
+    const QByteArray begin("begincmap"), end("endcmap");
+    const qint64 size = pdf.size();
+    for (qint64 at = 0; at < size;) {
+        // A block and what a keyword that starts in it may run over into.
+        if (!pdf.seek(at))
+            return false;
+        const QByteArray bytes = pdf.read(block + begin.size() - 1);
+        const qsizetype found = bytes.indexOf(begin);
+        if (found < 0 || found >= block) {
+            at += block;
+            continue;
+        }
+        const qint64 start = at + found;
+        QByteArray map = bytes.mid(found);
+        qsizetype stop = map.indexOf(end);
+        while (stop < 0 && !pdf.atEnd()) {
+            const QByteArray more = pdf.read(block);
+            if (more.isEmpty())
+                return false;
+            map += more;
+            stop = map.indexOf(end);
+        }
+        if (stop < 0)
+            return true; // unclosed, as UnifyRadicals(QByteArray &) leaves it
+        map.truncate(stop + end.size());
+        const QByteArray before = map;
+        UnifyRadicals(map);
+        if (map != before && (!pdf.seek(start) || pdf.write(map) != map.size()))
+            return false;
+        at = start + stop;
+    }
+    return true;
 }
 
 } // namespace report

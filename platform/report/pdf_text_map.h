@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 // Ownership: works on the caller's bytes in place and keeps nothing.
 
 namespace report {
@@ -20,5 +22,10 @@ char16_t UnifiedLetter(char16_t code);
 // (their ToUnicode CMaps) that is such a radical is made its letter, in
 // place: the file keeps its length and every offset in it.
 void UnifyRadicals(QByteArray &pdf);
+
+// The same over a file open for reading and writing, a block at a time:
+// it holds one block and one text map, whatever the file's length. False
+// when a read or a write failed.
+bool UnifyRadicals(QIODevice &pdf, qint64 block = 1 << 20);
 
 } // namespace report

@@ -7,7 +7,6 @@
 #include "platform/core/folder_run.h"
 #include "platform/core/runtime_error.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -83,23 +82,25 @@ void WritePdf(const Pages &pages, const QString &path)
     const QFileInfo file(path);
     const core::FolderRun run(file.absolutePath(),
                               [&](const QString &name) { return core::TemporaryTarget(name) == file.fileName(); });
-    // Made in memory, then written whole and owner-only: a report holds
-    // the visitors' data.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setResolution(int(TwipsPerInch));
-        writer.setPageLayout(PageLayout(pages.paper));
-        writer.setTitle(pages.caption);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw accessError();
-        PaintAll(painter, writer, pages, 1.0);
-    }
-    QByteArray &bytes = pdf.buffer();
-    UnifyRadicals(bytes);
-    if (!core::WriteFile(path, bytes, OwnerOnly))
+    // Written as it is made, owner-only: a report holds the visitors' data,
+    // and a year's report is too long to hold in memory.
+    const core::FileResult written = core::WriteFileAsMade(
+        path,
+        [&](QIODevice &pdf) {
+            {
+                QPdfWriter writer(&pdf);
+                writer.setResolution(int(TwipsPerInch));
+                writer.setPageLayout(PageLayout(pages.paper));
+                writer.setTitle(pages.caption);
+                QPainter painter;
+                if (!painter.begin(&writer))
+                    throw accessError();
+                PaintAll(painter, writer, pages, 1.0);
+            }
+            return UnifyRadicals(pdf);
+        },
+        OwnerOnly);
+    if (!written)
         throw accessError();
 }
 

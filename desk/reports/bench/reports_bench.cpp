@@ -400,7 +400,7 @@ void BM_ReportPreviewQuery(benchmark::State &state)
 }
 
 // The export of a whole preview over rows made as read: its pages go one at
-// a time, the file is made in memory before it is written.
+// a time, and the file is written as it is made.
 void BM_ReportExport(benchmark::State &state)
 {
     NeedApplication();
