@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that delivered code makes no folder and no temporary file but
+# Checks that delivered code makes no folder, no temporary and no file but
 # through the file helpers (platform/core/files.h, folder_run.h): a
 # folder made there is its owner's alone whatever the umask, and a temporary
 # has the one hidden name that the next run of its job sweeps. A folder or a
@@ -21,6 +21,11 @@
 #   tmpfile           tmpfile(), tmpnam(), tempnam()
 #   O_TMPFILE         an unnamed temporary of open()
 #   QTemporaryFile, QTemporaryDir, QSaveFile
+# nor any file written but through them: a file they make is its owner's
+# whatever the umask, and a pipe or a device in its place is refused at once.
+#   O_CREAT           a file made by open() or creat()
+#   fopen, ofstream   a file opened by the C or C++ library
+#   QIODevice_write   a QFile (or any device) opened to write
 # The file helpers themselves (HELPERS below) are where these belong.
 #
 # FILE (default: the root's scripts/files-allowed.txt) lists the uses that
@@ -66,7 +71,7 @@ self_test() {
       status=1
     fi
   }
-  expect "the helpers, tests, kits, tools, comments and strings pass" 0 "no folder or temporary made outside"
+  expect "the helpers, tests, kits, tools, comments and strings pass" 0 "no folder, temporary or file made outside"
   # Each bypass, planted in delivered code in turn.
   plant() { # what, the line planted, the error
     put desk/shell/shell.cpp "int n = 0;\n$2\n"
@@ -86,6 +91,12 @@ self_test() {
   plant "a QTemporaryFile fails" 'QTemporaryFile file;' 'desk/shell/shell.cpp:2: QTemporaryFile'
   plant "a QTemporaryDir fails" 'static QTemporaryDir dir;' 'desk/shell/shell.cpp:2: QTemporaryDir'
   plant "a QSaveFile fails" 'QSaveFile file(path);' 'desk/shell/shell.cpp:2: QSaveFile'
+  plant "a file made by open fails" 'int fd = ::open(p, O_WRONLY | O_APPEND | O_CREAT, 0600);' \
+    'desk/shell/shell.cpp:2: O_CREAT'
+  plant "an fopen fails" 'FILE *f = std::fopen(p, "wb");' 'desk/shell/shell.cpp:2: fopen'
+  plant "an ofstream fails" 'std::ofstream out(p);' 'desk/shell/shell.cpp:2: ofstream'
+  plant "a QFile opened to write fails" 'file.open(QIODevice::WriteOnly | QIODevice::Truncate);' \
+    'desk/shell/shell.cpp:2: QIODevice_write'
   put platform/core/value.h '#pragma once\ninline bool Made() { return QDir().mkpath("x"); }\n'
   expect "a header's bypass fails" 1 'platform/core/value.h:2: mkpath'
   printf 'platform/core/value.h mkpath # made before the helpers were\n' >"$tmp/allowed.txt"
@@ -133,6 +144,10 @@ REFUSED = {
     "QTemporaryFile": re.compile(r"\bQTemporaryFile\b"),
     "QTemporaryDir": re.compile(r"\bQTemporaryDir\b"),
     "QSaveFile": re.compile(r"\bQSaveFile\b"),
+    "O_CREAT": re.compile(r"\bO_CREAT\b|\bcreat\s*\("),
+    "fopen": re.compile(r"\bfopen\s*\("),
+    "ofstream": re.compile(r"\bofstream\b"),
+    "QIODevice_write": re.compile(r"\bQIODevice::(WriteOnly|Append|ReadWrite)\b"),
 }
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 
@@ -185,7 +200,7 @@ for folder, subfolders, files in os.walk(root):
                     allowed_count += not allowed[(rel, what)]
                     allowed[(rel, what)] = True
                 else:
-                    errors.append("%s:%d: %s (a folder or temporary made outside the file helpers)"
+                    errors.append("%s:%d: %s (a folder, temporary or file made outside the file helpers)"
                                   % (rel, number, what))
 
 warnings = ["%s %s is allowed but no longer found: take it off %s" % (rel, what, os.path.relpath(allow_file, root))
@@ -196,7 +211,7 @@ for e in errors:
     print("error: " + e)
 summary = "%d delivered files checked, %d allowed, %d warnings" % (checked, allowed_count, len(warnings))
 if errors:
-    print("check-files: %d folders or temporaries made outside the file helpers; %s" % (len(errors), summary))
+    print("check-files: %d folders, temporaries or files made outside the file helpers; %s" % (len(errors), summary))
     sys.exit(1)
-print("check-files: no folder or temporary made outside the file helpers; " + summary)
+print("check-files: no folder, temporary or file made outside the file helpers; " + summary)
 PY

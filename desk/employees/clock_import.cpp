@@ -159,8 +159,8 @@ QString Unusable(const ClockRecord &r, const QDate &today)
     return {};
 }
 
-// Adds the lines at the end of the reject file (made owner-only when new),
-// without reading or rewriting what it holds.
+// Adds the lines at the end of the reject file (owner-only, as every file
+// the desk writes), without reading or rewriting what it holds.
 void AppendRejects(const QString &path, const QList<QByteArray> &lines)
 {
     if (lines.isEmpty())
@@ -168,20 +168,7 @@ void AppendRejects(const QString &path, const QList<QByteArray> &lines)
     QByteArray bytes;
     for (const QByteArray &line : lines)
         bytes += line + "\r\n";
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    core::FileResult written(fd < 0 ? errno : 0);
-    for (qsizetype at = 0; written && at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-        if (n < 0 && errno != EINTR)
-            written = core::FileResult(errno);
-        else if (n > 0)
-            at += n;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    if (written)
-        written = core::SyncFile(path);
-    if (!written)
+    if (const core::FileResult written = core::AppendFile(path, bytes); !written)
         FileError(QStringLiteral("The time clock's reject file cannot be written"), written);
 }
 

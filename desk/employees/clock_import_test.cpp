@@ -16,6 +16,7 @@
 #include "platform/forms/testing.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -299,6 +300,39 @@ TEST_F(ClockImportTest, RejectedLinesAreAppendedToTheOneRejectFile)
     EXPECT_EQ(second.st_ino, first.st_ino);
     const QByteArray mode = "\tthe mode \"3\" is neither a break (1) nor an exit permit (2)\r\n";
     EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("5", "0800", '3') + mode + Punch("6", "0810", '3') + mode);
+}
+
+// A reject file that others could read loses their bits at the next line;
+// a pipe in its place stops the pass at once, saying so, instead of holding
+// the window until someone reads it.
+TEST_F(ClockImportTest, TheRejectFileIsTheOwnersPlainFile)
+{
+    const QByteArray path = QFile::encodeName(RejectFileOf(Transactions()));
+    {
+        QFile open(RejectFileOf(Transactions()));
+        ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+    Append({Punch("5", "0800", '3')});
+    EXPECT_EQ(ClockImport().RunPass(DbConnection(), "GUARD", Today).rejected, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    ASSERT_TRUE(QFile::remove(RejectFileOf(Transactions())));
+    QFile::remove(WorkFileOf(Transactions()));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    Append({Punch("6", "0810", '3')});
+    QElapsedTimer took;
+    took.start();
+    try {
+        ClockImport().RunPass(DbConnection(), "GUARD", Today);
+        ADD_FAILURE() << "a pipe took the reject lines";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.Description(), "The time clock's reject file cannot be written: is a device or a pipe, not a file");
+    }
+    EXPECT_LT(took.elapsed(), 2000);
+    ASSERT_TRUE(QFile::remove(RejectFileOf(Transactions())));
 }
 
 TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)

@@ -343,7 +343,7 @@ TEST_F(BackupTest, APhotoThatTurnsIntoAPipeDoesNotHoldTheCopy)
     done = true;
     swap.join();
     EXPECT_LT(took, 3000);
-    EXPECT_TRUE(error.startsWith("Cannot copy P299.jpg")) << error.toStdString();
+    EXPECT_EQ(error, "Cannot copy P299.jpg: is a device or a pipe, not a file");
     EXPECT_FALSE(QFile::exists(to + "/P299.jpg"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "idcard/automation/include/lectora/my_lectora.h"
 #include "idcard/contracts/krd45_settings.h"
+#include "platform/core/files.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
@@ -28,13 +29,10 @@ constexpr long ObjectRequired = 424;
 constexpr long InvalidPicture = 481;
 
 // Replaces the file with bytes; a card photo is personal data, so the file
-// is created readable by its owner alone.
+// is readable by its owner alone.
 void WriteOwnerOnly(const QString &path, const QByteArray &bytes)
 {
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.flush())
+    if (!core::WriteFile(path, bytes, 0600))
         throw core::RuntimeError(PathFileAccessError, QStringLiteral("Path/File access error"));
 }
 

@@ -245,7 +245,12 @@ bool FileExists(const QString &path)
 
 bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-QString FileResult::Message() const { return error_ == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error_)); }
+QString FileResult::Message() const
+{
+    if (error_ == 0)
+        return {};
+    return reason_.isEmpty() ? QString::fromLocal8Bit(std::strerror(error_)) : reason_;
+}
 
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode)
 {
@@ -275,10 +280,11 @@ FileResult CopyFile(const QString &from, const QString &to, int mode)
     // hold the copy.
     OutsideFile opened;
     const Fd source(OpenOutsideFile(QFile::encodeName(from).constData(), SIZE_MAX, opened));
-    if (source.get() < 0)
-        return FileResult(opened.kind == OutsideFileKind::Missing || opened.kind == OutsideFileKind::Unreadable
-                              ? opened.error
-                              : EISDIR);
+    if (source.get() < 0) {
+        if (opened.kind == OutsideFileKind::Missing || opened.kind == OutsideFileKind::Unreadable)
+            return FileResult(opened.error);
+        return FileResult(EISDIR, QString::fromStdString(OutsideFileProblem(opened, SIZE_MAX)));
+    }
     return WriteThrough(to, mode, Placement::Replace, [&](int fd) {
         char buffer[64 * 1024];
         for (;;) {
@@ -291,6 +297,40 @@ FileResult CopyFile(const QString &from, const QString &to, int mode)
                 return e;
         }
     });
+}
+
+FileResult AppendFile(const QString &path, QByteArrayView bytes, int mode)
+{
+    // What stands where a plain file should: a folder fails the open, a pipe
+    // with no reader too (ENXIO), one with a reader opens; each is named.
+    const auto notPlain = [](const struct stat &st) {
+        OutsideFile what;
+        what.kind = S_ISDIR(st.st_mode) ? OutsideFileKind::Folder : OutsideFileKind::Device;
+        return FileResult(EISDIR, QString::fromStdString(OutsideFileProblem(what, SIZE_MAX)));
+    };
+    const QByteArray file = QFile::encodeName(path);
+    int opened = -1;
+    struct stat st {};
+    if (const int e = Step([&] {
+            return (opened = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600)) >=
+                   0;
+        }))
+        return ::stat(file.constData(), &st) == 0 && !S_ISREG(st.st_mode) ? notPlain(st) : FileResult(e);
+    const Fd fd(opened);
+    if (::fstat(fd.get(), &st) != 0)
+        return FileResult(errno);
+    if (!S_ISREG(st.st_mode))
+        return notPlain(st);
+    const int bits = mode == PrivateMode ? int(st.st_mode & 0770) : mode;
+    int e = Step([&] { return ::fchmod(fd.get(), mode_t(bits)) == 0; });
+    if (!e)
+        e = WriteAll(fd.get(), bytes.data(), bytes.size());
+    if (!e)
+        e = Step([&] { return ::fsync(fd.get()) == 0; });
+    if (e)
+        return FileResult(e);
+    SyncFolder(file);
+    return {};
 }
 
 FileResult RenameFile(const QString &from, const QString &to)

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QIODevice;
 
@@ -17,20 +18,24 @@ namespace core {
 [[nodiscard]] bool FolderExists(const QString &path);
 
 // What a helper that writes did: success, or the errno of the step that
-// failed (EIO for a failure injected by FailNthFileStep, core/fault.h).
+// failed (EIO for a failure injected by FailNthFileStep, core/fault.h), with
+// the reason in words where the errno's own text would mislead (a source that
+// is a pipe).
 // No caller may drop one unseen: a write that failed unnoticed loses data,
 // so the build (warnings as errors) refuses a call that ignores the result.
 class [[nodiscard]] FileResult {
 public:
     FileResult() = default;
     explicit FileResult(int error) : error_(error) {}
+    FileResult(int error, QString reason) : error_(error), reason_(std::move(reason)) {}
     explicit operator bool() const { return error_ == 0; }
     int Error() const { return error_; }
-    // The system's text for the error, "" on success.
+    // The reason given, else the system's text for the error; "" on success.
     QString Message() const;
 
 private:
     int error_ = 0;
+    QString reason_;
 };
 
 // Permission bits of a file the helpers make. PrivateMode, the default: a
@@ -73,7 +78,18 @@ FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode);
 
 // Copies from over to. The mode is to's own as for WriteFile, not from's: a
 // copy of a looser file, or a restore over an owner-only one, stays private.
+// from is read as an outside file: a folder, a device or a pipe in its place
+// fails the copy at once (EISDIR), saying what is there.
 FileResult CopyFile(const QString &from, const QString &to, int mode = PrivateMode);
+
+// Adds bytes at the end of path, making it when missing, and syncs it: for a
+// log that only grows, which a rewrite through a temporary would copy each
+// time. The mode is applied as for WriteFile, to a new file and an old one
+// alike. The path is opened without blocking and must then be a plain file
+// (a link to one is followed): a folder, a device or a pipe there fails the
+// call at once (EISDIR), saying what is there. Unlike the helpers above, a
+// kill or a full disk may leave part of the bytes at the end.
+FileResult AppendFile(const QString &path, QByteArrayView bytes, int mode = PrivateMode);
 
 // Renames from to to, replacing an existing to in one step (rename(2)); both
 // must be on one file system.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -180,6 +181,8 @@ TEST_F(FileWrites, ModesHoldWhateverTheUmask)
         {"new copy of an open file", -1, [this](const QString &to) { return core::CopyFile(Path("open"), to); }, 0600},
         {"copy over a private file", 0600, [this](const QString &to) { return core::CopyFile(Path("open"), to); },
          0600},
+        {"new appended file", -1, [](const QString &to) { return core::AppendFile(to, "x"); }, 0600},
+        {"appended open file", 0666, [](const QString &to) { return core::AppendFile(to, "y"); }, 0660},
     };
     Put("open", "open to all");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("open")).constData(), 0666), 0);
@@ -203,6 +206,29 @@ TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)
     ASSERT_TRUE(core::WriteFile(Path("link"), "through the link"));
     EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
     EXPECT_EQ(Contents("old"), "through the link");
+}
+
+// An append adds at the end of the one file there, through a link too;
+// anything but a plain file is refused at once with what is there, a pipe
+// that no one reads or one that someone does alike.
+TEST_F(FileWrites, AppendAddsToAPlainFileOnly)
+{
+    ASSERT_TRUE(QFile::link(Path("old"), Path("link")));
+    ASSERT_TRUE(core::AppendFile(Path("link"), ", more"));
+    EXPECT_EQ(Contents("old"), "old contents, more");
+    const core::FileResult folder = core::AppendFile(dir_.path(), "x");
+    EXPECT_EQ(folder.Error(), EISDIR);
+    EXPECT_EQ(folder.Message(), "is a folder, not a file");
+    const QByteArray pipe = QFile::encodeName(Path("pipe"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    EXPECT_EQ(core::AppendFile(Path("pipe"), "x").Message(), "is a device or a pipe, not a file");
+    const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(core::AppendFile(Path("pipe"), "x").Message(), "is a device or a pipe, not a file");
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+    ::close(reader);
+    EXPECT_EQ(core::AppendFile(Path("none/a"), "x").Error(), ENOENT);
 }
 
 TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
@@ -236,7 +262,12 @@ TEST_F(FileWrites, MissingFolderOrSourceIsReported)
 {
     EXPECT_EQ(core::WriteFile(Path("none/a"), "x").Error(), ENOENT);
     EXPECT_EQ(core::CopyFile(Path("none"), Path("a")).Error(), ENOENT);
-    EXPECT_EQ(core::CopyFile(dir_.path(), Path("a")).Error(), EISDIR);
+    const core::FileResult folder = core::CopyFile(dir_.path(), Path("a"));
+    EXPECT_EQ(folder.Error(), EISDIR);
+    EXPECT_EQ(folder.Message(), "is a folder, not a file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+    EXPECT_EQ(core::CopyFile(Path("pipe"), Path("a")).Message(), "is a device or a pipe, not a file");
+    EXPECT_TRUE(QFile::remove(Path("pipe")));
     EXPECT_EQ(core::RenameFile(Path("none"), Path("a")).Error(), ENOENT);
     EXPECT_EQ(core::RemoveFile(Path("none")).Error(), ENOENT);
     EXPECT_EQ(Names(), QStringList({"old", "src"}));
