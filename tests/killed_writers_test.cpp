@@ -7,9 +7,11 @@
 
 #include "platform/core/files.h"
 #include "platform/core/profile.h"
+#include "platform/crypto/machine_key.h"
 #include "platform/db/datalink.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -48,6 +50,13 @@ const Job Jobs[] = {
          db::DataLink link;
          link.dataSource = QString(20'000, u'd');
          db::WriteDataLinkFile(path, link);
+     }},
+    {"machine key", "calvane.key",
+     [](const QString &path) {
+         // Made only where there is none, as at a first start.
+         qputenv("CALVANE_MACHINE_KEY", QFile::encodeName(path));
+         static_cast<void>(core::RemoveFile(path));
+         const crypto::MachineKey key;
      }},
 };
 

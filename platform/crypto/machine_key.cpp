@@ -1,6 +1,7 @@
 #include "platform/crypto/machine_key.h"
 
 #include "platform/core/files.h"
+#include "platform/core/folder_run.h"
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
 #include "platform/crypto/sodium_init.h"
@@ -66,6 +67,8 @@ void MakeParentFolders(const QByteArray &path)
 void CreateKey(const QString &path)
 {
     MakeParentFolders(QFile::encodeName(path));
+    // A start killed as it wrote the key leaves its temporary for this one.
+    const core::FolderRun run(path);
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
     const core::FileResult made = core::WriteNewFile(
