@@ -1,5 +1,6 @@
 #include "desk/employees/employee_spreadsheet.h"
 
+#include "desk/employees/employee_number.h"
 #include "desk/employees/excel_file.h"
 #include "desk/records/employee_records.h"
 
@@ -115,16 +116,24 @@ QStringList ImportEmployees(db::Connection &connection, const spreadsheet::Table
             if (number.isEmpty())
                 continue;
             // What a typed box refuses is not taken from a sheet either: it
-            // could be neither exported nor saved again unchanged.
+            // could be neither exported nor saved again unchanged, and a
+            // number Employee Profile refuses or trims could be neither
+            // edited nor deleted there.
+            const auto refuse = [&](const char *column, const QString &why) {
+                refused << QStringLiteral("row %1 (employee %2, column %3): %4")
+                               .arg(qsizetype(r) + 2)
+                               .arg(number, QLatin1String(column), why);
+            };
+            if (const QString why = EmployeeNumberProblem(number); !why.isEmpty()) {
+                refuse(Columns[2].sheet, why);
+                continue;
+            }
             const auto unkept = std::find_if(Columns.begin(), Columns.end(), [&](const SheetColumn &column) {
                 return !core::FirstNotInAnsi(read(size_t(&column - Columns.data()))).isEmpty();
             });
             if (unkept != Columns.end()) {
-                const size_t column = size_t(unkept - Columns.begin());
-                refused << QStringLiteral("row %1 (employee %2, column %3): %4")
-                               .arg(qsizetype(r) + 2)
-                               .arg(number, QLatin1String(unkept->sheet),
-                                    core::NotInAnsiMessage(core::FirstNotInAnsi(read(column))));
+                refuse(unkept->sheet,
+                       core::NotInAnsiMessage(core::FirstNotInAnsi(read(size_t(unkept - Columns.begin())))));
                 continue;
             }
             records::EmployeeRecord employee{number,

@@ -183,8 +183,8 @@ TEST_F(EmployeeSpreadsheetTest, AValueTheFileCannotHoldLeavesOutThatEmployeeAlon
 }
 
 // A workbook of another code page: the rows whose letters every typed box
-// refuses are not taken and are named, the rest are; the export then goes
-// for everyone.
+// refuses, and a number Employee Profile refuses, are not taken and are
+// named, the rest are; the export then goes for everyone.
 TEST_F(EmployeeSpreadsheetTest, TheImportTakesWhatTheDeskCanKeepAndNamesEachRowItLeft)
 {
     if (!spreadsheet::testing::OfficeAvailable())
@@ -196,17 +196,22 @@ TEST_F(EmployeeSpreadsheetTest, TheImportTakesWhatTheDeskCanKeepAndNamesEachRowI
                                "B4,Tomáš Černý,P04,ADM,,,,\n"
                                "B5,Jiří Novák,P05,STO,,,,\n"
                                "B6,Ann Lee,P06,STO,,,,\n"
-                               "B7,Piotr,P07,Dział Ś,,,,\n"));
+                               "B7,Piotr,P07,Dział Ś,,,,\n"
+                               "B8,Ola,P'08,STO,,,,\n"));
     const auto refused = [](int row, const char *number, const char *column, const char *letter) {
         return QStringLiteral("row %1 (employee %2, column %3): ")
                    .arg(row)
                    .arg(QLatin1String(number), QLatin1String(column)) +
                core::NotInAnsiMessage(QString::fromUtf8(letter));
     };
+    const auto numbered = [](int row, const char *number, const char *why) {
+        return QStringLiteral("row %1 (employee %2, column empNo): %3").arg(row).arg(QLatin1String(number), why);
+    };
     Import({Loaded(), Box(QStringLiteral("These rows of employee.xls were not taken:\n") +
                               QStringList{refused(2, "P01", "empName", "Ł"), refused(4, "P03", "empName", "ą"),
                                           refused(5, "P04", "empName", "Č"), refused(6, "P05", "empName", "ř"),
-                                          refused(8, "P07", "empDept", "ł")}
+                                          refused(8, "P07", "empDept", "ł"),
+                                          numbered(9, "P'08", "Invalid character detected!")}
                                   .join(QLatin1Char('\n')),
                           forms::VbExclamation)});
     EXPECT_EQ(Employees(), QStringList({"P02|Zoë Tan|B2|ENG||||", "P06|Ann Lee|B6|STO||||"}));

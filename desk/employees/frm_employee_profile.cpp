@@ -1,5 +1,6 @@
 #include "desk/employees/frm_employee_profile.h"
 
+#include "desk/employees/employee_number.h"
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/records/department_records.h"
 #include "desk/records/employee_records.h"
@@ -318,8 +319,8 @@ void FrmEmployeeProfile::cmdSave_Click()
                                         core::Trim(txtBadgeNo.Text()),  core::Trim(cboDepartment.Text()),
                                         core::Trim(txtEmail.Text()),    core::Trim(txtHP.Text()),
                                         core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
-    if (typed.empNo.contains(QLatin1Char('\'')))
-        return Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo);
+    if (const QString why = EmployeeNumberProblem(typed.empNo); !why.isEmpty())
+        return Refuse(why, cboEmpNo);
     // A letter the export's code page cannot hold is refused where it is
     // typed, not left to stop the export of every employee later.
     if (mode_ == RecordMode::New || mode_ == RecordMode::Edit) {
