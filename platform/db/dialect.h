@@ -198,11 +198,11 @@ public:
     // A call that stops, from any thread, the statement the open connection
     // db runs at the time, which then fails: SQLite interrupts it, PostgreSQL
     // sends the server a cancel request from a thread of its own, so that the
-    // call returns at once even when the server does not answer. Between
-    // statements it does nothing.
+    // call returns at once even when the server does not answer, and that
+    // thread waits for it at most bound. Between statements it does nothing.
     // Made on the connection's own thread; the call must not outlive the
     // driver connection.
-    virtual std::function<void()> Canceller(const QSqlDatabase &db) const = 0;
+    virtual std::function<void()> Canceller(const QSqlDatabase &db, std::chrono::seconds bound) const = 0;
 
     // Whether an idle session is gone already (the server ended it, the peer
     // closed it), looked at before anything is sent: a statement sent now

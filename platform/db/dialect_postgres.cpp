@@ -252,7 +252,7 @@ public:
 
     // The driver runs its own setup statements as it opens and does not
     // look at their outcome.
-    std::function<void()> Canceller(const QSqlDatabase &db) const override
+    std::function<void()> Canceller(const QSqlDatabase &db, std::chrono::seconds bound) const override
     {
         PGconn *connection = HandleOf(db);
         if (!connection)
@@ -265,12 +265,18 @@ public:
         };
         const auto request = std::make_shared<Request>();
         request->cancel.reset(PQgetCancel(connection));
-        return [request] {
+        const int port = QByteArray(PQport(connection)).toInt();
+        return [request, port, bound] {
             if (!request->cancel || request->sending.exchange(true))
                 return;
-            // Sent from a thread of its own: a server that does not answer
-            // holds that thread until its connect gives up, not the caller.
-            std::thread([request] {
+            // Sent from a thread of its own, so that the caller goes on; libpq
+            // waits for the server to close the request's connection with no
+            // bound of its own, so the watch ends a wait on a silent server.
+            std::thread([request, port, bound] {
+                const core::SocketWatch watch(
+                    core::SocketWatch::OpenedFromNow(
+                        [port](const core::OpenSocket &s) { return ConnectedToPort(s.descriptor, port); }),
+                    bound);
                 char error[256];
                 PQcancel(request->cancel.get(), error, int(sizeof error));
                 request->sending = false;

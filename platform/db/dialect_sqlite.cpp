@@ -169,7 +169,7 @@ public:
 
     // Opening is lazy in SQLite: read the schema now so that a damaged file
     // fails here rather than at the first statement.
-    std::function<void()> Canceller(const QSqlDatabase &db) const override
+    std::function<void()> Canceller(const QSqlDatabase &db, std::chrono::seconds) const override
     {
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
         if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)

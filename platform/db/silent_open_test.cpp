@@ -1,9 +1,12 @@
 // A server that goes silent while a connection to it opens, at each step of
 // the open, through a proxy that stops passing anything on: the open ends
 // within the one bound of the connection's waits, with the plain message of
-// a wait that bound cut, and so does the open again after a lost session.
+// a wait that bound cut, and so does the open again after a lost session; a
+// cancel request to it ends within the same bound.
 #include "platform/core/testing/env_var.h"
+#include "platform/core/socket_watch.h"
 #include "platform/db/connection.h"
+#include "platform/db/statement_cancel.h"
 #include "platform/db/testing/engine_fixture.h"
 #include "platform/db/testing/tcp_proxy.h"
 
@@ -11,7 +14,11 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace db {
 namespace {
@@ -105,6 +112,48 @@ TEST_P(SilentOpen, EveryStepEndsWithinTheBoundAndSaysSo)
         again.Open(proxy.ProxyConnectionString());
         EXPECT_EQ(again.ExecuteScalar("SELECT 1").ToLong(), 1) << step.name;
     }
+}
+
+// libpq waits for the server to close a cancel request's connection with
+// no bound: the thread that sends it is let go at the connection's bound.
+TEST_P(SilentOpen, ACancelToASilentServerEndsWithinTheBound)
+{
+    testing::TcpProxy proxy(connectionString);
+    Connection desk;
+    desk.SetCommandTimeout(1); // the bound: 6 seconds
+    desk.Open(proxy.ProxyConnectionString());
+    const StatementCancel cancel(desk);
+    // The process's connections to the proxy: the desk's, and the cancel's.
+    const auto toProxy = [&] {
+        int n = 0;
+        for (const core::OpenSocket &s : core::OpenSockets()) {
+            sockaddr_storage peer{};
+            socklen_t size = sizeof peer;
+            if (::getpeername(s.descriptor, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+                continue;
+            const auto port = peer.ss_family == AF_INET    ? reinterpret_cast<const sockaddr_in &>(peer).sin_port
+                              : peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port
+                                                           : 0;
+            n += ntohs(port) == proxy.Port();
+        }
+        return n;
+    };
+    const auto awaited = [&](int n, int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (toProxy() != n && waited.elapsed() < ms)
+            QThread::msleep(20);
+        return toProxy() == n;
+    };
+    ASSERT_EQ(toProxy(), 1);
+    proxy.Freeze(true);
+    QElapsedTimer waited;
+    waited.start();
+    cancel();
+    ASSERT_TRUE(awaited(2, 3000)) << "the cancel request's connection";
+    EXPECT_TRUE(awaited(1, 9000)) << "the cancel still waits after " << waited.elapsed() << " ms";
+    EXPECT_GE(waited.elapsed(), 5000) << "cut before its bound";
+    proxy.Freeze(false);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace db {
 StatementCancel::StatementCancel(const Connection &connection)
 {
     connection.RequireOpen();
-    cancel_ = connection.dialect().Canceller(connection.Database());
+    cancel_ = connection.dialect().Canceller(connection.Database(), connection.bounds_.Answer());
 }
 
 } // namespace db
