@@ -1,5 +1,6 @@
 #include "platform/core/display.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -8,10 +9,17 @@ namespace core {
 
 bool HasDisplay()
 {
-    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!qEnvironmentVariableIsEmpty(variable))
-            return true;
-    return false;
+    // The platform Qt is told to take ("xcb:option" names xcb) needs its
+    // server; one that draws off any screen (offscreen, minimal) needs none.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(u':', 0, 0);
+    const bool x = !qEnvironmentVariableIsEmpty("DISPLAY"), wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        return x || wayland;
+    if (platform == QLatin1String("xcb"))
+        return x;
+    if (platform.startsWith(QLatin1String("wayland")))
+        return wayland;
+    return true;
 }
 
 bool DisplayOrSay(const char *program, const char *windows)

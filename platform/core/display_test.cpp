@@ -46,37 +46,41 @@ TEST(WindowPrograms, WithoutADisplayEachSaysSoInItsOwnSentence)
 {
     const QStringList programs = WindowPrograms();
     ASSERT_FALSE(programs.isEmpty());
-    for (const QString &program : programs) {
-        SCOPED_TRACE(program.toStdString());
-        QTemporaryDir folder;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(QLatin1String(variable));
-        env.insert(QStringLiteral("CALVANE_MACHINE_FOLDER"), folder.filePath(QStringLiteral("machine")));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(folder.path());
-        p.start(program, {});
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "did not end";
-            continue;
-        }
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_FALSE(err.contains(QStringLiteral("qt.qpa")) || err.contains(QStringLiteral("platform plugin")))
-            << err.toStdString();
-        const QString name = QFileInfo(program).fileName();
-        if (err.contains(QStringLiteral("no display"))) {
-            EXPECT_EQ(p.exitCode(), 1);
-            EXPECT_TRUE(err == name + QStringLiteral(": no display to show its windows on: set DISPLAY (or run it "
-                                                     "under xvfb-run).\n") ||
-                        err == name + QStringLiteral(": no display to show its window on: set DISPLAY (or run it "
-                                                     "under xvfb-run).\n"))
+    // No display at all, or a platform asked for whose server is not named.
+    for (const char *platform : {"", "xcb", "wayland"})
+        for (const QString &program : programs) {
+            SCOPED_TRACE(program.toStdString() + " QT_QPA_PLATFORM=" + platform);
+            QTemporaryDir folder;
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(variable));
+            if (*platform)
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
+            env.insert(QStringLiteral("CALVANE_MACHINE_FOLDER"), folder.filePath(QStringLiteral("machine")));
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(folder.path());
+            p.start(program, {});
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished();
+                ADD_FAILURE() << "did not end";
+                continue;
+            }
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_FALSE(err.contains(QStringLiteral("qt.qpa")) || err.contains(QStringLiteral("platform plugin")))
                 << err.toStdString();
+            const QString name = QFileInfo(program).fileName();
+            if (err.contains(QStringLiteral("no display"))) {
+                EXPECT_EQ(p.exitCode(), 1);
+                EXPECT_TRUE(err == name + QStringLiteral(": no display to show its windows on: set DISPLAY (or run it "
+                                                         "under xvfb-run).\n") ||
+                            err == name + QStringLiteral(": no display to show its window on: set DISPLAY (or run it "
+                                                         "under xvfb-run).\n"))
+                    << err.toStdString();
+            }
         }
-    }
 }
 
 } // namespace

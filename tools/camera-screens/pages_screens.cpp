@@ -33,7 +33,8 @@ void Shoot(const QString &folder, const QString &prefix, const QString &localiza
 
 int main(int argc, char **argv)
 {
-    camera_screens::OffscreenUnlessNamed();
+    if (!camera_screens::OffscreenUnlessNamed("rvcam-pages-screens"))
+        return 1;
     QApplication app(argc, argv);
     const QString folder = camera_screens::FolderArgument(argc, argv, "rvcam-pages-screens");
     if (folder.isEmpty())

@@ -20,7 +20,8 @@
 
 int main(int argc, char **argv)
 {
-    camera_screens::OffscreenUnlessNamed();
+    if (!camera_screens::OffscreenUnlessNamed("rvcam-propserver-screens"))
+        return 1;
     QApplication app(argc, argv);
     const QString folder = camera_screens::FolderArgument(argc, argv, "rvcam-propserver-screens");
     if (folder.isEmpty())

@@ -1,5 +1,7 @@
 #include "tools/camera-screens/shots.h"
 
+#include "platform/core/display.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QWidget>
@@ -8,10 +10,11 @@
 
 namespace camera_screens {
 
-void OffscreenUnlessNamed()
+bool OffscreenUnlessNamed(const char *program)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    return core::DisplayOrSay(program, "windows");
 }
 
 QString FolderArgument(int argc, char **argv, const char *program)

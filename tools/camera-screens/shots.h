@@ -9,8 +9,9 @@ class QWidget;
 
 namespace camera_screens {
 
-// Before the application is made.
-void OffscreenUnlessNamed();
+// Before the application is made: false once the display check said that
+// the platform named has no display.
+bool OffscreenUnlessNamed(const char *program);
 // The folder the program's one argument names, made; an empty string after
 // the usage line when the argument is missing.
 QString FolderArgument(int argc, char **argv, const char *program);

@@ -18,7 +18,8 @@
 
 int main(int argc, char **argv)
 {
-    camera_screens::OffscreenUnlessNamed();
+    if (!camera_screens::OffscreenUnlessNamed("rvcam-wizard-screens"))
+        return 1;
     QApplication app(argc, argv);
     const QString folder = camera_screens::FolderArgument(argc, argv, "rvcam-wizard-screens");
     if (folder.isEmpty())
