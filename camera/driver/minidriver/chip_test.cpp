@@ -147,7 +147,7 @@ TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
     }
 }
 
-TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
+TEST_F(ChipTest, ExposureAndWhiteBalanceConvergeOnTheSceneAndSettle)
 {
     // The small frames keep the test quick: the loop is the same.
     constexpr ULONG bytes = 176 * 144 * 3 / 2;
@@ -158,17 +158,24 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
     for (int i = 0; i < 3; ++i)
         reads.push_back(pin->StartRead(bytes));
     std::vector<uint16_t> exposures;
+    std::vector<std::pair<int, int>> gains; // red and blue, as the bridge holds them
     for (int frame = 0; frame < 240; ++frame) {
         reads.front()->Wait();
         reads.erase(reads.begin());
         reads.push_back(pin->StartRead(bytes));
         exposures.push_back(camera_->Sensor(9));
+        gains.emplace_back(camera_->Reg(0x8651), camera_->Reg(0x8653));
     }
     Engine &e = *Context()->engine;
     const std::lock_guard hold(e.exposureLock);
     EXPECT_NEAR(e.exposure.Average(), 96, 4);
     EXPECT_GT(e.exposure.currentStep, 54) << "it had to brighten from the indoor minimum";
     EXPECT_EQ(std::count(exposures.end() - 60, exposures.end(), exposures.back()), 60) << "settled";
+    // The white balance too, on the chip's own frames: a loop whose gains
+    // never reach what it meters runs one of them down to its floor.
+    EXPECT_EQ(std::count(gains.end() - 60, gains.end(), gains.back()), 60) << "white balance settled";
+    EXPECT_GT(gains.back().second, 1) << "blue at its floor";
+    EXPECT_GT(gains.back().first, 1) << "red at its floor";
 }
 
 } // namespace

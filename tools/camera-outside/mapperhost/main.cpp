@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "camera/contracts/camera_driver.h"
 #include "camera/contracts/vfw_extension.h"
 #include "platform/core/display.h"
 #include "platform/dialogs/dialog_model.h"
@@ -72,7 +73,7 @@ QString Stage(const QTemporaryDir &folder, const char *library)
     QFile profile(folder.filePath(QStringLiteral("RvcamVx.pro")));
     if (!profile.open(QIODevice::WriteOnly))
         return {};
-    profile.write("[USB_CAMERA]\r\nDEVICE_NAME=WebCam Halo\r\nVID_PID=VID_F1C7&PID_401A\r\n");
+    profile.write(QByteArray("[USB_CAMERA]\r\nDEVICE_NAME=WebCam Halo\r\nVID_PID=") + rvcamvd::HardwareKey + "\r\n");
     return target;
 }
 
