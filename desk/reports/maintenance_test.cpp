@@ -14,7 +14,9 @@
 #include "platform/db/recordset.h"
 #include "platform/forms/testing.h"
 
+#include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace desk::reports {
@@ -249,28 +251,31 @@ protected:
     }
     // Makes the delete of a table pass over the row of the visit id: the
     // engine's own trigger skips it.
-    static void KeepOnDelete(const QString &table, const QString &id)
+    // A trigger that passes over the row of one id as the statement (DELETE
+    // or INSERT) runs on the table, so that its count falls one short.
+    static void SkipOne(const QString &table, const QString &id, const QString &statement)
     {
+        const QString row = statement == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
         if (desk::testing::EngineOfThisRun() == db::Engine::PostgreSQL) {
-            DbConnection().Execute(QString("CREATE FUNCTION keep_one() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                           "IF OLD.id = '%1' THEN RETURN NULL; END IF; RETURN OLD; END $$")
-                                       .arg(id));
+            DbConnection().Execute(QString("CREATE FUNCTION skip_one() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                           "IF %2.id = '%1' THEN RETURN NULL; END IF; RETURN %2; END $$")
+                                       .arg(id, row));
             DbConnection().Execute(
-                QString("CREATE TRIGGER keep_one BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION keep_one()")
-                    .arg(table));
+                QString("CREATE TRIGGER skip_one BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION skip_one()")
+                    .arg(table, statement));
         } else {
-            DbConnection().Execute(QString("CREATE TRIGGER keep_one BEFORE DELETE ON %1 WHEN OLD.Id = '%2' BEGIN "
+            DbConnection().Execute(QString("CREATE TRIGGER skip_one BEFORE %3 ON %1 WHEN %4.Id = '%2' BEGIN "
                                            "SELECT RAISE(IGNORE); END")
-                                       .arg(table, id));
+                                       .arg(table, id, statement, row));
         }
     }
-    static void DropKeepOnDelete(const QString &table)
+    static void DropSkipOne(const QString &table)
     {
         const bool postgres = desk::testing::EngineOfThisRun() == db::Engine::PostgreSQL;
-        DbConnection().Execute(postgres ? QString("DROP TRIGGER keep_one ON %1").arg(table)
-                                        : QString("DROP TRIGGER keep_one"));
+        DbConnection().Execute(postgres ? QString("DROP TRIGGER skip_one ON %1").arg(table)
+                                        : QString("DROP TRIGGER skip_one"));
         if (postgres)
-            DbConnection().Execute("DROP FUNCTION keep_one()");
+            DbConnection().Execute("DROP FUNCTION skip_one()");
     }
     // The visit ids of a table by check-out day: "day:id,id;day:id" sorted.
     static QStringList IdsByDay(const QString &table, const QString &dayColumn)
@@ -380,26 +385,30 @@ TEST_F(BatchedMaintenanceTest, AFailedBatchLeavesNoRowHalfMoved)
     }
 }
 
-// One row of each run's source that its delete passes over (a trigger
-// skips it), so that the batch's delete count is one short of its count: the
-// batch is rolled back, whole, rather than leave that row in both tables.
-TEST_F(BatchedMaintenanceTest, ABatchWhoseDeleteCountDiffersIsNotCommitted)
+// One row that a batch's delete of its source, or its copy into the
+// target, passes over (a trigger skips it), so that one count is one short
+// of the batch's: the batch is rolled back, whole, rather than leave that
+// row in both tables or in neither.
+TEST_F(BatchedMaintenanceTest, ABatchWhoseCountsDifferIsNotCommitted)
 {
+    const auto archive = [](const records::RangeRun &r) {
+        return records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", r);
+    };
+    const auto restore = [](const records::RangeRun &r) {
+        return records::MoveRange(DbConnection(), records::MoveKind::RestoreVisits, Day, Day.addDays(4), "1", r);
+    };
     const struct {
         const char *name;
         bool archived; // the rows start in the archive
         const char *source, *sourceDay, *target, *targetDay;
+        const char *skipped; // the statement that passes over the row: DELETE on the source, INSERT on the target
         std::function<qint64(const records::RangeRun &)> run;
     } cases[] = {
-        {"archive", false, "RegistrationOut", "DateOut", "ARCHREG", "DATEOUT",
-         [](const records::RangeRun &r) {
-             return records::MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(4), "1", r);
-         }},
-        {"restore", true, "ARCHREG", "DATEOUT", "RegistrationOut", "DateOut",
-         [](const records::RangeRun &r) {
-             return records::MoveRange(DbConnection(), records::MoveKind::RestoreVisits, Day, Day.addDays(4), "1", r);
-         }},
-        {"purge", false, "RegistrationOut", "DateOut", "", "",
+        {"archive, its delete short", false, "RegistrationOut", "DateOut", "ARCHREG", "DATEOUT", "DELETE", archive},
+        {"archive, its copy short", false, "RegistrationOut", "DateOut", "ARCHREG", "DATEOUT", "INSERT", archive},
+        {"restore, its delete short", true, "ARCHREG", "DATEOUT", "RegistrationOut", "DateOut", "DELETE", restore},
+        {"restore, its copy short", true, "ARCHREG", "DATEOUT", "RegistrationOut", "DateOut", "INSERT", restore},
+        {"purge", false, "RegistrationOut", "DateOut", "", "", "DELETE",
          [](const records::RangeRun &r) {
              return records::PurgeRange(DbConnection(), records::PurgeKind::FinishedVisits, Day, Day.addDays(4), "1",
                                         r);
@@ -414,7 +423,8 @@ TEST_F(BatchedMaintenanceTest, ABatchWhoseDeleteCountDiffersIsNotCommitted)
             Move(records::MoveKind::ArchiveVisits, 0, 4);
         const QStringList all = IdsByDay(c.source, c.sourceDay);
         // F20 is of day 2, in the third batch ({2, 3}).
-        KeepOnDelete(c.source, "F20");
+        const bool deleting = std::string_view(c.skipped) == "DELETE";
+        SkipOne(deleting ? c.source : c.target, "F20", c.skipped);
         try {
             c.run(run);
             ADD_FAILURE() << "the run went through";
@@ -423,7 +433,7 @@ TEST_F(BatchedMaintenanceTest, ABatchWhoseDeleteCountDiffersIsNotCommitted)
             EXPECT_TRUE(e.Description().contains(" 4 of the 8 records of the range were done before this"))
                 << e.Description().toStdString();
         }
-        DropKeepOnDelete(c.source);
+        DropSkipOne(deleting ? c.source : c.target);
         EXPECT_EQ(IdsByDay(c.source, c.sourceDay), all.mid(4));
         if (*c.target) {
             EXPECT_EQ(IdsByDay(c.target, c.targetDay), all.mid(0, 4));
