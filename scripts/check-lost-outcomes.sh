@@ -9,6 +9,8 @@
 #   scripts/check-lost-outcomes.sh --self-test
 #
 # A file commits when it calls Commit() on a transaction or CommitTrans().
+# A file that uses the step (a save of a single change outside a transaction
+# among them) has at least as many rows in the table test as steps.
 # Files listed in the allow file (default scripts/lost-outcomes-allowed.txt,
 # "<file> # <reason>" a line) are passed over. Tests, benchmarks, fuzz
 # targets and test kits are not looked at. Exits 1 listing each file that
@@ -36,6 +38,17 @@ self_test() {
     printf 'desk/records/bypass.cpp # a reason\n' >"$dir/scripts/allowed.txt"
     if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
         echo "self-test: an allowed file failed" >&2
+        return 1
+    fi
+    printf 'void S() { db::SavedOrLookedUp([&] { c.Execute(u); return 0; }, l, w, 0); }\n' \
+        >"$dir/desk/records/single.cpp"
+    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
+        echo "self-test: a single change's step without its row in the table test passed" >&2
+        return 1
+    fi
+    printf '{"single", "desk/records/single.cpp", ...}\n' >>"$dir/tests/lost_commit_test.cpp"
+    if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
+        echo "self-test: a single change's step with its row failed" >&2
         return 1
     fi
     : >"$dir/tests/lost_commit_test.cpp"
@@ -68,9 +81,11 @@ while IFS= read -r file; do
     case $file in
     *_test.cpp | *_test_support* | */testing/* | */bench/* | */fuzz/*) continue ;;
     esac
-    grep -Eq '\.Commit\(\)|CommitTrans\(\)' "$file" || continue
-    checked=$((checked + 1))
     steps=$( (grep -Eo 'SavedOrLookedUp\(|LookUpLostOutcome\(' "$file" || true) | wc -l)
+    # A save of a single change outside a transaction commits without
+    # Commit(): its step is what shows it, and wants its rows as well.
+    grep -Eq '\.Commit\(\)|CommitTrans\(\)' "$file" || [ "$steps" -gt 0 ] || continue
+    checked=$((checked + 1))
     if [ "$steps" -gt 0 ]; then
         rows=$( (grep -oF "\"$file\"" "$table" 2>/dev/null || true) | wc -l)
         if [ "$rows" -lt "$steps" ]; then
@@ -84,4 +99,4 @@ while IFS= read -r file; do
     failed=1
 done < <(find desk migrate db -name '*.cpp' 2>/dev/null | sort)
 [ $failed -eq 0 ] || exit 1
-echo "check-lost-outcomes: $checked files that commit checked, every one answers a lost outcome with its rows in $table, or is listed"
+echo "check-lost-outcomes: $checked files that commit or answer a lost outcome checked, every one answers a lost outcome with its rows in $table, or is listed"

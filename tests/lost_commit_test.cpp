@@ -1,19 +1,24 @@
 // Every save that commits, through a proxy that drops the answer to its
-// COMMIT (the server has kept it): the save looks its record up and says
-// Saved, and the record is stored once.
+// COMMIT, or to its single change outside a transaction (the server has kept
+// it): the save looks its record up and says Saved, and the record is stored
+// once.
 #include "desk/base/session.h"
 #include "desk/common/id_number_update.h"
 #include "desk/common/settings_file.h"
 #include "desk/employees/clock_import.h"
 #include "desk/employees/employee_spreadsheet.h"
+#include "desk/records/account_records.h"
 #include "desk/records/black_list_records.h"
 #include "desk/records/declaration_records.h"
 #include "desk/records/device_setup_records.h"
 #include "desk/records/employee_records.h"
 #include "desk/records/mail_server_records.h"
+#include "desk/records/pending_appointment_records.h"
 #include "desk/records/release_records.h"
 #include "desk/records/safety_training_records.h"
+#include "desk/records/tracking_records.h"
 #include "desk/records/vehicle_records.h"
+#include "desk/records/vehicle_type_records.h"
 #include "desk/records/visit_save_records.h"
 #include "desk/testing/desk_test.h"
 
@@ -149,6 +154,9 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
         std::function<void()> before; // the record it works on, stored as usual
         std::function<bool()> run;    // the save, its COMMIT's answer lost: whether it says Saved
         std::function<bool()> stored; // what the server kept
+        // A save of a single change outside a transaction loses that
+        // statement's answer; the others their COMMIT's.
+        enum Lost { Commit, Statement } lost = Commit;
     };
     const auto saved = [](records::SaveOutcome o) { return o == records::SaveOutcome::Saved; };
     const auto listedSaved = [](records::BlackSaveOutcome o) { return o == records::BlackSaveOutcome::Saved; };
@@ -185,6 +193,14 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
                                                          {"M2", "Cable", 3, "spare", QDate(), 0}};
     const auto releasedLines = [&] {
         return Count(QStringLiteral("SELECT count(*) FROM PropertyRelease_Details WHERE PRId = %1").arg(release));
+    };
+    const records::EmployeeRecord profile{"E02", "Aminah", "B7", "Stores", "", "", "", ""};
+    // The row of the employee's day of the code, read on the test's own
+    // connection so that the save's statement is the first through the proxy.
+    const auto tracked = [&](const QString &code) {
+        return direct
+            .ExecuteScalar("SELECT max(ERID) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = ?", {code})
+            .ToLong();
     };
     const Save saves[] = {
         {"check-in",
@@ -234,7 +250,7 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
         {"black-list delete", "desk/records/black_list_records.cpp",
          [&] { records::SaveNewEntry(direct, Entry(QStringLiteral("S1111111C"))); },
          [&] { return listedSaved(records::DeleteEntry(DbConnection(), Listed(QStringLiteral("S1111111C")))); },
-         [&] { return Listed(QStringLiteral("S1111111C")) == 0; }},
+         [&] { return Listed(QStringLiteral("S1111111C")) == 0; }, Save::Statement},
         {"vehicle entry",
          "desk/records/vehicle_records.cpp",
          {},
@@ -443,6 +459,129 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
          },
          [&] { return records::DeleteEmployee(DbConnection(), "E01", true); },
          [&] { return Count("SELECT count(*) FROM Employee WHERE empNo = 'E01'") == 0; }},
+        {"employee profile new",
+         "desk/records/employee_records.cpp",
+         {},
+         [&] {
+             records::InsertEmployee(DbConnection(), profile);
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM Employee WHERE empNo = 'E02' AND empDept = 'Stores'") == 1; },
+         Save::Statement},
+        {"employee profile edit",
+         "desk/records/employee_records.cpp",
+         {},
+         [&] {
+             records::EmployeeRecord moved = profile;
+             moved.empDept = QStringLiteral("Gate");
+             return records::UpdateEmployee(DbConnection(), moved);
+         },
+         [&] { return Count("SELECT count(*) FROM Employee WHERE empNo = 'E02' AND empDept = 'Gate'") == 1; },
+         Save::Statement},
+        {"break time out",
+         "desk/records/tracking_records.cpp",
+         {},
+         [&] {
+             records::InsertTimeOut(DbConnection(), "E02", QDate(2026, 3, 5), QTime(12, 0), records::BreakCode,
+                                    QStringLiteral("GUARD"));
+             return true;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = '1' "
+                          "AND timein IS NULL") == 1;
+         },
+         Save::Statement},
+        {"break time in",
+         "desk/records/tracking_records.cpp",
+         {},
+         [&] {
+             records::CompleteRow(DbConnection(), tracked(records::BreakCode), QTime(13, 10), "GUARD",
+                                  QStringLiteral("10 min"));
+             return true;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = '1' "
+                          "AND timelate = '10 min' AND timein IS NOT NULL") == 1;
+         },
+         Save::Statement},
+        {"exit permit out",
+         "desk/records/tracking_records.cpp",
+         {},
+         [&] {
+             records::InsertTimeOut(DbConnection(), "E02", QDate(2026, 3, 5), QTime(15, 0), records::ExitPermitCode,
+                                    QStringLiteral("GUARD"), QStringLiteral("Bank"), QStringLiteral("Siti"));
+             return true;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = '2' "
+                          "AND timein IS NULL") == 1;
+         },
+         Save::Statement},
+        {"exit permit in",
+         "desk/records/tracking_records.cpp",
+         {},
+         [&] {
+             records::CompleteExitPermit(DbConnection(), tracked(records::ExitPermitCode), QTime(15, 40), "GUARD",
+                                         "Bank and post office", "Siti");
+             return true;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = '2' "
+                          "AND timein IS NOT NULL AND Purpose = 'Bank and post office'") == 1;
+         },
+         Save::Statement},
+        {"vehicle type new",
+         "desk/records/vehicle_type_records.cpp",
+         {},
+         [&] {
+             records::AddVehicleType(DbConnection(), "LORRY", "Lorry");
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM preVehicleType WHERE VehicleType = 'LORRY'") == 1; },
+         Save::Statement},
+        {"vehicle type edit",
+         "desk/records/vehicle_type_records.cpp",
+         {},
+         [&] {
+             records::UpdateVehicleType(DbConnection(), "LORRY", "Lorry, 3 tonnes and over");
+             return true;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM preVehicleType WHERE VehicleDesc = 'Lorry, 3 tonnes and over'") == 1;
+         },
+         Save::Statement},
+        {"vehicle type delete",
+         "desk/records/vehicle_type_records.cpp",
+         {},
+         [&] {
+             records::DeleteVehicleType(DbConnection(), "LORRY");
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM preVehicleType WHERE VehicleType = 'LORRY'") == 0; },
+         Save::Statement},
+        {"appointment purpose", "desk/records/pending_appointment_records.cpp",
+         [&] {
+             direct.Execute("INSERT INTO Appointment (Name, Company, Purpose, DATEIN, timein, Flag) "
+                            "VALUES ('Tan', 'Acme', 'Meeting', ?, ?, 'F')",
+                            {QDate(2026, 3, 5), QTime(10, 0)});
+         },
+         [&] {
+             records::SetAppointmentPurpose(DbConnection(), qint32(Count("SELECT max(ID) FROM Appointment")),
+                                            "Delivery");
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM Appointment WHERE Purpose = 'Delivery'") == 1; }, Save::Statement},
+        {"login's password re-store", "desk/records/account_records.cpp",
+         [&] {
+             direct.Execute("INSERT INTO Passwords (user_id, user_name, user_Password, user_level, usrModify, "
+                            "usrDelete) VALUES ('CLERK', 'Clerk', '1234', 2, 0, 0)");
+         },
+         [&] {
+             records::StorePassword(DbConnection(), "CLERK", "hashed form");
+             return true;
+         },
+         [&] { return Count("SELECT count(*) FROM Passwords WHERE user_Password = 'hashed form'") == 1; },
+         Save::Statement},
     };
     for (const Save &s : saves) {
         SCOPED_TRACE(s.name);
@@ -453,9 +592,10 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
             FAIL() << s.name << " before: " << e.Description().toStdString();
         }
         const int dropped = proxy->Dropped();
-        // A change outside a transaction commits with its own answer.
-        proxy->DropCommitAnswers(1);
-        proxy->DropAnswers(std::string_view(s.name) == "black-list delete" ? 1 : 0);
+        if (s.lost == Save::Statement)
+            proxy->DropAnswers(1);
+        else
+            proxy->DropCommitAnswers(1);
         try {
             EXPECT_TRUE(s.run());
         } catch (const core::RuntimeError &e) {

@@ -1,6 +1,9 @@
 #include "desk/records/account_records.h"
 
+#include "desk/records/stored_row.h"
+
 #include "platform/db/connection.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
 namespace desk::records {
@@ -25,10 +28,22 @@ bool HasRight(db::Connection &connection, const QString &userId, AccountRight ri
     return !rs.Eof() && rs.Field(0).ToBool();
 }
 
+// A single change: one whose outcome was lost is looked up
+// (db::SavedOrLookedUp), done when the server kept it.
 void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm)
 {
-    connection.Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
-                       {storedForm, userId});
+    db::SavedOrLookedUp(
+        [&] {
+            connection.Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
+                               {storedForm, userId});
+            return true;
+        },
+        [&] {
+            return RowHolds(connection, QStringLiteral("Passwords"),
+                            {{QStringLiteral("user_id"), db::FieldType::Text, userId},
+                             {QStringLiteral("user_Password"), db::FieldType::Text, storedForm}});
+        },
+        QStringLiteral("account"), true);
 }
 
 } // namespace desk::records

@@ -69,22 +69,6 @@ core::Value Text(const QString &text) { return text.isNull() ? core::Value(QLati
 
 } // namespace
 
-void InsertEmployee(db::Connection &connection, const EmployeeRecord &e)
-{
-    connection.Execute(QStringLiteral("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, "
-                                      "empPhone, empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {Text(e.empNo), Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail),
-                        Text(e.empHP), Text(e.empPhone), Text(e.empVehicleNo)});
-}
-
-bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
-{
-    return connection.Execute(QStringLiteral("UPDATE Employee SET empName = ?, empBadge = ?, empDept = ?, "
-                                             "empEmail = ?, empHP = ?, empPhone = ?, empVehicleNo = ? WHERE empNo = ?"),
-                              {Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail), Text(e.empHP),
-                               Text(e.empPhone), Text(e.empVehicleNo), e.empNo}) > 0;
-}
-
 bool EmployeeHolds(db::Connection &connection, const EmployeeRecord &e)
 {
     const auto text = [](const char *column, const QString &value) {
@@ -94,6 +78,35 @@ bool EmployeeHolds(db::Connection &connection, const EmployeeRecord &e)
                     {text("empNo", e.empNo), text("empName", e.empName), text("empBadge", e.empBadge),
                      text("empDept", e.empDept), text("empEmail", e.empEmail), text("empHP", e.empHP),
                      text("empPhone", e.empPhone), text("empVehicleNo", e.empVehicleNo)});
+}
+
+// The profile window's saves are a single change each: one whose outcome
+// was lost is looked up (db::SavedOrLookedUp). In the sheet import's
+// transaction a lost answer fails the transaction, which its commit answers.
+void InsertEmployee(db::Connection &connection, const EmployeeRecord &e)
+{
+    db::SavedOrLookedUp(
+        [&] {
+            connection.Execute(QStringLiteral("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, "
+                                              "empHP, empPhone, empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                               {Text(e.empNo), Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail),
+                                Text(e.empHP), Text(e.empPhone), Text(e.empVehicleNo)});
+            return true;
+        },
+        [&] { return EmployeeHolds(connection, e); }, QStringLiteral("employee"), true);
+}
+
+bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
+{
+    return db::SavedOrLookedUp(
+        [&] {
+            return connection.Execute(
+                       QStringLiteral("UPDATE Employee SET empName = ?, empBadge = ?, empDept = ?, empEmail = ?, "
+                                      "empHP = ?, empPhone = ?, empVehicleNo = ? WHERE empNo = ?"),
+                       {Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail), Text(e.empHP),
+                        Text(e.empPhone), Text(e.empVehicleNo), e.empNo}) > 0;
+        },
+        [&] { return EmployeeHolds(connection, e); }, QStringLiteral("employee"), true);
 }
 
 bool HasTrackingRows(db::Connection &connection, const QString &empNo)

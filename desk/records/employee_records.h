@@ -53,9 +53,11 @@ std::optional<core::Value> EmployeeName(db::Connection &connection, const QStrin
 // Every employee number, ascending.
 QStringList EmployeeNumbers(db::Connection &connection);
 
+// Adds the employee. Outside a transaction, a change whose answer was lost
+// is looked up (EmployeeHolds): done when the server kept it.
 void InsertEmployee(db::Connection &connection, const EmployeeRecord &employee);
 // Writes every column but the number into the row of employee.empNo;
-// false when no row has it.
+// false when no row has it. A lost answer is looked up as InsertEmployee's.
 bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &employee);
 
 // Whether the employee's row holds every value of the record, as

@@ -1,9 +1,11 @@
 #include "desk/records/pending_appointment_records.h"
 
 #include "desk/base/row_list.h"
+#include "desk/records/stored_row.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/db/connection.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
 namespace desk::records {
@@ -38,9 +40,21 @@ std::vector<PendingAppointment> PendingAppointmentsOn(db::Connection &connection
                    {day}, PendingOf);
 }
 
+// A single change: one whose outcome was lost is looked up
+// (db::SavedOrLookedUp), done when the server kept it.
 void SetAppointmentPurpose(db::Connection &connection, qint32 id, const QString &purpose)
 {
-    connection.Execute(QStringLiteral("UPDATE Appointment SET Purpose = ? WHERE ID = ?"), {purpose, id});
+    db::SavedOrLookedUp(
+        [&] {
+            connection.Execute(QStringLiteral("UPDATE Appointment SET Purpose = ? WHERE ID = ?"), {purpose, id});
+            return true;
+        },
+        [&] {
+            return RowHolds(connection, QStringLiteral("Appointment"),
+                            {{QStringLiteral("ID"), db::FieldType::Long, id},
+                             {QStringLiteral("Purpose"), db::FieldType::Text, purpose}});
+        },
+        QStringLiteral("appointment"), true);
 }
 
 } // namespace desk::records

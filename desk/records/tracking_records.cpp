@@ -1,7 +1,10 @@
 #include "desk/records/tracking_records.h"
 
+#include "desk/records/stored_row.h"
+
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
 namespace desk::records {
@@ -42,6 +45,9 @@ std::optional<TrackingRow> FirstOf(db::Connection &connection, const QString &sq
                        rs.Field(6)};
 }
 
+// The record's word in the message of a lost outcome not looked up.
+const QString TrackingWord = QStringLiteral("break or exit permit");
+
 } // namespace
 
 std::optional<TrackingRow> FirstBreak(db::Connection &connection, const QString &empNo, const QDate &day)
@@ -62,34 +68,77 @@ std::optional<TrackingRow> LatestRow(db::Connection &connection, const QString &
                    {empNo, day, code});
 }
 
+// The break windows' saves are a single change each: one whose outcome was
+// lost is looked up in the row it writes (db::SavedOrLookedUp). In the time
+// clock's transaction a lost answer fails the transaction, which its commit
+// answers.
 void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
                    const QString &code, const core::Value &keyedBy, const core::Value &purpose,
                    const core::Value &approveBy)
 {
-    connection.Execute(
-        QStringLiteral("INSERT INTO EmpRegistration (empNo, Date, timeOUT, KeyedBy, trackingCode, Purpose, approveBy) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {empNo, day, timeOut, keyedBy, code, purpose, approveBy});
+    db::SavedOrLookedUp(
+        [&] {
+            connection.Execute(QStringLiteral("INSERT INTO EmpRegistration (empNo, Date, timeOUT, KeyedBy, "
+                                              "trackingCode, Purpose, approveBy) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                               {empNo, day, timeOut, keyedBy, code, purpose, approveBy});
+            return true;
+        },
+        // The window adds a row only when the day has no open one like it.
+        [&] {
+            return RowHolds(connection, QStringLiteral("EmpRegistration"),
+                            {{QStringLiteral("empNo"), db::FieldType::Text, empNo},
+                             {QStringLiteral("Date"), db::FieldType::Date, day},
+                             {QStringLiteral("timeOUT"), db::FieldType::Time, timeOut},
+                             {QStringLiteral("timein"), db::FieldType::Time, core::Value()},
+                             {QStringLiteral("KeyedBy"), db::FieldType::Text, keyedBy},
+                             {QStringLiteral("trackingCode"), db::FieldType::Text, code},
+                             {QStringLiteral("Purpose"), db::FieldType::Text, purpose},
+                             {QStringLiteral("approveBy"), db::FieldType::Text, approveBy}});
+        },
+        TrackingWord, true);
 }
 
 void CompleteRow(db::Connection &connection, qint64 erid, const QTime &timeIn, const QString &keyedBy,
                  const core::Value &timeLate)
 {
-    if (timeLate.IsNull())
-        connection.Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ? WHERE ERID = ?"),
-                           {timeIn, keyedBy, erid});
-    else
-        connection.Execute(
-            QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ?, timelate = ? WHERE ERID = ?"),
-            {timeIn, keyedBy, timeLate, erid});
+    std::vector<ColumnValue> closed{{QStringLiteral("ERID"), db::FieldType::Long, erid},
+                                    {QStringLiteral("timein"), db::FieldType::Time, timeIn},
+                                    {QStringLiteral("KeyedBy"), db::FieldType::Text, keyedBy}};
+    if (!timeLate.IsNull())
+        closed.push_back({QStringLiteral("timelate"), db::FieldType::Text, timeLate});
+    db::SavedOrLookedUp(
+        [&] {
+            if (timeLate.IsNull())
+                connection.Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ? WHERE ERID = ?"),
+                                   {timeIn, keyedBy, erid});
+            else
+                connection.Execute(
+                    QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ?, timelate = ? WHERE ERID = ?"),
+                    {timeIn, keyedBy, timeLate, erid});
+            return true;
+        },
+        [&] { return RowHolds(connection, QStringLiteral("EmpRegistration"), closed); }, TrackingWord, true);
 }
 
 void CompleteExitPermit(db::Connection &connection, qint64 erid, const QTime &timeIn, const QString &keyedBy,
                         const QString &purpose, const QString &approveBy)
 {
-    connection.Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ?, Purpose = ?, approveBy = ? "
-                                      "WHERE ERID = ?"),
-                       {timeIn, keyedBy, purpose, approveBy, erid});
+    db::SavedOrLookedUp(
+        [&] {
+            connection.Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ?, KeyedBy = ?, Purpose = ?, "
+                                              "approveBy = ? WHERE ERID = ?"),
+                               {timeIn, keyedBy, purpose, approveBy, erid});
+            return true;
+        },
+        [&] {
+            return RowHolds(connection, QStringLiteral("EmpRegistration"),
+                            {{QStringLiteral("ERID"), db::FieldType::Long, erid},
+                             {QStringLiteral("timein"), db::FieldType::Time, timeIn},
+                             {QStringLiteral("KeyedBy"), db::FieldType::Text, keyedBy},
+                             {QStringLiteral("Purpose"), db::FieldType::Text, purpose},
+                             {QStringLiteral("approveBy"), db::FieldType::Text, approveBy}});
+        },
+        TrackingWord, true);
 }
 
 std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empNo, const QDate &day)

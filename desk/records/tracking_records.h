@@ -43,7 +43,8 @@ std::optional<TrackingRow> FirstBreak(db::Connection &connection, const QString 
 std::optional<TrackingRow> LatestRow(db::Connection &connection, const QString &empNo, const QDate &day,
                                      const QString &code);
 
-// Adds an open row.
+// Adds an open row. Outside a transaction, each change here whose answer
+// was lost is looked up in its row: done when the server kept it.
 void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
                    const QString &code, const core::Value &keyedBy, const core::Value &purpose = {},
                    const core::Value &approveBy = {});
