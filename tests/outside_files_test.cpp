@@ -88,7 +88,12 @@ const ReaderRow Readers[] = {
      "is a device or a pipe, not a workbook file", "is larger than a workbook the import reads"},
     {"copy source",
      [](const QString &path) { return core::CopyFile(path, path + QStringLiteral(".copy")).Message().toStdString(); },
-     -1, "No such file", "Is a directory", "Is a directory", "Is a directory", nullptr},
+     -1, "No such file", "is a folder, not a file", "is a device or a pipe, not a file",
+     "is a device or a pipe, not a file", nullptr},
+    // A file appended to is written, not read, but what stands in its place
+    // is looked at as a read's is; a missing one is made.
+    {"append target", [](const QString &path) { return core::AppendFile(path, "line\n").Message().toStdString(); }, -1,
+     "", "is a folder, not a file", "is a device or a pipe, not a file", "is a device or a pipe, not a file", nullptr},
 };
 
 enum class Kind { Missing, Folder, Fifo, Device, Endless, Oversize };
