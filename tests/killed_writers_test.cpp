@@ -11,8 +11,8 @@
 #include "platform/db/datalink.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>

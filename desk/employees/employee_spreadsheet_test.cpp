@@ -207,13 +207,13 @@ TEST_F(EmployeeSpreadsheetTest, TheImportTakesWhatTheDeskCanKeepAndNamesEachRowI
     const auto numbered = [](int row, const char *number, const char *why) {
         return QStringLiteral("row %1 (employee %2, column empNo): %3").arg(row).arg(QLatin1String(number), why);
     };
-    Import({Loaded(), Box(QStringLiteral("These rows of employee.xls were not taken:\n") +
-                              QStringList{refused(2, "P01", "empName", "Ł"), refused(4, "P03", "empName", "ą"),
-                                          refused(5, "P04", "empName", "Č"), refused(6, "P05", "empName", "ř"),
-                                          refused(8, "P07", "empDept", "ł"),
-                                          numbered(9, "P'08", "Invalid character detected!")}
-                                  .join(QLatin1Char('\n')),
-                          forms::VbExclamation)});
+    Import({Loaded(),
+            Box(QStringLiteral("These rows of employee.xls were not taken:\n") +
+                    QStringList{refused(2, "P01", "empName", "Ł"), refused(4, "P03", "empName", "ą"),
+                                refused(5, "P04", "empName", "Č"), refused(6, "P05", "empName", "ř"),
+                                refused(8, "P07", "empDept", "ł"), numbered(9, "P'08", "Invalid character detected!")}
+                        .join(QLatin1Char('\n')),
+                forms::VbExclamation)});
     EXPECT_EQ(Employees(), QStringList({"P02|Zoë Tan|B2|ENG||||", "P06|Ann Lee|B6|STO||||"}));
     Export();
 }

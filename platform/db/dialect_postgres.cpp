@@ -273,10 +273,10 @@ public:
             // waits for the server to close the request's connection with no
             // bound of its own, so the watch ends a wait on a silent server.
             std::thread([request, port, bound] {
-                const core::SocketWatch watch(
-                    core::SocketWatch::OpenedFromNow(
-                        [port](const core::OpenSocket &s) { return ConnectedToPort(s.descriptor, port); }),
-                    bound);
+                const core::SocketWatch watch(core::SocketWatch::OpenedFromNow([port](const core::OpenSocket &s) {
+                                                  return ConnectedToPort(s.descriptor, port);
+                                              }),
+                                              bound);
                 char error[256];
                 PQcancel(request->cancel.get(), error, int(sizeof error));
                 request->sending = false;

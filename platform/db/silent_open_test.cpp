@@ -3,8 +3,8 @@
 // within the one bound of the connection's waits, with the plain message of
 // a wait that bound cut, and so does the open again after a lost session; a
 // cancel request to it ends within the same bound.
-#include "platform/core/testing/env_var.h"
 #include "platform/core/socket_watch.h"
+#include "platform/core/testing/env_var.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement_cancel.h"
 #include "platform/db/testing/engine_fixture.h"
