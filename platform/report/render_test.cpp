@@ -203,8 +203,14 @@ TEST_F(RenderTest, ChineseLettersPrintInAnEmbeddedFontThatHasThem)
 TEST_F(RenderTest, ThePdfReadsBackTheLettersPrinted)
 {
     const QStringList names{
-        QStringLiteral("李氏贸易"),        QStringLiteral("林木水日金言"), QStringLiteral("山田 一子"),
-        QStringLiteral("長門 黃見 龍 玉"), QStringLiteral("人女 艹"),      QStringLiteral("김민준 Lim Wei"),
+        QStringLiteral("李氏贸易"),
+        QStringLiteral("林木水日金言"),
+        QStringLiteral("山田 一子"),
+        QStringLiteral("長門 黃見 龍 玉"),
+        QStringLiteral("人女 艹"),
+        QStringLiteral("김민준 Lim Wei"),
+        // Letters whose radicals follow one another, which a map may give as one run.
+        QStringLiteral("氏气水火爪父"),
     };
     std::vector<std::vector<core::Value>> values;
     for (const QString &name : names)
