@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -195,8 +197,8 @@ TEST_F(PreviewTest, CancelledDialogsWriteNothing)
 TEST_F(PreviewTest, ExportFailureShowsTheErrorBoxAndKeepsThePreviewOpen)
 {
     forms::testing::ExpectedBox box;
-    box.text =
-        QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(Path("missing/export.pdf"));
+    box.text = QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1' (%2)")
+                   .arg(Path("missing/export.pdf"), QString::fromLocal8Bit(std::strerror(ENOENT)));
     box.icon = forms::VbCritical;
     forms::testing::ScriptedMessageBoxes boxes({box});
     Show([this](Preview &p) {

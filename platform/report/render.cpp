@@ -75,8 +75,11 @@ void PaintAll(QPainter &painter, QPagedPaintDevice &device, const Pages &pages, 
 
 void WritePdf(const Pages &pages, const QString &path)
 {
-    const auto accessError = [&] {
-        return core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
+    const auto accessError = [&](const QString &reason) {
+        QString text = QStringLiteral("Path/File access error: '%1'").arg(path);
+        if (!reason.isEmpty())
+            text += QStringLiteral(" (%1)").arg(reason);
+        return core::RuntimeError(errors::FileAccess, text);
     };
     // What an export killed while it wrote left in the folder goes first.
     const QFileInfo file(path);
@@ -94,14 +97,14 @@ void WritePdf(const Pages &pages, const QString &path)
                 writer.setTitle(pages.caption);
                 QPainter painter;
                 if (!painter.begin(&writer))
-                    throw accessError();
+                    throw accessError(QString());
                 PaintAll(painter, writer, pages, 1.0);
             }
             return UnifyRadicals(pdf);
         },
         OwnerOnly);
     if (!written)
-        throw accessError();
+        throw accessError(written.Message());
 }
 
 void PrintPages(const Pages &pages, QPrinter &printer)
