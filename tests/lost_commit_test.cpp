@@ -202,6 +202,21 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
             .ExecuteScalar("SELECT max(ERID) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = ?", {code})
             .ToLong();
     };
+    // The set a window writes through, opened and written once as usual
+    // first, so that its next write is the first statement the proxy sees
+    // (a set's first write reads the table's key before it).
+    db::Recordset accounts;
+    const auto account = [&](const QString &id) {
+        accounts.AddNew();
+        accounts.SetField("user_id", id);
+        accounts.SetField("user_name", "Gate guard");
+        accounts.SetField("user_Password", "hashed");
+        accounts.SetField("user_level", 2);
+        accounts.SetField("usrModify", true);
+        accounts.SetField("usrDelete", false);
+        records::StoreAccount(accounts, DbConnection());
+    };
+    qint64 accountsBefore = 0;
     const Save saves[] = {
         {"check-in",
          "desk/records/visit_save_records.cpp",
@@ -581,6 +596,41 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return true;
          },
          [&] { return Count("SELECT count(*) FROM Passwords WHERE user_Password = 'hashed form'") == 1; },
+         Save::Statement},
+        {"user account new", "desk/records/account_records.cpp",
+         [&] {
+             records::OpenAccounts(accounts, DbConnection());
+             account("GUARD1");
+         },
+         [&] {
+             accountsBefore = accounts.RecordCount();
+             account("GUARD2");
+             return !accounts.EditInProgress() && accounts.RecordCount() == accountsBefore + 1 &&
+                    accounts.Field("user_id") == "GUARD2";
+         },
+         [&] { return Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD2'") == 1; }, Save::Statement},
+        {"user account edit",
+         "desk/records/account_records.cpp",
+         {},
+         [&] {
+             accounts.SetField("user_level", 1);
+             accounts.SetField("usrDelete", true);
+             records::StoreAccount(accounts, DbConnection());
+             return !accounts.EditInProgress() && accounts.Field("user_level").ToLong() == 1;
+         },
+         [&] { return Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD2' AND user_level = 1") == 1; },
+         Save::Statement},
+        {"user account delete",
+         "desk/records/account_records.cpp",
+         {},
+         [&] {
+             records::DeleteAccount(accounts, DbConnection());
+             return accounts.RecordCount() == accountsBefore;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD2'") == 0 &&
+                    Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD1'") == 1;
+         },
          Save::Statement},
     };
     for (const Save &s : saves) {
