@@ -2,6 +2,7 @@
 # Checks that every delivered source file of the desk, the migration utility
 # and calvane-db that commits a transaction answers a lost outcome through
 # the database layer's one step (db::SavedOrLookedUp or db::LookUpLostOutcome,
+# and for a recordset's write db::UpdatedOrLookedUp or db::DeletedOrLookedUp:
 # platform/db/lost_outcome.h), so that a save whose COMMIT's answer is lost
 # looks its record up rather than leaving the user to guess.
 #
@@ -51,6 +52,18 @@ self_test() {
         echo "self-test: a single change's step with its row failed" >&2
         return 1
     fi
+    printf 'void S() { db::UpdatedOrLookedUp(rs, l, w); db::DeletedOrLookedUp(rs, l, w); }\n' \
+        >"$dir/desk/records/recordset.cpp"
+    printf '{"recordset new", "desk/records/recordset.cpp", ...}\n' >>"$dir/tests/lost_commit_test.cpp"
+    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
+        echo "self-test: a recordset's two steps with one row in the table test passed" >&2
+        return 1
+    fi
+    printf '{"recordset delete", "desk/records/recordset.cpp", ...}\n' >>"$dir/tests/lost_commit_test.cpp"
+    if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
+        echo "self-test: a recordset's steps with their rows failed" >&2
+        return 1
+    fi
     : >"$dir/tests/lost_commit_test.cpp"
     if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
         echo "self-test: a save without its row in the table test passed" >&2
@@ -81,7 +94,8 @@ while IFS= read -r file; do
     case $file in
     *_test.cpp | *_test_support* | */testing/* | */bench/* | */fuzz/*) continue ;;
     esac
-    steps=$( (grep -Eo 'SavedOrLookedUp\(|LookUpLostOutcome\(' "$file" || true) | wc -l)
+    steps=$( (grep -Eo 'SavedOrLookedUp\(|LookUpLostOutcome\(|UpdatedOrLookedUp\(|DeletedOrLookedUp\(' "$file" ||
+        true) | wc -l)
     # A save of a single change outside a transaction commits without
     # Commit(): its step is what shows it, and wants its rows as well.
     grep -Eq '\.Commit\(\)|CommitTrans\(\)' "$file" || [ "$steps" -gt 0 ] || continue

@@ -8,7 +8,9 @@
 #include "desk/employees/clock_import.h"
 #include "desk/employees/employee_spreadsheet.h"
 #include "desk/records/account_records.h"
+#include "desk/records/appointment_records.h"
 #include "desk/records/black_list_records.h"
+#include "desk/records/code_records.h"
 #include "desk/records/declaration_records.h"
 #include "desk/records/device_setup_records.h"
 #include "desk/records/employee_records.h"
@@ -202,6 +204,43 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
             .ExecuteScalar("SELECT max(ERID) FROM EmpRegistration WHERE empNo = 'E02' AND trackingCode = ?", {code})
             .ToLong();
     };
+    // The sets a window writes through, each opened and written once as
+    // usual first, so that its next write is the first statement the proxy
+    // sees (a set's first write reads the table's key before it).
+    const records::CodeTable badges{"Badge", "badge_no", "badge_desc", "badge_date", "descriptionbadge"};
+    db::Recordset codes, appointment, accounts;
+    const auto code = [&](const QString &no, const QString &description) {
+        codes.AddNew();
+        codes.SetField(badges.code, no);
+        codes.SetField(badges.description, description);
+        codes.SetField(badges.date, QDate(2026, 3, 5));
+        records::StoreCodeRow(codes, DbConnection(), badges);
+    };
+    const auto newAppointment = [&](const QString &name) {
+        appointment.AddNew();
+        appointment.SetField("Name", name);
+        appointment.SetField("Company", "Acme");
+        appointment.SetField("Purpose", "Meeting");
+        appointment.SetField("DATEIN", QDate(2026, 3, 9));
+        appointment.SetField("timein", QTime(11, 0));
+        appointment.SetField("KeyedBy", "GUARD");
+        appointment.SetField("Flag", "F");
+        records::StoreAppointment(appointment);
+    };
+    const auto account = [&](const QString &id) {
+        accounts.AddNew();
+        accounts.SetField("user_id", id);
+        accounts.SetField("user_name", "Gate guard");
+        accounts.SetField("user_Password", "hashed");
+        accounts.SetField("user_level", 2);
+        accounts.SetField("usrModify", true);
+        accounts.SetField("usrDelete", false);
+        records::StoreAccount(accounts, DbConnection());
+    };
+    const auto appointments = [&](const QString &name) {
+        return Count(QStringLiteral("SELECT count(*) FROM Appointment WHERE Name = '%1'").arg(name));
+    };
+    qint64 accountsBefore = 0;
     const Save saves[] = {
         {"check-in",
          "desk/records/visit_save_records.cpp",
@@ -581,6 +620,106 @@ TEST_F(LostCommitTest, EverySaveLooksItsRecordUpAndSaysSaved)
              return true;
          },
          [&] { return Count("SELECT count(*) FROM Passwords WHERE user_Password = 'hashed form'") == 1; },
+         Save::Statement},
+        {"code tab new", "desk/records/code_records.cpp",
+         [&] {
+             records::OpenCodeRows(codes, DbConnection(), badges);
+             code("B00", "Contractor");
+         },
+         [&] {
+             code("B77", "Visitor");
+             return !codes.EditInProgress() && codes.RecordCount() == 2 && codes.Field("badge_no") == "B77";
+         },
+         [&] { return Count("SELECT count(*) FROM Badge WHERE badge_no = 'B77' AND badge_desc = 'Visitor'") == 1; },
+         Save::Statement},
+        {"code tab edit",
+         "desk/records/code_records.cpp",
+         {},
+         [&] {
+             codes.SetField(badges.description, "Visitor, red");
+             records::StoreCodeRow(codes, DbConnection(), badges);
+             return !codes.EditInProgress() && codes.Field("badge_desc") == "Visitor, red";
+         },
+         [&] { return Count("SELECT count(*) FROM Badge WHERE badge_desc = 'Visitor, red'") == 1; },
+         Save::Statement},
+        {"code tab delete",
+         "desk/records/code_records.cpp",
+         {},
+         [&] {
+             records::DeleteCodeRow(codes, DbConnection(), badges);
+             codes.MoveFirst();
+             return codes.RecordCount() == 1 && codes.Field("badge_no") == "B00";
+         },
+         [&] { return Count("SELECT count(*) FROM Badge WHERE badge_no = 'B77'") == 0; },
+         Save::Statement},
+        {"appointment tab new", "desk/records/appointment_records.cpp",
+         [&] {
+             records::OpenNewAppointment(appointment);
+             newAppointment("Lee");
+         },
+         [&] {
+             newAppointment("Ong");
+             // Opened again on the row kept, as a plain success leaves it:
+             // with the ID the server gave it.
+             return !appointment.EditInProgress() && appointment.Field("Name") == "Ong" &&
+                    appointment.Field("ID").ToLong() == Count("SELECT ID FROM Appointment WHERE Name = 'Ong'");
+         },
+         [&] { return appointments("Ong") == 1; }, Save::Statement},
+        {"appointment tab edit", "desk/records/appointment_records.cpp",
+         [&] {
+             appointment.SetField("KeyedBy", "CLERK");
+             records::StoreAppointment(appointment);
+         },
+         [&] {
+             appointment.SetField("Purpose", "Interview");
+             records::StoreAppointment(appointment);
+             return !appointment.EditInProgress() && appointment.Field("Purpose") == "Interview";
+         },
+         [&] { return Count("SELECT count(*) FROM Appointment WHERE Name = 'Ong' AND Purpose = 'Interview'") == 1; },
+         Save::Statement},
+        {"appointment tab delete",
+         "desk/records/appointment_records.cpp",
+         {},
+         [&] {
+             records::DeleteAppointment(appointment);
+             return appointment.RecordCount() == 0;
+         },
+         [&] { return appointments("Ong") == 0 && appointments("Lee") == 1; },
+         Save::Statement},
+        {"user account new", "desk/records/account_records.cpp",
+         [&] {
+             records::OpenAccounts(accounts, DbConnection());
+             account("GUARD1");
+         },
+         [&] {
+             accountsBefore = accounts.RecordCount();
+             account("GUARD2");
+             return !accounts.EditInProgress() && accounts.RecordCount() == accountsBefore + 1 &&
+                    accounts.Field("user_id") == "GUARD2";
+         },
+         [&] { return Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD2'") == 1; }, Save::Statement},
+        {"user account edit",
+         "desk/records/account_records.cpp",
+         {},
+         [&] {
+             accounts.SetField("user_level", 1);
+             accounts.SetField("usrDelete", true);
+             records::StoreAccount(accounts, DbConnection());
+             return !accounts.EditInProgress() && accounts.Field("user_level").ToLong() == 1;
+         },
+         [&] { return Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD2' AND user_level = 1") == 1; },
+         Save::Statement},
+        {"user account delete",
+         "desk/records/account_records.cpp",
+         {},
+         [&] {
+             records::DeleteAccount(accounts, DbConnection());
+             return accounts.RecordCount() == accountsBefore;
+         },
+         [&] {
+             return Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD2'") == 0 &&
+                    Count("SELECT count(*) FROM Passwords WHERE user_id = 'GUARD1'") == 1;
+         },
          Save::Statement},
     };
     for (const Save &s : saves) {

@@ -19,6 +19,25 @@ void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QStri
     rs.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId}, connection);
 }
 
+void StoreAccount(db::Recordset &rs, db::Connection &connection)
+{
+    db::UpdatedOrLookedUp(
+        rs, [&] { return RowHolds(connection, QStringLiteral("Passwords"), RowAsWritten(rs)); },
+        QStringLiteral("account"));
+}
+
+void DeleteAccount(db::Recordset &rs, db::Connection &connection)
+{
+    const core::Value id = rs.Field(QStringLiteral("user_id"));
+    db::DeletedOrLookedUp(
+        rs,
+        [&] {
+            return !RowHolds(connection, QStringLiteral("Passwords"),
+                             {{QStringLiteral("user_id"), db::FieldType::Text, id}});
+        },
+        QStringLiteral("account"));
+}
+
 bool HasRight(db::Connection &connection, const QString &userId, AccountRight right)
 {
     db::Recordset rs;

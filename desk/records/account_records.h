@@ -19,6 +19,14 @@ void OpenAccounts(db::Recordset &rs, db::Connection &connection);
 // (1 or 2); rs is empty otherwise.
 void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QString &userId);
 
+// Writes rs's edit or new account (Update). A write whose answer was lost
+// is looked up: done when a row holds the account as written.
+void StoreAccount(db::Recordset &rs, db::Connection &connection);
+
+// Deletes rs's current account, its answer lost looked up the same way: done
+// when no row has its user id.
+void DeleteAccount(db::Recordset &rs, db::Connection &connection);
+
 // The two rights of an account: its usrModify and usrDelete flags.
 enum class AccountRight { Modify, Delete };
 

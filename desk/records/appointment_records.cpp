@@ -1,10 +1,12 @@
 #include "desk/records/appointment_records.h"
 
 #include "desk/base/session.h"
+#include "desk/records/stored_row.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/core/value.h"
 #include "platform/db/connection.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 
 #include <QHash>
@@ -95,6 +97,33 @@ bool OpenAppointmentRow(db::Recordset &rs, qint32 id)
 void OpenNewAppointment(db::Recordset &rs)
 {
     Reopen(rs, QStringLiteral("SELECT * FROM Appointment WHERE 1 = 0"), {}, db::LockType::Optimistic);
+}
+
+void StoreAppointment(db::Recordset &rs)
+{
+    core::Value found;
+    db::UpdatedOrLookedUp(
+        rs,
+        [&] {
+            found = HighestKeyHolding(DbConnection(), QStringLiteral("Appointment"), QStringLiteral("ID"),
+                                      RowAsWritten(rs, QStringLiteral("ID")));
+            return !found.IsNull();
+        },
+        QStringLiteral("appointment"));
+    if (!found.IsNull() && rs.Field(QStringLiteral("ID")).IsNull())
+        OpenAppointmentRow(rs, qint32(found.ToLong()));
+}
+
+void DeleteAppointment(db::Recordset &rs)
+{
+    const core::Value id = rs.Field(QStringLiteral("ID"));
+    db::DeletedOrLookedUp(
+        rs,
+        [&] {
+            return !RowHolds(DbConnection(), QStringLiteral("Appointment"),
+                             {{QStringLiteral("ID"), db::FieldType::Long, id}});
+        },
+        QStringLiteral("appointment"));
 }
 
 std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form)

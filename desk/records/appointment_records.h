@@ -46,6 +46,16 @@ bool OpenAppointmentRow(db::Recordset &rs, qint32 id);
 // Opens rs, updatable with every column and without rows, for AddNew.
 void OpenNewAppointment(db::Recordset &rs);
 
+// Writes rs's edit or new appointment (Update). A write whose answer was
+// lost is looked up: done when a row holds every column as written (a new
+// row's ID is the server's to give), and a new row's rs is then opened again
+// on the row found, so that it has its ID as after a plain success.
+void StoreAppointment(db::Recordset &rs);
+
+// Deletes rs's appointment, its answer lost looked up the same way: done
+// when no row has its ID.
+void DeleteAppointment(db::Recordset &rs);
+
 // The entries of rs's rows in its order, rs left before its first row.
 std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form);
 

@@ -25,4 +25,12 @@ void OpenCodeRows(db::Recordset &rs, db::Connection &connection, const CodeTable
 // Opens rs on every column and the computed one, by code or by description.
 void OpenCodeSearchRows(db::Recordset &rs, db::Connection &connection, const CodeTable &t, bool byDescription);
 
+// Writes rs's edit or new row of the table (Update). A write whose answer
+// was lost is looked up: done when a row holds the code, description and
+// date as written. Raises what the write or the lookup raises.
+void StoreCodeRow(db::Recordset &rs, db::Connection &connection, const CodeTable &t);
+// Deletes rs's current row, its answer lost looked up the same way: done
+// when no row has the code.
+void DeleteCodeRow(db::Recordset &rs, db::Connection &connection, const CodeTable &t);
+
 } // namespace desk::records

@@ -1,6 +1,7 @@
 #include "desk/records/stored_row.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::records {
 
@@ -31,6 +32,17 @@ core::Value HighestKeyHolding(db::Connection &connection, const QString &table, 
     db::Params params;
     const QString where = Holding(connection, values, params);
     return connection.ExecuteScalar(QStringLiteral("SELECT max(%1) FROM %2 WHERE %3").arg(key, table, where), params);
+}
+
+std::vector<ColumnValue> RowAsWritten(const db::Recordset &rs, const QString &generatedKey)
+{
+    std::vector<ColumnValue> values;
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+        if (rs.Field(i).IsNull() && rs.FieldName(i).compare(generatedKey, Qt::CaseInsensitive) == 0)
+            continue;
+        values.push_back({rs.FieldName(i), rs.Type(i), rs.Field(i)});
+    }
+    return values;
 }
 
 } // namespace desk::records

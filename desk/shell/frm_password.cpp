@@ -444,7 +444,7 @@ bool FrmPassword::SaveAccount(const QString &id)
     cursor_.SetField(QStringLiteral("user_level"), level);
     cursor_.SetField(QStringLiteral("usrModify"), chkModify.Value() == 1);
     cursor_.SetField(QStringLiteral("usrDelete"), chkDelete.Value() == 1);
-    cursor_.Update();
+    records::StoreAccount(cursor_, DbConnection());
     if (!keepPassword && IsAdmin(id))
         ForgetFirstAdminPassword();
     if (!editing)
@@ -469,7 +469,7 @@ bool FrmPassword::DeleteAccount(const QString &id)
         return false;
     }
     const QString stored = cursor_.Field(QStringLiteral("user_id")).ToString();
-    cursor_.Delete();
+    records::DeleteAccount(cursor_, DbConnection());
     for (int i = comboUser_Id.ListCount() - 1; i >= 0; --i) {
         if (comboUser_Id.List(i) == stored)
             comboUser_Id.RemoveItem(i);

@@ -5,6 +5,7 @@
 #include "platform/db/database_lock.h"
 #include "platform/db/errors.h"
 #include "platform/db/fault.h"
+#include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 #include "platform/db/testing/tcp_proxy.h"
 #include "platform/db/testing/visit_table.h"
@@ -582,6 +583,84 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
     rs.Requery();
     EXPECT_EQ(rs.RecordCount(), 0);
     EXPECT_EQ(proxy->Dropped(), drops + 2);
+}
+
+// A recordset's write whose answer is lost, the server having kept it: the
+// lookup finds it and the copy takes it as done, as after a success (no edit
+// left, the row as written, a deleted row gone); a lookup that does not find
+// it leaves the edit for the caller to cancel.
+TEST_P(LostAnswer, ARecordsetWriteTheServerKeptIsTakenAsDone)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit ORDER BY Id", desk);
+    rs.AddNew();
+    rs.SetField("Id", "A1");
+    rs.Update(); // the table's key is known from here on
+    const auto holds = [&](const QString &id) { return Rows(id) == 1; };
+    const struct {
+        const char *name;
+        std::function<void()> write; // the write, its answer lost
+        std::function<bool()> done;  // the copy as after a success
+    } cases[] = {
+        {"new row",
+         [&] {
+             rs.AddNew();
+             rs.SetField("Id", "B2");
+             rs.SetField("Pax", 2);
+             UpdatedOrLookedUp(
+                 rs, [&] { return holds("B2"); }, "visit");
+         },
+         [&] { return rs.RecordCount() == 2 && rs.Field("Id") == core::Value("B2") && rs.Field("Pax").ToLong() == 2; }},
+        {"edit",
+         [&] {
+             rs.MoveFirst();
+             rs.SetField("Name", "Ann");
+             UpdatedOrLookedUp(
+                 rs, [&] { return Rows("A1") == 1; }, "visit");
+         },
+         [&] { return rs.Field("Name") == core::Value("Ann"); }},
+        {"delete",
+         [&] {
+             rs.MoveFirst();
+             DeletedOrLookedUp(
+                 rs, [&] { return Rows("A1") == 0; }, "visit");
+         },
+         [&] {
+             rs.MoveNext();
+             return rs.RecordCount() == 1 && rs.Field("Id") == core::Value("B2");
+         }},
+    };
+    for (const auto &c : cases) {
+        desk.ExecuteScalar("SELECT 1"); // a new session after the last loss
+        const int dropped = proxy->Dropped();
+        proxy->DropAnswers(1);
+        EXPECT_EQ(ErrorOf(c.write), 0) << c.name;
+        EXPECT_EQ(proxy->Dropped(), dropped + 1) << c.name;
+        EXPECT_FALSE(rs.EditInProgress()) << c.name;
+        EXPECT_TRUE(c.done()) << c.name;
+    }
+    // The new row's AutoNumber is the server's: the copy has it once it is
+    // read again, and writes the row by it.
+    EXPECT_TRUE(rs.Field("RowId").IsNull());
+    rs.Requery();
+    EXPECT_FALSE(rs.Field("RowId").IsNull());
+    rs.SetField("Pax", 3);
+    rs.Update();
+    EXPECT_EQ(conn.ExecuteScalar("SELECT Pax FROM Visit WHERE Id = 'B2'").ToLong(), 3);
+
+    desk.ExecuteScalar("SELECT 1");
+    proxy->DropAnswers(1);
+    rs.SetField("Name", "Bob");
+    try {
+        UpdatedOrLookedUp(
+            rs, [] { return false; }, "visit");
+        ADD_FAILURE() << "no error";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.Number(), errors::OutcomeUnknown);
+        EXPECT_TRUE(e.Description().contains("it was not stored")) << e.Description().toStdString();
+    }
+    EXPECT_TRUE(rs.EditInProgress());
+    rs.CancelUpdate();
 }
 
 // Break punches one after another into a table without a key, each answer

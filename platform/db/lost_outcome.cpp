@@ -1,6 +1,7 @@
 #include "platform/db/lost_outcome.h"
 
 #include "platform/db/errors.h"
+#include "platform/db/recordset.h"
 
 #include "platform/core/runtime_error.h"
 
@@ -25,6 +26,26 @@ void LookUpLostOutcome(const core::RuntimeError &error, const std::function<bool
         throw core::RuntimeError(errors::OutcomeUnknown,
                                  QStringLiteral("The connection to the database was lost while the save was being "
                                                 "stored, and it was not stored. Save it again."));
+}
+
+void UpdatedOrLookedUp(Recordset &rs, const std::function<bool()> &stored, const QString &what)
+{
+    try {
+        rs.Update();
+    } catch (const core::RuntimeError &error) {
+        LookUpLostOutcome(error, stored, what);
+        rs.AcceptLostUpdate();
+    }
+}
+
+void DeletedOrLookedUp(Recordset &rs, const std::function<bool()> &stored, const QString &what)
+{
+    try {
+        rs.Delete();
+    } catch (const core::RuntimeError &error) {
+        LookUpLostOutcome(error, stored, what);
+        rs.AcceptLostDelete();
+    }
 }
 
 } // namespace db

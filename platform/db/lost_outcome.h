@@ -13,6 +13,8 @@
 // server may have kept it or not.
 namespace db {
 
+class Recordset;
+
 // Given the error a save raised: any other error is raised again as it is.
 // For a lost outcome, stored looks up whether what the save stores is in
 // the database (its statements open the session again): true, and the save
@@ -34,5 +36,14 @@ Result SavedOrLookedUp(Save save, const std::function<bool()> &stored, const QSt
         return saved;
     }
 }
+
+// A recordset's write outside a transaction, its statement's answer lost:
+// rs.Update() (of an edit or a new row) or rs.Delete(), answered by the
+// lookup stored as LookUpLostOutcome does. When the server kept it, rs takes
+// the write as done (Recordset::AcceptLostUpdate, AcceptLostDelete), so the
+// save goes on as after a success; otherwise rs is left as the failed write
+// left it, for the caller to cancel.
+void UpdatedOrLookedUp(Recordset &rs, const std::function<bool()> &stored, const QString &what);
+void DeletedOrLookedUp(Recordset &rs, const std::function<bool()> &stored, const QString &what);
 
 } // namespace db

@@ -433,6 +433,19 @@ void Recordset::Update()
         else
             WriteChange();
     }
+    KeepEdit();
+}
+
+void Recordset::AcceptLostUpdate()
+{
+    RequireOpen();
+    if (edit_ == Edit::None)
+        Raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
+    KeepEdit();
+}
+
+void Recordset::KeepEdit()
+{
     if (edit_ == Edit::Add) {
         values_.insert(values_.end(), buffer_.begin(), buffer_.end());
         deleted_.push_back(false);
@@ -500,6 +513,21 @@ void Recordset::Delete()
         const Statement s = DeleteStatement(plan, connection().dialect(), change);
         WriteRow(s.sql, s.params);
     }
+    DropCurrent();
+}
+
+void Recordset::AcceptLostDelete()
+{
+    RequireCurrent();
+    RequireWritable();
+    if (edit_ != Edit::None)
+        Raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
+    DropCurrent();
+}
+
+void Recordset::DropCurrent()
+{
+    const qint64 row = CurrentRow();
     deleted_[size_t(row)] = true;
     visible_.erase(visible_.begin() + pos_);
     onDeleted_ = true;

@@ -133,6 +133,17 @@ public:
     void Delete();
     bool EditInProgress() const { return edit_ != Edit::None; }
 
+    // Right after an Update or Delete that raised errors::OutcomeUnknown and
+    // that a look-up found the server kept (db::UpdatedOrLookedUp and
+    // db::DeletedOrLookedUp): the copy takes the write as done, as after a
+    // success, rather than keep an edit the server already has. A new row
+    // keeps the fields as set: what the server gave it besides (an
+    // AutoNumber key, defaults) is read only by opening the set again.
+    // NotAllowed without an edit (for AcceptLostUpdate) or with one (for
+    // AcceptLostDelete).
+    void AcceptLostUpdate();
+    void AcceptLostDelete();
+
     // Runs the query again; the filter stays in force.
     void Requery();
 
@@ -159,6 +170,9 @@ private:
     void FinishPendingEdit();
     void WriteChange();
     void WriteNew();
+    // What a written edit or delete leaves in the copy.
+    void KeepEdit();
+    void DropCurrent();
     const WriteBack &writeBack();
     // Runs a write-back statement; RowChanged when it matched no row.
     void WriteRow(const QString &sql, const Params &params);

@@ -263,7 +263,7 @@ void AppointmentTab::SaveNew(const NoticeRecipient &recipient)
     rsAppRow_.AddNew();
     appSaveData();
     rsAppRow_.SetField(QStringLiteral("Flag"), QStringLiteral("F"));
-    StoreRow(rsAppRow_);
+    StoreRow(rsAppRow_, [this] { records::StoreAppointment(rsAppRow_); });
     if (!recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty())
         Notify(recipient);
     ClosingSteps();
@@ -278,7 +278,7 @@ void AppointmentTab::SaveEdit(const NoticeRecipient &recipient)
     if (!pickedId_ || !RowIsOn(*pickedId_))
         return Warn(QStringLiteral("Record does not Exist."));
     appSaveData();
-    StoreRow(rsAppRow_);
+    StoreRow(rsAppRow_, [this] { records::StoreAppointment(rsAppRow_); });
     const bool noticeFor = !recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty();
     if (optApp_Trigger[1].Enabled() && noticeFor &&
         Ask(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? ")))
@@ -299,7 +299,7 @@ void AppointmentTab::SaveDelete()
         Warn(QStringLiteral("Record does not Exist."));
         return reopenKey();
     }
-    rsAppRow_.Delete();
+    records::DeleteAppointment(rsAppRow_);
     ClosingSteps();
 }
 

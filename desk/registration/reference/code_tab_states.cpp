@@ -185,7 +185,7 @@ bool StoreCode(db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &
     rs.SetField(t.code, boxes.code.Text());
     rs.SetField(t.description, boxes.description.Text());
     rs.SetField(t.date, day);
-    return StoreRow(rs);
+    return StoreRow(rs, [&] { records::StoreCodeRow(rs, DbConnection(), t); });
 }
 
 void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const records::CodeTable &t,
@@ -220,7 +220,7 @@ void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const records::CodeT
         code.SetEnabled(true);
         return;
     }
-    rs->Delete();
+    records::DeleteCodeRow(*rs, DbConnection(), t);
     reference.Finish();
 }
 

@@ -54,10 +54,10 @@ void KeepFirst(forms::ComboBox &box, int length)
         box.SetText(box.Text().left(length));
 }
 
-bool StoreRow(db::Recordset &rs)
+bool StoreRow(db::Recordset &rs, const std::function<void()> &store)
 {
     try {
-        rs.Update();
+        store();
         return true;
     } catch (const core::RuntimeError &e) {
         if (rs.EditInProgress())

@@ -168,11 +168,12 @@ QString TimeText(const core::Value &time);
 // Keeps the first `length` characters of a key box (its Change handler).
 void KeepFirst(forms::ComboBox &box, int length);
 
-// Writes the recordset's pending edit or new row. On failure the pending
-// edit is dropped, so that the copy still matches the table, and the error
+// Writes the recordset's pending edit or new row by store, the records' step
+// of its table (which answers a lost outcome). On failure the pending edit
+// is dropped, so that the copy still matches the table, and the error
 // raised; except a refusal by a unique key (another desk stored the same key
 // first), which answers false.
-bool StoreRow(db::Recordset &rs);
+bool StoreRow(db::Recordset &rs, const std::function<void()> &store);
 
 // Raises the closed-object error of a step that needs a recordset the tab
 // has released.
