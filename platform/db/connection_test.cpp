@@ -5,6 +5,7 @@
 #include "platform/db/database_lock.h"
 #include "platform/db/errors.h"
 #include "platform/db/fault.h"
+#include "platform/db/keyed_cursor.h"
 #include "platform/db/lost_outcome.h"
 #include "platform/db/recordset.h"
 #include "platform/db/testing/tcp_proxy.h"
@@ -661,6 +662,50 @@ TEST_P(LostAnswer, ARecordsetWriteTheServerKeptIsTakenAsDone)
     }
     EXPECT_TRUE(rs.EditInProgress());
     rs.CancelUpdate();
+}
+
+// A keyed browse's write whose answer is lost, the server having kept it
+// (the record windows browse and write so): the browse goes on as after a
+// success, standing on the row as written, a value emptied included.
+TEST_P(LostAnswer, AKeyedBrowsesWriteTheServerKeptIsTakenAsDone)
+{
+    KeyedCursor rows;
+    rows.Open(desk, "Visit", {"RowId", "Id", "Name", "Pax"}, "Id");
+    rows.Add({{"Id", "A1"}, {"Name", "Ann"}}); // the table's key is known from here on
+    const auto stored = [&](const char *id) {
+        Recordset rs;
+        rs.Open("SELECT Name, Pax FROM Visit WHERE Id = ?", {QString::fromLatin1(id)}, conn);
+        return rs.Eof() ? QString("none") : rs.Field("Name").ToString() + "/" + rs.Field("Pax").ToString();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> write; // its answer lost
+        std::function<bool()> done;  // the browse and the table as after a success
+    } cases[] = {
+        {"add",
+         [&] {
+             rows.Add({{"Id", "B2"}, {"Name", "Bob"}, {"Pax", 2}});
+         },
+         [&] { return rows.Field("Id") == core::Value("B2") && stored("B2") == "Bob/2"; }},
+        {"update",
+         [&] {
+             rows.UpdateCurrent({{"Name", core::Value()}, {"Pax", 3}});
+         },
+         [&] { return rows.Field("Name").IsNull() && stored("B2") == "/3"; }},
+        {"delete", [&] { rows.DeleteCurrent(); },
+         [&] {
+             rows.MoveFirst();
+             return stored("B2") == "none" && rows.Field("Id") == core::Value("A1");
+         }},
+    };
+    for (const auto &c : cases) {
+        desk.ExecuteScalar("SELECT 1"); // a new session after the last loss
+        const int dropped = proxy->Dropped();
+        proxy->DropAnswers(1);
+        EXPECT_EQ(ErrorOf(c.write), 0) << c.name;
+        EXPECT_EQ(proxy->Dropped(), dropped + 1) << c.name;
+        EXPECT_TRUE(c.done()) << c.name;
+    }
 }
 
 // Break punches one after another into a table without a key, each answer

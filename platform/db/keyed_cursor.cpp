@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/lost_outcome.h"
 
 #include "platform/core/runtime_error.h"
 
@@ -176,8 +177,15 @@ void KeyedCursor::Add(const Fields &fields)
 {
     RequireOpen();
     row_.AddNew();
-    Write(fields);
+    const bool lost = Write(fields, true);
     at_ = row_.Field(key_);
+    // A new row taken as stored after a lost outcome lacks what the server
+    // filled in (its generated key, by which it is written next): it is read
+    // again as stored.
+    if (lost) {
+        row_.Close();
+        row_.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columns_, table_, key_), {at_}, *connection_);
+    }
     place_ = Place::On;
     empty_ = false;
 }
@@ -185,28 +193,58 @@ void KeyedCursor::Add(const Fields &fields)
 void KeyedCursor::UpdateCurrent(const Fields &fields)
 {
     RequireOpen();
-    Write(fields);
+    Write(fields, false);
     at_ = row_.Field(key_);
 }
 
 void KeyedCursor::DeleteCurrent()
 {
     RequireOpen();
-    row_.Delete();
+    const core::Value key = row_.Field(key_);
+    DeletedOrLookedUp(
+        row_,
+        [&] {
+            return connection_->ExecuteScalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table_, key_), {key})
+                .IsNull();
+        },
+        QStringLiteral("record"));
     place_ = Place::Deleted;
 }
 
-void KeyedCursor::Write(const Fields &fields)
+bool KeyedCursor::Write(const Fields &fields, bool added)
 {
+    bool lost = false;
     try {
         for (const auto &[name, value] : fields)
             row_.SetField(name, value);
-        row_.Update();
+        // A write whose outcome was lost is looked up as written: every
+        // value the row holds, but for a new row those the server fills in
+        // (its generated key, its defaults), still Null here.
+        UpdatedOrLookedUp(
+            row_,
+            [&] {
+                lost = true;
+                QStringList same;
+                Params params;
+                for (int i = 0; i < row_.FieldCount(); ++i) {
+                    if (added && row_.Field(i).IsNull())
+                        continue;
+                    same << connection_->dialect().SameAs(row_.FieldName(i), row_.Type(i));
+                    params.push_back(row_.Field(i));
+                }
+                return !connection_
+                            ->ExecuteScalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2")
+                                                .arg(table_, same.join(QStringLiteral(" AND "))),
+                                            params)
+                            .IsNull();
+            },
+            QStringLiteral("record"));
     } catch (const core::RuntimeError &) {
         if (row_.EditInProgress())
             row_.CancelUpdate();
         throw;
     }
+    return lost;
 }
 
 } // namespace db

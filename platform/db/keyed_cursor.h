@@ -67,7 +67,9 @@ public:
 
     // Each write goes to the database at once and raises what it raises,
     // leaving no edit pending after a failure. Add stands on the new row as
-    // stored; Delete leaves no current row until the next move.
+    // stored; Delete leaves no current row until the next move. A write
+    // whose outcome was lost is looked up (lost_outcome.h): kept by the
+    // server, it is done as after a success.
     void Add(const Fields &fields);
     void UpdateCurrent(const Fields &fields);
     void DeleteCurrent();
@@ -82,7 +84,8 @@ private:
     // The WHERE clause of a read (the condition, the narrowing and the
     // terms given), its values added to params.
     QString Where(QStringList terms, Params &params) const;
-    void Write(const Fields &fields);
+    // True when the write's outcome was lost and the server had kept it.
+    bool Write(const Fields &fields, bool added);
     // A read of no row, to stand past the end on and to add a row through.
     QString EmptyRead() const;
     void RequireOpen() const;
