@@ -5,6 +5,7 @@
 void DropsTheResults()
 {
     core::WriteFile(QStringLiteral("a"), "bytes");
+    core::AppendFile(QStringLiteral("a"), "bytes");
     core::RemoveFile(QStringLiteral("a"));
     core::MakeFolder(QStringLiteral("b"));
 }
