@@ -55,10 +55,31 @@ std::optional<LANGID> LanguageOfLocale(std::string_view locale)
     return std::nullopt;
 }
 
+std::optional<LANGID> LanguageOverride(std::string_view text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    unsigned id = 0;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        id = id * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+    }
+    if (id == 0)
+        return std::nullopt;
+    return static_cast<LANGID>(id);
+}
+
 LANGID UserLanguage()
 {
-    if (const char *named = Variable("CALVANE_LANGID"))
-        return static_cast<LANGID>(std::strtoul(named, nullptr, 16));
+    // An override that names no language is passed over for the locale,
+    // not taken as language 0.
+    if (const char *named = Variable("CALVANE_LANGID")) {
+        if (const std::optional<LANGID> language = LanguageOverride(named))
+            return *language;
+    }
     for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char *locale = Variable(variable))
             return LanguageOfLocale(locale).value_or(win32::LANG_ENGLISH_US);

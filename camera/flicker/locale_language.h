@@ -17,8 +17,13 @@ namespace rvflicker {
 // language or territory this table does not know.
 std::optional<LANGID> LanguageOfLocale(std::string_view locale);
 
-// The user's language from the environment: CALVANE_LANGID (hexadecimal)
-// when set, else the locale of messages as the C library chooses it
+// The identifier an override names: one to four hexadecimal digits, "0x"
+// before them or not, not 0 ("0807" is German (Switzerland)); none for any
+// other text.
+std::optional<LANGID> LanguageOverride(std::string_view text);
+
+// The user's language from the environment: CALVANE_LANGID when it names a
+// language (LanguageOverride), else the locale of messages as the C library chooses it
 // (LC_ALL, then LC_MESSAGES, then LANG), else English (United States).
 LANGID UserLanguage();
 

@@ -68,6 +68,21 @@ std::vector<std::string> RunProgram(const std::vector<std::string> &environment)
     return lines;
 }
 
+TEST(LocaleLanguage, AnOverrideNamesALanguageOrNone)
+{
+    const struct {
+        const char *text;
+        std::optional<LANGID> language;
+    } cases[] = {
+        {"0807", 0x0807},        {"807", 0x0807},        {"0x0807", 0x0807},   {"0X0c0A", 0x0C0A},
+        {"1", 0x0001},           {"", std::nullopt},     {"0", std::nullopt},  {"0000", std::nullopt},
+        {"10407", std::nullopt}, {"zz", std::nullopt},   {"0x", std::nullopt}, {"+407", std::nullopt},
+        {" 407", std::nullopt},  {"407 ", std::nullopt}, {"-1", std::nullopt}, {"0x10407", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LanguageOverride(c.text), c.language) << '"' << c.text << '"';
+}
+
 TEST(LocaleLanguage, TheProgramTakesTheUsersLocaleAndTheOverride)
 {
     const struct {
@@ -92,6 +107,13 @@ TEST(LocaleLanguage, TheProgramTakesTheUsersLocaleAndTheOverride)
          "System default codepage: 0409[1033].",
          "Current system is found in 60Mhz list. LangID=0409 , 60Mhz_Index=0"},
         {{"LANG=en_US.UTF-8", "CALVANE_LANGID=0407"},
+         "System default codepage: 0407[1031].",
+         "Current system is found in 50Mhz list. LangID=0407 , 50Mhz_Index=18"},
+        // An override that names no language leaves the locale's.
+        {{"LANG=de_DE.UTF-8", "CALVANE_LANGID=zz"},
+         "System default codepage: 0407[1031].",
+         "Current system is found in 50Mhz list. LangID=0407 , 50Mhz_Index=18"},
+        {{"LANG=de_DE.UTF-8", "CALVANE_LANGID=10407"},
          "System default codepage: 0407[1031].",
          "Current system is found in 50Mhz list. LangID=0407 , 50Mhz_Index=18"},
     };
