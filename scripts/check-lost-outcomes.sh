@@ -32,43 +32,28 @@ self_test() {
     printf 'void S() { t.Commit(); }\n' >"$dir/desk/records/bypass_test.cpp"
     : >"$dir/scripts/allowed.txt"
     printf '{"kept", "desk/records/kept.cpp", ...}\n' >"$dir/tests/lost_commit_test.cpp"
-    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
-        echo "self-test: a commit without the step passed" >&2
-        return 1
-    fi
+    # The check on the planted tree must pass (0) or fail (1), else the case says what went wrong.
+    expect() {
+        local rc=0
+        "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1 || rc=1
+        [ "$rc" = "$1" ] || { echo "self-test: $2" >&2; return 1; }
+    }
+    expect 1 "a commit without the step passed" || return 1
     printf 'desk/records/bypass.cpp # a reason\n' >"$dir/scripts/allowed.txt"
-    if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
-        echo "self-test: an allowed file failed" >&2
-        return 1
-    fi
+    expect 0 "an allowed file failed" || return 1
     printf 'void S() { db::SavedOrLookedUp([&] { c.Execute(u); return 0; }, l, w, 0); }\n' \
         >"$dir/desk/records/single.cpp"
-    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
-        echo "self-test: a single change's step without its row in the table test passed" >&2
-        return 1
-    fi
+    expect 1 "a single change's step without its row in the table test passed" || return 1
     printf '{"single", "desk/records/single.cpp", ...}\n' >>"$dir/tests/lost_commit_test.cpp"
-    if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
-        echo "self-test: a single change's step with its row failed" >&2
-        return 1
-    fi
+    expect 0 "a single change's step with its row failed" || return 1
     printf 'void S() { db::UpdatedOrLookedUp(rs, l, w); db::DeletedOrLookedUp(rs, l, w); }\n' \
         >"$dir/desk/records/recordset.cpp"
     printf '{"recordset new", "desk/records/recordset.cpp", ...}\n' >>"$dir/tests/lost_commit_test.cpp"
-    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
-        echo "self-test: a recordset's two steps with one row in the table test passed" >&2
-        return 1
-    fi
+    expect 1 "a recordset's two steps with one row in the table test passed" || return 1
     printf '{"recordset delete", "desk/records/recordset.cpp", ...}\n' >>"$dir/tests/lost_commit_test.cpp"
-    if ! "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null; then
-        echo "self-test: a recordset's steps with their rows failed" >&2
-        return 1
-    fi
+    expect 0 "a recordset's steps with their rows failed" || return 1
     : >"$dir/tests/lost_commit_test.cpp"
-    if "$0" --root "$dir" --allow "$dir/scripts/allowed.txt" >/dev/null 2>&1; then
-        echo "self-test: a save without its row in the table test passed" >&2
-        return 1
-    fi
+    expect 1 "a save without its row in the table test passed" || return 1
     echo "check-lost-outcomes self-test: ok"
 }
 
