@@ -90,7 +90,14 @@ TEST(KilledWriters, TheNextRunTakesAwayWhatAKilledOneLeft)
                 for (;;)
                     job.run(path);
             }
-            ::usleep(useconds_t(1000 + random() % runMicroseconds));
+            // Killed as soon as its temporary is seen, where a write is on
+            // its way (a slow build's write is a small part of its run), or
+            // else at the random moment.
+            QElapsedTimer alive;
+            alive.start();
+            const qint64 moment = 1000 + qint64(random() % runMicroseconds);
+            while (alive.nsecsElapsed() / 1000 < moment && Temporaries(dir.path()).isEmpty())
+                ::usleep(100);
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
